@@ -1,0 +1,77 @@
+#pragma once
+// An opened PDF file. The PDF library's document objects must not be used by
+// two threads at once, so a Document is a handle that lazily opens one
+// instance of the same file (with the same password) per thread. Pages travel
+// between threads as (document, page number).
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/graphics/VQGeometry.h"
+#include "platform/pdf/PdfObject.h"
+
+namespace vq::pdf {
+
+enum class OpenError {
+  None,
+  NotFound,          // no readable file at the path
+  Damaged,           // not a PDF, or damaged beyond repair
+  PasswordRequired,  // encrypted and the password (or the empty one) does not open it
+};
+
+enum class PageBox { Media, Crop, Bleed, Trim, Art };
+
+class Page;
+
+class Document : public std::enable_shared_from_this<Document> {
+ public:
+  struct Impl;
+  // Opens the file; on failure returns nullptr and sets *error.
+  static std::shared_ptr<Document> open(const std::string& path, const std::string& password,
+                                        OpenError* error = nullptr);
+  ~Document();
+
+  const std::string& path() const;
+  const std::string& password() const;
+  int pageCount() const;
+  bool isEncrypted() const;
+  std::string version() const;  // "1.4"
+
+  Object trailer() const;
+  Object catalog() const;
+  Object info() const;  // the document information dictionary, or null
+
+  // 1-based; nullopt outside 1..pageCount().
+  std::optional<Page> page(int number) const;
+
+  Impl& impl() const;  // for the platform layer only
+
+ private:
+  explicit Document(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+class Page {
+ public:
+  Page(std::shared_ptr<const Document> document, int number);
+  const std::shared_ptr<const Document>& document() const { return document_; }
+  int number() const { return number_; }  // 1-based
+
+  Object dictionary() const;  // read on the calling thread's instance
+  // A box as the page gives it: inherited through every ancestor of the page
+  // tree, standardised, and (for every box but the media box) intersected with
+  // the media box. A missing crop box is the media box; a missing bleed, trim
+  // or art box is the crop box.
+  Rect box(PageBox which) const;
+  int rotation() const;       // inherited, normalised to 0, 90, 180 or 270
+  Object resources() const;   // inherited through every ancestor (loops guarded)
+  // The decoded content streams joined with a newline between them; nullopt
+  // when the page has no readable content.
+  std::optional<std::string> contents() const;
+
+ private:
+  std::shared_ptr<const Document> document_;
+  int number_ = 0;
+};
+
+}  // namespace vq::pdf
