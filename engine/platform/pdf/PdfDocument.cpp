@@ -556,8 +556,11 @@ std::shared_ptr<Document> Document::open(const std::string& path, const std::str
         impl->pageCount = static_cast<int>(impl->pageIds->size());
       }
       const auto objects = q->getXRefTable().size();
-      impl->pagesPerInstance = static_cast<int>(std::clamp<size_t>(
-          objects / Impl::kObjectsPerPage, Impl::kPagesPerInstance, static_cast<size_t>(kMostPages)));
+      impl->pagesPerInstance =
+          objects <= Impl::kObjectsHeldWhole
+              ? static_cast<int>(kMostPages)
+              : static_cast<int>(std::clamp<size_t>(objects / Impl::kObjectsPerPage, Impl::kPagesPerInstance,
+                                                    static_cast<size_t>(kMostPages)));
       impl->version = q->getPDFVersion();
       // A catalog /Version later than the header's wins.
       QPDFObjectHandle v = q->getRoot().getKey("/Version");

@@ -49,6 +49,11 @@ struct Document::Impl {
   // whatever the length of the document.
   static constexpr int kPagesPerInstance = 32;
   static constexpr int kObjectsPerPage = 32;
+  // A file of no more objects than this is read by one instance to its end:
+  // all its objects together weigh a megabyte or two, while a fresh instance
+  // part way through parses its object streams and builds its fonts all
+  // over again (a twentieth of the time of a 40-page article).
+  static constexpr size_t kObjectsHeldWhole = 1024;
   // Pages an instance reads at the least when several threads share the
   // budget: a fresh instance also builds again the fonts that keep its
   // objects.

@@ -442,6 +442,18 @@ TEST(Document, PageLookupWorkDoesNotGrowWithTheDocument) {
   }
 }
 
+// A document of few objects keeps the one instance that opened it from its
+// first page to its last: a fresh one would read its objects again.
+TEST(Document, FewObjectsAreReadByOneInstanceToTheEnd) {
+  vqtest::ScratchDir dir;
+  constexpr int kPages = 200;
+  static_assert(kPages > Document::Impl::kPagesPerInstance);
+  auto doc = Document::open(writePageTree(dir / "short.pdf", N(flatPages(kPages)), {}), "");
+  ASSERT_TRUE(doc);
+  for (int k = 1; k <= kPages; ++k) ASSERT_EQ(doc->page(k)->dictionary().get("Mark").integer(), k) << k;
+  EXPECT_EQ(doc->impl().instancesOpened, 1u);
+}
+
 // Threads reading one document at once share its budget of pages read per
 // instance: together they hold about as many pages' objects as one thread
 // would, and each still reads every page it asks for.
