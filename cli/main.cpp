@@ -5,17 +5,59 @@
 // stopped it.
 #include <malloc.h>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
 #include "vqpapyrant/VQAppMainCLI.h"
 #include "vqpapyrant/VQAppMainCLIMutliThread.h"
 #include "vqpapyrant/VQMainQueue.h"
+
+namespace {
+
+// With one page thread every allocation comes from the main heap, which
+// grows as a long page or a document's objects need it. Each 4 KiB page it
+// grows by is a fault when first written, and faults are dear where the
+// program often runs (a virtual machine pays some 10 us for each): a
+// 40-page text file took 2,800 of them, a sixth of its time. So the heap
+// reserves a wide span of addresses at once, asks the kernel to back that
+// span with 2 MiB pages where it can, and keeps it to the end: the span costs
+// no memory until it is written, and a heap that never spans a whole 2 MiB
+// page (a small file) keeps its small pages and its size.
+void growMainHeapOnLargePages() {
+  constexpr size_t kSpan = size_t{64} << 20;
+  mallopt(M_TOP_PAD, static_cast<int>(kSpan));
+  // The span is kept: giving its top back would give back the advice too.
+  mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * kSpan));
+  // Blocks below the mapping threshold come from the heap: taking a few
+  // makes it grow now, by the span.
+  char* const before = static_cast<char*>(sbrk(0));
+  if (before == reinterpret_cast<char*>(-1)) return;
+  constexpr int kMostBlocks = 64;
+  void* blocks[kMostBlocks];
+  int taken = 0;
+  while (taken < kMostBlocks && static_cast<char*>(sbrk(0)) == before) {
+    blocks[taken] = malloc(96 * 1024);
+    if (!blocks[taken]) break;
+    ++taken;
+  }
+  for (int i = 0; i < taken; ++i) free(blocks[i]);
+  const char* const end = static_cast<char*>(sbrk(0));
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(before) + page - 1) & ~(page - 1);
+  const uintptr_t to = reinterpret_cast<uintptr_t>(end) & ~(page - 1);
+  // Where the kernel has no large pages to give, the advice does nothing.
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
   // SIGINT, SIGTERM, SIGHUP (the terminal closed) and SIGQUIT stop the
@@ -80,6 +122,7 @@ int main(int argc, char* argv[]) {
   // thread allocates beside it, and a heap of its own is a fresh mapping
   // faulted in page by page at every start (some 4 % of a one-page file).
   if (!pageParallel) mallopt(M_ARENA_MAX, 1);
+  if (!pageParallel) growMainHeapOnLargePages();
   std::unique_ptr<vq::VQAppMainCLIBase> front;
   if (pageParallel) front = std::make_unique<vq::VQAppMainCLIMutliThread>();
   else front = std::make_unique<vq::VQAppMainCLI>();
