@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 namespace vq::flowtext {
 namespace {
@@ -29,7 +30,7 @@ void VQHTMLPapyrant::writeParagraphOpen(VQFlowTextParagraph& p, const VQFlowText
   css.font.fontSize = static_cast<float>(p.rProperty.sz * 1.2);
   css.font.fontName = p.rProperty.fontName;
   css.color = {p.rProperty.color.red, p.rProperty.color.green, p.rProperty.color.blue, p.rProperty.color.alpha};
-  state_.writeCSSParagraphBegain(css, *contentWriter_);
+  state_.writeCSSParagraphBegain(std::move(css), *contentWriter_);
 }
 
 void VQHTMLPapyrant::writeRun(const VQFlowTextRunText& run) {
@@ -41,7 +42,7 @@ void VQHTMLPapyrant::writeRun(const VQFlowTextRunText& run) {
   css.font.fontSize = static_cast<float>(r.sz * 1.2);
   css.font.fontName = r.fontName;
   css.color = {r.color.red, r.color.green, r.color.blue, r.color.alpha};
-  state_.writeCSSCSSSpanBegain(css, *contentWriter_);
+  state_.writeCSSCSSSpanBegain(std::move(css), *contentWriter_);
   contentWriter_->writeContent(run.runText);
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <utility>
 
 namespace vq::flowtext {
 
@@ -147,7 +148,7 @@ void VQHTMLState::writeCSSParagraphBegain(VQHTML_CSS_Paragraph style, VQFlowText
   endWriteParagraphTagsIfNeed(w);
   w.write(fmt::format("\n<p class=\"p{}\">", indexOf(style)));
   isParagraphWrited_ = true;
-  cssParagraphUsed_ = style;
+  cssParagraphUsed_ = std::move(style);
 }
 
 void VQHTMLState::writeCSSParagraphEnd(VQFlowTextFileWriter& w) {
@@ -169,7 +170,7 @@ void VQHTMLState::writeCSSCSSSpanBegain(VQHTML_CSS_Span style, VQFlowTextFileWri
       if (boldChanges) w.write(cssSpanUsed_.fontWeight ? "</b>" : "<b>");
       if (style.fontStyle) w.write("<i>");
     }
-    cssSpanUsed_ = style;
+    cssSpanUsed_ = std::move(style);
     return;
   }
   endWriteSpanTagsIfNeed(w);
@@ -177,7 +178,7 @@ void VQHTMLState::writeCSSCSSSpanBegain(VQHTML_CSS_Span style, VQFlowTextFileWri
   if (style.fontWeight) w.write("<b>");
   if (style.fontStyle) w.write("<i>");
   isSpanWrited_ = true;
-  cssSpanUsed_ = style;
+  cssSpanUsed_ = std::move(style);
 }
 
 void VQHTMLState::endWriteSpanTagsIfNeed(VQFlowTextFileWriter& w) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "fonts/VQPDFFont.h"
 #include "pdf/VQPDFConentParser.h"
@@ -217,9 +218,25 @@ bool VQPDFPageCapture::Glyph::isSlanted() const {
   // The up direction's angle from the base line, in whole degrees: 90 for a
   // glyph the reader sees the right way round, 270 for a mirrored one
   // (display space turns y downwards, so that one has a positive determinant).
-  const float angle = VQPDFTransformGetShear(VQPDFTransformGetRotation(t), t);
-  const float upright = determinant > 0 ? 270.0f : 90.0f;
-  return std::fabs(angle - upright) > 2.0f;
+  // A line's glyphs share the linear part of their transform, which alone
+  // gives the answer: the last one asked about on this thread is kept,
+  // matched bit for bit so that a signed zero or a NaN is never taken for
+  // another value.
+  struct Answered {
+    bool filled = false;
+    double key[4] = {};
+    bool slanted = false;
+  };
+  thread_local Answered last;
+  const double key[4] = {t.a, t.b, t.c, t.d};
+  if (!last.filled || std::memcmp(key, last.key, sizeof key) != 0) {
+    std::memcpy(last.key, key, sizeof key);
+    const float angle = VQPDFTransformGetShear(VQPDFTransformGetRotation(t), t);
+    const float upright = determinant > 0 ? 270.0f : 90.0f;
+    last.slanted = std::fabs(angle - upright) > 2.0f;
+    last.filled = true;
+  }
+  return last.slanted;
 }
 
 }  // namespace vq
