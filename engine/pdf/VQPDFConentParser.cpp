@@ -470,27 +470,35 @@ struct VQPDFConentParser::Ops {
     P(info).showString(bytes);
   }
   static void TJ(Scanner& s, void* info) {
-    Object array;
-    if (!s.popArray(&array)) return;
     auto& parser = P(info);
-    ++parser.scanOperatorIndex_ShowText;
-    for (const auto& element : array.elements()) {
-      if (element.isString()) {
-        parser.showString(element.bytes().value_or(std::string()));
-      } else if (element.isNumber()) {
+    // The show is counted before its first glyph, as for Tj.
+    bool counted = false;
+    bool fontless = false;
+    const bool popped = s.popArrayElements([&](const Scanner::ArrayElement& element) {
+      if (!counted) ++parser.scanOperatorIndex_ShowText, counted = true;
+      if (fontless) return;
+      if (element.type == pdf::ObjectType::String) {
+        parser.showString(*element.text);
+      } else if (element.type == pdf::ObjectType::Integer || element.type == pdf::ObjectType::Real) {
         auto& st = parser.currentRenderingState();
-        if (!st.font) break;
+        // Without a font no adjustment applies, nor anything after it.
+        if (!st.font) {
+          fontless = true;
+          return;
+        }
         // The thousandths factor is the single-precision 0.001; an integer
         // adjustment is scaled in single precision. The adjustment moves the
         // text position as a glyph advance does, horizontal scaling
         // included: a condensed line keeps its kerning and its word gaps in
         // proportion to its glyphs.
         constexpr float kThousandth = 0.001f;
-        double scaled = element.isInteger() ? static_cast<double>(static_cast<float>(*element.integer()) * kThousandth)
-                                            : *element.number() * static_cast<double>(kThousandth);
+        double scaled = element.type == pdf::ObjectType::Integer
+                            ? static_cast<double>(static_cast<float>(element.integer) * kThousandth)
+                            : element.real * static_cast<double>(kThousandth);
         st.translateTextPosition({-scaled * std::fabs(st.fontSize) * st.horizontalScaling, 0});
       }
-    }
+    });
+    if (popped && !counted) ++parser.scanOperatorIndex_ShowText;
   }
 
   // graphics state

@@ -1,5 +1,6 @@
 #include "platform/pdf/PdfContentScanner.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -168,7 +169,17 @@ struct Operand {
   double real = 0;
   std::string text;  // name or string bytes
   Object object;     // array, dictionary, stream
+  // An array of plain values (booleans, numbers, names, strings) is kept as
+  // its operands until it is asked for as an object: most are a TJ's, read
+  // once, element by element.
+  bool flat = false;
+  std::vector<Operand> items;
 };
+
+bool isPlainValue(ObjectType type) {
+  return type == ObjectType::Boolean || type == ObjectType::Integer || type == ObjectType::Real ||
+         type == ObjectType::Name || type == ObjectType::String;
+}
 
 // Whether `word` is one of the operators content streams are made of.
 bool isContentOperator(std::string_view word) {
@@ -254,7 +265,8 @@ int componentsOfColorSpace(const Object& cs, const ContentStream* stream, int de
 struct Scanner::Impl {
   const OperatorTable& table;
   std::vector<Operand> stack;
-  size_t count = 0;  // live operands
+  std::vector<Operand> flatItems;  // a plain array's operands on their way into it
+  size_t count = 0;                // live operands
   struct Frame {
     bool dictionary;
     size_t base;
@@ -274,6 +286,7 @@ struct Scanner::Impl {
     if (count == stack.size()) stack.resize(stack.size() * 2);
     Operand& o = stack[count++];
     o.type = type;
+    o.flat = false;
     if (o.object.impl()) o.object = Object();
     return &o;
   }
@@ -291,6 +304,14 @@ struct Scanner::Impl {
       case ObjectType::String:
         return Object::Impl::makeString(o.text);
       case ObjectType::Array:
+        if (o.flat) {
+          std::vector<Object> items;
+          items.reserve(o.items.size());
+          for (Operand& item : o.items) items.push_back(toObject(item));
+          o.object = Object::Impl::makeArray(std::move(items));
+          o.flat = false;
+        }
+        return o.object;
       case ObjectType::Dictionary:
       case ObjectType::Stream:
         return o.object;
@@ -313,6 +334,27 @@ struct Scanner::Impl {
     if (frames.empty() || frames.back().dictionary) return;  // a stray "]" is ignored
     size_t base = frames.back().base;
     frames.pop_back();
+    if (std::all_of(stack.begin() + static_cast<std::ptrdiff_t>(base),
+                    stack.begin() + static_cast<std::ptrdiff_t>(count),
+                    [](const Operand& o) { return isPlainValue(o.type); })) {
+      // The operands move aside first: the array takes the first one's slot.
+      flatItems.resize(count - base);
+      for (size_t i = base; i < count; ++i) {
+        Operand& from = stack[i];
+        Operand& to = flatItems[i - base];
+        to.type = from.type;
+        to.boolean = from.boolean;
+        to.integer = from.integer;
+        to.real = from.real;
+        to.text.swap(from.text);
+      }
+      count = base;
+      if (Operand* o = push(ObjectType::Array)) {
+        o->items.swap(flatItems);
+        o->flat = true;
+      }
+      return;
+    }
     std::vector<Object> items;
     items.reserve(count - base);
     for (size_t i = base; i < count; ++i) items.push_back(toObject(stack[i]));
@@ -805,7 +847,37 @@ bool Scanner::popString(std::string* bytes) {
 bool Scanner::popArray(Object* value) {
   Operand* o = popTop(impl_->stack, impl_->count);
   if (!o || o->type != ObjectType::Array) return false;
-  if (value) *value = o->object;
+  if (value) *value = impl_->toObject(*o);
+  return true;
+}
+
+bool Scanner::popArrayElements(const std::function<void(const ArrayElement&)>& each) {
+  Operand* o = popTop(impl_->stack, impl_->count);
+  if (!o || o->type != ObjectType::Array) return false;
+  if (o->flat) {
+    for (const Operand& item : o->items) {
+      ArrayElement e;
+      e.type = item.type;
+      e.integer = item.integer;
+      e.real = item.real;
+      e.text = &item.text;
+      each(e);
+    }
+    return true;
+  }
+  // An array holding arrays or dictionaries was built as an object.
+  std::string text;
+  for (const Object& element : o->object.elements()) {
+    ArrayElement e;
+    e.type = element.type();
+    if (element.isInteger()) e.integer = element.integer().value_or(0);
+    else if (element.type() == ObjectType::Real) e.real = element.number().value_or(0);
+    if (element.isString() || element.isName()) {
+      text = element.isString() ? element.bytes().value_or(std::string()) : element.name().value_or(std::string());
+      e.text = &text;
+    }
+    each(e);
+  }
   return true;
 }
 

@@ -146,6 +146,20 @@ class Scanner {
   bool popDictionary(Object* value);
   bool popStream(Object* value);  // an inline image
 
+  // An element of an array operand as read: its kind, and its value where
+  // it is a number or a string (`text` holds a string's bytes).
+  struct ArrayElement {
+    ObjectType type = ObjectType::Null;
+    int64_t integer = 0;
+    double real = 0;
+    const std::string* text = nullptr;
+  };
+  // Pops an array and hands `each` its elements in order, the values those
+  // of popArray's object: an array of numbers and strings (a TJ's, many a
+  // line long) is read without an object for each of its elements. The
+  // element lives for the call alone.
+  bool popArrayElements(const std::function<void(const ArrayElement&)>& each);
+
  private:
   struct Impl;
   std::shared_ptr<const ContentStream> stream_;

@@ -55,6 +55,55 @@ TEST(ContentScanner, LexesEveryKindOfToken) {
   }
 }
 
+// An array's elements read one by one are the elements of the array read as
+// an object, whether it holds plain values only or arrays and dictionaries
+// too; a plain array still reads whole as an object, also inside another.
+TEST(ContentScanner, ArrayElementsReadAsTheArrayObjectHas) {
+  const char* const contents[] = {
+      "[(a) -120 (b) 3.5 /N true (c)]",
+      "[]",
+      "[(a) [1 (x)] <</K 2>> -7 (b)]",
+      "[[1 2] [(y) 3.25]]",
+  };
+  for (const char* content : contents) {
+    SCOPED_TRACE(content);
+    std::vector<std::string> asObject, asElements;
+    OperatorTable table;
+    table.setCallback("A", [&](Scanner& s, void*) {
+      Object array;
+      ASSERT_TRUE(s.popArray(&array));
+      for (const Object& e : array.elements()) asObject.push_back(vqtest::describe(e));
+    });
+    table.setCallback("E", [&](Scanner& s, void*) {
+      ASSERT_TRUE(s.popArrayElements([&](const Scanner::ArrayElement& e) {
+        switch (e.type) {
+          case vq::pdf::ObjectType::Integer:
+            asElements.push_back(std::to_string(e.integer));
+            break;
+          case vq::pdf::ObjectType::Real:
+            asElements.push_back(vqtest::describe(Object::Impl::makeReal(e.real)));
+            break;
+          case vq::pdf::ObjectType::String:
+            asElements.push_back(vqtest::describe(Object::Impl::makeString(*e.text)));
+            break;
+          case vq::pdf::ObjectType::Name:
+            asElements.push_back("/" + *e.text);
+            break;
+          default:
+            asElements.push_back("other");
+        }
+      }));
+    });
+    const std::string text = std::string(content) + " A " + content + " E";
+    Scanner scanner(std::make_shared<ContentStream>(std::vector<std::string>{text}, Object()), table);
+    ASSERT_TRUE(scanner.scan());
+    ASSERT_EQ(asElements.size(), asObject.size());
+    for (size_t i = 0; i < asObject.size(); ++i)
+      if (asElements[i] != "other") EXPECT_EQ(asElements[i], asObject[i]) << i;
+  }
+  EXPECT_EQ(scanAll({"[(a) [1 (x)] 2] [3 [4]] TJ"}), (std::vector<std::string>{"TJ [(a) [1 (x)] 2] [3 [4]]"}));
+}
+
 TEST(ContentScanner, OperandsCarryAcrossBuffersAndBufferEndsSeparateTokens) {
   EXPECT_EQ(scanAll({"1 2", "Td", "[3", "4] TJ 5", "6 Td"}),
             (std::vector<std::string>{"Td 1 2", "TJ [3 4]", "Td 5 6"}));
