@@ -1,9 +1,5 @@
 #include "common/VQConverterUtilities.h"
 
-#include <unicode/brkiter.h>
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
-
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -11,6 +7,7 @@
 
 #include "platform/text/InstalledFonts.h"
 #include "platform/text/Utf8.h"
+#include "platform/text/VQIcu.h"
 
 namespace vq {
 
@@ -63,21 +60,15 @@ Size overlap(const Rect& ra, const Rect& rb) {
   return SizeMake(w, h);
 }
 
-std::string toUTF8(const icu::UnicodeString& s) {
-  std::string out;
-  s.toUTF8String(out);
-  return out;
-}
-
 }  // namespace
 
 bool VQConverterUtilities::isBlankString(const std::optional<std::string>& s) {
   if (!s) return true;
   for (uint32_t cp : text::decodeUTF8(*s)) {
-    int8_t type = u_charType(static_cast<UChar32>(cp));
+    int8_t type = text::icu().u_charType(static_cast<UChar32>(cp));
     // Control characters include the invisible format ones (zero-width space, BOM).
-    bool blank = u_isUWhiteSpace(static_cast<UChar32>(cp)) || type == U_CONTROL_CHAR || type == U_FORMAT_CHAR ||
-                 type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR;
+    bool blank = text::icu().u_isUWhiteSpace(static_cast<UChar32>(cp)) || type == U_CONTROL_CHAR ||
+                 type == U_FORMAT_CHAR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR;
     if (!blank) return false;
   }
   return true;
@@ -92,7 +83,7 @@ bool VQConverterUtilities::IsFullWidthCharacter(const std::string& s) {
 namespace {
 
 bool isHyphen(char32_t c) { return c == U'-' || c == U'\u2010' || c == U'\u00AD'; }
-bool isBlank(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
+bool isBlank(char32_t c) { return text::icu().u_isUWhiteSpace(static_cast<UChar32>(c)); }
 
 }  // namespace
 
@@ -101,8 +92,9 @@ VQConverterUtilities::HyphenJoin VQConverterUtilities::LineEndHyphenJoin(std::u3
   if (lineEnd.size() < 2 || nextLine.empty() || !isHyphen(lineEnd.back())) return HyphenJoin::None;
   const auto before = static_cast<UChar32>(lineEnd[lineEnd.size() - 2]);
   const auto next = static_cast<UChar32>(nextLine.front());
-  if (!u_isalnum(before) || !u_isalnum(next)) return HyphenJoin::None;
-  if (!u_isalpha(before) || !u_islower(next)) return HyphenJoin::Keep;
+  const auto& icu = text::icu();
+  if (!icu.u_isalnum(before) || !icu.u_isalnum(next)) return HyphenJoin::None;
+  if (!icu.u_isalpha(before) || !icu.u_islower(next)) return HyphenJoin::Keep;
   // A soft hyphen only ever marks where a word may break.
   if (lineEnd.back() == U'\u00AD') return HyphenJoin::Drop;
   size_t wordStart = lineEnd.size() - 1;
@@ -120,19 +112,24 @@ VQConverterUtilities::HyphenJoin VQConverterUtilities::LineEndHyphenJoin(std::u3
 std::vector<std::string> VQConverterUtilities::ComponentsSeparatedByWords(const std::string& s) {
   std::vector<std::string> out;
   if (s.empty()) return out;
-  icu::UnicodeString us = icu::UnicodeString::fromUTF8(s);
+  const std::u16string us = text::utf16FromUTF8(s);
   UErrorCode status = U_ZERO_ERROR;
   bool byCharacters = IsFullWidthCharacter(s);
-  std::unique_ptr<icu::BreakIterator> it(
-      byCharacters ? icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status)
-                   : icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), status));
+  const auto& icu = text::icu();
+  struct BreakCloser {
+    void operator()(UBreakIterator* b) const { text::icu().ubrk_close(b); }
+  };
+  // The root locale's rules, as the locale-free iterators have them.
+  std::unique_ptr<UBreakIterator, BreakCloser> it(icu.ubrk_open(byCharacters ? UBRK_CHARACTER : UBRK_WORD, "",
+                                                                reinterpret_cast<const UChar*>(us.data()),
+                                                                static_cast<int32_t>(us.size()), &status));
   if (U_FAILURE(status) || !it) return {s};
-  it->setText(us);
-  int32_t start = it->first();
-  for (int32_t end = it->next(); end != icu::BreakIterator::DONE; start = end, end = it->next()) {
+  int32_t start = icu.ubrk_first(it.get());
+  for (int32_t end = icu.ubrk_next(it.get()); end != UBRK_DONE; start = end, end = icu.ubrk_next(it.get())) {
     // By words, only the words themselves: the spaces and punctuation between them are left out.
-    if (!byCharacters && it->getRuleStatus() == UBRK_WORD_NONE) continue;
-    out.push_back(toUTF8(us.tempSubStringBetween(start, end)));
+    if (!byCharacters && icu.ubrk_getRuleStatus(it.get()) == UBRK_WORD_NONE) continue;
+    out.push_back(text::utf8FromUTF16(
+        std::u16string_view(us).substr(static_cast<size_t>(start), static_cast<size_t>(end - start))));
   }
   return out;
 }
@@ -155,8 +152,8 @@ double VQConverterUtilities::TextWidth(const std::string& text, const std::strin
 }
 
 float VQConverterUtilities::String(const std::string& s, const std::string& t) {
-  icu::UnicodeString a = icu::UnicodeString::fromUTF8(s), b = icu::UnicodeString::fromUTF8(t);
-  const int32_t n = a.length(), m = b.length();
+  const std::u16string a = text::utf16FromUTF8(s), b = text::utf16FromUTF8(t);
+  const auto n = static_cast<int32_t>(a.size()), m = static_cast<int32_t>(b.size());
   // An empty s would divide by zero: two empty strings are alike, and
   // nothing is like an empty string.
   if (n == 0) return m == 0 ? 100.0f : 0.0f;
@@ -165,7 +162,7 @@ float VQConverterUtilities::String(const std::string& s, const std::string& t) {
   for (int32_t i = 1; i <= n; ++i) {
     cur[0] = i;
     for (int32_t j = 1; j <= m; ++j) {
-      int32_t cost = a.charAt(i - 1) == b.charAt(j - 1) ? 0 : 1;
+      int32_t cost = a[static_cast<size_t>(i - 1)] == b[static_cast<size_t>(j - 1)] ? 0 : 1;
       cur[j] = std::min({prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + cost});
     }
     std::swap(prev, cur);

@@ -2,11 +2,6 @@
 
 #include <fmt/format.h>
 #include <libexttextcat/textcat.h>
-#include <unicode/regex.h>
-#include <unicode/translit.h>
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
-#include <unicode/uscript.h>
 
 #include <algorithm>
 #include <cctype>
@@ -16,24 +11,30 @@
 #include <unordered_set>
 
 #include "platform/text/Utf8.h"
+#include "platform/text/VQIcu.h"
 
 namespace vq {
 
 namespace {
 
+struct RegexCloser {
+  void operator()(URegularExpression* r) const { text::icu().uregex_close(r); }
+};
+
 // Compiled patterns per thread: number recognition runs the same dozen
-// patterns over every cell of a sheet.
-const icu::RegexPattern* compiled(std::string_view pattern) {
-  thread_local std::unordered_map<std::string, std::unique_ptr<icu::RegexPattern>> cache;
+// patterns over every cell of a sheet. Each is this thread's alone, so the
+// text to match is set on it directly.
+URegularExpression* compiled(std::string_view pattern) {
+  thread_local std::unordered_map<std::string, std::unique_ptr<URegularExpression, RegexCloser>> cache;
   const std::string key(pattern);
   auto it = cache.find(key);
   if (it != cache.end()) return it->second.get();
   if (cache.size() > 64) cache.clear();
   UErrorCode status = U_ZERO_ERROR;
   UParseError parseError;
-  std::unique_ptr<icu::RegexPattern> p(icu::RegexPattern::compile(
-      icu::UnicodeString::fromUTF8(icu::StringPiece(pattern.data(), static_cast<int32_t>(pattern.size()))), 0,
-      parseError, status));
+  const std::u16string source = text::utf16FromUTF8(pattern);
+  std::unique_ptr<URegularExpression, RegexCloser> p(text::icu().uregex_open(
+      reinterpret_cast<const UChar*>(source.data()), static_cast<int32_t>(source.size()), 0, &parseError, &status));
   if (U_FAILURE(status)) p.reset();
   return cache.emplace(key, std::move(p)).first->second.get();
 }
@@ -139,45 +140,73 @@ bool looksEnglish(std::string_view text) {
 // Traditional or Simplified: the text is Traditional when simplifying it
 // changes more characters than making it traditional does.
 std::string chineseVariant(std::string_view text) {
-  thread_local std::unique_ptr<icu::Transliterator> toSimplified, toTraditional;
+  struct TransliteratorCloser {
+    void operator()(UTransliterator* t) const { text::icu().utrans_close(t); }
+  };
+  using Transliterator = std::unique_ptr<UTransliterator, TransliteratorCloser>;
+  thread_local Transliterator toSimplified, toTraditional;
   thread_local bool tried = false;
   if (!tried) {
     tried = true;
-    UErrorCode s1 = U_ZERO_ERROR, s2 = U_ZERO_ERROR;
-    toSimplified.reset(icu::Transliterator::createInstance("Hant-Hans", UTRANS_FORWARD, s1));
-    toTraditional.reset(icu::Transliterator::createInstance("Hans-Hant", UTRANS_FORWARD, s2));
-    if (U_FAILURE(s1)) toSimplified.reset();
-    if (U_FAILURE(s2)) toTraditional.reset();
+    const auto open = [](const char16_t* id) {
+      UErrorCode status = U_ZERO_ERROR;
+      Transliterator t(text::icu().utrans_openU(reinterpret_cast<const UChar*>(id), -1, UTRANS_FORWARD, nullptr, 0,
+                                                nullptr, &status));
+      if (U_FAILURE(status)) t.reset();
+      return t;
+    };
+    toSimplified = open(u"Hant-Hans");
+    toTraditional = open(u"Hans-Hant");
   }
   if (!toSimplified || !toTraditional) {
     for (const std::string& tag : textcatCandidates(text))
       if (tag == "zh-Hant" || tag == "zh-Hans") return tag;
     return "zh-Hans";
   }
-  const icu::UnicodeString original =
-      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-  auto changes = [&](const icu::Transliterator& t) {
-    icu::UnicodeString s = original;
-    t.transliterate(s);
-    if (s.length() != original.length()) return s == original ? 0 : 1;
+  const std::u16string original = text::utf16FromUTF8(text);
+  auto changes = [&](UTransliterator* t) {
+    // Transliterated in place; a result longer than the room given is
+    // transliterated again with the room it asked for.
+    std::u16string s;
+    int32_t length = 0;
+    for (size_t room = original.size() * 2 + 16;;) {
+      s = original;
+      s.resize(room);
+      length = static_cast<int32_t>(original.size());
+      int32_t limit = length;
+      UErrorCode status = U_ZERO_ERROR;
+      text::icu().utrans_transUChars(t, reinterpret_cast<UChar*>(s.data()), &length, static_cast<int32_t>(room), 0,
+                                     &limit, &status);
+      if (status == U_BUFFER_OVERFLOW_ERROR && static_cast<size_t>(length) > room) {
+        room = static_cast<size_t>(length);
+        continue;
+      }
+      if (U_FAILURE(status)) return 0;
+      break;
+    }
+    s.resize(static_cast<size_t>(length));
+    if (s.size() != original.size()) return s == original ? 0 : 1;
     int n = 0;
-    for (int32_t i = 0; i < s.length(); ++i) n += s.charAt(i) != original.charAt(i);
+    for (size_t i = 0; i < s.size(); ++i) n += s[i] != original[i];
     return n;
   };
-  return changes(*toSimplified) > changes(*toTraditional) ? "zh-Hant" : "zh-Hans";
+  return changes(toSimplified.get()) > changes(toTraditional.get()) ? "zh-Hant" : "zh-Hans";
 }
 
 }  // namespace
 
 bool VQRegex::evaluateWithRegex(std::string_view pattern, std::string_view text) {
-  const icu::RegexPattern* p = compiled(pattern);
+  URegularExpression* p = compiled(pattern);
   if (!p) return false;
   UErrorCode status = U_ZERO_ERROR;
-  const icu::UnicodeString input =
-      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-  std::unique_ptr<icu::RegexMatcher> m(p->matcher(input, status));
-  if (U_FAILURE(status) || !m) return false;
-  const bool whole = m->matches(status);
+  const std::u16string input = text::utf16FromUTF8(text);
+  // The pattern keeps a pointer to the text, which it reads only until the
+  // next text is set.
+  text::icu().uregex_setText(p, reinterpret_cast<const UChar*>(input.data()), static_cast<int32_t>(input.size()),
+                             &status);
+  if (U_FAILURE(status)) return false;
+  // The whole text must match, as a matcher's matches() asks.
+  const bool whole = text::icu().uregex_matches(p, -1, &status);
   return U_SUCCESS(status) && whole;
 }
 
@@ -223,10 +252,10 @@ std::string VQRegex::LanguageForString(std::string_view text) {
   if (head.empty()) return "";
   int letters = 0, han = 0, kana = 0, hangul = 0;
   for (char32_t cp : text::utf8ToCodePoints(head)) {
-    if (!u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_ALPHABETIC)) continue;
+    if (!text::icu().u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_ALPHABETIC)) continue;
     ++letters;
     UErrorCode status = U_ZERO_ERROR;
-    switch (uscript_getScript(static_cast<UChar32>(cp), &status)) {
+    switch (text::icu().uscript_getScript(static_cast<UChar32>(cp), &status)) {
       case USCRIPT_HAN:
         ++han;
         break;

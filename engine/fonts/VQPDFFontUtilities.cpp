@@ -1,7 +1,5 @@
 #include "fonts/VQPDFFontUtilities.h"
 
-#include <unicode/ucnv.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -16,6 +14,7 @@
 #include "platform/text/FontFace.h"
 #include "platform/text/InstalledFonts.h"
 #include "platform/text/Utf8.h"
+#include "platform/text/VQIcu.h"
 
 namespace vq {
 
@@ -308,13 +307,17 @@ std::string VQPDFFontUtilities::wordNameForFontName(const std::string& postScrip
 std::string VQPDFFontUtilities::NameBytesToUTF8(const std::string& bytes) {
   if (text::isValidUTF8(bytes)) return bytes;
   UErrorCode status = U_ZERO_ERROR;
-  UConverter* conv = ucnv_open("GBK", &status);
+  const auto& icu = text::icu();
+  UConverter* conv = icu.ucnv_open("GBK", &status);
   if (U_SUCCESS(status) && conv) {
-    std::unique_ptr<UConverter, decltype(&ucnv_close)> owner(conv, &ucnv_close);
-    ucnv_setToUCallBack(conv, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    struct ConverterCloser {
+      void operator()(UConverter* c) const { text::icu().ucnv_close(c); }
+    };
+    std::unique_ptr<UConverter, ConverterCloser> owner(conv);
+    icu.ucnv_setToUCallBack(conv, icu.UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
     std::vector<UChar> units(bytes.size() * 2 + 1);
-    int32_t n = ucnv_toUChars(conv, units.data(), static_cast<int32_t>(units.size()), bytes.data(),
-                              static_cast<int32_t>(bytes.size()), &status);
+    int32_t n = icu.ucnv_toUChars(conv, units.data(), static_cast<int32_t>(units.size()), bytes.data(),
+                                  static_cast<int32_t>(bytes.size()), &status);
     if (U_SUCCESS(status)) {
       std::string out;
       for (int32_t i = 0; i < n; ++i) {

@@ -2,7 +2,6 @@
 #include "docx/capture/VQDocxMeasures.h"
 
 #include <fmt/format.h>
-#include <unicode/uchar.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +12,7 @@
 #include "office/VQDocxUtilities.h"
 #include "pdf/VQPDFTransform.h"
 #include "platform/text/Utf8.h"
+#include "platform/text/VQIcu.h"
 
 namespace vq {
 
@@ -26,11 +26,12 @@ std::u32string normalisedText(const std::string& text) {
   std::u32string out;
   for (uint32_t cp : text::decodeUTF8(text)) {
     const auto c = static_cast<UChar32>(cp);
-    const int8_t type = u_charType(c);
-    if (u_isUWhiteSpace(c) || type == U_CONTROL_CHAR || type == U_FORMAT_CHAR || type == U_LINE_SEPARATOR ||
+    const auto& icu = text::icu();
+    const int8_t type = icu.u_charType(c);
+    if (icu.u_isUWhiteSpace(c) || type == U_CONTROL_CHAR || type == U_FORMAT_CHAR || type == U_LINE_SEPARATOR ||
         type == U_PARAGRAPH_SEPARATOR)
       continue;
-    out.push_back(static_cast<char32_t>(u_tolower(c)));
+    out.push_back(static_cast<char32_t>(icu.u_tolower(c)));
   }
   return out;
 }

@@ -2,8 +2,6 @@
 #include "docx/capture/VQDocxMeasures.h"
 
 #include <fmt/format.h>
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +14,7 @@
 #include "office/VQOpenXMLNameSpace.h"
 #include "office/docx/VQDocxManager.h"
 #include "platform/text/Utf8.h"
+#include "platform/text/VQIcu.h"
 
 namespace vq {
 
@@ -50,11 +49,24 @@ bool endsWithWhiteSpace(std::string_view text) {
 double characterCount(std::string_view text) { return static_cast<double>(text::utf8CharacterCount(text)); }
 
 std::string upperCased(const std::string& text) {
-  icu::UnicodeString u = icu::UnicodeString::fromUTF8(text);
-  u.toUpper(icu::Locale::getRoot());
-  std::string out;
-  u.toUTF8String(out);
-  return out;
+  const std::u16string u = text::utf16FromUTF8(text);
+  if (u.empty()) return std::string();
+  // Upper case may lengthen a text (ß becomes SS): measured first, then made.
+  std::u16string upper(u.size(), u'\0');
+  for (int pass = 0; pass < 2; ++pass) {
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length =
+        text::icu().u_strToUpper(reinterpret_cast<UChar*>(upper.data()), static_cast<int32_t>(upper.size()),
+                                 reinterpret_cast<const UChar*>(u.data()), static_cast<int32_t>(u.size()), "", &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR && pass == 0) {
+      upper.assign(static_cast<size_t>(length), u'\0');
+      continue;
+    }
+    if (U_FAILURE(status)) return text;
+    upper.resize(static_cast<size_t>(length));
+    break;
+  }
+  return text::utf8FromUTF16(upper);
 }
 
 // Summed glyph advances in the installed font of exactly that name (never a

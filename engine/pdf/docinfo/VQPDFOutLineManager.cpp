@@ -1,12 +1,13 @@
 #include "pdf/docinfo/VQPDFOutLineManager.h"
 
-#include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include <cstdlib>
 #include <map>
 #include <optional>
 #include <set>
+
+#include "platform/text/VQIcu.h"
 
 namespace vq {
 
@@ -137,8 +138,9 @@ class OutlineReader {
 };
 
 bool isRemovedFromTitle(UChar32 c) {
-  if (u_isUWhiteSpace(c)) return true;
-  const int8_t type = u_charType(c);
+  const auto& icu = text::icu();
+  if (icu.u_isUWhiteSpace(c)) return true;
+  const int8_t type = icu.u_charType(c);
   return type == U_CONTROL_CHAR || type == U_FORMAT_CHAR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR ||
          type == U_SPACE_SEPARATOR;
 }

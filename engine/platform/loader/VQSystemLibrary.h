@@ -23,8 +23,12 @@ void* SystemLibraryFunction(void* library, const char* soname, const char* name)
 }  // namespace vq
 
 #define VQ_SYSTEM_LIBRARY_MEMBER(name) decltype(&::name) name = nullptr;
+// The name as the library exports it: a header that renames its functions
+// with a macro (ICU's version suffix) renames the looked-up name too.
+#define VQ_SYSTEM_LIBRARY_NAME(name) #name
 #define VQ_SYSTEM_LIBRARY_RESOLVE(name) \
-  table.name = reinterpret_cast<decltype(&::name)>(::vq::SystemLibraryFunction(library, soname, #name));
+  table.name =                          \
+      reinterpret_cast<decltype(&::name)>(::vq::SystemLibraryFunction(library, soname, VQ_SYSTEM_LIBRARY_NAME(name)));
 #define VQ_SYSTEM_LIBRARY(Table, accessor, sonameText, FUNCTIONS) \
   struct Table {                                                  \
     FUNCTIONS(VQ_SYSTEM_LIBRARY_MEMBER)                           \

@@ -1,0 +1,48 @@
+#pragma once
+// ICU, opened on first use rather than linked: loading it with the engine
+// cost every start some 2.5 ms, and most text and HTML conversions never
+// call it. Its C interface is reached through one table, as the other
+// libraries of platform/loader are:
+//
+//   text::icu().u_charType(c)
+//
+// The names are ICU's own; its headers give them their version suffix
+// (u_charType_72), in the table as in the library. A missing ICU throws
+// std::runtime_error naming it, which fails the page or file that needed it.
+#include <unicode/ubrk.h>
+#include <unicode/uchar.h>
+#include <unicode/ucnv.h>
+#include <unicode/uregex.h>
+#include <unicode/uscript.h>
+#include <unicode/ustring.h>
+#include <unicode/utrans.h>
+
+#include <string>
+#include <string_view>
+
+#include "platform/loader/VQSystemLibrary.h"
+
+// clang-format off
+#define VQ_ICU_FUNCTIONS(F) \
+  F(u_charType) F(u_hasBinaryProperty) F(u_isalnum) F(u_isalpha) F(u_islower) F(u_isUWhiteSpace) \
+  F(u_tolower) F(u_strFromUTF8WithSub) F(u_strToUTF8WithSub) F(u_strToUpper) F(uscript_getScript) \
+  F(ubrk_open) F(ubrk_close) F(ubrk_first) F(ubrk_next) F(ubrk_getRuleStatus) \
+  F(ucnv_open) F(ucnv_close) F(ucnv_setToUCallBack) F(ucnv_toUChars) F(UCNV_TO_U_CALLBACK_STOP) \
+  F(uregex_open) F(uregex_close) F(uregex_setText) F(uregex_matches) \
+  F(utrans_openU) F(utrans_close) F(utrans_transUChars)
+// clang-format on
+
+namespace vq::text {
+
+struct IcuLibrary {
+  VQ_ICU_FUNCTIONS(VQ_SYSTEM_LIBRARY_MEMBER)
+};
+
+// The table, filled once on first use, from any thread.
+const IcuLibrary& icu();
+
+// UTF-8 to UTF-16 and back; an ill-formed sequence reads as U+FFFD.
+std::u16string utf16FromUTF8(std::string_view text);
+std::string utf8FromUTF16(std::u16string_view text);
+
+}  // namespace vq::text
