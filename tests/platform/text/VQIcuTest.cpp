@@ -28,5 +28,7 @@ TEST(Icu, OpensOnFirstUseAndConvertsBothWays) {
   }
   EXPECT_EQ(utf8FromUTF16(u"a\u00E9\U0001F600"), "a\xC3\xA9\xF0\x9F\x98\x80");
   // A lone surrogate has no UTF-8 form.
-  EXPECT_EQ(utf8FromUTF16(std::u16string(1, u'\xD800') + u"b"), "\xEF\xBF\xBD" "b");
+  EXPECT_EQ(utf8FromUTF16(std::u16string(1, u'\xD800') + u"b"),
+            "\xEF\xBF\xBD"
+            "b");
 }
