@@ -35,6 +35,14 @@ void VQHTMLPapyrant::writeParagraphOpen(VQFlowTextParagraph& p, const VQFlowText
 
 void VQHTMLPapyrant::writeRun(const VQFlowTextRunText& run) {
   const auto& r = run.rProperty;
+  // A run styled as the one before it goes on in that one's open span: its
+  // style would come out the same and no tag would be written for it. A
+  // page's runs are its glyphs, and most go on.
+  if (state_.isSpanOpen() && spanRunProperty_ && *spanRunProperty_ == r) {
+    contentWriter_->writeContent(run.runText);
+    return;
+  }
+  spanRunProperty_ = r;
   VQHTML_CSS_Span css = VQHTMLUtilities::defaultCssSpanProperty();
   css.textDecoration = r.u != 0 ? 1 : 0;
   css.fontWeight = r.b ? 1 : 0;

@@ -5,6 +5,7 @@
 // end.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "flowtext/VQFlowTextDocument.h"
@@ -33,6 +34,8 @@ class VQHTMLPapyrant : public VQFlowTextDocument {
   std::unique_ptr<VQHTMLFileWriter> fileWriter_;
   std::unique_ptr<VQHTMLFileWriter> contentWriter_;
   VQHTMLState state_;
+  // The run properties of the span open in `state_`, as the last run had them.
+  std::optional<VQFlowTextRPr> spanRunProperty_;
 };
 
 }  // namespace vq::flowtext

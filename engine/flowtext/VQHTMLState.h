@@ -69,6 +69,8 @@ class VQHTMLState {
   void writeRegistedCSSSpan(VQFlowTextFileWriter& w) const;
   size_t paragraphStyleCount() const { return paragraphs_.size(); }
   size_t spanStyleCount() const { return spans_.size(); }
+  // Whether a span is open, its style the last one asked for.
+  bool isSpanOpen() const { return isSpanWrited_; }
 
  private:
   int indexOf(const VQHTML_CSS_Paragraph& s);
