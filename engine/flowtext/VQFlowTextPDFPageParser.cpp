@@ -40,16 +40,20 @@ VQFlowTextRPr VQFlowTextPDFPageParser::currentRProperty(const VQPDFPageCapture::
   if (!s.font) return r;
   const auto& font = *s.font;
   r.fontName = font.fontFamilyName.empty() ? flowtext::kFallbackFontName : font.fontFamilyName;
-  if (styleFont_ != s.font) {
+  const StyleFont* style = nullptr;
+  for (const StyleFont& known : styleFonts_)
+    if (known.font == s.font) style = &known;
+  if (!style) {
     const std::string& styleName = font.fontName.empty() ? std::string(flowtext::kFallbackFontName) : font.fontName;
-    styleFontBold_ = VQPDFFontUtilities::isBoldFontName(styleName);
-    styleFontItalic_ = VQPDFFontUtilities::isItalicFontName(styleName);
-    styleFont_ = s.font;
+    StyleFont& slot = styleFonts_[nextStyleFont_];
+    nextStyleFont_ = (nextStyleFont_ + 1) % kStyleFonts;
+    slot = {s.font, VQPDFFontUtilities::isBoldFontName(styleName), VQPDFFontUtilities::isItalicFontName(styleName)};
+    style = &slot;
   }
 
-  r.b = styleFontBold_ || (font.fontDescriptor && font.fontDescriptor->isBold()) ||
+  r.b = style->bold || (font.fontDescriptor && font.fontDescriptor->isBold()) ||
         (stylesFromRendering_ && (s.textRenderMode == 2 || s.textRenderMode == 6));
-  r.i = styleFontItalic_ || (font.fontDescriptor && font.fontDescriptor->isItalic()) ||
+  r.i = style->italic || (font.fontDescriptor && font.fontDescriptor->isItalic()) ||
         (stylesFromRendering_ && glyph.isSlanted());
   r.sz = static_cast<float>(info.fontSize.width);
   const VQPDFRGB rgb = s.currentFillRGBColor();

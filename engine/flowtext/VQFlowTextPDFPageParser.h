@@ -4,6 +4,7 @@
 // reports into glyphs with their placement and run formatting, and has the
 // document object lay out and write the page. One parser serves every page
 // of a conversion, one page at a time.
+#include <array>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -44,12 +45,18 @@ class VQFlowTextPDFPageParser : public VQPDFConentParserDelegate {
   VQPDFPageCapture capture_;
   const bool stylesFromRendering_;
   const std::atomic<bool>& isShouldCancel_;
-  // Bold and italic read from the last font's name: runs of one font follow
-  // one another, and the name test is costly to repeat for every glyph.
-  // Holding the font keeps its address from being reused by another.
-  std::shared_ptr<const VQPDFFont> styleFont_;
-  bool styleFontBold_ = false;
-  bool styleFontItalic_ = false;
+  // Bold and italic read from the names of the last few fonts: a line often
+  // goes back and forth between two or three (text, italics, symbols), and
+  // the name test is costly to repeat for every glyph. Holding each font
+  // keeps its address from being reused by another.
+  struct StyleFont {
+    std::shared_ptr<const VQPDFFont> font;
+    bool bold = false;
+    bool italic = false;
+  };
+  static constexpr size_t kStyleFonts = 4;
+  std::array<StyleFont, kStyleFonts> styleFonts_;
+  size_t nextStyleFont_ = 0;
 };
 
 }  // namespace vq
