@@ -5,6 +5,7 @@
 #include "platform/diagnostics/VQDiagnostics.h"
 #include "platform/text/Utf8.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -90,6 +91,12 @@ void VQFlowTextAppendUTF8(std::string& out, char32_t cp) { text::appendUTF8(out,
 
 std::string VQHTMLEscape(std::string_view text, VQHTMLEscaping escaping) {
   const bool body = escaping == VQHTMLEscaping::bodyText;
+  // Printable ASCII with nothing to escape stands as it is: most of a page's
+  // runs are one such glyph.
+  if (std::all_of(text.begin(), text.end(), [body](char c) {
+        return c >= 0x20 && c < 0x7F && c != '"' && c != '&' && c != '<' && c != '>' && (body || c != '\'');
+      }))
+    return std::string(text);
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
