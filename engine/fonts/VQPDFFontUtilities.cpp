@@ -60,18 +60,46 @@ struct BookIndex {
   std::unordered_map<std::string, std::string> familyByKey;    // normalised name -> family or "Full name"
 };
 
+// What normalizedFontName (lowered) or normalizedFamilyName gives, built in
+// `out`: the index makes six keys for every installed face, and making each
+// through two temporary strings cost a short conversion more than reading it.
+// Both leave out "- ,." and NUL (which strchr finds at the set's end); the
+// lowered one '+' too.
+void normalizedInto(std::string& out, const std::string& s, bool lowered) {
+  out.clear();
+  for (char c : s) {
+    const char l = lowered ? static_cast<char>(std::tolower(static_cast<unsigned char>(c))) : c;
+    if (l == '-' || l == ' ' || l == ',' || l == '.' || l == '\0' || (lowered && l == '+')) continue;
+    out.push_back(l);
+  }
+}
+
 std::shared_ptr<const BookIndex> buildIndex(std::shared_ptr<const VQFontBook> book) {
   auto index = std::make_shared<BookIndex>();
   index->book = book;
   if (!book) return index;
+  size_t records = 0;
+  for (const auto& [family, faces] : *book) records += faces.size();
+  index->fullNameByKey.reserve(3 * records);
+  index->familyByKey.reserve(3 * records + book->size());
+  // The first value given for a key stands.
+  std::string k;
+  auto add = [&k](std::unordered_map<std::string, std::string>& map, const std::string& value) {
+    if (!k.empty()) map.try_emplace(k, value);
+  };
   for (const auto& [family, records] : *book) {
     for (const auto& [ps, r] : records)
-      for (const std::string* key : {&r.fullName, &r.wordName, &r.postScriptName})
-        if (auto k = normalizedFontName(*key); !k.empty()) index->fullNameByKey.emplace(k, r.fullName);
-    if (auto k = normalizedFamilyName(family); !k.empty()) index->familyByKey.emplace(k, family);
+      for (const std::string* key : {&r.fullName, &r.wordName, &r.postScriptName}) {
+        normalizedInto(k, *key, true);
+        add(index->fullNameByKey, r.fullName);
+      }
+    normalizedInto(k, family, false);
+    add(index->familyByKey, family);
     for (const auto& [ps, r] : records)
-      for (const std::string* key : {&r.fullName, &r.wordName, &r.postScriptName})
-        if (auto k = normalizedFamilyName(*key); !k.empty()) index->familyByKey.emplace(k, r.fullName);
+      for (const std::string* key : {&r.fullName, &r.wordName, &r.postScriptName}) {
+        normalizedInto(k, *key, false);
+        add(index->familyByKey, r.fullName);
+      }
   }
   return index;
 }

@@ -3,11 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 namespace vq::text {
 
@@ -25,14 +28,16 @@ std::string stampOf(const std::string& path) {
 
 bool holdable(const std::string& s) { return s.find_first_of("\t\n\r") == std::string::npos; }
 
-std::vector<std::string> splitTabs(const std::string& line) {
-  std::vector<std::string> out;
-  size_t from = 0;
+// Splits a line at its tabs into at most `most` fields; answers how many it
+// has (more than `most` when there are more).
+size_t splitTabs(std::string_view line, std::string_view* fields, size_t most) {
+  size_t count = 0;
   for (;;) {
-    const size_t tab = line.find('\t', from);
-    out.push_back(line.substr(from, tab == std::string::npos ? std::string::npos : tab - from));
-    if (tab == std::string::npos) return out;
-    from = tab + 1;
+    const size_t tab = line.find('\t');
+    if (count < most) fields[count] = line.substr(0, tab);
+    ++count;
+    if (tab == std::string_view::npos) return count;
+    line.remove_prefix(tab + 1);
   }
 }
 
@@ -54,35 +59,54 @@ std::vector<std::pair<std::string, std::string>> StampSources(const std::vector<
 }
 
 std::optional<InstalledFontsRecord> ReadInstalledFacesCache(const std::string& path, const std::string& key) {
+  // Read whole and taken apart in place: every conversion that names a font
+  // reads this record, and it grows with the fonts installed.
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  std::string line;
-  if (!std::getline(in, line) || line != kMagic) return std::nullopt;
-  if (!std::getline(in, line) || line != "K\t" + key) return std::nullopt;
+  std::ostringstream whole;
+  whole << in.rdbuf();
+  const std::string text = std::move(whole).str();
+  std::string_view rest(text);
+  auto nextLine = [&rest](std::string_view& line) {
+    if (rest.empty()) return false;
+    const size_t end = rest.find('\n');
+    line = rest.substr(0, end);
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    return true;
+  };
+  std::string_view line;
+  if (!nextLine(line) || line != kMagic) return std::nullopt;
+  if (!nextLine(line) || line.substr(0, 2) != "K\t" || line.substr(2) != key) return std::nullopt;
   InstalledFontsRecord record;
+  record.faces.reserve(static_cast<size_t>(std::count(rest.begin(), rest.end(), '\n')));
   bool ended = false;
-  while (std::getline(in, line)) {
-    const auto fields = splitTabs(line);
-    if (fields[0] == "S" && fields.size() == 3) {
-      if (stampOf(fields[2]) != fields[1]) return std::nullopt;
-      record.stamps.emplace_back(fields[2], fields[1]);
-    } else if (fields[0] == "F" && fields.size() == 7) {
+  std::string_view fields[7];
+  while (nextLine(line)) {
+    const size_t count = splitTabs(line, fields, 7);
+    const std::string_view kind = fields[0];
+    if (kind == "S" && count == 3) {
+      const std::string source(fields[2]);
+      if (stampOf(source) != fields[1]) return std::nullopt;
+      record.stamps.emplace_back(source, std::string(fields[1]));
+    } else if (kind == "F" && count == 7) {
       InstalledFace f;
       f.family = fields[1];
       f.style = fields[2];
       f.fullName = fields[3];
       f.postScriptName = fields[4];
       f.file = fields[5];
-      char* end = nullptr;
-      const long index = std::strtol(fields[6].c_str(), &end, 10);
-      if (fields[6].empty() || *end != '\0' || index < 0 || index > 0xFFFF) return std::nullopt;
-      f.index = static_cast<int>(index);
+      int index = 0;
+      const auto [end, error] = std::from_chars(fields[6].data(), fields[6].data() + fields[6].size(), index);
+      if (fields[6].empty() || error != std::errc() || end != fields[6].data() + fields[6].size() || index < 0 ||
+          index > 0xFFFF)
+        return std::nullopt;
+      f.index = index;
       record.faces.push_back(std::move(f));
-    } else if (fields[0] == "A" && fields.size() == 3) {
-      record.substitutes[fields[1]] = fields[2];
-    } else if (fields[0] == "N" && fields.size() == 2) {
-      record.substitutes[fields[1]] = std::nullopt;
-    } else if (fields[0] == "E" && fields.size() == 1) {
+    } else if (kind == "A" && count == 3) {
+      record.substitutes[std::string(fields[1])] = std::string(fields[2]);
+    } else if (kind == "N" && count == 2) {
+      record.substitutes[std::string(fields[1])] = std::nullopt;
+    } else if (kind == "E" && count == 1) {
       ended = true;
       break;
     } else {
