@@ -31,8 +31,15 @@ namespace {
 // span with 2 MiB pages where it can, and keeps it to the end: the span costs
 // no memory until it is written, and a heap that never spans a whole 2 MiB
 // page (a small file) keeps its small pages and its size.
+// The allocator serves any block that fits in the heap's free top from it,
+// however large, so the span is kept to what text and layout use (16 MiB):
+// a decoded scan or a picture's drawing surface (tens of MiB, used once)
+// then gets a mapping of its own, given back when freed, instead of being
+// carved from the large pages, each of which the kernel may first have to
+// gather by moving memory about (a one-page scan to DOCX took a third
+// longer that way).
 void growMainHeapOnLargePages() {
-  constexpr size_t kSpan = size_t{64} << 20;
+  constexpr size_t kSpan = size_t{16} << 20;
   mallopt(M_TOP_PAD, static_cast<int>(kSpan));
   // The span is kept: giving its top back would give back the advice too.
   mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * kSpan));
