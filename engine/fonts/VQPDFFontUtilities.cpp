@@ -124,20 +124,70 @@ std::shared_ptr<const BookIndex> currentIndex() {
   return cache.value;
 }
 
+// The answers for the last few names asked on one thread. The office
+// formats ask whether a font's name reads bold and italic for every glyph,
+// of the few fonts a page uses, and each answer lowers the name and looks
+// for some twenty fragments in it. Names are matched by their text.
+class NameAnswers {
+ public:
+  template <class Test>
+  bool answer(const std::string& name, Test&& test) {
+    for (size_t i = 0; i < filled_; ++i)
+      if (names_[i] == name) return answers_[i];
+    const bool found = test(name);
+    names_[next_] = name;
+    answers_[next_] = found;
+    next_ = (next_ + 1) % kKept;
+    filled_ = std::max(filled_, next_ == 0 ? kKept : next_);
+    return found;
+  }
+
+ private:
+  static constexpr size_t kKept = 4;
+  std::string names_[kKept];
+  bool answers_[kKept] = {};
+  size_t filled_ = 0, next_ = 0;
+};
+
 }  // namespace
 
 bool VQPDFFontUtilities::isBoldFontName(const std::string& name) {
-  return containsAny(name, {"bold", "-bd",  "-md",           "-medi",          "cmbx",  ".b",  "medium", "w7",  "w8",
-                            "w9",   "w10",  "w12",           "heavy",          "black", "_rz", "_rzi",   "_rb", "_rbo",
-                            "_mb",  "_mbo", "linliolinumtb", "linlibertinetb", "-blk"});
+  thread_local NameAnswers kept;
+  return kept.answer(name, [](const std::string& n) {
+    return containsAny(n, {"bold", "-bd",  "-md",           "-medi",          "cmbx",  ".b",  "medium", "w7",  "w8",
+                           "w9",   "w10",  "w12",           "heavy",          "black", "_rz", "_rzi",   "_rb", "_rbo",
+                           "_mb",  "_mbo", "linliolinumtb", "linlibertinetb", "-blk"});
+  });
 }
 
 bool VQPDFFontUtilities::isItalicFontName(const std::string& name) {
-  return containsAny(
-      name,
-      {"italic",   ".i",        "blackadderitc", "ital",    "cmti",     "oblique",       "-lightit",       "-mediumit",
-       "-blackit", "-blackobl", "-heavyit",      "-boldit", "-boldobl", "-ltobl",        "-bdit",          "-blkit",
-       "_ri",      "_rbo",      "_mo",           "_mbo",    "reguital", "linbiolinumti", "linlibertineti", "-hvit"});
+  thread_local NameAnswers kept;
+  return kept.answer(name, [](const std::string& n) {
+    return containsAny(n, {"italic",
+                           ".i",
+                           "blackadderitc",
+                           "ital",
+                           "cmti",
+                           "oblique",
+                           "-lightit",
+                           "-mediumit",
+                           "-blackit",
+                           "-blackobl",
+                           "-heavyit",
+                           "-boldit",
+                           "-boldobl",
+                           "-ltobl",
+                           "-bdit",
+                           "-blkit",
+                           "_ri",
+                           "_rbo",
+                           "_mo",
+                           "_mbo",
+                           "reguital",
+                           "linbiolinumti",
+                           "linlibertineti",
+                           "-hvit"});
+  });
 }
 
 bool VQPDFFontUtilities::isSerifFontName(const std::string& name) {

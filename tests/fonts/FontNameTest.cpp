@@ -2,6 +2,8 @@
 // font list, replacement names and the style tests.
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "FontFixture.h"
 #include "fonts/VQPDFFontUtilities.h"
 #include "platform/text/Utf8.h"
@@ -91,11 +93,16 @@ TEST(FontNameTests, StyleTests) {
       {"CMCSC10", false, false, true, true},
       {"", false, false, false, false},
   };
-  for (const auto& r : rows) {
-    EXPECT_EQ(VQPDFFontUtilities::isBoldFontName(r.name), r.bold) << r.name;
-    EXPECT_EQ(VQPDFFontUtilities::isItalicFontName(r.name), r.italic) << r.name;
-    EXPECT_EQ(VQPDFFontUtilities::isSerifFontName(r.name), r.serif) << r.name;
-    EXPECT_EQ(VQPDFFontUtilities::isAllCapFontName(r.name), r.allCap) << r.name;
+  // Asked again, last name first: the answers kept for recent names are
+  // those names' own.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (size_t k = 0; k < std::size(rows); ++k) {
+      const Row& r = rows[pass == 0 ? k : std::size(rows) - 1 - k];
+      EXPECT_EQ(VQPDFFontUtilities::isBoldFontName(r.name), r.bold) << r.name;
+      EXPECT_EQ(VQPDFFontUtilities::isItalicFontName(r.name), r.italic) << r.name;
+      EXPECT_EQ(VQPDFFontUtilities::isSerifFontName(r.name), r.serif) << r.name;
+      EXPECT_EQ(VQPDFFontUtilities::isAllCapFontName(r.name), r.allCap) << r.name;
+    }
   }
 }
 
