@@ -119,11 +119,16 @@ std::vector<std::string> VQConverterUtilities::ComponentsSeparatedByWords(const 
   struct BreakCloser {
     void operator()(UBreakIterator* b) const { text::icu().ubrk_close(b); }
   };
-  // The root locale's rules, as the locale-free iterators have them.
-  std::unique_ptr<UBreakIterator, BreakCloser> it(icu.ubrk_open(byCharacters ? UBRK_CHARACTER : UBRK_WORD, "",
-                                                                reinterpret_cast<const UChar*>(us.data()),
-                                                                static_cast<int32_t>(us.size()), &status));
+  // One iterator of each kind per thread, given each text in turn: opening
+  // one reads its rules anew, which cost more than splitting a run of text
+  // (the office formats split thousands a document). The root locale's
+  // rules, as the locale-free iterators have them.
+  thread_local std::unique_ptr<UBreakIterator, BreakCloser> iterators[2];
+  auto& it = iterators[byCharacters ? 1 : 0];
+  if (!it) it.reset(icu.ubrk_open(byCharacters ? UBRK_CHARACTER : UBRK_WORD, "", nullptr, 0, &status));
   if (U_FAILURE(status) || !it) return {s};
+  icu.ubrk_setText(it.get(), reinterpret_cast<const UChar*>(us.data()), static_cast<int32_t>(us.size()), &status);
+  if (U_FAILURE(status)) return {s};
   int32_t start = icu.ubrk_first(it.get());
   for (int32_t end = icu.ubrk_next(it.get()); end != UBRK_DONE; start = end, end = icu.ubrk_next(it.get())) {
     // By words, only the words themselves: the spaces and punctuation between them are left out.
@@ -131,6 +136,9 @@ std::vector<std::string> VQConverterUtilities::ComponentsSeparatedByWords(const 
     out.push_back(text::utf8FromUTF16(
         std::u16string_view(us).substr(static_cast<size_t>(start), static_cast<size_t>(end - start))));
   }
+  // The iterator is left on no text rather than on this call's, which goes.
+  static const UChar kNone[1] = {0};
+  icu.ubrk_setText(it.get(), kNone, 0, &status);
   return out;
 }
 

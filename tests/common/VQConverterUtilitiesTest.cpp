@@ -90,6 +90,10 @@ TEST(VQConverterUtilitiesTest, TextTests) {
   EXPECT_EQ(VQConverterUtilities::ComponentsSeparatedByWords("\xE4\xB8\xAD\xE6\x96\x87"
                                                              "a"),
             (std::vector<std::string>{"\xE4\xB8\xAD", "\xE6\x96\x87", "a"}));
+  // Each call splits its own text, whatever the calls before it split.
+  EXPECT_EQ(VQConverterUtilities::ComponentsSeparatedByWords("to be"), (std::vector<std::string>{"to", "be"}));
+  EXPECT_EQ(VQConverterUtilities::ComponentsSeparatedByWords("Hello, big world."),
+            (std::vector<std::string>{"Hello", "big", "world"}));
 }
 
 // How a line ending in a hyphen joins the next: a hyphen that breaks a word
