@@ -4,27 +4,7 @@
 
 namespace vq {
 
-bool RectIsNull(const Rect& r) {
-  return (std::isinf(r.origin.x) && r.origin.x > 0) || (std::isinf(r.origin.y) && r.origin.y > 0);
-}
-
-bool RectIsInfinite(const Rect& r) { return r == RectInfinite; }
-
 bool RectIsEmpty(const Rect& r) { return RectIsNull(r) || r.size.width == 0 || r.size.height == 0; }
-
-Rect RectStandardize(const Rect& r) {
-  if (RectIsNull(r)) return RectNull;
-  Rect s = r;
-  if (s.size.width < 0) {
-    s.origin.x += s.size.width;
-    s.size.width = -s.size.width;
-  }
-  if (s.size.height < 0) {
-    s.origin.y += s.size.height;
-    s.size.height = -s.size.height;
-  }
-  return s;
-}
 
 double RectGetMinX(const Rect& r) { return RectStandardize(r).origin.x; }
 double RectGetMinY(const Rect& r) { return RectStandardize(r).origin.y; }
@@ -55,46 +35,11 @@ Rect RectIntegral(const Rect& r) {
   return RectMake(x0, y0, x1 - x0, y1 - y0);
 }
 
-Rect RectUnion(const Rect& r1, const Rect& r2) {
-  if (RectIsNull(r1)) return RectStandardize(r2);
-  if (RectIsNull(r2)) return RectStandardize(r1);
-  if (RectIsInfinite(r1) || RectIsInfinite(r2)) return RectInfinite;
-  Rect a = RectStandardize(r1), b = RectStandardize(r2);
-  double x0 = std::min(a.origin.x, b.origin.x), y0 = std::min(a.origin.y, b.origin.y);
-  double x1 = std::max(a.origin.x + a.size.width, b.origin.x + b.size.width);
-  double y1 = std::max(a.origin.y + a.size.height, b.origin.y + b.size.height);
-  return RectMake(x0, y0, x1 - x0, y1 - y0);
-}
-
-Rect RectIntersection(const Rect& r1, const Rect& r2) {
-  if (RectIsNull(r1) || RectIsNull(r2)) return RectNull;
-  if (RectIsInfinite(r1)) return RectStandardize(r2);
-  if (RectIsInfinite(r2)) return RectStandardize(r1);
-  Rect a = RectStandardize(r1), b = RectStandardize(r2);
-  double x0 = std::max(a.origin.x, b.origin.x), y0 = std::max(a.origin.y, b.origin.y);
-  double x1 = std::min(a.origin.x + a.size.width, b.origin.x + b.size.width);
-  double y1 = std::min(a.origin.y + a.size.height, b.origin.y + b.size.height);
-  if (x1 < x0 || y1 < y0) return RectNull;
-  return RectMake(x0, y0, x1 - x0, y1 - y0);
-}
-
 bool RectContainsPoint(const Rect& r, const Point& p) {
   if (RectIsNull(r)) return false;
   Rect s = RectStandardize(r);
   return p.x >= s.origin.x && p.x < s.origin.x + s.size.width && p.y >= s.origin.y && p.y < s.origin.y + s.size.height;
 }
-
-bool RectContainsRect(const Rect& r1, const Rect& r2) {
-  if (RectIsNull(r1)) return false;
-  if (RectIsNull(r2)) return true;
-  if (RectIsInfinite(r1)) return true;
-  Rect a = RectStandardize(r1), b = RectStandardize(r2);
-  return b.origin.x >= a.origin.x && b.origin.y >= a.origin.y &&
-         b.origin.x + b.size.width <= a.origin.x + a.size.width &&
-         b.origin.y + b.size.height <= a.origin.y + a.size.height;
-}
-
-bool RectIntersectsRect(const Rect& r1, const Rect& r2) { return !RectIsNull(RectIntersection(r1, r2)); }
 
 Rect RectInset(const Rect& r, double dx, double dy) {
   if (RectIsNull(r)) return RectNull;

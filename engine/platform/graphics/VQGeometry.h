@@ -5,6 +5,7 @@
 // negative sizes are standardised before any test, and transforms built with
 // translate/scale/rotate *prepend* the new operation (the new operation acts
 // first on points, then the existing transform).
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -57,12 +58,28 @@ inline constexpr Rect RectNull{{std::numeric_limits<double>::infinity(), std::nu
 inline constexpr Rect RectInfinite{{-std::numeric_limits<double>::max() / 2, -std::numeric_limits<double>::max() / 2},
                                    {std::numeric_limits<double>::max(), std::numeric_limits<double>::max()}};
 
-bool RectIsNull(const Rect& r);
-bool RectIsInfinite(const Rect& r);
+// The tests, standardising, union, intersection and containment are inline:
+// the office layouts run them millions of times a document.
+inline bool RectIsNull(const Rect& r) {
+  return (std::isinf(r.origin.x) && r.origin.x > 0) || (std::isinf(r.origin.y) && r.origin.y > 0);
+}
+inline bool RectIsInfinite(const Rect& r) { return r == RectInfinite; }
 // Null, or zero width or zero height.
 bool RectIsEmpty(const Rect& r);
 // Same rectangle with non-negative width and height; null stays null.
-Rect RectStandardize(const Rect& r);
+inline Rect RectStandardize(const Rect& r) {
+  if (RectIsNull(r)) return RectNull;
+  Rect s = r;
+  if (s.size.width < 0) {
+    s.origin.x += s.size.width;
+    s.size.width = -s.size.width;
+  }
+  if (s.size.height < 0) {
+    s.origin.y += s.size.height;
+    s.size.height = -s.size.height;
+  }
+  return s;
+}
 
 // Edges and centre of the standardised rectangle.
 double RectGetMinX(const Rect& r);
@@ -77,16 +94,43 @@ double RectGetHeight(const Rect& r);  // always >= 0
 // Smallest rectangle with whole-number edges that contains r.
 Rect RectIntegral(const Rect& r);
 // The null rectangle is the identity of union.
-Rect RectUnion(const Rect& r1, const Rect& r2);
+inline Rect RectUnion(const Rect& r1, const Rect& r2) {
+  if (RectIsNull(r1)) return RectStandardize(r2);
+  if (RectIsNull(r2)) return RectStandardize(r1);
+  if (RectIsInfinite(r1) || RectIsInfinite(r2)) return RectInfinite;
+  Rect a = RectStandardize(r1), b = RectStandardize(r2);
+  double x0 = std::min(a.origin.x, b.origin.x), y0 = std::min(a.origin.y, b.origin.y);
+  double x1 = std::max(a.origin.x + a.size.width, b.origin.x + b.size.width);
+  double y1 = std::max(a.origin.y + a.size.height, b.origin.y + b.size.height);
+  return RectMake(x0, y0, x1 - x0, y1 - y0);
+}
 // Rectangles that only touch give a zero-size (not null) rectangle; disjoint
 // ones give the null rectangle.
-Rect RectIntersection(const Rect& r1, const Rect& r2);
+inline Rect RectIntersection(const Rect& r1, const Rect& r2) {
+  if (RectIsNull(r1) || RectIsNull(r2)) return RectNull;
+  if (RectIsInfinite(r1)) return RectStandardize(r2);
+  if (RectIsInfinite(r2)) return RectStandardize(r1);
+  Rect a = RectStandardize(r1), b = RectStandardize(r2);
+  double x0 = std::max(a.origin.x, b.origin.x), y0 = std::max(a.origin.y, b.origin.y);
+  double x1 = std::min(a.origin.x + a.size.width, b.origin.x + b.size.width);
+  double y1 = std::min(a.origin.y + a.size.height, b.origin.y + b.size.height);
+  if (x1 < x0 || y1 < y0) return RectNull;
+  return RectMake(x0, y0, x1 - x0, y1 - y0);
+}
 // Min edges inclusive, max edges exclusive.
 bool RectContainsPoint(const Rect& r, const Point& p);
 // True when r2 lies inside r1, edges included. Nothing contains more than a
 // null r1 does (nothing); every non-null rectangle contains the null one.
-bool RectContainsRect(const Rect& r1, const Rect& r2);
-bool RectIntersectsRect(const Rect& r1, const Rect& r2);
+inline bool RectContainsRect(const Rect& r1, const Rect& r2) {
+  if (RectIsNull(r1)) return false;
+  if (RectIsNull(r2)) return true;
+  if (RectIsInfinite(r1)) return true;
+  Rect a = RectStandardize(r1), b = RectStandardize(r2);
+  return b.origin.x >= a.origin.x && b.origin.y >= a.origin.y &&
+         b.origin.x + b.size.width <= a.origin.x + a.size.width &&
+         b.origin.y + b.size.height <= a.origin.y + a.size.height;
+}
+inline bool RectIntersectsRect(const Rect& r1, const Rect& r2) { return !RectIsNull(RectIntersection(r1, r2)); }
 // Moves each edge inwards by dx / dy (outwards for negative values); a
 // rectangle inset past zero size becomes null.
 Rect RectInset(const Rect& r, double dx, double dy);
