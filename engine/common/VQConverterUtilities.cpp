@@ -144,9 +144,7 @@ std::vector<std::string> VQConverterUtilities::ComponentsSeparatedByWords(const 
 
 double VQConverterUtilities::TextWidth(const std::string& text, const std::string& fontName, double fontSize, double) {
   if (text.empty()) return 0;
-  auto face = text::InstalledFonts::findExact(fontName);
-  if (!face) return 0;
-  auto loaded = text::InstalledFonts::load(*face);
+  auto loaded = text::InstalledFonts::loadExact(fontName);
   if (!loaded) return 0;
   double widest = 0;
   size_t start = 0;

@@ -338,9 +338,7 @@ std::optional<std::string> VQPDFFontUtilities::ReplaceFontNameInFontBook(const s
   return std::nullopt;
 }
 
-bool VQPDFFontUtilities::SystemFontNameIsExist(const std::string& name) {
-  return text::InstalledFonts::findExact(name).has_value();
-}
+bool VQPDFFontUtilities::SystemFontNameIsExist(const std::string& name) { return text::InstalledFonts::hasExact(name); }
 
 std::optional<std::string> VQPDFFontUtilities::ShownFontNameForName(const std::string& name) {
   if (name.empty()) return std::nullopt;

@@ -342,20 +342,51 @@ std::optional<InstalledFace> perThreadAnswer(std::unordered_map<std::string, std
   return found;
 }
 
-}  // namespace
-
-std::optional<InstalledFace> InstalledFonts::findExact(const std::string& name) {
-  if (name.empty()) return std::nullopt;
+// findExact's answer for a non-empty name, as this thread keeps it: the
+// entry itself, valid until the thread asks for another name.
+const std::optional<InstalledFace>& exactAnswer(const std::string& name) {
   thread_local std::unordered_map<std::string, std::optional<InstalledFace>> cache;
   thread_local unsigned cachedGeneration = 0;
-  return perThreadAnswer(cache, cachedGeneration, name, [&]() -> std::optional<InstalledFace> {
-    auto list = faces();
+  const unsigned generation = InstalledFonts::generation();
+  if (generation != cachedGeneration) {
+    cache.clear();
+    cachedGeneration = generation;
+  }
+  if (auto it = cache.find(name); it != cache.end()) return it->second;
+  std::optional<InstalledFace> found = [&]() -> std::optional<InstalledFace> {
+    auto list = InstalledFonts::faces();
     for (const auto& f : *list)
       if (equalsIgnoringCase(f.postScriptName, name)) return f;
     for (const auto& f : *list)
       if (equalsIgnoringCase(f.fullName, name)) return f;
-    return findFamily(name);
-  });
+    return InstalledFonts::findFamily(name);
+  }();
+  return cache.emplace(name, std::move(found)).first->second;
+}
+
+}  // namespace
+
+std::optional<InstalledFace> InstalledFonts::findExact(const std::string& name) {
+  if (name.empty()) return std::nullopt;
+  return exactAnswer(name);
+}
+
+bool InstalledFonts::hasExact(const std::string& name) { return !name.empty() && exactAnswer(name).has_value(); }
+
+std::shared_ptr<FontFace> InstalledFonts::loadExact(const std::string& name) {
+  if (name.empty()) return nullptr;
+  thread_local std::unordered_map<std::string, std::shared_ptr<FontFace>> cache;
+  thread_local unsigned cachedGeneration = 0;
+  const unsigned now = generation();
+  if (now != cachedGeneration) {
+    cache.clear();
+    cachedGeneration = now;
+  }
+  if (auto it = cache.find(name); it != cache.end()) return it->second;
+  const std::optional<InstalledFace>& face = exactAnswer(name);
+  std::shared_ptr<FontFace> loaded = face ? load(*face) : nullptr;
+  cache.emplace(name, loaded);
+  return loaded;
 }
 
 std::optional<InstalledFace> InstalledFonts::findFamily(const std::string& family) {

@@ -83,6 +83,12 @@ class InstalledFonts {
   // The face whose PostScript name, full name or family equals `name`,
   // ignoring case (for a family: its regular member when it has one).
   static std::optional<InstalledFace> findExact(const std::string& name);
+  // Whether findExact finds a face, without copying it out.
+  static bool hasExact(const std::string& name);
+  // The face findExact finds, loaded for measuring (nullptr when there is
+  // none or it cannot be read): kept per thread by name, as the layouts
+  // measure the text of every run in its font.
+  static std::shared_ptr<FontFace> loadExact(const std::string& name);
   // The regular (or else first) member of a family, ignoring case.
   static std::optional<InstalledFace> findFamily(const std::string& family);
   // A face that has a glyph for the character, to stand in for a font that

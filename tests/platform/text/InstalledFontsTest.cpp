@@ -43,11 +43,17 @@ TEST_F(InstalledFontsTest, ExactNamesOnlyIgnoringCase) {
   };
   for (const auto& r : rows) {
     auto face = InstalledFonts::findExact(r.name);
+    // The same answer without the face copied out, and loaded by name.
+    EXPECT_EQ(InstalledFonts::hasExact(r.name), r.fullName != nullptr) << r.name;
+    const auto loaded = InstalledFonts::loadExact(r.name);
     if (r.fullName) {
       ASSERT_TRUE(face) << r.name;
       EXPECT_EQ(face->fullName, r.fullName);
+      ASSERT_TRUE(loaded) << r.name;
+      EXPECT_EQ(loaded->fullName(), r.fullName);
     } else {
       EXPECT_FALSE(face) << r.name;
+      EXPECT_FALSE(loaded) << r.name;
     }
   }
 }
