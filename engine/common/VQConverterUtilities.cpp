@@ -40,15 +40,16 @@ double cachedAdvance(const std::shared_ptr<text::FontFace>& font, uint32_t c, un
 double lineWidth(const std::shared_ptr<text::FontFace>& font, const std::string& line, double size) {
   const unsigned generation = text::InstalledFonts::generation();
   double sum = 0;
-  for (uint32_t c : text::decodeUTF8(line)) {
+  text::visitUTF8(line, [&](uint32_t c) {
     if (const double advance = cachedAdvance(font, c, generation); advance >= 0) {
       sum += advance;
-      continue;
+      return true;
     }
     auto standIn = text::InstalledFonts::findCovering(c);
-    if (!standIn) continue;
+    if (!standIn) return true;
     if (auto loaded = text::InstalledFonts::load(*standIn)) sum += loaded->advanceOfChar(c);
-  }
+    return true;
+  });
   return sum * size;
 }
 
@@ -64,14 +65,13 @@ Size overlap(const Rect& ra, const Rect& rb) {
 
 bool VQConverterUtilities::isBlankString(const std::optional<std::string>& s) {
   if (!s) return true;
-  for (uint32_t cp : text::decodeUTF8(*s)) {
+  // The layouts ask this of every run; most answers come at its first character.
+  return text::visitUTF8(*s, [](uint32_t cp) {
     int8_t type = text::icu().u_charType(static_cast<UChar32>(cp));
     // Control characters include the invisible format ones (zero-width space, BOM).
-    bool blank = text::icu().u_isUWhiteSpace(static_cast<UChar32>(cp)) || type == U_CONTROL_CHAR ||
-                 type == U_FORMAT_CHAR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR;
-    if (!blank) return false;
-  }
-  return true;
+    return text::icu().u_isUWhiteSpace(static_cast<UChar32>(cp)) || type == U_CONTROL_CHAR || type == U_FORMAT_CHAR ||
+           type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR;
+  });
 }
 
 bool VQConverterUtilities::IsFullWidthCharacter(const std::string& s) {

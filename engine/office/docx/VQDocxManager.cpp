@@ -102,7 +102,11 @@ double VQDocxManager::factor(const std::string& fontName, const char* key) {
     answers.clear();
     answersVersion = version;
   }
-  const std::string answerKey = std::string(key) + '\n' + fontName;
+  // Built in one kept string: asking makes no allocation once the answer is here.
+  thread_local std::string answerKey;
+  answerKey.assign(key);
+  answerKey += '\n';
+  answerKey += fontName;
   if (auto it = answers.find(answerKey); it != answers.end()) return it->second;
   const double answer = lookUpFactor(fontName, key);
   answers.emplace(answerKey, answer);

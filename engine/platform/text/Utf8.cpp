@@ -64,16 +64,10 @@ void appendUTF8(std::string& out, uint32_t cp) {
 
 std::vector<uint32_t> decodeUTF8(std::string_view s) {
   std::vector<uint32_t> out;
-  for (size_t i = 0; i < s.size();) {
-    char32_t cp = 0;
-    const size_t n = decodeUTF8At(s, i, &cp);
-    if (n == 0) {
-      ++i;
-      continue;
-    }
+  visitUTF8(s, [&out](uint32_t cp) {
     out.push_back(cp);
-    i += n;
-  }
+    return true;
+  });
   return out;
 }
 

@@ -27,6 +27,23 @@ size_t encodeUTF8(char32_t codePoint, char (&buf)[4]);
 void appendUTF8(std::string& out, uint32_t codePoint);
 // The code points of a UTF-8 string; bytes that do not form a character are skipped.
 std::vector<uint32_t> decodeUTF8(std::string_view utf8);
+// Calls visit(codePoint) for the characters of the text in order, as
+// decodeUTF8 gives them, until it answers false; answers whether every call
+// answered true. Nothing is copied out, for the loops that run over every run.
+template <class Visit>
+bool visitUTF8(std::string_view utf8, Visit&& visit) {
+  for (size_t i = 0; i < utf8.size();) {
+    char32_t cp = 0;
+    const size_t n = decodeUTF8At(utf8, i, &cp);
+    if (n == 0) {
+      ++i;
+      continue;
+    }
+    i += n;
+    if (!visit(static_cast<uint32_t>(cp))) return false;
+  }
+  return true;
+}
 bool isValidUTF8(std::string_view bytes);
 
 // The longest prefix of at most maxBytes bytes that ends on a character
