@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <cstring>
+
 #include "platform/text/Utf8.h"
 
 namespace vq {
@@ -83,7 +85,10 @@ XMLFileWriter::XMLFileWriter(std::string path, std::FILE* file) : xmlPath_(std::
 }
 
 XMLFileWriter::~XMLFileWriter() {
-  if (file_) std::fclose(file_);
+  if (file_) {
+    flushPending();
+    std::fclose(file_);
+  }
 }
 
 std::string XMLFileWriter::escape(std::string_view text) {
@@ -94,14 +99,34 @@ std::string XMLFileWriter::escape(std::string_view text) {
 }
 
 void XMLFileWriter::writeRaw(std::string_view bytes) {
-  if (memoryOpen_) {
-    memory_.append(bytes);
+  if (!memoryOpen_ && !file_) return;
+  if (bytes.size() <= kPendingSize - pendingUsed_) {
+    std::memcpy(pending_ + pendingUsed_, bytes.data(), bytes.size());
+    pendingUsed_ += bytes.size();
     return;
   }
-  if (!file_ || bytes.empty()) return;
-  // A writer belongs to one thread at a time: the stream's lock, taken for
-  // each of the many small pieces, is not needed.
-  if (fwrite_unlocked(bytes.data(), 1, bytes.size(), file_) != bytes.size()) writeFailed_ = true;
+  flushPending();
+  if (bytes.size() < kPendingSize) {
+    std::memcpy(pending_, bytes.data(), bytes.size());
+    pendingUsed_ = bytes.size();
+    return;
+  }
+  if (memoryOpen_) memory_.append(bytes);
+  // A writer belongs to one thread at a time: the stream's lock is not needed.
+  else if (fwrite_unlocked(bytes.data(), 1, bytes.size(), file_) != bytes.size()) writeFailed_ = true;
+}
+
+void XMLFileWriter::flushPending() {
+  if (pendingUsed_ == 0) return;
+  const std::string_view bytes(pending_, pendingUsed_);
+  pendingUsed_ = 0;
+  if (memoryOpen_) memory_.append(bytes);
+  else if (file_ && fwrite_unlocked(bytes.data(), 1, bytes.size(), file_) != bytes.size()) writeFailed_ = true;
+}
+
+std::string XMLFileWriter::takeText() {
+  flushPending();
+  return std::move(memory_);
 }
 
 void XMLFileWriter::write(std::string_view markup) {
@@ -206,6 +231,7 @@ void XMLFileWriter::writeStartDocumentWithEncodingAndVersion(std::optional<std::
                                                              std::optional<std::string_view> version,
                                                              std::optional<std::string_view> standalone) {
   if (!isOpen()) return;
+  flushPending();
   if (memoryOpen_ ? !memory_.empty() : std::ftell(file_) != 0)
     throw XMLWriterException("Document has already been started");
   writeRaw("<?xml version=\"");
@@ -337,6 +363,7 @@ void XMLFileWriter::writeEndDocument() {
 }
 
 void XMLFileWriter::closeFile() {
+  flushPending();
   memoryOpen_ = false;
   if (!file_) return;
   const bool closed = std::fclose(file_) == 0;

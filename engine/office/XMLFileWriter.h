@@ -81,7 +81,7 @@ class XMLFileWriter {
   void closeFile();
   // What an in-memory writer wrote, once closed (empty for a file writer);
   // the writer gives it up.
-  std::string takeText() { return std::move(memory_); }
+  std::string takeText();
 
   // Escapes character data or an attribute value. Drops what XML 1.0 cannot
   // carry: control characters other than TAB, LF and CR, U+FFFE, U+FFFF,
@@ -91,6 +91,8 @@ class XMLFileWriter {
  private:
   XMLFileWriter(std::string path, std::FILE* file);
   void writeRaw(std::string_view bytes);
+  // Hands what is gathered in pending_ on to the text or the file.
+  void flushPending();
   void writeEscape(std::string_view text);
   void writeLinebreak();
   void writeIndentation();
@@ -106,6 +108,12 @@ class XMLFileWriter {
   std::FILE* file_ = nullptr;
   bool memoryOpen_ = false;  // an in-memory writer that is not closed yet
   std::string memory_;
+  // A document is written in millions of small pieces (a bracket, a prefix,
+  // a name): they are gathered here and handed on in blocks, each piece
+  // costing a copy rather than a call into the string or the stream.
+  static constexpr size_t kPendingSize = 8192;
+  char pending_[kPendingSize];
+  size_t pendingUsed_ = 0;
   bool writeFailed_ = false;
   std::string encoding_;
   int level_ = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 #include "OfficeTestSupport.h"
 
@@ -269,6 +270,27 @@ TEST(XMLFileWriter, InMemoryWriterWritesWhatAFileWriterWrites) {
     // Appended into another writer, the text arrives as it is.
     EXPECT_EQ(writeXML([&](XMLFileWriter& x) { x.writeWrittenText(text); }, false), fromFile);
   }
+}
+
+// Pieces are gathered before they reach the file or the text: a document
+// of many small pieces and one larger than any gathering arrives whole, in
+// order, either way.
+TEST(XMLFileWriter, LongDocumentsArriveWhole) {
+  const std::string big(20000, 'x');
+  std::string expected = "<r>";
+  for (int k = 0; k < 3000; ++k) expected += "<e n=\"" + std::to_string(k) + "\"/>";
+  expected += big + "</r>";
+  const auto body = [&](XMLFileWriter& x) {
+    x.write("<r>");
+    for (int k = 0; k < 3000; ++k) x.write("<e n=\"" + std::to_string(k) + "\"/>");
+    x.write(big);
+    x.write("</r>");
+  };
+  EXPECT_EQ(writeXML(body, false), expected);
+  auto memory = XMLFileWriter::initInMemory();
+  body(*memory);
+  memory->writeEndDocument();
+  EXPECT_EQ(memory->takeText(), expected);
 }
 
 TEST(XMLFileWriter, ExistingFileIsTruncated) {
