@@ -166,6 +166,14 @@ void Band::createColumGroup() {
       columGroupArray[columnOf(middleX(line->lineFrame), cuts)].push_back(line);
       continue;
     }
+    // Most lines lie in one column whole: they go there as they are, without
+    // sorting their runs out.
+    const size_t first = columnOf(middleX(runs.front()->displayRect()), cuts);
+    if (std::all_of(runs.begin() + 1, runs.end(),
+                    [&](const auto& run) { return columnOf(middleX(run->displayRect()), cuts) == first; })) {
+      columGroupArray[first].push_back(line);
+      continue;
+    }
     std::vector<Line::RunArray> parts(columGroupArray.size());
     for (const auto& run : runs) parts[columnOf(middleX(run->displayRect()), cuts)].push_back(run);
     for (size_t c = 0; c < parts.size(); ++c) {
