@@ -342,10 +342,24 @@ bool VQPDFFontUtilities::SystemFontNameIsExist(const std::string& name) { return
 
 std::optional<std::string> VQPDFFontUtilities::ShownFontNameForName(const std::string& name) {
   if (name.empty()) return std::nullopt;
-  if (SystemFontNameIsExist(name)) return name;
-  const auto face = text::InstalledFonts::findShownFace(name);
-  if (!face || face->family.empty()) return std::nullopt;
-  return face->family;
+  // Kept per thread by name: the DOCX layout asks for every run, and each
+  // answer otherwise copied the shown face's record out to read its family.
+  thread_local std::unordered_map<std::string, std::optional<std::string>> answers;
+  thread_local unsigned answersGeneration = 0;
+  const unsigned generation = text::InstalledFonts::generation();
+  if (generation != answersGeneration) {
+    answers.clear();
+    answersGeneration = generation;
+  }
+  if (auto it = answers.find(name); it != answers.end()) return it->second;
+  std::optional<std::string> shown;
+  if (SystemFontNameIsExist(name)) {
+    shown = name;
+  } else if (const auto face = text::InstalledFonts::findShownFace(name); face && !face->family.empty()) {
+    shown = face->family;
+  }
+  answers.emplace(name, shown);
+  return shown;
 }
 
 std::optional<std::string> VQPDFFontUtilities::SystemFontFullNameForFontName(const std::string& name) {
