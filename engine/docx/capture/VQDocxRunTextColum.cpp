@@ -134,8 +134,11 @@ void Band::setLineArray(LineArray lines) {
   }
   // A river is what stays white in every line: each further line narrows,
   // splits or closes the rivers found so far.
-  for (size_t k = 1; k < lineArray_.size(); ++k) {
-    std::vector<Rect> narrowed;
+  // The two lists take turns, so no line allocates one of its own; once no
+  // river is left, no line can open one.
+  std::vector<Rect> narrowed;
+  for (size_t k = 1; k < lineArray_.size() && !spaceColumArray.empty(); ++k) {
+    narrowed.clear();
     for (const auto& river : spaceColumArray) {
       for (const auto& gap : lineArray_[k]->spaceRowArray) {
         if (!isFiniteRect(gap.spaceRect) || !RectIntersectsRect(river, gap.spaceRect)) continue;
@@ -144,7 +147,7 @@ void Band::setLineArray(LineArray lines) {
           narrowed.push_back(RectMake(common.origin.x, top, common.size.width, height));
       }
     }
-    spaceColumArray = std::move(narrowed);
+    std::swap(spaceColumArray, narrowed);
   }
   dropRiversNarrowerThanAColumnGap(spaceColumArray, bodyTypeSize(lineArray_));
 }
