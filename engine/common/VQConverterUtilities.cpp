@@ -136,9 +136,8 @@ std::vector<std::string> VQConverterUtilities::ComponentsSeparatedByWords(const 
     out.push_back(text::utf8FromUTF16(
         std::u16string_view(us).substr(static_cast<size_t>(start), static_cast<size_t>(end - start))));
   }
-  // The iterator is left on no text rather than on this call's, which goes.
-  static const UChar kNone[1] = {0};
-  icu.ubrk_setText(it.get(), kNone, 0, &status);
+  // The iterator still points at this call's text: every call gives it its
+  // own before reading it, and closing it reads none.
   return out;
 }
 

@@ -33,13 +33,27 @@ bool containsAny(const std::string& name, std::initializer_list<const char*> fra
   return false;
 }
 
-std::string removeChars(std::string s, const char* chars) {
-  s.erase(std::remove_if(s.begin(), s.end(), [&](char c) { return std::strchr(chars, c) != nullptr; }), s.end());
-  return s;
+// A name as the font book is looked up by, built in `out` (the index makes
+// six keys for every installed face, so each is built in one reused string):
+// without "- ,." and NUL, and lowered and without '+' too for full names.
+void normalizedInto(std::string& out, const std::string& s, bool lowered) {
+  out.clear();
+  for (char c : s) {
+    const char l = lowered ? static_cast<char>(std::tolower(static_cast<unsigned char>(c))) : c;
+    if (l == '-' || l == ' ' || l == ',' || l == '.' || l == '\0' || (lowered && l == '+')) continue;
+    out.push_back(l);
+  }
 }
-
-std::string normalizedFontName(const std::string& s) { return removeChars(lower(s), "+- ,."); }
-std::string normalizedFamilyName(const std::string& s) { return removeChars(s, "- ,."); }
+std::string normalizedFontName(const std::string& s) {
+  std::string out;
+  normalizedInto(out, s, true);
+  return out;
+}
+std::string normalizedFamilyName(const std::string& s) {
+  std::string out;
+  normalizedInto(out, s, false);
+  return out;
+}
 
 std::string wordName(const std::string& family, const std::string& face, const std::string& display) {
   if (face.empty()) return display;
@@ -59,20 +73,6 @@ struct BookIndex {
   std::unordered_map<std::string, std::string> fullNameByKey;  // normalised name -> "Full name"
   std::unordered_map<std::string, std::string> familyByKey;    // normalised name -> family or "Full name"
 };
-
-// What normalizedFontName (lowered) or normalizedFamilyName gives, built in
-// `out`: the index makes six keys for every installed face, and making each
-// through two temporary strings cost a short conversion more than reading it.
-// Both leave out "- ,." and NUL (which strchr finds at the set's end); the
-// lowered one '+' too.
-void normalizedInto(std::string& out, const std::string& s, bool lowered) {
-  out.clear();
-  for (char c : s) {
-    const char l = lowered ? static_cast<char>(std::tolower(static_cast<unsigned char>(c))) : c;
-    if (l == '-' || l == ' ' || l == ',' || l == '.' || l == '\0' || (lowered && l == '+')) continue;
-    out.push_back(l);
-  }
-}
 
 std::shared_ptr<const BookIndex> buildIndex(std::shared_ptr<const VQFontBook> book) {
   auto index = std::make_shared<BookIndex>();
@@ -344,22 +344,13 @@ std::optional<std::string> VQPDFFontUtilities::ShownFontNameForName(const std::s
   if (name.empty()) return std::nullopt;
   // Kept per thread by name: the DOCX layout asks for every run, and each
   // answer otherwise copied the shown face's record out to read its family.
-  thread_local std::unordered_map<std::string, std::optional<std::string>> answers;
-  thread_local unsigned answersGeneration = 0;
-  const unsigned generation = text::InstalledFonts::generation();
-  if (generation != answersGeneration) {
-    answers.clear();
-    answersGeneration = generation;
-  }
-  if (auto it = answers.find(name); it != answers.end()) return it->second;
-  std::optional<std::string> shown;
-  if (SystemFontNameIsExist(name)) {
-    shown = name;
-  } else if (const auto face = text::InstalledFonts::findShownFace(name); face && !face->family.empty()) {
-    shown = face->family;
-  }
-  answers.emplace(name, shown);
-  return shown;
+  thread_local text::PerThreadFontAnswers<std::optional<std::string>> answers;
+  return answers.get(name, [&]() -> std::optional<std::string> {
+    if (SystemFontNameIsExist(name)) return name;
+    const auto face = text::InstalledFonts::findShownFace(name);
+    if (!face || face->family.empty()) return std::nullopt;
+    return face->family;
+  });
 }
 
 std::optional<std::string> VQPDFFontUtilities::SystemFontFullNameForFontName(const std::string& name) {

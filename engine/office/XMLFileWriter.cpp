@@ -111,16 +111,19 @@ void XMLFileWriter::writeRaw(std::string_view bytes) {
     pendingUsed_ = bytes.size();
     return;
   }
-  if (memoryOpen_) memory_.append(bytes);
-  // A writer belongs to one thread at a time: the stream's lock is not needed.
-  else if (fwrite_unlocked(bytes.data(), 1, bytes.size(), file_) != bytes.size()) writeFailed_ = true;
+  handOn(bytes);
 }
 
 void XMLFileWriter::flushPending() {
   if (pendingUsed_ == 0) return;
   const std::string_view bytes(pending_, pendingUsed_);
   pendingUsed_ = 0;
+  handOn(bytes);
+}
+
+void XMLFileWriter::handOn(std::string_view bytes) {
   if (memoryOpen_) memory_.append(bytes);
+  // A writer belongs to one thread at a time: the stream's lock is not needed.
   else if (file_ && fwrite_unlocked(bytes.data(), 1, bytes.size(), file_) != bytes.size()) writeFailed_ = true;
 }
 

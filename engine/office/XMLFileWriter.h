@@ -93,6 +93,8 @@ class XMLFileWriter {
   void writeRaw(std::string_view bytes);
   // Hands what is gathered in pending_ on to the text or the file.
   void flushPending();
+  // Appends bytes to the text or writes them to the file.
+  void handOn(std::string_view bytes);
   void writeEscape(std::string_view text);
   void writeLinebreak();
   void writeIndentation();

@@ -324,44 +324,17 @@ unsigned InstalledFonts::generation() { return state().generation.load(std::memo
 
 namespace {
 
-// Answers by name kept per thread: the layout asks for the same few names
-// for every run of every page, on every page thread, and a lock shared by
-// all of them would make the threads queue. A new generation of the
-// installed fonts empties the cache.
-template <class Compute>
-std::optional<InstalledFace> perThreadAnswer(std::unordered_map<std::string, std::optional<InstalledFace>>& cache,
-                                             unsigned& cachedGeneration, const std::string& name, Compute&& compute) {
-  const unsigned generation = InstalledFonts::generation();
-  if (generation != cachedGeneration) {
-    cache.clear();
-    cachedGeneration = generation;
-  }
-  if (auto it = cache.find(name); it != cache.end()) return it->second;
-  std::optional<InstalledFace> found = compute();
-  cache.emplace(name, found);
-  return found;
-}
-
-// findExact's answer for a non-empty name, as this thread keeps it: the
-// entry itself, valid until the thread asks for another name.
+// findExact's answer for a non-empty name, as this thread keeps it.
 const std::optional<InstalledFace>& exactAnswer(const std::string& name) {
-  thread_local std::unordered_map<std::string, std::optional<InstalledFace>> cache;
-  thread_local unsigned cachedGeneration = 0;
-  const unsigned generation = InstalledFonts::generation();
-  if (generation != cachedGeneration) {
-    cache.clear();
-    cachedGeneration = generation;
-  }
-  if (auto it = cache.find(name); it != cache.end()) return it->second;
-  std::optional<InstalledFace> found = [&]() -> std::optional<InstalledFace> {
+  thread_local PerThreadFontAnswers<std::optional<InstalledFace>> answers;
+  return answers.get(name, [&]() -> std::optional<InstalledFace> {
     auto list = InstalledFonts::faces();
     for (const auto& f : *list)
       if (equalsIgnoringCase(f.postScriptName, name)) return f;
     for (const auto& f : *list)
       if (equalsIgnoringCase(f.fullName, name)) return f;
     return InstalledFonts::findFamily(name);
-  }();
-  return cache.emplace(name, std::move(found)).first->second;
+  });
 }
 
 }  // namespace
@@ -375,18 +348,11 @@ bool InstalledFonts::hasExact(const std::string& name) { return !name.empty() &&
 
 std::shared_ptr<FontFace> InstalledFonts::loadExact(const std::string& name) {
   if (name.empty()) return nullptr;
-  thread_local std::unordered_map<std::string, std::shared_ptr<FontFace>> cache;
-  thread_local unsigned cachedGeneration = 0;
-  const unsigned now = generation();
-  if (now != cachedGeneration) {
-    cache.clear();
-    cachedGeneration = now;
-  }
-  if (auto it = cache.find(name); it != cache.end()) return it->second;
-  const std::optional<InstalledFace>& face = exactAnswer(name);
-  std::shared_ptr<FontFace> loaded = face ? load(*face) : nullptr;
-  cache.emplace(name, loaded);
-  return loaded;
+  thread_local PerThreadFontAnswers<std::shared_ptr<FontFace>> answers;
+  return answers.get(name, [&]() -> std::shared_ptr<FontFace> {
+    const std::optional<InstalledFace>& face = exactAnswer(name);
+    return face ? load(*face) : nullptr;
+  });
 }
 
 std::optional<InstalledFace> InstalledFonts::findFamily(const std::string& family) {
@@ -428,9 +394,8 @@ std::optional<InstalledFace> InstalledFonts::shownFace(const std::string& name) 
 }
 
 std::optional<InstalledFace> InstalledFonts::findShownFace(const std::string& name) {
-  thread_local std::unordered_map<std::string, std::optional<InstalledFace>> cache;
-  thread_local unsigned cachedGeneration = 0;
-  return perThreadAnswer(cache, cachedGeneration, name, [&] { return shownFace(name); });
+  thread_local PerThreadFontAnswers<std::optional<InstalledFace>> answers;
+  return answers.get(name, [&] { return shownFace(name); });
 }
 
 std::shared_ptr<FontFace> InstalledFonts::loadShared(const InstalledFace& face) {

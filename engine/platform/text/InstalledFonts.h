@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/text/FontFace.h"
@@ -106,6 +107,31 @@ class InstalledFonts {
   // findShownFace and load without their per-thread caches.
   static std::optional<InstalledFace> shownFace(const std::string& name);
   static std::shared_ptr<FontFace> loadShared(const InstalledFace& face);
+};
+
+// Answers by name kept per thread: the layouts ask for the same few names
+// for every run of every page, on every page thread, and a lock shared by
+// all of them would make the threads queue. Names are matched by their
+// text; a new generation of the installed fonts empties the answers. An
+// answer stays where it is until then.
+template <class T>
+class PerThreadFontAnswers {
+ public:
+  template <class Compute>
+  const T& get(const std::string& name, Compute&& compute) {
+    const unsigned now = InstalledFonts::generation();
+    if (now != generation_) {
+      answers_.clear();
+      generation_ = now;
+    }
+    if (auto it = answers_.find(name); it != answers_.end()) return it->second;
+    T found = compute();
+    return answers_.emplace(name, std::move(found)).first->second;
+  }
+
+ private:
+  std::unordered_map<std::string, T> answers_;
+  unsigned generation_ = 0;
 };
 
 }  // namespace vq::text
