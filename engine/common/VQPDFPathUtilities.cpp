@@ -248,6 +248,37 @@ std::optional<std::string> VQPDFPathUtilities::makeTemporarySibling(const std::s
   return name;
 }
 
+std::optional<std::string> VQPDFPathUtilities::readFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  std::optional<std::string> out;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    std::string bytes;
+    // The size is a hint: a file that grows meanwhile is read to its end.
+    bytes.resize(static_cast<size_t>(st.st_size) + 1);
+    size_t have = 0;
+    bool failed = false;
+    for (;;) {
+      if (have == bytes.size()) bytes.resize(bytes.size() * 2);
+      const ssize_t got = ::read(fd, bytes.data() + have, bytes.size() - have);
+      if (got == 0) break;
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        failed = true;
+        break;
+      }
+      have += static_cast<size_t>(got);
+    }
+    if (!failed) {
+      bytes.resize(have);
+      out = std::move(bytes);
+    }
+  }
+  ::close(fd);
+  return out;
+}
+
 bool VQPDFPathUtilities::writeFileAtomically(const std::string& path, std::string_view bytes) {
   std::string name;
   const int fd = openTemporarySibling(path, name);

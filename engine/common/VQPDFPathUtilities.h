@@ -60,6 +60,11 @@ class VQPDFPathUtilities {
   // False when writing or renaming fails; the temporary file is gone then.
   static bool writeFileAtomically(const std::string& path, std::string_view bytes);
 
+  // The whole content of the regular file at `path`, read in as few calls as
+  // its size allows; nothing when it is missing, not a regular file, or
+  // cannot be read to its end.
+  static std::optional<std::string> readFile(const std::string& path);
+
   // Puts `fresh` (a file or folder beside `destination`, on its file system)
   // at `destination`, whatever was there (a file, or a folder of an earlier
   // output), in one step where the system allows it: `destination` holds

@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <mutex>
 
+#include "common/VQPDFPathUtilities.h"
 #include "common/VQResources.h"
 #include "fonts/VQPDFCMapTokenizer.h"
 #include "fonts/VQPDFCharCodeToUnicode.h"
@@ -63,11 +62,7 @@ bool isSafeFileName(const std::string& name) {
 }
 
 std::optional<std::string> readFile(const std::filesystem::path& path) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return VQPDFPathUtilities::readFile(path.string());
 }
 
 }  // namespace

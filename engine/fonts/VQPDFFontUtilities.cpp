@@ -4,12 +4,11 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <pugixml.hpp>
 #include <unordered_map>
 
+#include "common/VQPDFPathUtilities.h"
 #include "common/VQResources.h"
 #include "platform/text/FontFace.h"
 #include "platform/text/InstalledFonts.h"
@@ -59,12 +58,6 @@ std::string wordName(const std::string& family, const std::string& face, const s
   if (face.empty()) return display;
   if (face == family) return family;
   return family + " " + face;
-}
-
-std::optional<std::string> readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 // Everything derived from one font book, built once per provider generation.
@@ -273,7 +266,7 @@ std::shared_ptr<const VQFontBook> VQPDFFontUtilities::GetFontBookInMyBundlePlist
   static const std::shared_ptr<const VQFontBook> book = []() -> std::shared_ptr<const VQFontBook> {
     auto path = VQResourcePath("VQPDFParser", "FontBook.plist");
     if (!path) return nullptr;
-    auto text = readFile(*path);
+    auto text = VQPDFPathUtilities::readFile(*path);
     if (!text) return nullptr;
     auto parsed = ParseFontBookPlist(*text);
     return parsed ? std::make_shared<const VQFontBook>(std::move(*parsed)) : nullptr;
@@ -285,7 +278,7 @@ std::shared_ptr<const VQFontReplaceBook> VQPDFFontUtilities::GetFontBookInMyBund
   static const std::shared_ptr<const VQFontReplaceBook> book = []() -> std::shared_ptr<const VQFontReplaceBook> {
     auto path = VQResourcePath("VQPDFParser", "FontBook_Replace.plist");
     if (!path) return nullptr;
-    auto text = readFile(*path);
+    auto text = VQPDFPathUtilities::readFile(*path);
     if (!text) return nullptr;
     auto parsed = ParseReplaceBookPlist(*text);
     return parsed ? std::make_shared<const VQFontReplaceBook>(std::move(*parsed)) : nullptr;

@@ -256,6 +256,19 @@ TEST(PathUtilities, WriteFileAtomicallyReplacesWholeOrLeavesNothing) {
   EXPECT_FALSE(VQPDFPathUtilities::writeFileAtomically((dir / "missing/part.xml").string(), "x"));
 }
 
+TEST(PathUtilities, ReadFileGivesRegularFilesWhole) {
+  vqtest::ScratchDir dir;
+  // Larger than any one read, with a NUL inside; and an empty file.
+  std::string bytes(300000, 'x');
+  bytes[7] = '\0';
+  std::ofstream(dir / "big", std::ios::binary) << bytes;
+  std::ofstream(dir / "empty");
+  EXPECT_EQ(VQPDFPathUtilities::readFile((dir / "big").string()), bytes);
+  EXPECT_EQ(VQPDFPathUtilities::readFile((dir / "empty").string()), std::string());
+  EXPECT_EQ(VQPDFPathUtilities::readFile((dir / "missing").string()), std::nullopt);
+  EXPECT_EQ(VQPDFPathUtilities::readFile(dir.path().string()), std::nullopt) << "a folder is not read";
+}
+
 TEST(Resources, LookupOrderAndBundleFiles) {
   vqtest::ScratchDir first, second;
   fs::create_directories(first / "VQPDFParser/PDFEncodings/CMap");

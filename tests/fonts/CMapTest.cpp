@@ -43,6 +43,11 @@ TEST(ToUnicodeTest, SectionsAndForms) {
       {"1 beginbfchar <0041> <0061> endbfchar", 16, 0x4000, {}},
       {"1 beginbfchar <00010000> <0043> endbfchar", 32, 0x10000, {0x43}},
       {"2 beginbfchar <0300> <00660069> <0041> <0061> endbfchar", 16, 0x300, {0x66, 0x69}},
+      // Tokens: blanks inside hex strings, none between tokens, a hex
+      // string cut off by the end of the text.
+      {"1 beginbfchar <00 41> < 0 0\n6 1 > endbfchar", 16, 0x41, {0x61}},
+      {"1 beginbfchar<0041><0062>endbfchar", 16, 0x41, {0x62}},
+      {"1 beginbfchar <0041> <0063", 16, 0x41, {}},
   };
   for (const auto& r : rows) {
     auto map = vq::VQPDFCharCodeToUnicode::NewToUnicodeCMap(r.text, r.nBits);

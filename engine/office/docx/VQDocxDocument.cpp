@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "common/VQPDFPathUtilities.h"
 #include "common/VQRandomString.h"
@@ -29,15 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string lastPathComponent(const std::string& path) { return fs::path(path).filename().string(); }
-
-std::optional<std::string> readWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream out;
-  out << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return out.str();
-}
 
 void makeFolder(const std::string& path) {
   if (!VQPDFPathUtilities::createFolderIfNeed(path))
@@ -522,7 +511,7 @@ namespace {
 void copyTemplate(const std::string& templateName, const std::string& destination) {
   const auto source = VQDocxDocument::pathForDocxTemplatesResources(templateName);
   if (!source) throw VQDocxDocumentException(fmt::format("The DOCX template \"{}\" is missing", templateName));
-  const auto text = readWholeFile(*source);
+  const auto text = VQPDFPathUtilities::readFile(*source);
   if (!text || text->empty()) throw VQDocxDocumentException(fmt::format("Can't read the DOCX template {}", *source));
   if (!VQPDFPathUtilities::writeFileAtomically(destination, *text))
     throw VQDocxDocumentException(fmt::format("Can't write the package part {}", destination));
