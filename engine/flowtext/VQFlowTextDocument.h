@@ -67,6 +67,10 @@ class VQFlowTextDocument {
   // After a cancellation: closes and removes everything written.
   void convertPDFClean();
   bool hasFailed() const;
+  // Whether the format writes a run's font, weight, slant and colour. Plain
+  // text writes none of them: its runs carry only their size, which the
+  // layout spaces lines by, and the capture leaves the rest unread.
+  virtual bool writesRunStyles() const { return true; }
 
   // The page writing loop over built paragraphs (exposed for tests).
   void writeParagraphs(std::vector<VQFlowTextParagraph>& paragraphs, const VQFlowTextMargin& margin);

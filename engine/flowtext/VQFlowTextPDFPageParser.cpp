@@ -20,6 +20,7 @@ VQFlowTextPDFPageParser::VQFlowTextPDFPageParser(flowtext::VQFlowTextDocument& d
       text_(document),
       capture_(std::move(settings)),
       stylesFromRendering_(stylesFromRendering),
+      writesRunStyles_(document.writesRunStyles()),
       isShouldCancel_(isShouldCancel) {}
 
 void VQFlowTextPDFPageParser::convertPDFPage(const pdf::Page& page) {
@@ -38,6 +39,10 @@ VQFlowTextRPr VQFlowTextPDFPageParser::currentRProperty(const VQPDFPageCapture::
   const auto& s = glyph.state();
   VQFlowTextRPr r;
   if (!s.font) return r;
+  if (!writesRunStyles_) {
+    r.sz = static_cast<float>(info.fontSize.width);
+    return r;
+  }
   const auto& font = *s.font;
   r.fontName = font.fontFamilyName.empty() ? flowtext::kFallbackFontName : font.fontFamilyName;
   const StyleFont* style = nullptr;

@@ -44,6 +44,7 @@ class VQFlowTextPDFPageParser : public VQPDFConentParserDelegate {
   flowtext::VQFlowTextCapture text_;
   VQPDFPageCapture capture_;
   const bool stylesFromRendering_;
+  const bool writesRunStyles_;
   const std::atomic<bool>& isShouldCancel_;
   // Bold and italic read from the names of the last few fonts: a line often
   // goes back and forth between two or three (text, italics, symbols), and

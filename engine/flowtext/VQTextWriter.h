@@ -14,6 +14,7 @@ class VQTextWriter : public VQFlowTextDocument {
   VQTextWriter(std::string destinationPath, int64_t totalPages)
       : VQFlowTextDocument(std::move(destinationPath), totalPages) {}
   ~VQTextWriter() override;
+  bool writesRunStyles() const override { return false; }
 
  protected:
   VQFlowTextFileWriter* bodyWriter() override { return fileWriter_.get(); }
