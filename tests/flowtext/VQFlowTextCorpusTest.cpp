@@ -70,7 +70,9 @@ TEST(VQFlowTextCorpus, PlainTextAgreesWithPdftotext) {
     auto ours = noText ? std::map<char32_t, long>() : CharCounts(vqtest::readFile(dest));
     auto theirs = CharCounts(vqtest::readFile(ref));
     // Only a file without text may end without an output.
-    if (noText) EXPECT_TRUE(theirs.empty());
+    if (noText) {
+      EXPECT_TRUE(theirs.empty());
+    }
     long s = 0, r = 0, o = 0;
     for (const auto& [c, n] : theirs) {
       r += n;
