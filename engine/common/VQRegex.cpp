@@ -247,7 +247,16 @@ std::string VQRegex::currencySymbols(const std::vector<std::string>& symbols) {
   return joined.empty() ? "$\uFFE5\u00A5\u20AC" : joined;
 }
 
-std::string VQRegex::LanguageForString(std::string_view text) {
+namespace {
+
+// Han text stands for Chinese in a guess that needs no variant.
+constexpr const char* kChineseEitherScript = "zh";
+
+// The guess of LanguageForString. Telling Traditional from Simplified opens
+// two transliterators, whose rules take ICU tens of milliseconds to build:
+// callers that only ask whether the text is Chinese (or English) get "zh"
+// for either instead.
+std::string guessLanguage(std::string_view text, bool chineseScript) {
   const std::string_view head = text::utf8PrefixCharacters(text, 100);
   if (head.empty()) return "";
   int letters = 0, han = 0, kana = 0, hangul = 0;
@@ -275,7 +284,7 @@ std::string VQRegex::LanguageForString(std::string_view text) {
   // n-gram statistics over a few characters can.
   if (kana > 0 && (kana + han) * 2 >= letters) return "ja";
   if (hangul * 2 >= letters) return "ko";
-  if (han * 2 >= letters) return chineseVariant(head);
+  if (han * 2 >= letters) return chineseScript ? chineseVariant(head) : kChineseEitherScript;
 
   const std::vector<std::string> candidates = textcatCandidates(head);
   const bool englishCandidate = std::find(candidates.begin(), candidates.end(), "en") != candidates.end();
@@ -283,11 +292,16 @@ std::string VQRegex::LanguageForString(std::string_view text) {
   return candidates.empty() ? "" : candidates.front();
 }
 
-bool VQRegex::IsLanguageForString_English(std::string_view text) { return LanguageForString(text) == "en"; }
+}  // namespace
+
+std::string VQRegex::LanguageForString(std::string_view text) { return guessLanguage(text, true); }
+
+bool VQRegex::IsLanguageForString_English(std::string_view text) { return guessLanguage(text, false) == "en"; }
 
 bool VQRegex::IsLanguageForString_Chinese(std::string_view text) {
-  const std::string tag = LanguageForString(text);
-  return tag == "zh-Hans" || tag == "zh-Hant";
+  // (The n-gram guess of text that is not mostly Han can name a variant.)
+  const std::string tag = guessLanguage(text, false);
+  return tag == kChineseEitherScript || tag == "zh-Hans" || tag == "zh-Hant";
 }
 
 }  // namespace vq

@@ -155,6 +155,8 @@ TEST(Regex, LanguageGuess) {
   EXPECT_TRUE(VQRegex::IsLanguageForString_Chinese(cases[7].text));
   EXPECT_TRUE(VQRegex::IsLanguageForString_Chinese(cases[8].text));
   EXPECT_FALSE(VQRegex::IsLanguageForString_Chinese(cases[9].text));
+  EXPECT_FALSE(VQRegex::IsLanguageForString_English(cases[8].text));
+  EXPECT_FALSE(VQRegex::IsLanguageForString_Chinese(cases[2].text));
   // Only the first 100 characters count.
   std::string longText(std::string(cases[7].text) + std::string(300, 'x'));
   for (int i = 0; i < 30; ++i) longText += " the quick brown fox";
