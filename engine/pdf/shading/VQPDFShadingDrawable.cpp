@@ -252,7 +252,7 @@ bool VQPDFShadingParametric::initWithDictionary(const Object& dict, const std::s
   return true;
 }
 
-Color VQPDFShadingParametric::colorAtParameter(double s) {
+size_t VQPDFShadingParametric::stepOf(double s) {
   if (table_.empty()) {
     table_.resize(kParameterSteps + 1);
     for (int i = 0; i <= kParameterSteps; ++i) {
@@ -263,7 +263,39 @@ Color VQPDFShadingParametric::colorAtParameter(double s) {
     }
   }
   const double clamped = std::clamp(std::isfinite(s) ? s : 0.0, 0.0, 1.0);
-  return table_[static_cast<size_t>(std::lround(clamped * kParameterSteps))];
+  return static_cast<size_t>(std::lround(clamped * kParameterSteps));
+}
+
+Color VQPDFShadingParametric::colorAtParameter(double s) { return table_[stepOf(s)]; }
+
+bool VQPDFShadingParametric::colorAtPoint(const Point& p, Color* color) {
+  double s = 0;
+  if (!parameterAtPoint(p, &s)) return false;
+  *color = colorAtParameter(s);
+  return true;
+}
+
+void VQPDFShadingParametric::paintPicture(Bitmap& picture, const AffineTransform& toPicture) {
+  const AffineTransform toShading = AffineTransformInvert(toPicture);
+  for (int row = 0; row < picture.height && !VQPDFDrawingStop::requested(); ++row) {
+    uint8_t* p = picture.row(row);
+    for (int col = 0; col < picture.width; ++col, p += 4) {
+      double s = 0;
+      if (!parameterAtPoint(PointApplyAffineTransform({col + 0.5, row + 0.5}, toShading), &s)) continue;
+      const size_t step = stepOf(s);
+      if (pixelKnown_.empty()) {
+        pixels_.resize(table_.size());
+        pixelKnown_.assign(table_.size(), false);
+      }
+      if (!pixelKnown_[step]) {
+        const RGBA c = ColorToRGBA(table_[step]);
+        pixels_[step] = {static_cast<uint8_t>(std::lround(c.r * 255)), static_cast<uint8_t>(std::lround(c.g * 255)),
+                         static_cast<uint8_t>(std::lround(c.b * 255)), 255};
+        pixelKnown_[step] = true;
+      }
+      std::copy(pixels_[step].begin(), pixels_[step].end(), p);
+    }
+  }
 }
 
 static bool ReadPoint(const Object& array, size_t index, Point* p) {
@@ -282,7 +314,7 @@ bool VQPDFShadingAxial::initWithDictionary(const Object& dict, const std::string
   return true;
 }
 
-bool VQPDFShadingAxial::colorAtPoint(const Point& p, Color* color) {
+bool VQPDFShadingAxial::parameterAtPoint(const Point& p, double* parameter) {
   const double dx = coordsEnd.x - coordsStart.x, dy = coordsEnd.y - coordsStart.y;
   const double len2 = dx * dx + dy * dy;
   if (!(len2 > 0) || !std::isfinite(len2)) return false;
@@ -294,7 +326,7 @@ bool VQPDFShadingAxial::colorAtPoint(const Point& p, Color* color) {
     if (!extendEnd) return false;
     s = 1;
   }
-  *color = colorAtParameter(s);
+  *parameter = s;
   return true;
 }
 
@@ -312,7 +344,7 @@ bool VQPDFShadingRadial::initWithDictionary(const Object& dict, const std::strin
 // The point lies on the circle of parameter s, centre c(s) = c0 + s (c1 - c0)
 // and radius r(s) = r0 + s (r1 - r0): the larger s with r(s) >= 0 wins, as
 // later circles paint over earlier ones.
-bool VQPDFShadingRadial::colorAtPoint(const Point& p, Color* color) {
+bool VQPDFShadingRadial::parameterAtPoint(const Point& p, double* parameter) {
   const double cdx = centerEnd.x - centerStart.x, cdy = centerEnd.y - centerStart.y;
   const double dr = radiusEnd - radiusStart;
   const double pdx = p.x - centerStart.x, pdy = p.y - centerStart.y;
@@ -340,7 +372,7 @@ bool VQPDFShadingRadial::colorAtPoint(const Point& p, Color* color) {
     } else if (s < 0) {
       if (!extendStart) continue;
     }
-    *color = colorAtParameter(std::clamp(s, 0.0, 1.0));
+    *parameter = std::clamp(s, 0.0, 1.0);
     return true;
   }
   return false;

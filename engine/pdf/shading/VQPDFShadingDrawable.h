@@ -8,6 +8,8 @@
 // A shading is built from its PDF object (the interpreter's shading
 // resources carry it), owns its colour space and functions, and is not
 // shared between threads (function evaluation keeps scratch state).
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -110,22 +112,33 @@ class VQPDFShadingParametric : public VQPDFShadingUnivariate {
   bool extendEnd = false;
   double domainRange[2] = {0, 1};
   Color colorAtParameter(double s);  // s = 0..1 across the domain
+  bool colorAtPoint(const Point& point, Color* color) final;
 
  protected:
   bool initWithDictionary(const pdf::Object& dictionary, const std::string& key) override;
+  // The parameter the shading paints a point of shading space with; false
+  // where it paints nothing.
+  virtual bool parameterAtPoint(const Point& point, double* s) = 0;
+  // Each pixel takes the bytes of its parameter's step, worked out once per
+  // step rather than once per pixel.
+  void paintPicture(Bitmap& picture, const AffineTransform& toPicture) override;
 
  private:
+  // The colours of the domain's steps, and their pixel bytes once asked for.
+  size_t stepOf(double s);
   std::vector<Color> table_;
+  std::vector<std::array<uint8_t, 4>> pixels_;
+  std::vector<bool> pixelKnown_;
 };
 
 class VQPDFShadingAxial : public VQPDFShadingParametric {
  public:
   Point coordsStart{0, 0};
   Point coordsEnd{100, 100};
-  bool colorAtPoint(const Point& point, Color* color) override;
 
  protected:
   bool initWithDictionary(const pdf::Object& dictionary, const std::string& key) override;
+  bool parameterAtPoint(const Point& point, double* s) override;
 };
 
 class VQPDFShadingRadial : public VQPDFShadingParametric {
@@ -134,10 +147,10 @@ class VQPDFShadingRadial : public VQPDFShadingParametric {
   double radiusStart = 0;
   Point centerEnd{0, 0};
   double radiusEnd = 0;
-  bool colorAtPoint(const Point& point, Color* color) override;
 
  protected:
   bool initWithDictionary(const pdf::Object& dictionary, const std::string& key) override;
+  bool parameterAtPoint(const Point& point, double* s) override;
 };
 
 // Types 4 to 7: free-form and lattice triangle meshes with Gouraud

@@ -144,6 +144,57 @@ TEST(Shading, ColoursAlongAxialRadialAndFunctionShadings) {
   }
 }
 
+// A picture of an axial or radial shading gives each pixel the colour its
+// centre has, and leaves the pixels the shading does not reach untouched.
+TEST(Shading, ParametricPicturesHoldTheColoursOfTheirPixelCentres) {
+  struct Axial : vq::VQPDFShadingAxial {
+    using VQPDFShadingAxial::initWithDictionary;
+    using VQPDFShadingParametric::paintPicture;
+  };
+  struct Radial : vq::VQPDFShadingRadial {
+    using VQPDFShadingParametric::paintPicture;
+    using VQPDFShadingRadial::initWithDictionary;
+  };
+  vqtest::PdfFixture pdf;
+  const std::string f = kRedToBlue;
+  const std::string axial = "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [10 0 70 30] /Function " + f + " >>";
+  const std::string radial =
+      "<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [40 20 5 30 25 30] /Extend [false true] "
+      "/Function " +
+      f + " >>";
+  Axial a;
+  Radial r;
+  ASSERT_TRUE(a.initWithDictionary(pdf.object(axial), "Sh1"));
+  ASSERT_TRUE(r.initWithDictionary(pdf.object(radial), "Sh2"));
+  // Shading space onto a 50 x 40 picture, turned and scaled.
+  const vq::AffineTransform toPicture{0.6, 0.2, -0.1, 0.7, 4, -3};
+  const vq::AffineTransform toShading = vq::AffineTransformInvert(toPicture);
+  for (vq::VQPDFShadingParametric* shading :
+       {static_cast<vq::VQPDFShadingParametric*>(&a), static_cast<vq::VQPDFShadingParametric*>(&r)}) {
+    vq::Bitmap picture = vq::Bitmap::make(50, 40, vq::PixelFormat::RGBA8);
+    if (shading == &a) a.paintPicture(picture, toPicture);
+    else r.paintPicture(picture, toPicture);
+    int painted = 0, left = 0;
+    for (int y = 0; y < picture.height; ++y) {
+      for (int x = 0; x < picture.width; ++x) {
+        Color c;
+        const vq::Point centre = vq::PointApplyAffineTransform({x + 0.5, y + 0.5}, toShading);
+        if (shading->colorAtPoint(centre, &c)) {
+          ++painted;
+          const auto rgb = Rgb(c);
+          EXPECT_EQ(Rgba(picture, x, y), (std::array<int, 4>{rgb[0], rgb[1], rgb[2], 255})) << x << "," << y;
+        } else {
+          ++left;
+          EXPECT_EQ(Rgba(picture, x, y), (std::array<int, 4>{0, 0, 0, 0})) << x << "," << y;
+        }
+      }
+    }
+    // Both kinds of pixel are there to compare.
+    EXPECT_GT(painted, 0);
+    EXPECT_GT(left, 0);
+  }
+}
+
 std::string Bytes(std::initializer_list<int> values) {
   std::string s;
   for (int v : values) s.push_back(static_cast<char>(v));
