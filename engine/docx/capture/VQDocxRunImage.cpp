@@ -192,17 +192,13 @@ std::optional<Bitmap> VQDocxRunImage::MergeRunImage(const Array& images, Size co
     if (!run->imagePath) continue;
     run->drawInContext(context.get(), files.image(*run->imagePath).get());
   }
-  Bitmap image = context->toBitmap();
   covered.origin.y = H - covered.origin.y - covered.size.height;
   if (clipRect) *clipRect = covered;
 
   const Rect pixels = RectApplyAffineTransform(covered, scaleTransform);
-  if (pixels.size.width > 0 && finiteRect(pixels) && !RectEqualToRect(RectIntegral(pixels), RectMake(0, 0, cw, ch))) {
-    auto cut = BitmapCropToRect(image, pixels);
-    if (!cut) return std::nullopt;
-    return cut;
-  }
-  return image;
+  if (pixels.size.width > 0 && finiteRect(pixels) && !RectEqualToRect(RectIntegral(pixels), RectMake(0, 0, cw, ch)))
+    return context->toBitmap(pixels);
+  return context->toBitmap();
 }
 
 std::shared_ptr<VQDocxRunImage> VQDocxRunImage::MergeRunImageArray(const Array& images, Size contextSize,

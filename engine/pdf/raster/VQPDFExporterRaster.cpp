@@ -114,11 +114,12 @@ Rect ClipBoxInOutput(Size rounded, const AffineTransform& pageTransform, const V
 
 std::optional<Bitmap> CropToOutputBox(const DrawingContext& context, const Rect& box,
                                       const AffineTransform& scaleTransform) {
-  Bitmap image = context.toBitmap();
   const Rect pixels = RectApplyAffineTransform(box, scaleTransform);
-  if (!(pixels.size.width > 0)) return image;
-  if (RectEqualToRect(RectIntegral(pixels), RectMake(0, 0, image.width, image.height))) return image;
-  return BitmapCropToRect(image, pixels);
+  if (!(pixels.size.width > 0) ||
+      RectEqualToRect(RectIntegral(pixels), RectMake(0, 0, context.width(), context.height())))
+    return context.toBitmap();
+  // Only the box's pixels are converted: the surface is the page's size.
+  return context.toBitmap(pixels);
 }
 
 double LinearScale(const AffineTransform& t) {

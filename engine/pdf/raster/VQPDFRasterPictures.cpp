@@ -320,7 +320,7 @@ std::optional<VQPDFRasterPictures::Picture> VQPDFRasterPictures::endPage() {
   const Rect box =
       RectIsNull(restBox_) ? RectNull : RectIntersection(restBox_, RectMake(0, 0, size_.width, size_.height));
   if (rest_ && !RectIsNull(box) && !RectIsEmpty(box) && save_) {
-    const auto cut = BitmapCropToRect(rest_->toBitmap(), RectIntegral(RectApplyAffineTransform(box, scale_)));
+    const auto cut = rest_->toBitmap(RectApplyAffineTransform(box, scale_));
     if (cut && !cut->empty())
       if (auto path = save_(*cut, "Drawing")) out = Picture{*path, box, cut->width, cut->height};
   }

@@ -691,19 +691,39 @@ void DrawingContext::fillRectWithTilingPattern(const Rect& rect, const TilingPat
 }
 
 Bitmap DrawingContext::toBitmap() const {
-  cairoLibrary().cairo_surface_flush(surface_);
-  const uint8_t* data = cairoLibrary().cairo_image_surface_get_data(surface_);
-  const int stride = cairoLibrary().cairo_image_surface_get_stride(surface_);
   Bitmap out;
   out.width = width_;
   out.height = height_;
   out.format = PixelFormat::RGBA8;
   out.stride = static_cast<size_t>(width_) * 4;
   out.pixels.resize(out.stride * height_);
-  for (int y = 0; y < height_; ++y) {
-    const auto* in = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
+  convertPixels(0, 0, out);
+  return out;
+}
+
+std::optional<Bitmap> DrawingContext::toBitmap(const Rect& region) const {
+  const Rect r = RectIntersection(RectIntegral(region), RectMake(0, 0, width_, height_));
+  if (width_ <= 0 || height_ <= 0 || RectIsEmpty(r)) return std::nullopt;
+  Bitmap out;
+  out.width = static_cast<int>(r.size.width);
+  out.height = static_cast<int>(r.size.height);
+  out.format = PixelFormat::RGBA8;
+  out.stride = static_cast<size_t>(out.width) * 4;
+  out.pixels.resize(out.stride * out.height);
+  convertPixels(static_cast<int>(r.origin.x), static_cast<int>(r.origin.y), out);
+  return out;
+}
+
+// Cairo's premultiplied native-endian ARGB to straight RGBA bytes, for the
+// surface's pixels from (x0, y0) on that `out` has room for.
+void DrawingContext::convertPixels(int x0, int y0, Bitmap& out) const {
+  cairoLibrary().cairo_surface_flush(surface_);
+  const uint8_t* data = cairoLibrary().cairo_image_surface_get_data(surface_);
+  const int stride = cairoLibrary().cairo_image_surface_get_stride(surface_);
+  for (int y = 0; y < out.height; ++y) {
+    const auto* in = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y0 + y) * stride) + x0;
     uint8_t* o = out.row(y);
-    for (int x = 0; x < width_; ++x, o += 4) {
+    for (int x = 0; x < out.width; ++x, o += 4) {
       const uint32_t px = in[x];
       const uint32_t a = px >> 24;
       if (a == 255) {
@@ -721,7 +741,6 @@ Bitmap DrawingContext::toBitmap() const {
       }
     }
   }
-  return out;
 }
 
 std::optional<Bitmap> BitmapCropToRect(const Bitmap& bitmap, const Rect& rect) {

@@ -136,6 +136,10 @@ class DrawingContext {
 
   // The pixels as RGBA8 with straight alpha, rows from the top.
   Bitmap toBitmap() const;
+  // The same for the pixels of `region` (device pixels, made integral and
+  // kept within the surface) alone, as BitmapCropToRect(toBitmap(), region)
+  // gives them, without converting the rest; nothing when no pixel is left.
+  std::optional<Bitmap> toBitmap(const Rect& region) const;
 
   // For drawing code of the platform layer that talks to cairo directly
   // (shadings, page rendering). Coordinates set there should go through
@@ -151,6 +155,7 @@ class DrawingContext {
   void replayPath(const Path& path);
   void setSource(bool stroke);
   void consumePath();
+  void convertPixels(int x0, int y0, Bitmap& out) const;
   // Runs a painting operation so that it shows only through the state's
   // mask (directly when there is none).
   void paintThroughMask(const std::function<void()>& paint);

@@ -236,6 +236,28 @@ TEST(DrawingContext, CropToIntegralRect) {
   EXPECT_EQ(0b11000001, m->pixels[0]);  // source pixels 2, 3 and 9
 }
 
+TEST(DrawingContext, RegionOfTheSurfaceIsTheCropOfTheWhole) {
+  // Opaque, translucent (premultiplied in the surface) and clear pixels.
+  auto ctx = make(30, 20);
+  ctx->fillRect(RectMake(0, 0, 12, 20), ColorMakeRGB(1, 0, 0));
+  ctx->fillRect(RectMake(8, 4, 15, 9), ColorMakeRGB(0.2, 0.6, 1, 0.35));
+  const Bitmap whole = ctx->toBitmap();
+  const Rect regions[] = {RectMake(5, 3, 10, 8),  RectMake(7.5, 0.2, 9.1, 4.4), RectMake(-4, 10, 100, 100),
+                          RectMake(0, 0, 30, 20), RectMake(40, 40, 2, 2),       RectNull};
+  for (const Rect& region : regions) {
+    SCOPED_TRACE(testing::Message() << region.origin.x << "," << region.origin.y << " " << region.size.width << "x"
+                                    << region.size.height);
+    const auto expected = BitmapCropToRect(whole, region);
+    const auto part = ctx->toBitmap(region);
+    ASSERT_EQ(expected.has_value(), part.has_value());
+    if (!part) continue;
+    EXPECT_EQ(expected->width, part->width);
+    EXPECT_EQ(expected->height, part->height);
+    EXPECT_EQ(expected->stride, part->stride);
+    EXPECT_EQ(expected->pixels, part->pixels);
+  }
+}
+
 TEST(DrawingContext, AxialShadingHonoursItsEnds) {
   const auto grey = [](double t) { return ColorMakeGray(t); };
   struct Case {
