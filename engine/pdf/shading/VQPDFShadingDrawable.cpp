@@ -276,24 +276,23 @@ bool VQPDFShadingParametric::colorAtPoint(const Point& p, Color* color) {
 }
 
 void VQPDFShadingParametric::paintPicture(Bitmap& picture, const AffineTransform& toPicture) {
+  stepOf(0);  // the steps' colours
+  if (pixels_.empty()) {
+    pixels_.reserve(table_.size());
+    for (const Color& color : table_) {
+      const RGBA c = ColorToRGBA(color);
+      pixels_.push_back({static_cast<uint8_t>(std::lround(c.r * 255)), static_cast<uint8_t>(std::lround(c.g * 255)),
+                         static_cast<uint8_t>(std::lround(c.b * 255)), 255});
+    }
+  }
   const AffineTransform toShading = AffineTransformInvert(toPicture);
   for (int row = 0; row < picture.height && !VQPDFDrawingStop::requested(); ++row) {
     uint8_t* p = picture.row(row);
     for (int col = 0; col < picture.width; ++col, p += 4) {
       double s = 0;
       if (!parameterAtPoint(PointApplyAffineTransform({col + 0.5, row + 0.5}, toShading), &s)) continue;
-      const size_t step = stepOf(s);
-      if (pixelKnown_.empty()) {
-        pixels_.resize(table_.size());
-        pixelKnown_.assign(table_.size(), false);
-      }
-      if (!pixelKnown_[step]) {
-        const RGBA c = ColorToRGBA(table_[step]);
-        pixels_[step] = {static_cast<uint8_t>(std::lround(c.r * 255)), static_cast<uint8_t>(std::lround(c.g * 255)),
-                         static_cast<uint8_t>(std::lround(c.b * 255)), 255};
-        pixelKnown_[step] = true;
-      }
-      std::copy(pixels_[step].begin(), pixels_[step].end(), p);
+      const std::array<uint8_t, 4>& bytes = pixels_[stepOf(s)];
+      std::copy(bytes.begin(), bytes.end(), p);
     }
   }
 }

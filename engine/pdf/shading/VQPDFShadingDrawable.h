@@ -124,11 +124,11 @@ class VQPDFShadingParametric : public VQPDFShadingUnivariate {
   void paintPicture(Bitmap& picture, const AffineTransform& toPicture) override;
 
  private:
-  // The colours of the domain's steps, and their pixel bytes once asked for.
+  // The step of parameter `s`; the steps' colours are worked out at the
+  // first call.
   size_t stepOf(double s);
   std::vector<Color> table_;
-  std::vector<std::array<uint8_t, 4>> pixels_;
-  std::vector<bool> pixelKnown_;
+  std::vector<std::array<uint8_t, 4>> pixels_;  // their pixel bytes, once a picture is painted
 };
 
 class VQPDFShadingAxial : public VQPDFShadingParametric {
