@@ -98,13 +98,8 @@ std::string XMLFileWriter::escape(std::string_view text) {
   return out;
 }
 
-void XMLFileWriter::writeRaw(std::string_view bytes) {
+void XMLFileWriter::writeRawPastPending(std::string_view bytes) {
   if (!memoryOpen_ && !file_) return;
-  if (bytes.size() <= kPendingSize - pendingUsed_) {
-    std::memcpy(pending_ + pendingUsed_, bytes.data(), bytes.size());
-    pendingUsed_ += bytes.size();
-    return;
-  }
   flushPending();
   if (bytes.size() < kPendingSize) {
     std::memcpy(pending_, bytes.data(), bytes.size());

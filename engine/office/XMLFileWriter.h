@@ -5,6 +5,7 @@
 // namespace on the start tag that follows its binding, and closes an element
 // without content as an empty element ("/>").
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -90,7 +91,17 @@ class XMLFileWriter {
 
  private:
   XMLFileWriter(std::string path, std::FILE* file);
-  void writeRaw(std::string_view bytes);
+  // Most pieces (a bracket, a prefix, a name) land in the pending block here,
+  // inline: a part is millions of them.
+  void writeRaw(std::string_view bytes) {
+    if (bytes.size() <= kPendingSize - pendingUsed_ && (memoryOpen_ || file_)) {
+      std::memcpy(pending_ + pendingUsed_, bytes.data(), bytes.size());
+      pendingUsed_ += bytes.size();
+      return;
+    }
+    writeRawPastPending(bytes);
+  }
+  void writeRawPastPending(std::string_view bytes);
   // Hands what is gathered in pending_ on to the text or the file.
   void flushPending();
   // Appends bytes to the text or writes them to the file.
