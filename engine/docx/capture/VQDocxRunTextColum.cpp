@@ -141,7 +141,7 @@ void Band::setLineArray(LineArray lines) {
     narrowed.clear();
     for (const auto& river : spaceColumArray) {
       for (const auto& gap : lineArray_[k]->spaceRowArray) {
-        if (!isFiniteRect(gap.spaceRect) || !RectIntersectsRect(river, gap.spaceRect)) continue;
+        if (!isFiniteRect(gap.spaceRect)) continue;
         const Rect common = RectIntersection(river, gap.spaceRect);
         if (!RectIsNull(common) && common.size.width > 0)
           narrowed.push_back(RectMake(common.origin.x, top, common.size.width, height));
