@@ -23,6 +23,16 @@ void filterText(std::string_view s, bool escapeMarkup, Emit&& emit) {
     if (end > runStart) emit(s.substr(runStart, end - runStart));
   };
   while (i < s.size()) {
+    // ASCII that stays as it is (nearly all of a document's text) goes on
+    // without being decoded.
+    if (const auto b = static_cast<unsigned char>(s[i]); b < 0x80) {
+      const bool passes = !escapeMarkup || (b >= 0x20 ? b != '&' && b != '<' && b != '>' && b != '"'
+                                                      : b == 0x09 || b == 0x0A || b == 0x0D);
+      if (passes) {
+        ++i;
+        continue;
+      }
+    }
     char32_t cp = 0;
     const size_t len = text::decodeUTF8At(s, i, &cp);
     if (len == 0) {
