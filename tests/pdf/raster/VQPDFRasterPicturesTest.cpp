@@ -76,7 +76,9 @@ TEST(VQPDFRasterPictures, RepeatsAreOnePictureAndPlacementsAreBounded) {
     EXPECT_EQ(pictures.placements(), c.placements);
     const auto rest = pictures.endPage();
     EXPECT_EQ(rest.has_value(), c.rest);
-    if (rest) EXPECT_EQ(rest->path.rfind("Drawing", 0), 0u);
+    if (rest) {
+      EXPECT_EQ(rest->path.rfind("Drawing", 0), 0u);
+    }
     EXPECT_EQ(saves, c.saves);
   }
 }
@@ -156,7 +158,9 @@ TEST(VQPDFRasterPictures, ClippedImageRepeatsAreReadCutAndSavedOnce) {
       const auto answer =
           pictures.clippedImage(c.path, "Im1", AffineTransformMakeScale(2, 2), vq::AffineTransformIdentity, image,
                                 vq::RectApplyAffineTransform(vq::RectMake(0, 0, 1, 1), image), *c.clips, save);
-      if (i == 0) EXPECT_EQ(answer.show, c.show);
+      if (i == 0) {
+        EXPECT_EQ(answer.show, c.show);
+      }
       EXPECT_EQ(answer.unreadable, c.path != file);
       if (answer.show == Show::Cut) placedFiles.insert(answer.picture.path);
     }

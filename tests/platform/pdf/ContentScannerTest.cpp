@@ -99,7 +99,9 @@ TEST(ContentScanner, ArrayElementsReadAsTheArrayObjectHas) {
     ASSERT_TRUE(scanner.scan());
     ASSERT_EQ(asElements.size(), asObject.size());
     for (size_t i = 0; i < asObject.size(); ++i)
-      if (asElements[i] != "other") EXPECT_EQ(asElements[i], asObject[i]) << i;
+      if (asElements[i] != "other") {
+        EXPECT_EQ(asElements[i], asObject[i]) << i;
+      }
   }
   EXPECT_EQ(scanAll({"[(a) [1 (x)] 2] [3 [4]] TJ"}), (std::vector<std::string>{"TJ [(a) [1 (x)] 2] [3 [4]]"}));
 }

@@ -175,7 +175,9 @@ TEST(Document, DrawingKeysAreEqualExactlyForPagesDrawnAlike) {
   for (int a : distinct) {
     ASSERT_TRUE(keys[a]) << a + 1;
     for (int b : distinct)
-      if (a < b) EXPECT_NE(*keys[a], *keys[b]) << "pages " << a + 1 << " and " << b + 1;
+      if (a < b) {
+        EXPECT_NE(*keys[a], *keys[b]) << "pages " << a + 1 << " and " << b + 1;
+      }
   }
 }
 
