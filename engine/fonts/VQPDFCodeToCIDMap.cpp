@@ -61,10 +61,6 @@ bool isSafeFileName(const std::string& name) {
   return true;
 }
 
-std::optional<std::string> readFile(const std::filesystem::path& path) {
-  return VQPDFPathUtilities::readFile(path.string());
-}
-
 }  // namespace
 
 int32_t VQPDFCodeToCIDMap::newTable() {
@@ -257,12 +253,12 @@ std::shared_ptr<const VQPDFCodeToCIDMap> VQPDFCodeToCIDMapCache::getToCIDMap(con
 std::optional<std::string> VQPDFMapTool::FindCMapFile(const std::string&, const std::string& cMapName) {
   if (!isSafeFileName(cMapName)) return std::nullopt;
   if (auto path = VQResourcePath("VQPDFParser", "PDFEncodings/CMap/" + cMapName))
-    if (auto text = readFile(*path)) return text;
-  if (auto text = readFile(std::filesystem::path(kPopplerCMapDir) / cMapName)) return text;
+    if (auto text = VQPDFPathUtilities::readFile(*path)) return text;
+  if (auto text = VQPDFPathUtilities::readFile(std::string(kPopplerCMapDir) + "/" + cMapName)) return text;
   std::error_code ec;
   for (const auto& dir : std::filesystem::directory_iterator(kPopplerCMapDir, ec)) {
     if (!dir.is_directory(ec)) continue;
-    if (auto text = readFile(dir.path() / cMapName)) return text;
+    if (auto text = VQPDFPathUtilities::readFile((dir.path() / cMapName).string())) return text;
   }
   return std::nullopt;
 }
@@ -272,8 +268,8 @@ std::optional<std::string> VQPDFMapTool::FindToUnicodeFile(const std::string& re
     return std::nullopt;
   std::string file = region + "-UCS2";
   if (auto path = VQResourcePath("VQPDFParser", "PDFEncodings/CIDToUnicode/" + file))
-    if (auto text = readFile(*path)) return text;
-  return readFile(std::filesystem::path(kPopplerCMapDir) / region / file);
+    if (auto text = VQPDFPathUtilities::readFile(*path)) return text;
+  return VQPDFPathUtilities::readFile(std::string(kPopplerCMapDir) + "/" + region + "/" + file);
 }
 
 std::shared_ptr<const VQPDFCharCodeToUnicode> VQPDFMapTool::SharedToUnicodeMap(const std::string& region) {

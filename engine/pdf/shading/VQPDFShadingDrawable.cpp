@@ -252,7 +252,7 @@ bool VQPDFShadingParametric::initWithDictionary(const Object& dict, const std::s
   return true;
 }
 
-size_t VQPDFShadingParametric::stepOf(double s) {
+const std::vector<Color>& VQPDFShadingParametric::steps() {
   if (table_.empty()) {
     table_.resize(kParameterSteps + 1);
     for (int i = 0; i <= kParameterSteps; ++i) {
@@ -262,11 +262,15 @@ size_t VQPDFShadingParametric::stepOf(double s) {
       table_[static_cast<size_t>(i)] = colorFromComponents(comps, n);
     }
   }
+  return table_;
+}
+
+size_t VQPDFShadingParametric::stepOf(double s) {
   const double clamped = std::clamp(std::isfinite(s) ? s : 0.0, 0.0, 1.0);
   return static_cast<size_t>(std::lround(clamped * kParameterSteps));
 }
 
-Color VQPDFShadingParametric::colorAtParameter(double s) { return table_[stepOf(s)]; }
+Color VQPDFShadingParametric::colorAtParameter(double s) { return steps()[stepOf(s)]; }
 
 bool VQPDFShadingParametric::colorAtPoint(const Point& p, Color* color) {
   double s = 0;
@@ -276,10 +280,9 @@ bool VQPDFShadingParametric::colorAtPoint(const Point& p, Color* color) {
 }
 
 void VQPDFShadingParametric::paintPicture(Bitmap& picture, const AffineTransform& toPicture) {
-  stepOf(0);  // the steps' colours
   if (pixels_.empty()) {
-    pixels_.reserve(table_.size());
-    for (const Color& color : table_) {
+    pixels_.reserve(kParameterSteps + 1);
+    for (const Color& color : steps()) {
       const RGBA c = ColorToRGBA(color);
       pixels_.push_back({static_cast<uint8_t>(std::lround(c.r * 255)), static_cast<uint8_t>(std::lround(c.g * 255)),
                          static_cast<uint8_t>(std::lround(c.b * 255)), 255});

@@ -124,9 +124,10 @@ class VQPDFShadingParametric : public VQPDFShadingUnivariate {
   void paintPicture(Bitmap& picture, const AffineTransform& toPicture) override;
 
  private:
-  // The step of parameter `s`; the steps' colours are worked out at the
-  // first call.
-  size_t stepOf(double s);
+  // The colours of the domain's steps, worked out at the first call, and
+  // the step of parameter `s`.
+  const std::vector<Color>& steps();
+  static size_t stepOf(double s);
   std::vector<Color> table_;
   std::vector<std::array<uint8_t, 4>> pixels_;  // their pixel bytes, once a picture is painted
 };

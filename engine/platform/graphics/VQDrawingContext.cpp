@@ -690,33 +690,24 @@ void DrawingContext::fillRectWithTilingPattern(const Rect& rect, const TilingPat
   if (kept) cairoLibrary().cairo_append_path(cr_, kept.get());
 }
 
-Bitmap DrawingContext::toBitmap() const {
-  Bitmap out;
-  out.width = width_;
-  out.height = height_;
-  out.format = PixelFormat::RGBA8;
-  out.stride = static_cast<size_t>(width_) * 4;
-  out.pixels.resize(out.stride * height_);
-  convertPixels(0, 0, out);
-  return out;
-}
+Bitmap DrawingContext::toBitmap() const { return pixelsOf(0, 0, width_, height_); }
 
 std::optional<Bitmap> DrawingContext::toBitmap(const Rect& region) const {
   const Rect r = RectIntersection(RectIntegral(region), RectMake(0, 0, width_, height_));
   if (width_ <= 0 || height_ <= 0 || RectIsEmpty(r)) return std::nullopt;
-  Bitmap out;
-  out.width = static_cast<int>(r.size.width);
-  out.height = static_cast<int>(r.size.height);
-  out.format = PixelFormat::RGBA8;
-  out.stride = static_cast<size_t>(out.width) * 4;
-  out.pixels.resize(out.stride * out.height);
-  convertPixels(static_cast<int>(r.origin.x), static_cast<int>(r.origin.y), out);
-  return out;
+  return pixelsOf(static_cast<int>(r.origin.x), static_cast<int>(r.origin.y), static_cast<int>(r.size.width),
+                  static_cast<int>(r.size.height));
 }
 
 // Cairo's premultiplied native-endian ARGB to straight RGBA bytes, for the
-// surface's pixels from (x0, y0) on that `out` has room for.
-void DrawingContext::convertPixels(int x0, int y0, Bitmap& out) const {
+// w x h pixels of the surface from (x0, y0) on.
+Bitmap DrawingContext::pixelsOf(int x0, int y0, int w, int h) const {
+  Bitmap out;
+  out.width = w;
+  out.height = h;
+  out.format = PixelFormat::RGBA8;
+  out.stride = static_cast<size_t>(w) * 4;
+  out.pixels.resize(out.stride * static_cast<size_t>(h));
   cairoLibrary().cairo_surface_flush(surface_);
   const uint8_t* data = cairoLibrary().cairo_image_surface_get_data(surface_);
   const int stride = cairoLibrary().cairo_image_surface_get_stride(surface_);
@@ -741,6 +732,7 @@ void DrawingContext::convertPixels(int x0, int y0, Bitmap& out) const {
       }
     }
   }
+  return out;
 }
 
 std::optional<Bitmap> BitmapCropToRect(const Bitmap& bitmap, const Rect& rect) {

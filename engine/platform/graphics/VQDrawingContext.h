@@ -155,7 +155,7 @@ class DrawingContext {
   void replayPath(const Path& path);
   void setSource(bool stroke);
   void consumePath();
-  void convertPixels(int x0, int y0, Bitmap& out) const;
+  Bitmap pixelsOf(int x0, int y0, int w, int h) const;
   // Runs a painting operation so that it shows only through the state's
   // mask (directly when there is none).
   void paintThroughMask(const std::function<void()>& paint);
