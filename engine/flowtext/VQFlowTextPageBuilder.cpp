@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <limits>
+#include <type_traits>
 
 namespace vq::flowtext {
 namespace {
@@ -116,6 +119,79 @@ bool inOrder(const std::vector<std::pair<K, size_t>>& keyed) {
     if (!(keyed[i - 1].first <= keyed[i].first)) return false;
   return true;
 }
+// A number's bits as an unsigned integer that orders as the number does
+// under `<`: a negative zero is zero, which `<` does not tell apart.
+inline uint64_t orderedBits(double v) {
+  if (v == 0) v = 0;
+  uint64_t bits = 0;
+  std::memcpy(&bits, &v, sizeof bits);
+  return (bits >> 63) != 0 ? ~bits : bits | (uint64_t{1} << 63);
+}
+// Sorts (key, place) pairs by key, keys that are all numbers, equal keys
+// kept in the order they come in. A page's few thousand runs go through a
+// radix sort, a byte at a time from the lowest, of the keys' upper 32 bits
+// (their sign, exponent and first 20 bits of fraction): each pass keeps
+// the order of equal bytes, so the passes together keep the order of equal
+// upper halves, and a byte that all keys share (the exponent's, mostly)
+// costs no pass. Keys that only their lower bits tell apart, less than a
+// millionth apart, are then put in order by insertion, which moves an
+// element only past greater keys. A comparison sort of a page's runs was a
+// tenth of its layout.
+template <class K>
+void sortKeepingOrder(std::vector<std::pair<K, size_t>>& keyed) {
+  const size_t n = keyed.size();
+  constexpr size_t kLeastForRadix = 128;
+  if (n < kLeastForRadix || n > std::numeric_limits<uint32_t>::max()) {
+    // Places are unique and come in order: ordered by key, then place, the
+    // order is the stable one, and the sort needs no buffer to merge through.
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+      return a.first < b.first || (!(b.first < a.first) && a.second < b.second);
+    });
+    return;
+  }
+  struct Coded {
+    uint32_t upper;  // the upper half of the key's ordered bits
+    uint32_t at;     // where the pair stands in `keyed`
+  };
+  std::vector<Coded> from(n), to(n);
+  uint32_t counts[4][256] = {};
+  for (size_t i = 0; i < n; ++i) {
+    const auto upper = static_cast<uint32_t>(orderedBits(static_cast<double>(keyed[i].first)) >> 32);
+    from[i] = {upper, static_cast<uint32_t>(i)};
+    ++counts[0][upper & 0xFF];
+    ++counts[1][(upper >> 8) & 0xFF];
+    ++counts[2][(upper >> 16) & 0xFF];
+    ++counts[3][upper >> 24];
+  }
+  // Each pass's shift is a constant of its own.
+  const auto pass = [&]<int digit>(std::integral_constant<int, digit>) {
+    uint32_t* count = counts[digit];
+    if (std::any_of(count, count + 256, [n](uint32_t c) { return c == n; })) return;
+    uint32_t start = 0;
+    for (int b = 0; b < 256; ++b) {
+      const uint32_t c = count[b];
+      count[b] = start;
+      start += c;
+    }
+    for (const Coded& c : from) to[count[(c.upper >> (8 * digit)) & 0xFF]++] = c;
+    from.swap(to);
+  };
+  pass(std::integral_constant<int, 0>());
+  pass(std::integral_constant<int, 1>());
+  pass(std::integral_constant<int, 2>());
+  pass(std::integral_constant<int, 3>());
+  std::vector<std::pair<K, size_t>> sorted;
+  sorted.reserve(n);
+  for (const Coded& c : from) sorted.push_back(keyed[c.at]);
+  for (size_t i = 1; i < n; ++i) {
+    if (!(sorted[i].first < sorted[i - 1].first)) continue;
+    const std::pair<K, size_t> moving = sorted[i];
+    size_t j = i;
+    for (; j > 0 && moving.first < sorted[j - 1].first; --j) sorted[j] = sorted[j - 1];
+    sorted[j] = moving;
+  }
+  keyed = std::move(sorted);
+}
 // The order, or empty when the elements stand in order already.
 template <class T, class Key>
 std::vector<size_t> stableOrderBy(const std::vector<T>& v, Key key) {
@@ -125,14 +201,11 @@ std::vector<size_t> stableOrderBy(const std::vector<T>& v, Key key) {
   for (size_t i = 0; i < v.size(); ++i) keyed.emplace_back(key(v[i]), i);
   std::vector<size_t> order;
   if (inOrder(keyed)) return order;
-  // Each element's place is unique: ordered by key, then place, the order is
-  // the stable one, and the sort needs no buffer to merge through. A key
-  // that is not a number is not ordered by `<`: such a list keeps the
-  // stable sort on the key alone.
+  // The pairs come in place order, so keeping equal keys in the order they
+  // come gives the stable order. A key that is not a number is not ordered
+  // by `<`: such a list keeps the stable sort on the key alone.
   if (std::none_of(keyed.begin(), keyed.end(), [](const auto& k) { return std::isnan(k.first); }))
-    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-      return a.first < b.first || (!(b.first < a.first) && a.second < b.second);
-    });
+    sortKeepingOrder(keyed);
   else std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   order.reserve(v.size());
   for (const auto& entry : keyed) order.push_back(entry.second);
@@ -430,8 +503,10 @@ std::vector<Line> groupIntoLines(std::vector<Run>& runs, const std::vector<size_
     std::vector<Keyed> order(measure.size());
     for (size_t i = 0; i < measure.size(); ++i) order[i] = {measure[i], i};
     // Runs of one size down the page come with their bottoms in order.
-    if (!inOrder(order))
-      std::sort(order.begin(), order.end(), [](const Keyed& a, const Keyed& b) { return a.first < b.first; });
+    if (inOrder(order)) return order;
+    if (std::none_of(order.begin(), order.end(), [](const Keyed& k) { return std::isnan(k.first); }))
+      sortKeepingOrder(order);
+    else std::sort(order.begin(), order.end(), [](const Keyed& a, const Keyed& b) { return a.first < b.first; });
     return order;
   };
   const std::vector<Keyed> byBottom = orderedBy(bottoms), byBase = orderedBy(bases);
