@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <span>
 #include <type_traits>
 
 namespace vq::flowtext {
@@ -16,9 +17,12 @@ using Run = VQFlowTextRunText;
 // steps measure parts by, worked out once when the part is made: its runs
 // do not change while it is a part, and the steps measure each part many
 // times over. The runs stay where the page holds them until they go into
-// their paragraph: cutting, sorting and regrouping parts moves no run.
+// their paragraph: cutting, sorting and regrouping parts moves no run. A
+// part's runs are a stretch of one array the page's lines are laid out in,
+// in x order, so that a part is a small value of its own, made without an
+// allocation and moved as one (a page has a part for about every word).
 struct Part {
-  std::vector<Run*> runs;
+  std::span<Run* const> runs;
   float top = 0, bottom = 0;   // least top and greatest bottom, in single precision
   double left = 0, right = 0;  // the first run's left edge, the last run's right
   double fontSize = 0;         // the largest type size
@@ -224,6 +228,29 @@ std::vector<size_t> fullOrderBy(const std::vector<T>& v, Key key) {
 template <class T, class Key>
 void stableSortBy(std::vector<T>& v, Key key) {
   if (v.size() < 2) return;
+  // Most lists sorted here are short (a column's lines, a line's parts) and
+  // stand in order already, or nearly: those are checked, or put in order
+  // by insertion, where they stand, which moves an element only past
+  // greater keys.
+  constexpr size_t kMostForInsertion = 16;
+  bool ordered = true, numbers = true;
+  for (size_t i = 0; i < v.size(); ++i) {
+    const auto k = key(v[i]);
+    numbers = numbers && !std::isnan(k);
+    ordered = ordered && (i == 0 || key(v[i - 1]) <= k);
+  }
+  if (ordered) return;
+  if (numbers && v.size() <= kMostForInsertion) {
+    for (size_t i = 1; i < v.size(); ++i) {
+      if (!(key(v[i]) < key(v[i - 1]))) continue;
+      T moving = std::move(v[i]);
+      const auto k = key(moving);
+      size_t j = i;
+      for (; j > 0 && k < key(v[j - 1]); --j) v[j] = std::move(v[j - 1]);
+      v[j] = std::move(moving);
+    }
+    return;
+  }
   const std::vector<size_t> order = stableOrderBy(v, key);
   if (order.empty()) return;
   std::vector<T> sorted;
@@ -288,21 +315,26 @@ bool joinColumnBand(std::vector<BandColumn>& band, std::vector<Column>& next, fl
     bool fromNext;
   };
   std::vector<Side> all;
+  all.reserve(band.size() + next.size());
   for (size_t i = 0; i < band.size(); ++i) all.push_back({columnLeft(band[i]), columnRight(band[i]), i, false});
   for (size_t i = 0; i < next.size(); ++i) all.push_back({columnLeft(next[i]), columnRight(next[i]), i, true});
   std::stable_sort(all.begin(), all.end(), [](const Side& a, const Side& b) { return a.left < b.left; });
+  // A group's sides are a stretch of `all`, which is in left-edge order.
   struct Group {
     double left, right;
     bool fromBand = false, fromNext = false;
-    std::vector<const Side*> sides;
+    size_t firstSide = 0, endSide = 0;
   };
   std::vector<Group> groups;
-  for (const auto& side : all) {
-    if (groups.empty() || side.left >= groups.back().right) groups.push_back({side.left, side.right, false, false, {}});
+  groups.reserve(all.size());
+  for (size_t i = 0; i < all.size(); ++i) {
+    const Side& side = all[i];
+    if (groups.empty() || side.left >= groups.back().right)
+      groups.push_back({side.left, side.right, false, false, i, i});
     Group& g = groups.back();
     g.right = std::max(g.right, side.right);
     (side.fromNext ? g.fromNext : g.fromBand) = true;
-    g.sides.push_back(&side);
+    g.endSide = i + 1;
   }
   if (groups.size() < 2) return false;
   for (size_t i = 0; i < groups.size(); ++i) {
@@ -315,7 +347,12 @@ bool joinColumnBand(std::vector<BandColumn>& band, std::vector<Column>& next, fl
   std::vector<BandColumn> joined(groups.size());
   for (size_t i = 0; i < groups.size(); ++i) {
     BandColumn& column = joined[i];
-    for (const Side* side : groups[i].sides) {
+    size_t parts = 0;
+    for (size_t k = groups[i].firstSide; k < groups[i].endSide; ++k)
+      parts += all[k].fromNext ? next[all[k].index].size() : band[all[k].index].size();
+    column.reserve(parts);
+    for (size_t k = groups[i].firstSide; k < groups[i].endSide; ++k) {
+      const Side* side = &all[k];
       // Each side is already in top-down order: merging keeps the order a
       // stable sort of the whole column would give.
       const size_t middle = column.size();
@@ -563,9 +600,16 @@ std::vector<Line> groupIntoLines(std::vector<Run>& runs, const std::vector<size_
 
 // 3-4. Each line in x order, cut into parts; `leftMost` comes down to the
 // least left edge of the lines.
-std::vector<SectLine> cutLinesIntoParts(std::vector<Line>& lines, float& leftMost) {
+// The parts' runs are laid out in `inXOrder`, which must outlive them.
+std::vector<SectLine> cutLinesIntoParts(std::vector<Line>& lines, float& leftMost, std::vector<Run*>& inXOrder) {
   std::vector<SectLine> sectLines;
+  sectLines.reserve(lines.size());
   std::vector<size_t> partStarts;
+  // Laid out once at its full length: the parts point into it.
+  size_t count = 0;
+  for (const auto& line : lines) count += line.size();
+  inXOrder.clear();
+  inXOrder.reserve(count);
   for (auto& line : lines) {
     // The line is read in x order where it stands, and its runs moved once,
     // into parts of their final length.
@@ -592,13 +636,14 @@ std::vector<SectLine> cutLinesIntoParts(std::vector<Line>& lines, float& leftMos
         r.runText.insert(r.runText.begin(), ' ');
       }
     }
+    Run* const* const lineStart = inXOrder.data() + inXOrder.size();
+    for (size_t k : xOrder) inXOrder.push_back(&line[k]);
     SectLine sl;
     sl.reserve(partStarts.size());
     for (size_t p = 0; p < partStarts.size(); ++p) {
       const size_t end = p + 1 < partStarts.size() ? partStarts[p + 1] : xOrder.size();
       Part& part = sl.emplace_back();
-      part.runs.reserve(end - partStarts[p]);
-      for (size_t k = partStarts[p]; k < end; ++k) part.runs.push_back(&line[xOrder[k]]);
+      part.runs = std::span<Run* const>(lineStart + partStarts[p], end - partStarts[p]);
       part.measure();
     }
     sectLines.push_back(std::move(sl));
@@ -634,8 +679,6 @@ std::vector<std::vector<P>> cutIntoColumns(std::vector<P> parts) {
   for (size_t i = 0; i < parts.size();) {
     float right = static_cast<float>(rightX(asPart(parts[i])));
     double size = partFontSize(asPart(parts[i]));
-    std::vector<P> col;
-    col.push_back(std::move(parts[i]));
     size_t j = i + 1;
     // Large type (a slide's) sets its words further apart than the
     // column gap: only a gap of a column's width in its type's ems parts.
@@ -645,8 +688,9 @@ std::vector<std::vector<P>> cutIntoColumns(std::vector<P> parts) {
       if (leftX(next) > right + std::max(kColumnGap, kColumnSeparation * nextSize)) break;
       right = std::max(right, static_cast<float>(rightX(next)));
       size = nextSize;
-      col.push_back(std::move(parts[j]));
     }
+    std::vector<P> col(std::make_move_iterator(parts.begin() + static_cast<std::ptrdiff_t>(i)),
+                       std::make_move_iterator(parts.begin() + static_cast<std::ptrdiff_t>(j)));
     stableSortBy(col, [](const P& p) { return minTop(asPart(p)); });
     columns.push_back(std::move(col));
     i = j;
@@ -740,6 +784,7 @@ std::vector<std::vector<Column>> columnsOfBlocks(std::vector<std::vector<SectLin
     bandBlocks.clear();
   };
   std::vector<std::vector<SectLine>> rowBlocks;
+  rowBlocks.reserve(blocks.size());
   for (auto& block : blocks) {
     if (isTable(block)) {
       for (auto& sl : block) rowBlocks.push_back({std::move(sl)});
@@ -756,8 +801,10 @@ std::vector<std::vector<Column>> columnsOfBlocks(std::vector<std::vector<SectLin
     if (bands.empty() || !joinColumnBand(bands.back(), columns, lastBottom, top)) {
       closeBand();
       std::vector<BandColumn>& band = bands.emplace_back();
+      band.reserve(columns.size());
       for (Column& c : columns) {
         BandColumn& pointers = band.emplace_back();
+        pointers.reserve(c.size());
         for (Part& p : c) pointers.push_back(&p);
       }
     }
@@ -774,15 +821,13 @@ std::vector<std::vector<Part>> linesOfColumn(Column& col) {
   for (size_t i = 0; i < col.size();) {
     const float b0 = maxBottom(col[i]);
     const double base0 = col[i].front().base();
-    std::vector<Part> cl;
-    cl.push_back(std::move(col[i]));
     size_t j = i + 1;
     // One bottom, or one baseline (parts of one line whose faces reach
     // down differently).
-    for (; j < col.size() && (std::fabs(maxBottom(col[j]) - b0) < kColumnLineBottom ||
-                              std::fabs(col[j].front().base() - base0) < kSameBaseline);
-         ++j)
-      cl.push_back(std::move(col[j]));
+    while (j < col.size() && (std::fabs(maxBottom(col[j]) - b0) < kColumnLineBottom ||
+                              std::fabs(col[j].front().base() - base0) < kSameBaseline))
+      ++j;
+    std::vector<Part> cl(col.begin() + static_cast<std::ptrdiff_t>(i), col.begin() + static_cast<std::ptrdiff_t>(j));
     stableSortBy(cl, [](const Part& p) { return leftX(p); });
     columnLines.push_back(std::move(cl));
     i = j;
@@ -969,7 +1014,8 @@ VQFlowTextPageLayout VQFlowTextCreatParagraphs(std::vector<VQFlowTextRunText>&& 
 
   // 3-4. Each line in x order, cut into parts.
   float leftMost = 1000000;
-  std::vector<SectLine> sectLines = cutLinesIntoParts(lines, leftMost);
+  std::vector<Run*> inXOrder;
+  std::vector<SectLine> sectLines = cutLinesIntoParts(lines, leftMost, inXOrder);
   out.textMargin.left = leftMost;
 
   // 5. Blocks.
