@@ -131,8 +131,10 @@ inline uint64_t orderedBits(double v) {
   std::memcpy(&bits, &v, sizeof bits);
   return (bits >> 63) != 0 ? ~bits : bits | (uint64_t{1} << 63);
 }
-// Sorts (key, place) pairs by key, keys that are all numbers, equal keys
-// kept in the order they come in. A page's few thousand runs go through a
+// Sorts (key, place) pairs, which come in place order, by key, keys that
+// are all numbers, equal keys kept in place order. Short lists go through
+// a comparison sort; a page's few thousand runs are put in order by
+// insertion where they stand nearly in order, and otherwise go through a
 // radix sort, a byte at a time from the lowest, of the keys' upper 32 bits
 // (their sign, exponent and first 20 bits of fraction): each pass keeps
 // the order of equal bytes, so the passes together keep the order of equal
@@ -146,13 +148,27 @@ void sortKeepingOrder(std::vector<std::pair<K, size_t>>& keyed) {
   const size_t n = keyed.size();
   constexpr size_t kLeastForRadix = 128;
   if (n < kLeastForRadix || n > std::numeric_limits<uint32_t>::max()) {
-    // Places are unique and come in order: ordered by key, then place, the
-    // order is the stable one, and the sort needs no buffer to merge through.
+    // Places are unique: ordered by key, then place, the order is the
+    // stable one, and the sort needs no buffer to merge through.
     std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
       return a.first < b.first || (!(b.first < a.first) && a.second < b.second);
     });
     return;
   }
+  // A page's runs often stand nearly in order (bottoms down the page in top
+  // order, or the runs of a page of one column): insertion puts those in
+  // order in a few moves. Past a budget of moves it gives up, having moved
+  // each element only past greater keys, so equal keys still stand in the
+  // order they came in, which is all the radix sort needs.
+  size_t budget = 2 * n;
+  for (size_t i = 1; i < n && budget > 0; ++i) {
+    if (!(keyed[i].first < keyed[i - 1].first)) continue;
+    const std::pair<K, size_t> moving = keyed[i];
+    size_t j = i;
+    for (; j > 0 && budget > 0 && moving.first < keyed[j - 1].first; --j, --budget) keyed[j] = keyed[j - 1];
+    keyed[j] = moving;
+  }
+  if (budget > 0) return;
   struct Coded {
     uint32_t upper;  // the upper half of the key's ordered bits
     uint32_t at;     // where the pair stands in `keyed`
