@@ -137,12 +137,22 @@ VQPDFPageCapture::Glyph::Glyph(const VQPDFRenderState& state, const AffineTransf
   // and only the whole chain tells the two apart from mirrored text.
   if (state_.font) orientation_ = state_.font->glyphOrientation;
   if (state_.horizontalScaling < 0) orientation_.a = -orientation_.a, orientation_.b = -orientation_.b;
-  transform_ = AffineTransformConcat(orientation_, VQDisplayTextTransform(textMatrix_, state_.ctm, pageTransform_));
+  const AffineTransform chain = VQDisplayTextTransform(textMatrix_, state_.ctm, pageTransform_);
+  transform_ = AffineTransformConcat(orientation_, chain);
   // Every advance of the glyph moves the text position alone: the linear
   // part of the moved chain is the same for all of them, so it is worked
   // out once here (by the very products the full chain makes, so that
   // signed zeros and roundings come out alike) and each advance then
-  // carries only its translation through.
+  // carries only its translation through. Moving by nothing leaves a
+  // linear part of finite numbers, none a negative zero, as it is (each
+  // entry gains a zero): the chain's then serves, and so does the glyph's
+  // transform for the advanced one, whose translation is replaced anyway.
+  const auto keeps = [](double v) { return std::isfinite(v) && !(v == 0 && std::signbit(v)); };
+  if (keeps(textMatrix_.a) && keeps(textMatrix_.b) && keeps(textMatrix_.c) && keeps(textMatrix_.d)) {
+    movedLinear_ = chain;
+    advancedLinear_ = transform_;
+    return;
+  }
   const AffineTransform moved = VQDisplayTextTransform(textMatrix_, state_.ctm, pageTransform_, Size{0, 0});
   movedLinear_ = moved;
   advancedLinear_ = AffineTransformConcat(orientation_, moved);
