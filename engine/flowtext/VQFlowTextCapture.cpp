@@ -37,7 +37,7 @@ void VQFlowTextCapture::closeTurned(VQFlowTextPage& page) {
   page.isUsingTextPath = false;
 }
 
-VQFlowTextRoute VQFlowTextCapture::addText(VQFlowTextGlyph g) {
+VQFlowTextRoute VQFlowTextCapture::addText(VQFlowTextGlyph&& g) {
   VQFlowTextPage& page = document_.currentPage();
   const VQFlowTextRoute route = VQFlowTextRouteFor(g.rotation, g.flip);
 
@@ -88,16 +88,11 @@ VQFlowTextRoute VQFlowTextCapture::addText(VQFlowTextGlyph g) {
   if (isNotScanTextYet_ && isSingleBlankOrControl(g.text)) return VQFlowTextRoute::Dropped;
   isNotScanTextYet_ = false;
 
-  VQFlowTextRunText& run = page.allRunTextArray.emplace_back();
-  run.pdfScanIndex = document_.takeRunIndex();
-  run.ctmInfo = g.placement;
-  run.rProperty = std::move(g.rProperty);
-  run.runText = std::move(g.text);
-  run.spaceWidth = g.spaceWidth;
-  run.wordGapBefore = g.wordGapBefore;
-  run.gapFont = g.gapFont;
-  run.textWidth = std::fabs(g.nextTopLeftX - g.placement.topLeft.x);
-  if (!std::isfinite(run.textWidth)) run.textWidth = 0;
+  double textWidth = std::fabs(g.nextTopLeftX - g.placement.topLeft.x);
+  if (!std::isfinite(textWidth)) textWidth = 0;
+  // Made from its parts in place: a page's runs are its glyphs.
+  page.allRunTextArray.emplace_back(document_.takeRunIndex(), std::move(g.rProperty), g.placement, std::move(g.text),
+                                    textWidth, g.spaceWidth, g.wordGapBefore, g.gapFont);
   return route;
 }
 

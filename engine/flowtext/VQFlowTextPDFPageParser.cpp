@@ -34,14 +34,13 @@ void VQFlowTextPDFPageParser::convertPDFPage(const pdf::Page& page) {
   capture_.endPage();
 }
 
-VQFlowTextRPr VQFlowTextPDFPageParser::currentRProperty(const VQPDFPageCapture::Glyph& glyph,
-                                                        const VQPDF_CTMInfo& info) {
+void VQFlowTextPDFPageParser::setCurrentRProperty(const VQPDFPageCapture::Glyph& glyph, const VQPDF_CTMInfo& info,
+                                                  VQFlowTextRPr& r) {
   const auto& s = glyph.state();
-  VQFlowTextRPr r;
-  if (!s.font) return r;
+  if (!s.font) return;
   if (!writesRunStyles_) {
     r.sz = static_cast<float>(info.fontSize.width);
-    return r;
+    return;
   }
   const auto& font = *s.font;
   r.fontName = font.fontFamilyName.empty() ? flowtext::kFallbackFontName : font.fontFamilyName;
@@ -63,7 +62,6 @@ VQFlowTextRPr VQFlowTextPDFPageParser::currentRProperty(const VQPDFPageCapture::
   r.sz = static_cast<float>(info.fontSize.width);
   const VQPDFRGB rgb = s.currentFillRGBColor();
   r.color = {rgb.r, rgb.g, rgb.b, 255};
-  return r;
 }
 
 void VQFlowTextPDFPageParser::didScanTextTextOffset(VQPDFConentParser*, const std::string& text, const Size& offset) {
@@ -88,7 +86,7 @@ void VQFlowTextPDFPageParser::didScanTextTextOffset(VQPDFConentParser*, const st
   if (flowtext::VQFlowTextRouteFor(g.rotation, g.flip) == flowtext::VQFlowTextRoute::MainText) {
     const double space = s.font ? s.font->widthOfSpace() : 0.25;
     g.spaceWidth = glyph.displayWidth(space * s.fontSize);
-    g.rProperty = currentRProperty(glyph, info);
+    setCurrentRProperty(glyph, info, g.rProperty);
   }
   text_.addText(std::move(g));
 }

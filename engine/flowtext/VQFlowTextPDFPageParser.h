@@ -37,8 +37,9 @@ class VQFlowTextPDFPageParser : public VQPDFConentParserDelegate {
   const VQPageSetup& currentPageSetup() const { return capture_.pageSetup(); }
 
  private:
-  // Run formatting of the glyph's render state.
-  flowtext::VQFlowTextRPr currentRProperty(const VQPDFPageCapture::Glyph& glyph, const VQPDF_CTMInfo& info);
+  // Sets the run formatting of the glyph's render state on `r`, which
+  // stands as the default run formatting.
+  void setCurrentRProperty(const VQPDFPageCapture::Glyph& glyph, const VQPDF_CTMInfo& info, flowtext::VQFlowTextRPr& r);
 
   flowtext::VQFlowTextDocument& document_;
   flowtext::VQFlowTextCapture text_;
