@@ -71,6 +71,10 @@ class VQFlowTextDocument {
   // text writes none of them: its runs carry only their size, which the
   // layout spaces lines by, and the capture leaves the rest unread.
   virtual bool writesRunStyles() const { return true; }
+  // Whether a gap on a shared output line is written as blanks as wide as
+  // the run's font's blank (HTML, RTF). Plain text writes no such gap, so
+  // the capture leaves the blank's width unmeasured.
+  bool measuresBlankWidths() const { return measuresLineGaps(); }
 
   // The page writing loop over built paragraphs (exposed for tests).
   void writeParagraphs(std::vector<VQFlowTextParagraph>& paragraphs, const VQFlowTextMargin& margin);

@@ -21,6 +21,7 @@ VQFlowTextPDFPageParser::VQFlowTextPDFPageParser(flowtext::VQFlowTextDocument& d
       capture_(std::move(settings)),
       stylesFromRendering_(stylesFromRendering),
       writesRunStyles_(document.writesRunStyles()),
+      measuresBlankWidths_(document.measuresBlankWidths()),
       isShouldCancel_(isShouldCancel) {}
 
 void VQFlowTextPDFPageParser::convertPDFPage(const pdf::Page& page) {
@@ -84,8 +85,10 @@ void VQFlowTextPDFPageParser::didScanTextTextOffset(VQPDFConentParser*, const st
   g.nextTopLeftX = next.x;
   g.nextTopLeftY = next.y;
   if (flowtext::VQFlowTextRouteFor(g.rotation, g.flip) == flowtext::VQFlowTextRoute::MainText) {
-    const double space = s.font ? s.font->widthOfSpace() : 0.25;
-    g.spaceWidth = glyph.displayWidth(space * s.fontSize);
+    if (measuresBlankWidths_) {
+      const double space = s.font ? s.font->widthOfSpace() : 0.25;
+      g.spaceWidth = glyph.displayWidth(space * s.fontSize);
+    }
     setCurrentRProperty(glyph, info, g.rProperty);
   }
   text_.addText(std::move(g));

@@ -46,6 +46,7 @@ class VQFlowTextPDFPageParser : public VQPDFConentParserDelegate {
   VQPDFPageCapture capture_;
   const bool stylesFromRendering_;
   const bool writesRunStyles_;
+  const bool measuresBlankWidths_;
   const std::atomic<bool>& isShouldCancel_;
   // Bold and italic read from the names of the last few fonts: a line often
   // goes back and forth between two or three (text, italics, symbols), and
