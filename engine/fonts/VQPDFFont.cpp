@@ -28,6 +28,8 @@ bool isPlaceholderName(const std::string& name) {
 }  // namespace
 
 std::string VQUnicodeUnitsToUTF8(const uint32_t* units, int count) {
+  // Most characters of most pages: one ASCII character, one byte.
+  if (count == 1 && units[0] >= 1 && units[0] < 0x80) return std::string(1, static_cast<char>(units[0]));
   std::string out;
   for (int i = 0; i < count; ++i) {
     uint32_t u = units[i];
