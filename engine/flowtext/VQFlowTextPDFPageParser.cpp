@@ -44,7 +44,10 @@ void VQFlowTextPDFPageParser::setCurrentRProperty(const VQPDFPageCapture::Glyph&
     return;
   }
   const auto& font = *s.font;
-  r.fontName = font.fontFamilyName.empty() ? flowtext::kFallbackFontName : font.fontFamilyName;
+  // Assigned from either side as it stands: a conditional of the two would
+  // make a copy of the family's name first, for every glyph.
+  if (font.fontFamilyName.empty()) r.fontName = flowtext::kFallbackFontName;
+  else r.fontName = font.fontFamilyName;
   const StyleFont* style = nullptr;
   for (const StyleFont& known : styleFonts_)
     if (known.font == s.font) style = &known;
