@@ -469,6 +469,14 @@ void setDropCapitalsOnTheirFirstLine(std::vector<Line>& lines) {
       const double size = std::fabs(r.ctmInfo.fontSize.width);
       if (size > 0 && (smallest == 0 || size < smallest)) smallest = size;
     }
+  // A page of one size of type, or of sizes close together, has no capital.
+  const auto largeEnough = [&](const Run& r) {
+    const double size = std::fabs(r.ctmInfo.fontSize.width);
+    return size >= kLeastSizeRatio * smallest && size > 0;
+  };
+  if (std::none_of(lines.begin(), lines.end(),
+                   [&](const Line& line) { return std::any_of(line.begin(), line.end(), largeEnough); }))
+    return;
   const auto topOf = [](const Line& line) {
     double top = line.front().top();
     for (const auto& r : line) top = std::min(top, r.top());
@@ -494,8 +502,12 @@ void setDropCapitalsOnTheirFirstLine(std::vector<Line>& lines) {
     for (size_t ri = 0; ri < lines[i].size();) {
       const Run& capital = lines[i][ri];
       const double size = std::fabs(capital.ctmInfo.fontSize.width);
+      if (!largeEnough(capital)) {
+        ++ri;
+        continue;
+      }
       const size_t glyphs = glyphCount(capital);
-      if (glyphs == 0 || glyphs > kMostGlyphs || !(size >= kLeastSizeRatio * smallest) || !(size > 0)) {
+      if (glyphs == 0 || glyphs > kMostGlyphs) {
         ++ri;
         continue;
       }
