@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <numbers>
@@ -68,12 +69,8 @@ float VQPDFTwoPointDirectionAngle(double x1, double y1, double x2, double y2) {
 
 VQPDF_CTMInfo VQPDFTransformGetFontCTMInfo(double s, double ascent, double descent, const AffineTransform& m) {
   NormaliseAscentDescent(&ascent, &descent);
-  VQPDF_CTMInfo info;
-  Point p = Apply(m, 0, s * ascent);
-  Point q = Apply(m, 0, s * descent);
-  // Display space turns y downwards, so a glyph drawn as the reader expects
-  // has a negative determinant there; a positive one shows it mirrored.
-  info.flip = (m.a * m.d - m.b * m.c) > 0 ? 1 : 0;
+  const Point p = Apply(m, 0, s * ascent);
+  const Point q = Apply(m, 0, s * descent);
   // A line's glyphs share their size and turn, which only the linear part
   // of the transform and the type's measures give: the last ones asked for
   // on this thread are kept, matched bit for bit so that a signed zero or a
@@ -86,7 +83,8 @@ VQPDF_CTMInfo VQPDFTransformGetFontCTMInfo(double s, double ascent, double desce
   };
   thread_local Measured last;
   const double key[7] = {s, ascent, descent, m.a, m.b, m.c, m.d};
-  if (!last.filled || std::memcmp(key, last.key, sizeof key) != 0) {
+  const bool same = last.filled && std::memcmp(key, last.key, sizeof key) == 0;
+  if (!same) {
     std::memcpy(last.key, key, sizeof key);
     last.rotation = VQPDFTransformGetRotation(m);
     const Size size = VQPDFTransformGetFontSize(s, ascent, descent, m);
@@ -98,22 +96,33 @@ VQPDF_CTMInfo VQPDFTransformGetFontCTMInfo(double s, double ascent, double desce
     last.fontSize = {atLeast3(size.width), atLeast3(size.height)};
     last.filled = true;
   }
-  info.rotation = last.rotation;
-  info.yTop = info.yAscent = p.y;
-  info.yBase = m.ty;
-  info.yDescent = info.yBottom = q.y;
-  info.xTop = info.xAscent = p.x;
-  info.xBase = m.tx;
-  info.xDescent = info.xBottom = q.x;
-  info.xLeft = m.tx;
-  info.xRight = m.a + m.tx;
-  info.yLeft = m.ty;
-  info.yRight = m.b + m.ty;
-  info.frame = RectMake(info.xLeft, info.yTop, info.xRight - info.xLeft, info.yBottom - info.yTop);
-  info.topLeft = p;
-  info.bottomLeft = q;
-  info.fontSize = last.fontSize;
-  return info;
+  // Every field is given here, once: the placement is made for every glyph.
+  const double xRight = m.a + m.tx;
+  return VQPDF_CTMInfo{
+      // Display space turns y downwards, so a glyph drawn as the reader
+      // expects has a negative determinant there; a positive one shows it
+      // mirrored.
+      .flip = static_cast<char>((m.a * m.d - m.b * m.c) > 0 ? 1 : 0),
+      .rotation = last.rotation,
+      .yTop = p.y,
+      .yAscent = p.y,
+      .yBase = m.ty,
+      .yDescent = q.y,
+      .yBottom = q.y,
+      .xTop = p.x,
+      .xAscent = p.x,
+      .xBase = m.tx,
+      .xDescent = q.x,
+      .xBottom = q.x,
+      .xLeft = m.tx,
+      .xRight = xRight,
+      .yLeft = m.ty,
+      .yRight = m.b + m.ty,
+      .frame = RectMake(m.tx, p.y, xRight - m.tx, q.y - p.y),
+      .topLeft = p,
+      .bottomLeft = q,
+      .fontSize = last.fontSize,
+  };
 }
 
 Point VQPDFTransformGetFontTopLeft(double s, double ascent, double descent, const AffineTransform& m) {
