@@ -8,6 +8,7 @@
 // at least its size.
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <string_view>
 
@@ -60,10 +61,41 @@ class VQPDFTextTally {
   char head_[kKept] = {}, tail_[kKept] = {};
 };
 
+// The measures the rule works with. The questions asked of every glyph and
+// every pair of runs are answered inline below: a converter asks them
+// hundreds of thousands of times for a long document.
+namespace wordgap {
+inline double known(double v) { return std::isfinite(v) && v > 0 ? v : 0; }
+// Kerning and tracking move glyphs by a few hundredths of an em; the blank
+// of the narrowest text faces is about a fifth of one.
+inline constexpr double kLeastWordGapEm = 0.1;
+inline constexpr double kMostLetterGapEm = 0.25;
+// Without the font's blank: a tenth and a half of an em, the middle of the
+// gaps that tracking leaves and those that justified lines shrink blanks to.
+inline constexpr double kWordGapEm = 0.15;
+// A blank is about half an average character.
+inline constexpr double kWordGapOfGlyph = 0.25;
+// Type sizes measured along the line differ by rounding (faces set at one
+// size through different matrices): this close, they are one size.
+inline constexpr double kSameSizeShare = 0.01;
+// Without any size, a point: the tolerance the converters used alone before.
+inline constexpr double kUnsizedWordGap = 1.0;
+}  // namespace wordgap
+
 // The measure of a gap between text of `a` and text of `b`: the smaller type
 // of the two sides (a side of unknown size gives way to the other); of two
 // faces of one size, the narrower blank of the two.
-VQPDFWordGapFont VQPDFWordGapFontBetween(const VQPDFWordGapFont& a, const VQPDFWordGapFont& b);
+inline VQPDFWordGapFont VQPDFWordGapFontBetween(const VQPDFWordGapFont& a, const VQPDFWordGapFont& b) {
+  const double sa = wordgap::known(a.fontSize), sb = wordgap::known(b.fontSize);
+  if (sa == 0) return b;
+  if (sb == 0) return a;
+  if (std::fabs(sa - sb) > wordgap::kSameSizeShare * std::max(sa, sb)) return sa < sb ? a : b;
+  // Between two faces of one size the narrower blank counts: a word of a
+  // typewriter face in running text is set apart by the text's blank.
+  VQPDFWordGapFont f = b;
+  if (wordgap::known(a.blankEm) > 0 && (wordgap::known(f.blankEm) == 0 || a.blankEm < f.blankEm)) f.blankEm = a.blankEm;
+  return f;
+}
 
 // A blank wider than a typewriter's is some other glyph at the blank's code
 // (symbol fonts have them); one narrower than a hair space is no word gap.
@@ -77,14 +109,28 @@ enum class VQPDFGapKind {
 };
 
 // The blank in display points when it can be believed, else 0.
-double VQPDFCredibleBlankWidth(const VQPDFWordGapFont& font);
+inline double VQPDFCredibleBlankWidth(const VQPDFWordGapFont& font) {
+  const double em = wordgap::known(font.fontSize);
+  const double blank = wordgap::known(font.blankEm);
+  if (em == 0 || blank < kVQPDFLeastCredibleBlank || blank > kVQPDFMostCredibleBlank) return 0;
+  return blank * em;
+}
 // The narrowest gap that separates words.
-double VQPDFWordGapLeast(const VQPDFWordGapFont& font);
+inline double VQPDFWordGapLeast(const VQPDFWordGapFont& font) {
+  const double em = wordgap::known(font.fontSize);
+  if (const double blank = VQPDFCredibleBlankWidth(font); blank > 0)
+    return std::max(blank / 2, wordgap::kLeastWordGapEm * em);
+  if (const double glyph = wordgap::known(font.averageGlyphWidth); glyph > 0) {
+    const double gap = glyph * wordgap::kWordGapOfGlyph;
+    return em > 0 ? std::clamp(gap, wordgap::kLeastWordGapEm * em, wordgap::kMostLetterGapEm * em) : gap;
+  }
+  return em > 0 ? wordgap::kWordGapEm * em : wordgap::kUnsizedWordGap;
+}
 // The widest gap that still separates words of one phrase (never below the
 // narrowest word gap).
 double VQPDFWordGapMost(const VQPDFWordGapFont& font);
 VQPDFGapKind VQPDFClassifyGap(double gap, const VQPDFWordGapFont& font);
 // True when the gap separates words: a word gap or a wider one.
-bool VQPDFIsWordGap(double gap, const VQPDFWordGapFont& font);
+inline bool VQPDFIsWordGap(double gap, const VQPDFWordGapFont& font) { return gap >= VQPDFWordGapLeast(font); }
 
 }  // namespace vq
