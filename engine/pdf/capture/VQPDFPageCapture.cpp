@@ -53,6 +53,7 @@ void VQPDFPageCapture::beginPage(const VQPageSetup& setup) {
   setup_ = setup;
   stack_ = std::make_shared<VQPDFRenderStateStack>();
   trail_.reset();
+  metricsFont_.reset();
 }
 
 void VQPDFPageCapture::run(VQPDFConentParserDelegate& delegate) {
@@ -79,17 +80,32 @@ void VQPDFPageCapture::endPage() {
   page_.reset();
   stack_.reset();
   trail_.reset();
+  // The page's fonts go with it.
+  metricsFont_.reset();
 }
 
 VQPDFPageCapture::Glyph VQPDFPageCapture::glyph(const Size& offset) const {
-  return Glyph(stack_->topRenderingState(), setup_.transform, offset);
+  const VQPDFRenderState& state = stack_->topRenderingState();
+  if (!state.font || state.font != metricsFont_) {
+    state.fontMetrics(&metricsAscent_, &metricsDescent_);
+    metricsFont_ = state.font;
+  }
+  return Glyph(state, setup_.transform, offset, metricsAscent_, metricsDescent_);
 }
 
 VQPDFPageCapture::Glyph VQPDFPageCapture::textGlyph(const std::string& text, const Size& offset) {
   Glyph g = glyph(offset);
   g.blank_ = isBlankText(text);
   const AffineTransform& m = g.transform();
-  const double length = std::hypot(m.a, m.b);
+  uint64_t key[2];
+  std::memcpy(&key[0], &m.a, sizeof key[0]);
+  std::memcpy(&key[1], &m.b, sizeof key[1]);
+  if (!hasDirection_ || key[0] != directionKey_[0] || key[1] != directionKey_[1]) {
+    directionKey_[0] = key[0], directionKey_[1] = key[1];
+    directionLength_ = std::hypot(m.a, m.b);
+    hasDirection_ = true;
+  }
+  const double length = directionLength_;
   const AffineTransform& after = g.nextTransform();
   if (!(length > 0) || !std::isfinite(length) || !std::isfinite(m.tx) || !std::isfinite(m.ty) ||
       !std::isfinite(after.tx) || !std::isfinite(after.ty)) {
@@ -124,14 +140,16 @@ VQPDFPageCapture::Glyph VQPDFPageCapture::textGlyph(const std::string& text, con
   return g;
 }
 
-VQPDFPageCapture::Glyph::Glyph(const VQPDFRenderState& state, const AffineTransform& pageTransform, const Size& offset)
+VQPDFPageCapture::Glyph::Glyph(const VQPDFRenderState& state, const AffineTransform& pageTransform, const Size& offset,
+                               double ascent, double descent)
     : state_(state),
       pageTransform_(pageTransform),
       offset_(offset),
       // The rise (Ts) lifts the glyph off its line in unscaled text space: a
       // logo's raised letter or a superscript stands where the page has it.
-      textMatrix_(AffineTransformTranslate(state.textMatrix, 0, state.textRise)) {
-  state_.fontMetrics(&ascent_, &descent_);
+      textMatrix_(AffineTransformTranslate(state.textMatrix, 0, state.textRise)),
+      ascent_(ascent),
+      descent_(descent) {
   // The orientation goes first, in glyph space: a font that draws its glyphs
   // upside down under a text matrix that turns them back shows them upright,
   // and only the whole chain tells the two apart from mirrored text.

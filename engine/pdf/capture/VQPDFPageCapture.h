@@ -16,6 +16,7 @@
 // offset) once and works from that record; it also says whether a word gap
 // comes before the glyph, by the one rule every format follows.
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +31,7 @@
 namespace vq {
 
 class VQPDFConentParserDelegate;
+class VQPDFFont;
 class VQPDFFontCache;
 class VQPDFRenderState;
 class VQPDFRenderStateStack;
@@ -129,7 +131,9 @@ class VQPDFPageCapture {
 
    private:
     friend class VQPDFPageCapture;
-    Glyph(const VQPDFRenderState& state, const AffineTransform& pageTransform, const Size& offset);
+    // `ascent` and `descent` are the state's font metrics.
+    Glyph(const VQPDFRenderState& state, const AffineTransform& pageTransform, const Size& offset, double ascent,
+          double descent);
     // transform() with the text position moved by `advance` (text space,
     // before horizontal scaling).
     AffineTransform advancedTransform(const Size& advance) const;
@@ -175,6 +179,16 @@ class VQPDFPageCapture {
   std::shared_ptr<VQPDFRenderStateStack> stack_;
   std::optional<std::thread::id> fontCacheThread_;
   std::optional<LineTrail> trail_;
+  // The metrics of the last glyph's font, for the next glyph, which is
+  // nearly always of the same font. The font is held, so that no other font
+  // made where it was is taken for it.
+  mutable std::shared_ptr<VQPDFFont> metricsFont_;
+  mutable double metricsAscent_ = 0, metricsDescent_ = 0;
+  // The length of the last glyph's base-line direction, for the next glyph
+  // of the same turn and scale, matched bit for bit.
+  uint64_t directionKey_[2] = {};
+  double directionLength_ = 0;
+  bool hasDirection_ = false;
 };
 
 }  // namespace vq
