@@ -89,14 +89,18 @@ char32_t VQFlowTextNextCodePoint(std::string_view s, size_t& i) {
 // never a surrogate or a value above U+10FFFF to drop.
 void VQFlowTextAppendUTF8(std::string& out, char32_t cp) { text::appendUTF8(out, cp); }
 
+bool VQHTMLKeepsAsItIs(std::string_view text, VQHTMLEscaping escaping) {
+  const bool body = escaping == VQHTMLEscaping::bodyText;
+  return std::all_of(text.begin(), text.end(), [body](char c) {
+    return c >= 0x20 && c < 0x7F && c != '"' && c != '&' && c != '<' && c != '>' && (body || c != '\'');
+  });
+}
+
 std::string VQHTMLEscape(std::string_view text, VQHTMLEscaping escaping) {
   const bool body = escaping == VQHTMLEscaping::bodyText;
   // Printable ASCII with nothing to escape stands as it is: most of a page's
   // runs are one such glyph.
-  if (std::all_of(text.begin(), text.end(), [body](char c) {
-        return c >= 0x20 && c < 0x7F && c != '"' && c != '&' && c != '<' && c != '>' && (body || c != '\'');
-      }))
-    return std::string(text);
+  if (VQHTMLKeepsAsItIs(text, escaping)) return std::string(text);
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
@@ -134,6 +138,10 @@ std::string VQHTMLEscape(std::string_view text, VQHTMLEscaping escaping) {
 
 std::string VQHTMLFileWriter::formatText(std::string_view text) const {
   return VQHTMLEscape(text, VQHTMLEscaping::bodyText);
+}
+
+bool VQHTMLFileWriter::keepsAsItIs(std::string_view text) const {
+  return VQHTMLKeepsAsItIs(text, VQHTMLEscaping::bodyText);
 }
 
 namespace {

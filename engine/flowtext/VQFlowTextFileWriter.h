@@ -29,7 +29,12 @@ class VQFlowTextFileWriter {
   // token counts towards the limit and is dropped past five in a row; any
   // other non-empty text resets the count.
   void write(std::string_view text);
-  void writeContent(std::string_view text) { write(formatText(text)); }
+  // Text that the format keeps as it is (most runs: a glyph or a word of
+  // plain ASCII) is written as it stands, without a formatted copy.
+  void writeContent(std::string_view text) {
+    if (keepsAsItIs(text)) write(text);
+    else write(formatText(text));
+  }
   virtual void writeLinebreak() { write(lineBreak_); }
   virtual void writeIndentation() { write(indentation_); }
   void writeData(std::string_view bytes);  // no token rule
@@ -43,6 +48,8 @@ class VQFlowTextFileWriter {
   const std::string& lineBreak() const { return lineBreak_; }
   const std::string& indentation() const { return indentation_; }
   virtual std::string formatText(std::string_view text) const = 0;
+  // True only when formatText would give `text` back unchanged.
+  virtual bool keepsAsItIs(std::string_view /*text*/) const { return false; }
 
  protected:
   VQFlowTextFileWriter(std::string lineBreak, std::string indentation);
@@ -72,6 +79,7 @@ class VQHTMLFileWriter : public VQFlowTextFileWriter {
  public:
   VQHTMLFileWriter() : VQFlowTextFileWriter("<br>", "   ") {}
   std::string formatText(std::string_view text) const override;
+  bool keepsAsItIs(std::string_view text) const override;
 };
 
 // RTF text: control characters are escaped; line breaks go through the
@@ -89,6 +97,7 @@ class VQTextFileWriter : public VQFlowTextFileWriter {
  public:
   VQTextFileWriter() : VQFlowTextFileWriter("\n", "    ") {}
   std::string formatText(std::string_view text) const override { return std::string(text); }
+  bool keepsAsItIs(std::string_view) const override { return true; }
 };
 
 // UTF-8 helpers shared by the writers.
@@ -102,5 +111,8 @@ void VQFlowTextAppendUTF8(std::string& out, char32_t cp);
 // apostrophe too and drops those controls with the others.
 enum class VQHTMLEscaping { bodyText, headText };
 std::string VQHTMLEscape(std::string_view text, VQHTMLEscaping escaping);
+// True when VQHTMLEscape leaves `text` as it is: printable ASCII without
+// markup characters.
+bool VQHTMLKeepsAsItIs(std::string_view text, VQHTMLEscaping escaping);
 
 }  // namespace vq::flowtext
