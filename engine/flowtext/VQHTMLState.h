@@ -88,6 +88,9 @@ class VQHTMLState {
   std::unordered_map<size_t, std::vector<int>> paragraphsByHash_;
   std::unordered_map<size_t, std::vector<int>> spansByHash_;
   std::string lastFontName_, lastSafeFontName_ = VQHTMLUtilities::cssSafeFontName("");
+  // Every name made safe so far: paragraphs and spans go back and forth
+  // between a few fonts, and making a name safe is costly to repeat.
+  std::unordered_map<std::string, std::string> safeFontNames_;
   bool isParagraphWrited_ = false;
   VQHTML_CSS_Paragraph cssParagraphUsed_;
   bool isSpanWrited_ = false;
