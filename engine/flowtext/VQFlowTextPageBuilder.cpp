@@ -746,12 +746,15 @@ std::vector<Part> blockParts(std::vector<SectLine>& block) {
 // numbered listing has lines of its own and stays a column. A table set
 // beside other text (a listing and the table it makes) is one too: most
 // of the lines that reach into its narrow columns reach into two of them.
-bool isTable(const std::vector<SectLine>& block) {
+// The block's cut into columns is left in `cut` (pointing at its parts)
+// where it was made, for the block to be cut by if it stays whole.
+bool isTable(std::vector<SectLine>& block, std::vector<std::vector<Part*>>& cut) {
   if (block.size() < 2) return false;
-  std::vector<const Part*> parts;
-  for (const auto& sl : block)
-    for (const auto& p : sl) parts.push_back(&p);
-  const auto columns = cutIntoColumns(std::move(parts));
+  std::vector<Part*> parts;
+  for (auto& sl : block)
+    for (auto& p : sl) parts.push_back(&p);
+  cut = cutIntoColumns(std::move(parts));
+  const auto& columns = cut;
   if (columns.size() < 2 || holdsRunningText(columns)) return false;
   // Each column's extent is read once: measured again for every part, a
   // block of many parts took time cubic in them.
@@ -813,16 +816,36 @@ std::vector<std::vector<Column>> columnsOfBlocks(std::vector<std::vector<SectLin
   };
   std::vector<std::vector<SectLine>> rowBlocks;
   rowBlocks.reserve(blocks.size());
+  // The cut that isTable made of a block that stays whole (its parts stay
+  // where they are when the block moves), else nothing: that block is cut
+  // here the same way.
+  std::vector<std::vector<std::vector<Part*>>> cuts;
+  cuts.reserve(blocks.size());
   for (auto& block : blocks) {
-    if (isTable(block)) {
-      for (auto& sl : block) rowBlocks.push_back({std::move(sl)});
+    std::vector<std::vector<Part*>> cut;
+    if (isTable(block, cut)) {
+      for (auto& sl : block) {
+        rowBlocks.push_back({std::move(sl)});
+        cuts.emplace_back();
+      }
       continue;
     }
     rowBlocks.push_back(std::move(block));
+    cuts.push_back(std::move(cut));
   }
   float lastBottom = 0;
-  for (auto& block : rowBlocks) {
-    std::vector<Column> columns = cutIntoColumns(blockParts(block));
+  for (size_t bi = 0; bi < rowBlocks.size(); ++bi) {
+    std::vector<Column> columns;
+    if (cuts[bi].empty()) {
+      columns = cutIntoColumns(blockParts(rowBlocks[bi]));
+    } else {
+      columns.reserve(cuts[bi].size());
+      for (const auto& pointers : cuts[bi]) {
+        Column& column = columns.emplace_back();
+        column.reserve(pointers.size());
+        for (Part* p : pointers) column.push_back(std::move(*p));
+      }
+    }
     float top = 90000, bottom = 0;
     for (const auto& c : columns)
       for (const auto& p : c) top = std::min(top, minTop(p)), bottom = std::max(bottom, maxBottom(p));
