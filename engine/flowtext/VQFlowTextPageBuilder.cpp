@@ -131,6 +131,54 @@ inline uint64_t orderedBits(double v) {
   std::memcpy(&bits, &v, sizeof bits);
   return (bits >> 63) != 0 ? ~bits : bits | (uint64_t{1} << 63);
 }
+// A page's runs share few keys: the glyphs of a line in one face share
+// their top, bottom and baseline. Where the distinct keys are at most an
+// eighth of the pairs, these alone are sorted, and each pair is put after
+// the pairs before it of its key, which keeps equal keys in the order they
+// come. Keys are told apart by their ordered bits, so that a negative zero
+// is zero, as `<` has it. False, with `keyed` as it was, for more keys.
+template <class K>
+bool sortByDistinctKeys(std::vector<std::pair<K, size_t>>& keyed) {
+  const size_t n = keyed.size();
+  const size_t mostKeys = n / 8;
+  size_t slots = 16;
+  while (slots < 2 * mostKeys) slots *= 2;
+  constexpr uint32_t kEmpty = std::numeric_limits<uint32_t>::max();
+  std::vector<uint32_t> slotKey(slots, kEmpty);  // index into `keys`
+  std::vector<uint64_t> keys;
+  std::vector<uint32_t> counts;
+  std::vector<uint32_t> keyOf(n);
+  keys.reserve(mostKeys);
+  counts.reserve(mostKeys);
+  for (size_t i = 0; i < n; ++i) {
+    const uint64_t bits = orderedBits(static_cast<double>(keyed[i].first));
+    size_t at = static_cast<size_t>((bits * 0x9E3779B97F4A7C15ull) >> 32) & (slots - 1);
+    while (slotKey[at] != kEmpty && keys[slotKey[at]] != bits) at = (at + 1) & (slots - 1);
+    if (slotKey[at] == kEmpty) {
+      if (keys.size() == mostKeys) return false;
+      slotKey[at] = static_cast<uint32_t>(keys.size());
+      keys.push_back(bits);
+      counts.push_back(0);
+    }
+    keyOf[i] = slotKey[at];
+    ++counts[slotKey[at]];
+  }
+  std::vector<uint32_t> byKey(keys.size());
+  for (uint32_t k = 0; k < byKey.size(); ++k) byKey[k] = k;
+  std::sort(byKey.begin(), byKey.end(), [&](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
+  // Where each key's pairs start.
+  uint32_t start = 0;
+  for (const uint32_t k : byKey) {
+    const uint32_t c = counts[k];
+    counts[k] = start;
+    start += c;
+  }
+  std::vector<std::pair<K, size_t>> sorted(n);
+  for (size_t i = 0; i < n; ++i) sorted[counts[keyOf[i]]++] = keyed[i];
+  keyed = std::move(sorted);
+  return true;
+}
+
 // Sorts (key, place) pairs, which come in place order, by key, keys that
 // are all numbers, equal keys kept in place order. Short lists go through
 // a comparison sort; a page's few thousand runs are put in order by
@@ -169,6 +217,7 @@ void sortKeepingOrder(std::vector<std::pair<K, size_t>>& keyed) {
     keyed[j] = moving;
   }
   if (budget > 0) return;
+  if (sortByDistinctKeys(keyed)) return;
   struct Coded {
     uint32_t upper;  // the upper half of the key's ordered bits
     uint32_t at;     // where the pair stands in `keyed`
