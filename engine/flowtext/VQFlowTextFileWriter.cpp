@@ -96,11 +96,11 @@ bool VQHTMLKeepsAsItIs(std::string_view text, VQHTMLEscaping escaping) {
   });
 }
 
-std::string VQHTMLEscape(std::string_view text, VQHTMLEscaping escaping) {
+namespace {
+
+// Every character through the escaping, whether or not it changes.
+std::string escapeEachCharacter(std::string_view text, VQHTMLEscaping escaping) {
   const bool body = escaping == VQHTMLEscaping::bodyText;
-  // Printable ASCII with nothing to escape stands as it is: most of a page's
-  // runs are one such glyph.
-  if (VQHTMLKeepsAsItIs(text, escaping)) return std::string(text);
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
@@ -136,8 +136,19 @@ std::string VQHTMLEscape(std::string_view text, VQHTMLEscaping escaping) {
   return out;
 }
 
+}  // namespace
+
+std::string VQHTMLEscape(std::string_view text, VQHTMLEscaping escaping) {
+  // Printable ASCII with nothing to escape stands as it is: most of a page's
+  // runs are one such glyph.
+  if (VQHTMLKeepsAsItIs(text, escaping)) return std::string(text);
+  return escapeEachCharacter(text, escaping);
+}
+
+// Text that keepsAsItIs passed comes out the same here: writeContent asks
+// that first, so the test is not made twice.
 std::string VQHTMLFileWriter::formatText(std::string_view text) const {
-  return VQHTMLEscape(text, VQHTMLEscaping::bodyText);
+  return escapeEachCharacter(text, VQHTMLEscaping::bodyText);
 }
 
 bool VQHTMLFileWriter::keepsAsItIs(std::string_view text) const {

@@ -123,6 +123,28 @@ bool inOrder(const std::vector<std::pair<K, size_t>>& keyed) {
     if (!(keyed[i - 1].first <= keyed[i].first)) return false;
   return true;
 }
+// Puts `v` in order of `key` by insertion, which moves an element only past
+// greater keys: equal keys keep the order they come in. Gives up after
+// `budget` moves, equal keys still in that order; false then.
+template <class T, class Key>
+bool insertInOrder(std::vector<T>& v, Key key, size_t budget = std::numeric_limits<size_t>::max()) {
+  for (size_t i = 1; i < v.size(); ++i) {
+    if (!(key(v[i]) < key(v[i - 1]))) continue;
+    T moving = std::move(v[i]);
+    const auto k = key(moving);
+    size_t j = i;
+    for (; j > 0 && k < key(v[j - 1]); --j) {
+      if (budget == 0) {
+        v[j] = std::move(moving);
+        return false;
+      }
+      --budget;
+      v[j] = std::move(v[j - 1]);
+    }
+    v[j] = std::move(moving);
+  }
+  return true;
+}
 // A number's bits as an unsigned integer that orders as the number does
 // under `<`: a negative zero is zero, which `<` does not tell apart.
 inline uint64_t orderedBits(double v) {
@@ -208,15 +230,8 @@ void sortKeepingOrder(std::vector<std::pair<K, size_t>>& keyed) {
   // order in a few moves. Past a budget of moves it gives up, having moved
   // each element only past greater keys, so equal keys still stand in the
   // order they came in, which is all the radix sort needs.
-  size_t budget = 2 * n;
-  for (size_t i = 1; i < n && budget > 0; ++i) {
-    if (!(keyed[i].first < keyed[i - 1].first)) continue;
-    const std::pair<K, size_t> moving = keyed[i];
-    size_t j = i;
-    for (; j > 0 && budget > 0 && moving.first < keyed[j - 1].first; --j, --budget) keyed[j] = keyed[j - 1];
-    keyed[j] = moving;
-  }
-  if (budget > 0) return;
+  const auto first = [](const std::pair<K, size_t>& p) { return p.first; };
+  if (insertInOrder(keyed, first, 2 * n)) return;
   if (sortByDistinctKeys(keyed)) return;
   struct Coded {
     uint32_t upper;  // the upper half of the key's ordered bits
@@ -252,13 +267,7 @@ void sortKeepingOrder(std::vector<std::pair<K, size_t>>& keyed) {
   std::vector<std::pair<K, size_t>> sorted;
   sorted.reserve(n);
   for (const Coded& c : from) sorted.push_back(keyed[c.at]);
-  for (size_t i = 1; i < n; ++i) {
-    if (!(sorted[i].first < sorted[i - 1].first)) continue;
-    const std::pair<K, size_t> moving = sorted[i];
-    size_t j = i;
-    for (; j > 0 && moving.first < sorted[j - 1].first; --j) sorted[j] = sorted[j - 1];
-    sorted[j] = moving;
-  }
+  insertInOrder(sorted, first);
   keyed = std::move(sorted);
 }
 // The order, or empty when the elements stand in order already.
@@ -306,14 +315,7 @@ void stableSortBy(std::vector<T>& v, Key key) {
   }
   if (ordered) return;
   if (numbers && v.size() <= kMostForInsertion) {
-    for (size_t i = 1; i < v.size(); ++i) {
-      if (!(key(v[i]) < key(v[i - 1]))) continue;
-      T moving = std::move(v[i]);
-      const auto k = key(moving);
-      size_t j = i;
-      for (; j > 0 && k < key(v[j - 1]); --j) v[j] = std::move(v[j - 1]);
-      v[j] = std::move(moving);
-    }
+    insertInOrder(v, key);
     return;
   }
   const std::vector<size_t> order = stableOrderBy(v, key);
@@ -367,6 +369,17 @@ bool holdsRunningText(const std::vector<C>& band) {
 // on from the band, and the columns that take from both are set apart by
 // more than a word gap.
 using BandColumn = std::vector<Part*>;  // a band's column: parts held by the blocks it was joined from
+// Columns of the parts that `pointers` point at, moved out of where they are.
+std::vector<Column> movedColumns(const std::vector<BandColumn>& pointers) {
+  std::vector<Column> columns;
+  columns.reserve(pointers.size());
+  for (const BandColumn& c : pointers) {
+    Column& column = columns.emplace_back();
+    column.reserve(c.size());
+    for (Part* p : c) column.push_back(std::move(*p));
+  }
+  return columns;
+}
 bool joinColumnBand(std::vector<BandColumn>& band, std::vector<Column>& next, float bandBottom, float nextTop) {
   if (band.size() < 2) return false;
   double fontSize = 0;
@@ -519,12 +532,11 @@ void setDropCapitalsOnTheirFirstLine(std::vector<Line>& lines) {
       if (size > 0 && (smallest == 0 || size < smallest)) smallest = size;
     }
   // A page of one size of type, or of sizes close together, has no capital.
-  const auto largeEnough = [&](const Run& r) {
-    const double size = std::fabs(r.ctmInfo.fontSize.width);
-    return size >= kLeastSizeRatio * smallest && size > 0;
-  };
-  if (std::none_of(lines.begin(), lines.end(),
-                   [&](const Line& line) { return std::any_of(line.begin(), line.end(), largeEnough); }))
+  const auto largeEnough = [&](double size) { return size >= kLeastSizeRatio * smallest && size > 0; };
+  if (std::none_of(lines.begin(), lines.end(), [&](const Line& line) {
+        return std::any_of(line.begin(), line.end(),
+                           [&](const Run& r) { return largeEnough(std::fabs(r.ctmInfo.fontSize.width)); });
+      }))
     return;
   const auto topOf = [](const Line& line) {
     double top = line.front().top();
@@ -551,7 +563,7 @@ void setDropCapitalsOnTheirFirstLine(std::vector<Line>& lines) {
     for (size_t ri = 0; ri < lines[i].size();) {
       const Run& capital = lines[i][ri];
       const double size = std::fabs(capital.ctmInfo.fontSize.width);
-      if (!largeEnough(capital)) {
+      if (!largeEnough(size)) {
         ++ri;
         continue;
       }
@@ -797,7 +809,7 @@ std::vector<Part> blockParts(std::vector<SectLine>& block) {
 // of the lines that reach into its narrow columns reach into two of them.
 // The block's cut into columns is left in `cut` (pointing at its parts)
 // where it was made, for the block to be cut by if it stays whole.
-bool isTable(std::vector<SectLine>& block, std::vector<std::vector<Part*>>& cut) {
+bool isTable(std::vector<SectLine>& block, std::vector<BandColumn>& cut) {
   if (block.size() < 2) return false;
   std::vector<Part*> parts;
   for (auto& sl : block)
@@ -849,14 +861,7 @@ std::vector<std::vector<Column>> columnsOfBlocks(std::vector<std::vector<SectLin
   auto closeBand = [&] {
     if (bands.empty()) return;
     if (bandBlocks.size() >= kMinColumnBand && holdsRunningText(bands.back())) {
-      std::vector<Column> joined;
-      joined.reserve(bands.back().size());
-      for (const BandColumn& c : bands.back()) {
-        Column& column = joined.emplace_back();
-        column.reserve(c.size());
-        for (Part* p : c) column.push_back(std::move(*p));
-      }
-      blockColumns.push_back(std::move(joined));
+      blockColumns.push_back(movedColumns(bands.back()));
     } else {
       for (auto& b : bandBlocks) blockColumns.push_back(std::move(b));
     }
@@ -868,10 +873,10 @@ std::vector<std::vector<Column>> columnsOfBlocks(std::vector<std::vector<SectLin
   // The cut that isTable made of a block that stays whole (its parts stay
   // where they are when the block moves), else nothing: that block is cut
   // here the same way.
-  std::vector<std::vector<std::vector<Part*>>> cuts;
+  std::vector<std::vector<BandColumn>> cuts;
   cuts.reserve(blocks.size());
   for (auto& block : blocks) {
-    std::vector<std::vector<Part*>> cut;
+    std::vector<BandColumn> cut;
     if (isTable(block, cut)) {
       for (auto& sl : block) {
         rowBlocks.push_back({std::move(sl)});
@@ -884,17 +889,7 @@ std::vector<std::vector<Column>> columnsOfBlocks(std::vector<std::vector<SectLin
   }
   float lastBottom = 0;
   for (size_t bi = 0; bi < rowBlocks.size(); ++bi) {
-    std::vector<Column> columns;
-    if (cuts[bi].empty()) {
-      columns = cutIntoColumns(blockParts(rowBlocks[bi]));
-    } else {
-      columns.reserve(cuts[bi].size());
-      for (const auto& pointers : cuts[bi]) {
-        Column& column = columns.emplace_back();
-        column.reserve(pointers.size());
-        for (Part* p : pointers) column.push_back(std::move(*p));
-      }
-    }
+    std::vector<Column> columns = cuts[bi].empty() ? cutIntoColumns(blockParts(rowBlocks[bi])) : movedColumns(cuts[bi]);
     float top = 90000, bottom = 0;
     for (const auto& c : columns)
       for (const auto& p : c) top = std::min(top, minTop(p)), bottom = std::max(bottom, maxBottom(p));

@@ -97,11 +97,9 @@ VQPDFPageCapture::Glyph VQPDFPageCapture::textGlyph(const std::string& text, con
   Glyph g = glyph(offset);
   g.blank_ = isBlankText(text);
   const AffineTransform& m = g.transform();
-  uint64_t key[2];
-  std::memcpy(&key[0], &m.a, sizeof key[0]);
-  std::memcpy(&key[1], &m.b, sizeof key[1]);
-  if (!hasDirection_ || key[0] != directionKey_[0] || key[1] != directionKey_[1]) {
-    directionKey_[0] = key[0], directionKey_[1] = key[1];
+  const double key[2] = {m.a, m.b};
+  if (!hasDirection_ || std::memcmp(key, directionKey_, sizeof key) != 0) {
+    std::memcpy(directionKey_, key, sizeof key);
     directionLength_ = std::hypot(m.a, m.b);
     hasDirection_ = true;
   }

@@ -16,7 +16,6 @@
 // offset) once and works from that record; it also says whether a word gap
 // comes before the glyph, by the one rule every format follows.
 #include <atomic>
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -186,7 +185,7 @@ class VQPDFPageCapture {
   mutable double metricsAscent_ = 0, metricsDescent_ = 0;
   // The length of the last glyph's base-line direction, for the next glyph
   // of the same turn and scale, matched bit for bit.
-  uint64_t directionKey_[2] = {};
+  double directionKey_[2] = {};
   double directionLength_ = 0;
   bool hasDirection_ = false;
 };
