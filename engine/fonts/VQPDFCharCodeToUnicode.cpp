@@ -9,12 +9,7 @@ namespace vq {
 
 namespace {
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
+int hexValue(char c) { return VQPDFCMapTokenizer::hexValue(c); }
 
 bool allHex(std::string_view s) {
   for (char c : s)
@@ -22,20 +17,31 @@ bool allHex(std::string_view s) {
   return true;
 }
 
+// The value of at most 8 hex digits; false if any is not one.
+bool hexNumber(std::string_view digits, uint32_t* value) {
+  uint32_t v = 0;
+  int bad = 0;
+  for (char c : digits) {
+    const int d = hexValue(c);
+    bad |= d;
+    v = (v << 4) | static_cast<uint32_t>(d & 0xF);
+  }
+  *value = v;
+  return bad >= 0;
+}
+
 // The code of a "<hex>" token: at most 8 digits, so it fits 32 bits.
 bool parseCode(std::string_view digits, uint32_t* code) {
-  if (digits.size() > 8 || !allHex(digits)) return false;
+  if (digits.size() > 8) return false;
   uint32_t v = 0;
-  for (char c : digits) v = (v << 4) | hexValue(c);
+  if (!hexNumber(digits, &v)) return false;
   *code = v;
   return true;
 }
 
-bool isHexToken(const std::string& t) { return t.size() >= 2 && t.front() == '<' && t.back() == '>'; }
+bool isHexToken(std::string_view t) { return t.size() >= 2 && t.front() == '<' && t.back() == '>'; }
 
-std::string_view innerDigits(const std::string& t) {
-  return std::string_view(t).substr(1, t.size() >= 2 ? t.size() - 2 : 0);
-}
+std::string_view innerDigits(std::string_view t) { return t.substr(1, t.size() >= 2 ? t.size() - 2 : 0); }
 
 uint32_t largestCode(int nBits) { return nBits == 8 ? 0xFF : nBits == 16 ? 0xFFFF : 0xFFFFFFFFu; }
 
@@ -76,15 +82,14 @@ void VQPDFCharCodeToUnicode::addHighRange(uint32_t first, uint32_t last, uint32_
 }
 
 void VQPDFCharCodeToUnicode::addMapping(uint32_t code, std::string_view digits, uint32_t offset) {
+  if (digits.size() <= 4 && code < kDirectCodes) {
+    uint32_t v = 0;
+    if (hexNumber(digits, &v)) setDirect(code, v + offset);
+    return;
+  }
   if (!allHex(digits)) return;
   if (code >= kDirectCodes) {
     addHighRange(code, code, code - offset, digits);
-    return;
-  }
-  if (digits.size() <= 4) {
-    uint32_t v = 0;
-    for (char c : digits) v = (v << 4) | hexValue(c);
-    setDirect(code, v + offset);
     return;
   }
   if (multi_.size() >= kMaxMultiEntries) return;
@@ -118,11 +123,11 @@ void VQPDFCharCodeToUnicode::mergeFrom(const VQPDFCharCodeToUnicode& other) {
 void VQPDFCharCodeToUnicode::parseCMap1(std::string_view text, int nBits, int depth) {
   const uint64_t maxCode = largestCode(nBits);
   VQPDFCMapTokenizer tok(text);
-  std::string t1, t2, t3;
+  std::string_view t1, t2, t3;
   if (!tok.getToken(t1)) return;
   while (tok.getToken(t2)) {
     if (t2 == "usecmap" && !t1.empty() && t1[0] == '/') {
-      std::string region = t1.substr(1);
+      std::string region(t1.substr(1));
       // A UCS2 CMap named in full stands for its collection.
       if (region.size() > 5 && region.compare(region.size() - 5, 5, "-UCS2") == 0) region.resize(region.size() - 5);
       if (depth < kMaxUseDepth) {
@@ -154,7 +159,7 @@ void VQPDFCharCodeToUnicode::parseCMap1(std::string_view text, int nBits, int de
         if (t3 == "[") {
           // 64-bit arithmetic: code1 + k never wraps past 0xFFFFFFFF.
           uint64_t k = 0;
-          std::string item;
+          std::string_view item;
           while (tok.getToken(item) && item != "]") {
             if (ok && !item.empty() && item.back() == '>' && item.front() == '<' && code1 + k <= maxCode)
               addMapping(static_cast<uint32_t>(code1 + k), innerDigits(item), 0);

@@ -17,21 +17,14 @@ namespace {
 constexpr int kMaxUseDepth = 8;  // usecmap chains deeper than this are cycles
 constexpr const char* kPopplerCMapDir = "/usr/share/poppler/cMap";
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 // "<hhhh>" with an even number (2 to 8) of hex digits -> bytes.
-bool hexBytes(const std::string& t, std::array<uint8_t, 4>& out, int* nBytes) {
+bool hexBytes(std::string_view t, std::array<uint8_t, 4>& out, int* nBytes) {
   size_t n = t.size();
   if (n < 4 || n % 2 != 0 || t.front() != '<' || t.back() != '>') return false;
   int count = static_cast<int>((n - 2) / 2);
   if (count > 4) return false;
   for (int i = 0; i < count; ++i) {
-    int hi = hexValue(t[1 + 2 * i]), lo = hexValue(t[2 + 2 * i]);
+    int hi = VQPDFCMapTokenizer::hexValue(t[1 + 2 * i]), lo = VQPDFCMapTokenizer::hexValue(t[2 + 2 * i]);
     if (hi < 0 || lo < 0) return false;
     out[i] = static_cast<uint8_t>(hi * 16 + lo);
   }
@@ -39,7 +32,7 @@ bool hexBytes(const std::string& t, std::array<uint8_t, 4>& out, int* nBytes) {
   return true;
 }
 
-uint32_t decimal(const std::string& t) {
+uint32_t decimal(std::string_view t) {
   uint64_t v = 0;
   size_t i = 0;
   for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) {
@@ -127,7 +120,7 @@ void VQPDFCodeToCIDMap::useCMap(const VQPDFCodeToCIDMap& other) {
 void VQPDFCodeToCIDMap::parse(VQPDFCodeToCIDMapCache* cache, std::string_view text, int depth) {
   if (tables_.empty()) newTable();
   VQPDFCMapTokenizer tok(text);
-  std::string t1, t2, a, b, c;
+  std::string_view t1, t2, a, b, c;
   std::array<uint8_t, 4> s{}, e{};
   int ns = 0, ne = 0;
   if (!tok.getToken(t1)) return;
@@ -135,8 +128,8 @@ void VQPDFCodeToCIDMap::parse(VQPDFCodeToCIDMapCache* cache, std::string_view te
     if (t2 == "usecmap" && !t1.empty() && t1[0] == '/') {
       if (depth < kMaxUseDepth) {
         std::shared_ptr<const VQPDFCodeToCIDMap> used =
-            cache ? cache->getToCIDMap(cMapCollection, t1.substr(1), depth + 1)
-                  : VQPDFMapTool::SharedCMap(t1.substr(1), depth + 1);
+            cache ? cache->getToCIDMap(cMapCollection, std::string(t1.substr(1)), depth + 1)
+                  : VQPDFMapTool::SharedCMap(std::string(t1.substr(1)), depth + 1);
         if (used) useCMap(*used);
       }
       if (!tok.getToken(t1)) return;

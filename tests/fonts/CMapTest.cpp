@@ -47,6 +47,8 @@ TEST(ToUnicodeTest, SectionsAndForms) {
       // string cut off by the end of the text.
       {"1 beginbfchar <00 41> < 0 0\n6 1 > endbfchar", 16, 0x41, {0x61}},
       {"1 beginbfchar<0041><0062>endbfchar", 16, 0x41, {0x62}},
+      // All three tokens of a range made anew from blanked hex strings.
+      {"1 beginbfrange <00 10> <00 12> <00 4 1> endbfrange", 16, 0x12, {0x43}},
       {"1 beginbfchar <0041> <0063", 16, 0x41, {}},
   };
   for (const auto& r : rows) {
