@@ -220,6 +220,8 @@ void VQAppMainCLIBase::usage() const {
 }
 
 int32_t VQAppMainCLIBase::runMain(int argc, const char* const argv[]) {
+  // The command line's process ends once its one conversion is written.
+  pdf::Document::leaveLastToExit();
   openConvertedFile_ = false;
   finished_ = false;
   failedPages_.clear();

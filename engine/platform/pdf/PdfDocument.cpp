@@ -342,6 +342,19 @@ void keepSpare(SpareInstance candidate) {
   // The instance it replaces is let go outside the lock.
 }
 
+// The instances of the last document closed, where documents are left to
+// the end of the process (Document::leaveLastToExit).
+std::atomic<bool> leavingToExit{false};
+std::mutex leftMutex;
+// Never destroyed, like the spare: they go with the process.
+std::vector<std::shared_ptr<QPDF>>& leftToExit = *new std::vector<std::shared_ptr<QPDF>>;
+
+void leaveToExit(std::vector<std::shared_ptr<QPDF>> instances) {
+  std::lock_guard<std::mutex> lock(leftMutex);
+  std::swap(leftToExit, instances);
+  // The ones they replace are let go outside the lock.
+}
+
 }  // namespace
 
 std::shared_ptr<QPDF> OpenQPDF(const std::string& path, const std::string& passwordBytes,
@@ -501,13 +514,22 @@ Document::Document(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Document::~Document() {
   if (!impl_->renderCopy.empty()) ::unlink(impl_->renderCopy.c_str());
   // A document read with repairs may have changed what its instances hold.
-  if (impl_->repaired || impl_->repairedBytes) return;
-  for (auto& [thread, instance] : impl_->instances) {
-    if (instance.pagesRead > 0 || instance.lastPage != 0 || instance.qpdf.use_count() != 1) continue;
-    keepSpare({impl_->path, impl_->passwordBytes, instance.file, std::move(instance.qpdf)});
-    break;
+  if (!impl_->repaired && !impl_->repairedBytes) {
+    for (auto& [thread, instance] : impl_->instances) {
+      if (instance.pagesRead > 0 || instance.lastPage != 0 || instance.qpdf.use_count() != 1) continue;
+      keepSpare({impl_->path, impl_->passwordBytes, instance.file, std::move(instance.qpdf)});
+      break;
+    }
+  }
+  if (leavingToExit.load(std::memory_order_relaxed)) {
+    std::vector<std::shared_ptr<QPDF>> instances;
+    for (auto& [thread, instance] : impl_->instances)
+      if (instance.qpdf) instances.push_back(std::move(instance.qpdf));
+    leaveToExit(std::move(instances));
   }
 }
+
+void Document::leaveLastToExit() { leavingToExit.store(true, std::memory_order_relaxed); }
 
 std::shared_ptr<Document> Document::open(const std::string& path, const std::string& password, OpenError* error) {
   auto fail = [&](OpenError e) -> std::shared_ptr<Document> {

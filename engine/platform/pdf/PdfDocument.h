@@ -31,6 +31,13 @@ class Document : public std::enable_shared_from_this<Document> {
                                         OpenError* error = nullptr);
   ~Document();
 
+  // For a process that ends once its conversion is written (the command
+  // line): from now on, the last document to close leaves what qpdf read of
+  // it to the end of the process instead of taking it apart, which costs as
+  // much as reading a good part of it; the system takes the memory back at
+  // once. The document before it is let go when the next one closes.
+  static void leaveLastToExit();
+
   const std::string& path() const;
   const std::string& password() const;
   int pageCount() const;

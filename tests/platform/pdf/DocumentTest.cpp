@@ -511,6 +511,30 @@ TEST(Document, ReopenReadsTheFileAsItIsNow) {
   EXPECT_EQ(doc->page(3)->dictionary().get("Mark").integer(), 9);
 }
 
+// A process that ends once its conversion is written leaves what qpdf read
+// of the last document to the exit, and of the last only: the one before is
+// let go when the next one closes.
+TEST(Document, OnlyTheLastDocumentIsLeftToTheExit) {
+  vqtest::ScratchDir dir;
+  const std::string first = (dir / "first.pdf").string(), second = (dir / "second.pdf").string();
+  writePageTree(first, N({P(1)}), {});
+  writePageTree(second, N({P(2)}), {});
+  Document::leaveLastToExit();
+  const auto readAndClose = [](const std::string& path) {
+    auto doc = Document::open(path, "");
+    if (!doc || !doc->page(1) || doc->page(1)->dictionary().get("Mark").integer() == std::nullopt)
+      return std::weak_ptr<QPDF>();
+    std::weak_ptr<QPDF> instance;
+    for (const auto& [thread, held] : doc->impl().instances) instance = held.qpdf;
+    return instance;
+  };
+  const std::weak_ptr<QPDF> firstInstance = readAndClose(first);
+  EXPECT_FALSE(firstInstance.expired());
+  const std::weak_ptr<QPDF> secondInstance = readAndClose(second);
+  EXPECT_TRUE(firstInstance.expired());
+  EXPECT_FALSE(secondInstance.expired());
+}
+
 TEST(DocumentCorpus, OpenErrors) {
   vqtest::ScratchDir dir;
   {
