@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <utility>
 
 #include "platform/diagnostics/VQDiagnostics.h"
@@ -48,18 +47,6 @@ void VQFlowTextDocument::removeWorkFolder() {
   std::error_code ec;
   std::filesystem::remove_all(savedWorkFolder_, ec);
   savedWorkFolder_.clear();
-}
-
-bool VQFlowTextDocument::AppendFile(const std::filesystem::path& from, VQFlowTextFileWriter& to) {
-  std::ifstream in(from, std::ios::binary);
-  if (!in) return false;
-  std::string buffer(1 << 16, '\0');
-  while (in) {
-    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    const auto n = in.gcount();
-    if (n > 0) to.writeData(std::string_view(buffer.data(), static_cast<size_t>(n)));
-  }
-  return in.eof();
 }
 
 void VQFlowTextDocument::removePartFile() const {

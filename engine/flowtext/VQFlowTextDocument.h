@@ -109,14 +109,13 @@ class VQFlowTextDocument {
   // removed with the document.
   std::filesystem::path makeWorkFolder();
   void removeWorkFolder();
-  // For formats that write the body into a file of the work folder and put
-  // it into the destination at the end: opens the destination's writer and
-  // the body writer `bodyName` in a fresh work folder; false when either
-  // cannot be opened.
+  // For formats that write the body apart and put it into the destination
+  // at the end: opens the destination's writer and the body writer, which
+  // holds the body in memory and, past its limit, goes on in the file
+  // `bodyName` of a fresh work folder; false when the destination cannot be
+  // opened.
   template <class W>
   bool openWriterPair(const char* bodyName, std::unique_ptr<W>& fileWriter, std::unique_ptr<W>& contentWriter);
-  // Appends the body file's bytes to the destination without holding them all.
-  static bool AppendFile(const std::filesystem::path& from, VQFlowTextFileWriter& to);
   // Removes the partial output (the file beside the destination that the
   // output is written to until it is complete).
   void removePartFile() const;
@@ -144,11 +143,12 @@ template <class W>
 bool VQFlowTextDocument::openWriterPair(const char* bodyName, std::unique_ptr<W>& fileWriter,
                                         std::unique_ptr<W>& contentWriter) {
   removeWorkFolder();
-  const std::filesystem::path work = makeWorkFolder();
   fileWriter.reset();
   contentWriter.reset();
-  if (work.empty()) return false;
-  contentWriter = VQFlowTextFileWriter::Open<W>((work / bodyName).string());
+  contentWriter = VQFlowTextFileWriter::Held<W>([this, name = std::string(bodyName)] {
+    const std::filesystem::path work = makeWorkFolder();
+    return work.empty() ? std::string() : (work / name).string();
+  });
   fileWriter = VQFlowTextFileWriter::Open<W>(partFilePath_);
   return fileWriter && contentWriter;
 }

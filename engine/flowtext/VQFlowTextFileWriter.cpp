@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace vq::flowtext {
 
@@ -30,6 +31,11 @@ bool VQFlowTextFileWriter::open(const std::string& path) {
 }
 
 void VQFlowTextFileWriter::append(std::string_view bytes) {
+  if (pathWhenNeeded_) {
+    pending_.append(bytes);
+    if (pending_.size() >= holdLimit_) spill();
+    return;
+  }
   if (!file_) {
     failed_ = true;
     return;
@@ -39,6 +45,33 @@ void VQFlowTextFileWriter::append(std::string_view bytes) {
   // the file in large pieces, it does not take the stream's lock per run.
   pending_.append(bytes);
   if (pending_.size() >= kPendingLimit) flushPending();
+}
+
+void VQFlowTextFileWriter::spill() {
+  const std::string path = std::exchange(pathWhenNeeded_, nullptr)();
+  if (path.empty() || !open(path)) {
+    VQDiagnose(VQDiagnosticCategory::Conversion,
+               path.empty() ? std::string("No work folder for the text held in memory")
+                            : fmt::format("Cannot create \"{}\": {}", path, LastOpenFailure()));
+    failed_ = true;
+    pending_.clear();
+    return;
+  }
+  flushPending();
+}
+
+bool VQFlowTextFileWriter::copyTo(VQFlowTextFileWriter& to) const {
+  if (pathWhenNeeded_) {
+    to.writeData(pending_);
+    return true;
+  }
+  std::unique_ptr<std::FILE, FileCloser> in(std::fopen(path_.c_str(), "rb"));
+  if (!in) return false;
+  std::string buffer(1 << 16, '\0');
+  size_t n = 0;
+  while ((n = std::fread(buffer.data(), 1, buffer.size(), in.get())) > 0)
+    to.writeData(std::string_view(buffer.data(), n));
+  return !std::ferror(in.get());
 }
 
 void VQFlowTextFileWriter::flushPending() {
@@ -61,6 +94,7 @@ void VQFlowTextFileWriter::write(std::string_view text) {
 void VQFlowTextFileWriter::writeData(std::string_view bytes) { append(bytes); }
 
 bool VQFlowTextFileWriter::closeFile() {
+  // A held writer that never needed its file keeps its text for copyTo.
   if (file_) {
     flushPending();
     if (std::fflush(file_.get()) != 0 || std::ferror(file_.get())) failed_ = true;

@@ -4,6 +4,7 @@
 // five, so long runs of empty paragraphs do not pad the output. They differ in
 // their tokens and in how content is escaped.
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,6 +25,17 @@ class VQFlowTextFileWriter {
     if (!w->open(path)) return nullptr;
     return w;
   }
+  // A writer that holds its text in memory, and only past `holdLimit` bytes
+  // creates the file `pathWhenNeeded` names (an empty name fails the writer)
+  // and goes on there. Most bodies never reach a file at all.
+  template <class W>
+  static std::unique_ptr<W> Held(std::function<std::string()> pathWhenNeeded, size_t holdLimit = kHoldLimit) {
+    std::unique_ptr<W> w(new W());
+    w->pathWhenNeeded_ = std::move(pathWhenNeeded);
+    w->holdLimit_ = holdLimit;
+    return w;
+  }
+  static constexpr size_t kHoldLimit = size_t{8} << 20;
 
   // Appends text unescaped. A text equal to the line-break or indentation
   // token counts towards the limit and is dropped past five in a row; any
@@ -40,6 +52,10 @@ class VQFlowTextFileWriter {
   void writeData(std::string_view bytes);  // no token rule
   // Flushes and closes; false when any write or the close failed.
   bool closeFile();
+  // Appends everything written, once closed, to `to`: from the file, or
+  // from memory for a held writer that never needed one. False when the file
+  // cannot be read.
+  bool copyTo(VQFlowTextFileWriter& to) const;
 
   bool failed() const { return failed_; }
   // The system's reason the calling thread's last open failed.
@@ -63,8 +79,13 @@ class VQFlowTextFileWriter {
   struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
   };
+  // Opens the file of a held writer and hands it what is held.
+  void spill();
+
   std::unique_ptr<std::FILE, FileCloser> file_;
   std::string path_;
+  std::function<std::string()> pathWhenNeeded_;  // set while a held writer has no file
+  size_t holdLimit_ = 0;
   std::string lineBreak_;
   std::string indentation_;
   static constexpr size_t kPendingLimit = 1 << 16;

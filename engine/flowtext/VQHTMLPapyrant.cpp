@@ -80,9 +80,8 @@ bool VQHTMLPapyrant::assemble() {
   w.write(" </style>\n");
   w.write("</head>\n");
   w.write("<body>");
-  const std::string bodyPath = contentWriter_->textPath();
   bool ok = contentWriter_->closeFile();
-  ok = AppendFile(bodyPath, w) && ok;
+  ok = contentWriter_->copyTo(w) && ok;
   w.write("\n</body>\n");
   w.write("</html>");
   ok = w.closeFile() && ok;

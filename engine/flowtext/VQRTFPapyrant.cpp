@@ -318,9 +318,8 @@ bool VQRTFPapyrant::assemble() {
   w.write(fmt::format("\\paperw{}\\paperh{}\\margl{}\\margr{}\\margt{}\\margb{}{}\n", Twips(document_.width),
                       Twips(document_.height), Twips(document_.left), Twips(document_.right), Twips(document_.top),
                       Twips(document_.bottom), document_.width > document_.height ? "\\landscape" : ""));
-  const std::string bodyPath = contentWriter_->textPath();
   bool ok = contentWriter_->closeFile();
-  ok = AppendFile(bodyPath, w) && ok;
+  ok = contentWriter_->copyTo(w) && ok;
   w.write("\n}");
   ok = w.closeFile() && ok;
   return ok;

@@ -54,6 +54,42 @@ TEST(VQFlowTextFileWriter, ManyWritesAndUnclosedWriters) {
   EXPECT_EQ(vqtest::readFile(dir / "unclosed.txt"), "kept");
 }
 
+// A held body stays in memory under its limit and asks for no file; past
+// it, the file named then takes what was held and everything after, in
+// order; with no file to be had, the writer fails rather than drop text.
+TEST(VQFlowTextFileWriter, HeldTextGoesToAFileOnlyPastItsLimit) {
+  vqtest::ScratchDir dir;
+  struct Case {
+    size_t limit;
+    bool fileAvailable;
+    bool expectFile, expectOk;
+  } cases[] = {{1 << 20, true, false, true}, {64, true, true, true}, {64, false, false, false}};
+  for (const auto& c : cases) {
+    int asked = 0;
+    const std::string path = (dir / ("body-" + std::to_string(c.limit) + std::to_string(c.fileAvailable))).string();
+    auto body = VQFlowTextFileWriter::Held<VQHTMLFileWriter>(
+        [&] {
+          ++asked;
+          return c.fileAvailable ? path : std::string();
+        },
+        c.limit);
+    auto out = VQFlowTextFileWriter::Open<VQTextFileWriter>(path + ".out");
+    ASSERT_TRUE(body && out);
+    std::string expected;
+    for (int i = 0; i < 100; ++i) {
+      body->writeContent("w" + std::to_string(i) + "<");
+      expected += "w" + std::to_string(i) + "&lt;";
+    }
+    const bool closed = body->closeFile();
+    EXPECT_EQ(closed, c.expectOk) << c.limit;
+    EXPECT_EQ(asked, c.limit < expected.size() ? 1 : 0) << c.limit;
+    EXPECT_EQ(std::filesystem::exists(path), c.expectFile) << c.limit;
+    if (!c.expectOk) continue;
+    ASSERT_TRUE(body->copyTo(*out) && out->closeFile());
+    EXPECT_EQ(vqtest::readFile(path + ".out"), expected) << c.limit;
+  }
+}
+
 TEST(VQFlowTextFileWriter, Escaping) {
   struct Case {
     const char* in;
