@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
-#include <thread>
 
 #include "vqpapyrant/VQAppMainCLI.h"
 #include "vqpapyrant/VQAppMainCLIMutliThread.h"
@@ -71,8 +70,8 @@ int main(int argc, char* argv[]) {
   // conversion the way the front's stop does: the page in hand ends at its
   // next operator, the work folders and the partial output are removed and
   // the destination is left as it was. They are blocked here, before any
-  // other thread exists, so that every thread inherits the mask and only the
-  // waiting thread below receives them.
+  // other thread exists, so that every thread inherits the mask and none is
+  // interrupted by them; the main thread takes them below.
   sigset_t stopSignals;
   sigemptyset(&stopSignals);
   for (int stop : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&stopSignals, stop);
@@ -94,17 +93,17 @@ int main(int argc, char* argv[]) {
   mallopt(M_TRIM_THRESHOLD, 1024 * 1024);
   vq::MainQueue& mainQueue = vq::MainQueue::shared();
   mainQueue.bindToCurrentThread();
-  // The waiting thread ends before main returns: the main queue it posts to
-  // is a static, destroyed on the way out.
-  static std::atomic<bool> quitting{false};
-  std::thread waiter([stopSignals, &mainQueue] {
+  // The stop signals stay pending, blocked in every thread, until the main
+  // thread takes them: it does at every turn of its queue, which it wakes up
+  // to at least every 50 ms, so no thread of the process waits for them.
+  const timespec noWait{0, 0};
+  std::chrono::steady_clock::time_point firstStop;
+  auto takeStopSignals = [&] {
     int signal = 0;
-    std::chrono::steady_clock::time_point firstStop;
-    while (sigwait(&stopSignals, &signal) == 0) {
-      if (quitting.load()) return;
+    while ((signal = sigtimedwait(&stopSignals, nullptr, &noWait)) > 0) {
       const auto now = std::chrono::steady_clock::now();
       // A second signal while the first one's stop runs ends the process.
-      // One sent to the process group arrives here more than once (`timeout`
+      // One sent to the process group arrives more than once (`timeout`
       // signals its child, then the group): what comes within a moment of
       // the first stop is that same stop.
       if (stoppedBy.load() != 0) {
@@ -113,15 +112,8 @@ int main(int argc, char* argv[]) {
       }
       stoppedBy = signal;
       firstStop = now;
-      mainQueue.runOnMain([] {
-        if (auto* front = running.load()) front->leftButtonPress();
-      });
+      if (auto* front = running.load()) front->leftButtonPress();
     }
-  });
-  auto endWaiter = [&waiter] {
-    quitting = true;
-    pthread_kill(waiter.native_handle(), SIGTERM);
-    waiter.join();
   };
   // More than one thread asks for the page-parallel front.
   const bool pageParallel = vq::VQCLIArguments::parse(argc, argv).threadMax() > 1;
@@ -135,9 +127,12 @@ int main(int argc, char* argv[]) {
   else front = std::make_unique<vq::VQAppMainCLI>();
   running = front.get();
   front->runMain(argc, argv);
-  mainQueue.drainUntil([&] { return front->isFinished(); });
+  mainQueue.drainUntil([&] {
+    takeStopSignals();
+    return front->isFinished();
+  });
   running = nullptr;
-  endWaiter();
+  takeStopSignals();
   if (const int signal = stoppedBy.load()) return 128 + signal;
   return front->pdfResult();
 }
