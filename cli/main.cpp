@@ -8,7 +8,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -76,8 +75,6 @@ int main(int argc, char* argv[]) {
   sigemptyset(&stopSignals);
   for (int stop : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&stopSignals, stop);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-  static std::atomic<int> stoppedBy{0};
-  static std::atomic<vq::VQAppMainCLIBase*> running{nullptr};
   // Pages decode and draw buffers of megabytes. Past a fixed size they get
   // pages of their own, given back when freed: left to its moving threshold,
   // the allocator soon keeps them in its per-thread heaps, where freed room
@@ -93,28 +90,6 @@ int main(int argc, char* argv[]) {
   mallopt(M_TRIM_THRESHOLD, 1024 * 1024);
   vq::MainQueue& mainQueue = vq::MainQueue::shared();
   mainQueue.bindToCurrentThread();
-  // The stop signals stay pending, blocked in every thread, until the main
-  // thread takes them: it does at every turn of its queue, which it wakes up
-  // to at least every 50 ms, so no thread of the process waits for them.
-  const timespec noWait{0, 0};
-  std::chrono::steady_clock::time_point firstStop;
-  auto takeStopSignals = [&] {
-    int signal = 0;
-    while ((signal = sigtimedwait(&stopSignals, nullptr, &noWait)) > 0) {
-      const auto now = std::chrono::steady_clock::now();
-      // A second signal while the first one's stop runs ends the process.
-      // One sent to the process group arrives more than once (`timeout`
-      // signals its child, then the group): what comes within a moment of
-      // the first stop is that same stop.
-      if (stoppedBy.load() != 0) {
-        if (now - firstStop < std::chrono::seconds(1)) continue;
-        _exit(128 + signal);
-      }
-      stoppedBy = signal;
-      firstStop = now;
-      if (auto* front = running.load()) front->leftButtonPress();
-    }
-  };
   // More than one thread asks for the page-parallel front.
   const bool pageParallel = vq::VQCLIArguments::parse(argc, argv).threadMax() > 1;
   // With one page thread, its allocations share the main heap: no other
@@ -125,14 +100,37 @@ int main(int argc, char* argv[]) {
   std::unique_ptr<vq::VQAppMainCLIBase> front;
   if (pageParallel) front = std::make_unique<vq::VQAppMainCLIMutliThread>();
   else front = std::make_unique<vq::VQAppMainCLI>();
-  running = front.get();
+  // The stop signals stay pending, blocked in every thread, until the main
+  // thread takes them: it does at every turn of its queue, which it wakes up
+  // to at least every 50 ms, so no thread of the process waits for them.
+  const timespec noWait{0, 0};
+  std::chrono::steady_clock::time_point firstStop;
+  int stoppedBy = 0;
+  // Takes the pending stop signals; the first one stops the conversion when
+  // `stopFront`.
+  auto takeStopSignals = [&](bool stopFront) {
+    int signal = 0;
+    while ((signal = sigtimedwait(&stopSignals, nullptr, &noWait)) > 0) {
+      const auto now = std::chrono::steady_clock::now();
+      // A second signal while the first one's stop runs ends the process.
+      // One sent to the process group arrives more than once (`timeout`
+      // signals its child, then the group): what comes within a moment of
+      // the first stop is that same stop.
+      if (stoppedBy != 0) {
+        if (now - firstStop < std::chrono::seconds(1)) continue;
+        _exit(128 + signal);
+      }
+      stoppedBy = signal;
+      firstStop = now;
+      if (stopFront) front->leftButtonPress();
+    }
+  };
   front->runMain(argc, argv);
   mainQueue.drainUntil([&] {
-    takeStopSignals();
+    takeStopSignals(true);
     return front->isFinished();
   });
-  running = nullptr;
-  takeStopSignals();
-  if (const int signal = stoppedBy.load()) return 128 + signal;
+  takeStopSignals(false);
+  if (stoppedBy != 0) return 128 + stoppedBy;
   return front->pdfResult();
 }

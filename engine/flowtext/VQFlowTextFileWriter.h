@@ -60,7 +60,6 @@ class VQFlowTextFileWriter {
   bool failed() const { return failed_; }
   // The system's reason the calling thread's last open failed.
   static const std::string& LastOpenFailure() { return LastOpenFailureSlot(); }
-  const std::string& textPath() const { return path_; }
   const std::string& lineBreak() const { return lineBreak_; }
   const std::string& indentation() const { return indentation_; }
   virtual std::string formatText(std::string_view text) const = 0;

@@ -308,10 +308,13 @@ void stableSortBy(std::vector<T>& v, Key key) {
   // greater keys.
   constexpr size_t kMostForInsertion = 16;
   bool ordered = true, numbers = true;
-  for (size_t i = 0; i < v.size(); ++i) {
+  auto before = key(v.front());
+  numbers = !std::isnan(before);
+  for (size_t i = 1; i < v.size(); ++i) {
     const auto k = key(v[i]);
     numbers = numbers && !std::isnan(k);
-    ordered = ordered && (i == 0 || key(v[i - 1]) <= k);
+    ordered = ordered && before <= k;
+    before = k;
   }
   if (ordered) return;
   if (numbers && v.size() <= kMostForInsertion) {

@@ -133,14 +133,10 @@ int VQHTMLState::indexOf(const VQHTML_CSS_Span& s) {
 }
 
 VQHTML_CSS_Font VQHTMLState::fixedFont(VQHTML_CSS_Font f) {
-  if (f.fontName != lastFontName_) {
-    lastFontName_ = f.fontName;
-    auto [at, added] = safeFontNames_.try_emplace(f.fontName);
-    if (added) at->second = VQHTMLUtilities::cssSafeFontName(f.fontName);
-    lastSafeFontName_ = at->second;
-  }
+  auto [at, added] = safeFontNames_.try_emplace(f.fontName);
+  if (added) at->second = VQHTMLUtilities::cssSafeFontName(f.fontName);
   f.fontSize = std::isnan(f.fontSize) ? 288 : std::clamp(f.fontSize, 8.0f, 288.0f);
-  f.fontName = lastSafeFontName_;
+  f.fontName = at->second;
   return f;
 }
 

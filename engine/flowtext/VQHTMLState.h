@@ -87,7 +87,6 @@ class VQHTMLState {
   // thousand paragraph styles is not searched style by style.
   std::unordered_map<size_t, std::vector<int>> paragraphsByHash_;
   std::unordered_map<size_t, std::vector<int>> spansByHash_;
-  std::string lastFontName_, lastSafeFontName_ = VQHTMLUtilities::cssSafeFontName("");
   // Every name made safe so far: paragraphs and spans go back and forth
   // between a few fonts, and making a name safe is costly to repeat.
   std::unordered_map<std::string, std::string> safeFontNames_;

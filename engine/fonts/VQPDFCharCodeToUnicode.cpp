@@ -9,11 +9,9 @@ namespace vq {
 
 namespace {
 
-int hexValue(char c) { return VQPDFCMapTokenizer::hexValue(c); }
-
 bool allHex(std::string_view s) {
   for (char c : s)
-    if (hexValue(c) < 0) return false;
+    if (VQPDFCMapTokenizer::hexValue(c) < 0) return false;
   return true;
 }
 
@@ -22,7 +20,7 @@ bool hexNumber(std::string_view digits, uint32_t* value) {
   uint32_t v = 0;
   int bad = 0;
   for (char c : digits) {
-    const int d = hexValue(c);
+    const int d = VQPDFCMapTokenizer::hexValue(c);
     bad |= d;
     v = (v << 4) | static_cast<uint32_t>(d & 0xF);
   }
@@ -31,13 +29,7 @@ bool hexNumber(std::string_view digits, uint32_t* value) {
 }
 
 // The code of a "<hex>" token: at most 8 digits, so it fits 32 bits.
-bool parseCode(std::string_view digits, uint32_t* code) {
-  if (digits.size() > 8) return false;
-  uint32_t v = 0;
-  if (!hexNumber(digits, &v)) return false;
-  *code = v;
-  return true;
-}
+bool parseCode(std::string_view digits, uint32_t* code) { return digits.size() <= 8 && hexNumber(digits, code); }
 
 bool isHexToken(std::string_view t) { return t.size() >= 2 && t.front() == '<' && t.back() == '>'; }
 
@@ -96,11 +88,7 @@ void VQPDFCharCodeToUnicode::addMapping(uint32_t code, std::string_view digits, 
   Multi m;
   m.code = code;
   m.length = std::min<int>(static_cast<int>(digits.size() / 4), kMaxUnits);
-  for (int i = 0; i < m.length; ++i) {
-    uint32_t v = 0;
-    for (int k = 0; k < 4; ++k) v = (v << 4) | hexValue(digits[i * 4 + k]);
-    m.units[i] = v;
-  }
+  for (int i = 0; i < m.length; ++i) hexNumber(digits.substr(static_cast<size_t>(i) * 4, 4), &m.units[i]);
   m.units[m.length - 1] += offset;
   setDirect(code, 0);
   multiIndex_.emplace(code, multi_.size());
@@ -192,7 +180,7 @@ int VQPDFCharCodeToUnicode::mapToUnicode(uint32_t code, uint32_t* u, int uSize) 
       const std::string& d = r->digits;
       if (d.size() <= 4) {
         uint32_t v = 0;
-        for (char c : d) v = (v << 4) | hexValue(c);
+        hexNumber(d, &v);
         if (v + (code - r->base) == 0 || uSize < 1) return 0;
         u[0] = v + (code - r->base);
         return 1;
@@ -200,7 +188,7 @@ int VQPDFCharCodeToUnicode::mapToUnicode(uint32_t code, uint32_t* u, int uSize) 
       int length = std::min<int>(static_cast<int>(d.size() / 4), kMaxUnits);
       for (int i = 0; i < length && n < uSize; ++i) {
         uint32_t v = 0;
-        for (int k = 0; k < 4; ++k) v = (v << 4) | hexValue(d[i * 4 + k]);
+        hexNumber(std::string_view(d).substr(static_cast<size_t>(i) * 4, 4), &v);
         if (i == length - 1) v += code - r->base;
         u[n++] = v;
       }

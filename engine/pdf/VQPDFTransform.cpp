@@ -4,11 +4,11 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <numbers>
 #include <vector>
+
+#include "pdf/VQPDFLastAnswer.h"
 
 namespace vq {
 
@@ -73,29 +73,21 @@ VQPDF_CTMInfo VQPDFTransformGetFontCTMInfo(double s, double ascent, double desce
   const Point q = Apply(m, 0, s * descent);
   // A line's glyphs share their size and turn, which only the linear part
   // of the transform and the type's measures give: the last ones asked for
-  // on this thread are kept, matched bit for bit so that a signed zero or a
-  // NaN is never taken for another value.
+  // on this thread are kept.
   struct Measured {
-    bool filled = false;
-    double key[7] = {};
     float rotation = 0;
     Size fontSize;
   };
-  thread_local Measured last;
-  const double key[7] = {s, ascent, descent, m.a, m.b, m.c, m.d};
-  const bool same = last.filled && std::memcmp(key, last.key, sizeof key) == 0;
-  if (!same) {
-    std::memcpy(last.key, key, sizeof key);
-    last.rotation = VQPDFTransformGetRotation(m);
+  thread_local VQPDFLastAnswer<7, Measured> lastMeasured;
+  const Measured& last = lastMeasured.get({s, ascent, descent, m.a, m.b, m.c, m.d}, [&] {
     const Size size = VQPDFTransformGetFontSize(s, ascent, descent, m);
     auto atLeast3 = [](double v) {
       float f = static_cast<float>(v);
       if (std::isnan(f) || f < 3.0f) f = 3.0f;
       return static_cast<double>(f);
     };
-    last.fontSize = {atLeast3(size.width), atLeast3(size.height)};
-    last.filled = true;
-  }
+    return Measured{VQPDFTransformGetRotation(m), {atLeast3(size.width), atLeast3(size.height)}};
+  });
   // Every field is given here, once: the placement is made for every glyph.
   const double xRight = m.a + m.tx;
   return VQPDF_CTMInfo{

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "fonts/VQPDFFont.h"
 #include "pdf/VQPDFConentParser.h"
@@ -97,13 +96,7 @@ VQPDFPageCapture::Glyph VQPDFPageCapture::textGlyph(const std::string& text, con
   Glyph g = glyph(offset);
   g.blank_ = isBlankText(text);
   const AffineTransform& m = g.transform();
-  const double key[2] = {m.a, m.b};
-  if (!hasDirection_ || std::memcmp(key, directionKey_, sizeof key) != 0) {
-    std::memcpy(directionKey_, key, sizeof key);
-    directionLength_ = std::hypot(m.a, m.b);
-    hasDirection_ = true;
-  }
-  const double length = directionLength_;
+  const double length = directionLength_.get({m.a, m.b}, [&] { return std::hypot(m.a, m.b); });
   const AffineTransform& after = g.nextTransform();
   if (!(length > 0) || !std::isfinite(length) || !std::isfinite(m.tx) || !std::isfinite(m.ty) ||
       !std::isfinite(after.tx) || !std::isfinite(after.ty)) {
@@ -245,24 +238,13 @@ bool VQPDFPageCapture::Glyph::isSlanted() const {
   // glyph the reader sees the right way round, 270 for a mirrored one
   // (display space turns y downwards, so that one has a positive determinant).
   // A line's glyphs share the linear part of their transform, which alone
-  // gives the answer: the last one asked about on this thread is kept,
-  // matched bit for bit so that a signed zero or a NaN is never taken for
-  // another value.
-  struct Answered {
-    bool filled = false;
-    double key[4] = {};
-    bool slanted = false;
-  };
-  thread_local Answered last;
-  const double key[4] = {t.a, t.b, t.c, t.d};
-  if (!last.filled || std::memcmp(key, last.key, sizeof key) != 0) {
-    std::memcpy(last.key, key, sizeof key);
+  // gives the answer: the last one asked about on this thread is kept.
+  thread_local VQPDFLastAnswer<4, bool> last;
+  return last.get({t.a, t.b, t.c, t.d}, [&] {
     const float angle = VQPDFTransformGetShear(VQPDFTransformGetRotation(t), t);
     const float upright = determinant > 0 ? 270.0f : 90.0f;
-    last.slanted = std::fabs(angle - upright) > 2.0f;
-    last.filled = true;
-  }
-  return last.slanted;
+    return std::fabs(angle - upright) > 2.0f;
+  });
 }
 
 }  // namespace vq

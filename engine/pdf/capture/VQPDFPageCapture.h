@@ -21,6 +21,7 @@
 #include <string>
 #include <thread>
 
+#include "pdf/VQPDFLastAnswer.h"
 #include "pdf/VQPDFTransform.h"
 #include "pdf/VQPDFWordGaps.h"
 #include "pdf/capture/VQPageSetup.h"
@@ -184,10 +185,8 @@ class VQPDFPageCapture {
   mutable std::shared_ptr<VQPDFFont> metricsFont_;
   mutable double metricsAscent_ = 0, metricsDescent_ = 0;
   // The length of the last glyph's base-line direction, for the next glyph
-  // of the same turn and scale, matched bit for bit.
-  double directionKey_[2] = {};
-  double directionLength_ = 0;
-  bool hasDirection_ = false;
+  // of the same turn and scale.
+  VQPDFLastAnswer<2, double> directionLength_;
 };
 
 }  // namespace vq
