@@ -8,10 +8,11 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <atomic>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 
 #include "vqpapyrant/VQAppMainCLI.h"
@@ -62,6 +63,43 @@ void growMainHeapOnLargePages() {
   if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
+// The stop signals, as their handler found them.
+std::atomic<int> stoppedBy{0};
+std::atomic<int64_t> firstStopNanoseconds{0};
+// The front whose conversion runs on the main queue: the handler stops it
+// itself, since no turn of the queue comes until the conversion ends.
+std::atomic<vq::VQAppMainCLIBase*> stopInHandler{nullptr};
+pthread_t mainThread;
+
+int64_t monotonicNanoseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
+// Sets flags only (and ends the process on an impatient second signal).
+void onStopSignal(int signal) {
+  // Only the main thread runs the conversion's stop: one that the job
+  // thread cannot race with. A thread that let the signal through hands it
+  // on.
+  if (!pthread_equal(pthread_self(), mainThread)) {
+    pthread_kill(mainThread, signal);
+    return;
+  }
+  const int64_t now = monotonicNanoseconds();
+  if (stoppedBy.load() != 0) {
+    // A second signal while the first one's stop runs ends the process.
+    // One sent to the process group arrives more than once (`timeout`
+    // signals its child, then the group): what comes within a moment of the
+    // first stop is that same stop.
+    if (now - firstStopNanoseconds.load() < 1'000'000'000) return;
+    _exit(128 + signal);
+  }
+  firstStopNanoseconds.store(now);
+  stoppedBy.store(signal);
+  if (vq::VQAppMainCLIBase* front = stopInHandler.load()) front->stopFromSignal();
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -70,11 +108,18 @@ int main(int argc, char* argv[]) {
   // next operator, the work folders and the partial output are removed and
   // the destination is left as it was. They are blocked here, before any
   // other thread exists, so that every thread inherits the mask and none is
-  // interrupted by them; the main thread takes them below.
+  // interrupted by them; the main thread lets them through once the
+  // conversion has started.
   sigset_t stopSignals;
   sigemptyset(&stopSignals);
   for (int stop : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&stopSignals, stop);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  mainThread = pthread_self();
+  struct sigaction onStop {};
+  onStop.sa_handler = onStopSignal;
+  onStop.sa_mask = stopSignals;
+  onStop.sa_flags = SA_RESTART;
+  for (int stop : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(stop, &onStop, nullptr);
   // Pages decode and draw buffers of megabytes. Past a fixed size they get
   // pages of their own, given back when freed: left to its moving threshold,
   // the allocator soon keeps them in its per-thread heaps, where freed room
@@ -100,37 +145,32 @@ int main(int argc, char* argv[]) {
   std::unique_ptr<vq::VQAppMainCLIBase> front;
   if (pageParallel) front = std::make_unique<vq::VQAppMainCLIMutliThread>();
   else front = std::make_unique<vq::VQAppMainCLI>();
-  // The stop signals stay pending, blocked in every thread, until the main
-  // thread takes them: it does at every turn of its queue, which it wakes up
-  // to at least every 50 ms, so no thread of the process waits for them.
-  const timespec noWait{0, 0};
-  std::chrono::steady_clock::time_point firstStop;
-  int stoppedBy = 0;
-  // Takes the pending stop signals; the first one stops the conversion when
-  // `stopFront`.
-  auto takeStopSignals = [&](bool stopFront) {
-    int signal = 0;
-    while ((signal = sigtimedwait(&stopSignals, nullptr, &noWait)) > 0) {
-      const auto now = std::chrono::steady_clock::now();
-      // A second signal while the first one's stop runs ends the process.
-      // One sent to the process group arrives more than once (`timeout`
-      // signals its child, then the group): what comes within a moment of
-      // the first stop is that same stop.
-      if (stoppedBy != 0) {
-        if (now - firstStop < std::chrono::seconds(1)) continue;
-        _exit(128 + signal);
-      }
-      stoppedBy = signal;
-      firstStop = now;
-      if (stopFront) front->leftButtonPress();
-    }
-  };
+  // With one page thread the conversion runs here, in the drain below: a
+  // thread of its own would only be started, handed the work on another
+  // processor and waited for. The signal handler then stops it, since the
+  // queue turns no more until it ends.
+  if (!pageParallel) {
+    front->convertOnMainQueue();
+    stopInHandler.store(front.get());
+  }
   front->runMain(argc, argv);
+  // The job thread of the page-parallel front, started by runMain, and the
+  // page threads it starts keep the signals blocked: only this thread takes
+  // them.
+  pthread_sigmask(SIG_UNBLOCK, &stopSignals, nullptr);
+  bool stopAsked = false;
+  // A conversion on its own thread is stopped at the next turn of the queue,
+  // which wakes up to at least every 50 ms.
   mainQueue.drainUntil([&] {
-    takeStopSignals(true);
+    if (!stopAsked && stoppedBy.load() != 0) {
+      stopAsked = true;
+      front->leftButtonPress();
+    }
     return front->isFinished();
   });
-  takeStopSignals(false);
-  if (stoppedBy != 0) return 128 + stoppedBy;
+  // The front goes with this function: no handler may reach it then.
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  stopInHandler.store(nullptr);
+  if (const int signal = stoppedBy.load(); signal != 0) return 128 + signal;
   return front->pdfResult();
 }

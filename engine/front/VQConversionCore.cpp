@@ -75,6 +75,10 @@ struct VQConversionCore::State : VQPDFExporterDelegate, std::enable_shared_from_
   // Pages the exporter accepted in the current conversion.
   std::atomic<uint64_t> pagesAccepted{0};
 
+  // The cancel flag of `exporter`, for a stop from a signal handler, which
+  // may take no lock. It changes before the exporter it names can go.
+  std::atomic<std::atomic<bool>*> exporterCancel{nullptr};
+
   mutable std::mutex mutex;  // guards the members below
   VQConversionRequest request;
   std::shared_ptr<VQPDFExporter> exporter;
@@ -305,6 +309,7 @@ struct VQConversionCore::State : VQPDFExporterDelegate, std::enable_shared_from_
     }
     {
       std::lock_guard lock(mutex);
+      exporterCancel.store(exp ? &exp->isShouldCancel : nullptr);
       exporter = exp;
     }
     if (!exp) {
@@ -423,14 +428,23 @@ void VQConversionCore::start(VQConversionRequest request, const std::function<vo
     std::lock_guard lock(state_->mutex);
     state_->startDate = Clock::now();
   }
-  job_ = std::thread(
-      [state = state_, request = std::move(request), jobGeneration] { state->run(request, jobGeneration); });
+  auto job = [state = state_, request = std::move(request), jobGeneration] { state->run(request, jobGeneration); };
+  if (runsOnMainQueue_) MainQueue::shared().async(std::move(job));
+  else job_ = std::thread(std::move(job));
 }
 
 void VQConversionCore::stop() {
   state_->cancel = true;
   state_->pageFinished.notify_all();
   if (auto exporter = currentExporter()) exporter->cancelConvertPDF();
+}
+
+// A signal handler may only touch atomics that take no lock.
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<std::atomic<bool>*>::is_always_lock_free);
+
+void VQConversionCore::stopFromSignal() noexcept {
+  state_->cancel = true;
+  if (std::atomic<bool>* exporterCancel = state_->exporterCancel.load()) *exporterCancel = true;
 }
 
 bool VQConversionCore::isConverting() const { return state_->converting.load(); }

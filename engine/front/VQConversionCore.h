@@ -1,5 +1,6 @@
 #pragma once
-// The conversion job that both fronts share: request, flags, job thread,
+// The conversion job that both fronts share: request, flags, job thread (or
+// main-queue task),
 // exporter, the page loops and the delivery of reports on the main thread.
 // Each front wraps one VQConversionCore and turns its reports into its own
 // delegate's operations.
@@ -60,6 +61,17 @@ class VQConversionCore {
   // it) is waited for first, so two jobs of one front never overlap.
   void start(VQConversionRequest request, const std::function<void()>& reportStart);
   void stop();
+  // Runs each later job as a task of the main queue, on the thread that
+  // drains it, instead of on a thread of its own; its reports then run as it
+  // makes them. For a host that only waits for the conversion (a command
+  // line): a thread of its own costs a start and a hand-over to another
+  // processor, a few percent of a small document's conversion.
+  void setRunsOnMainQueue(bool onMainQueue) { runsOnMainQueue_ = onMainQueue; }
+  // Stops the running job as stop() does, by setting flags only, so that a
+  // signal handler may call it. Only for a job on the main queue, whose
+  // thread the handler interrupted: another thread may be replacing the
+  // exporter meanwhile.
+  void stopFromSignal() noexcept;
 
   bool isConverting() const;
   double conversionSpendTime() const;
@@ -71,6 +83,7 @@ class VQConversionCore {
   struct State;
   std::shared_ptr<State> state_;
   std::thread job_;
+  bool runsOnMainQueue_ = false;
 };
 
 }  // namespace vq

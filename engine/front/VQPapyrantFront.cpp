@@ -18,6 +18,8 @@ void VQPapyrantFront::convertPDFAtPath(const std::string& pdfPath, const std::st
 }
 
 void VQPapyrantFront::stopConvertsionIfNeed() { impl_->core.stop(); }
+void VQPapyrantFront::setConvertsOnMainQueue(bool onMainQueue) { impl_->core.setRunsOnMainQueue(onMainQueue); }
+void VQPapyrantFront::stopFromSignal() noexcept { impl_->core.stopFromSignal(); }
 bool VQPapyrantFront::isConverting() const { return impl_->core.isConverting(); }
 double VQPapyrantFront::conversionSpendTime() const { return impl_->core.conversionSpendTime(); }
 std::string VQPapyrantFront::pdfPath() const { return impl_->core.request().pdfPath; }

@@ -52,6 +52,11 @@ class VQ_EXPORT VQAppMainCLIBase {
   const std::vector<uint64_t>& pdfPageIndexs() const { return pdfPageIndexs_; }
   // Stops the conversion.
   virtual void leftButtonPress() = 0;
+  // Before runMain: the conversion runs on the main queue, in the host's
+  // drain, instead of on a thread of its own. Its stop then comes from
+  // stopFromSignal, which a signal handler may call while it runs.
+  virtual void convertOnMainQueue() = 0;
+  virtual void stopFromSignal() noexcept = 0;
 
   // 1-based page numbers of a range text such as "1-3,5" or "3-1" or "all"
   // within 1..count, in the written order, duplicates kept.
@@ -96,6 +101,8 @@ class VQAppMainCLIOver : public VQAppMainCLIBase, private Delegate {
   VQAppMainCLIOver() { papyrant_.setDelegate(this); }
   Front& papyrant() { return papyrant_; }
   void leftButtonPress() override { papyrant_.stopConvertsionIfNeed(); }
+  void convertOnMainQueue() override { papyrant_.setConvertsOnMainQueue(true); }
+  void stopFromSignal() noexcept override { papyrant_.stopFromSignal(); }
 
  protected:
   void startConversion(const std::string& path, const std::vector<uint64_t>& pages, const std::string& format,

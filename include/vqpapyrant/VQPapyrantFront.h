@@ -45,8 +45,9 @@ class VQ_EXPORT VQConversionDelegate {
 };
 
 // The members both fronts share: one conversion at a time, on a thread of its
-// own, checking the source, opening it with the password and handing the
-// selected pages to the exporter of the destination type.
+// own (or on the main queue, when asked), checking the source, opening it with
+// the password and handing the selected pages to the exporter of the
+// destination type.
 class VQ_EXPORT VQPapyrantFront {
  public:
   VQPapyrantFront(const VQPapyrantFront&) = delete;
@@ -62,6 +63,14 @@ class VQ_EXPORT VQPapyrantFront {
   // No further page starts (pages in flight finish before the exporter
   // cleans up); harmless when nothing runs.
   void stopConvertsionIfNeed();
+  // Later conversions run as tasks of the main queue (VQMainQueue), on the
+  // thread that drains it, instead of on a thread of their own; their reports
+  // then arrive as they are made. For a host whose main thread only waits
+  // for the conversion, such as a command line.
+  void setConvertsOnMainQueue(bool onMainQueue);
+  // stopConvertsionIfNeed for a signal handler: it only sets flags. Only for
+  // conversions on the main queue, whose thread the handler interrupted.
+  void stopFromSignal() noexcept;
 
   bool isConverting() const;
   double conversionSpendTime() const;

@@ -373,20 +373,24 @@ TEST(VQAppMainCLIHostCorpus, InterruptsStopAndLeaveNothingBehind) {
     const char* format;
     int status;
     const char* kill;  // how the shell sends it
+    const char* threads = "";
   };
   // A signal to the process group reaches the program twice at once (as
   // `timeout` sends it): that is one stop, not an impatient second one.
   for (const Case& c : {Case{"INT", "txt", 130, "kill -INT $pid"}, Case{"TERM", "docx", 143, "kill -TERM $pid"},
                         Case{"INT", "xlsx", 130, "kill -INT $pid"}, Case{"HUP", "txt", 129, "kill -HUP $pid"},
                         Case{"QUIT", "xlsx", 131, "kill -QUIT $pid"},
-                        Case{"TERM-group", "xlsx", 143, "kill -TERM $pid; kill -TERM $pid"}}) {
+                        Case{"TERM-group", "xlsx", 143, "kill -TERM $pid; kill -TERM $pid"},
+                        // With page threads the conversion runs on a thread of its own.
+                        Case{"INT-threads", "docx", 130, "kill -INT $pid", " -t 2"}}) {
     SCOPED_TRACE(std::string(c.signal) + " " + c.format);
     const fs::path temp = scratch / (std::string("tmp-") + c.signal + "-" + c.format);
     fs::create_directory(temp);
     const fs::path out = scratch / (std::string("out.") + c.format);
     std::ofstream(out) << "before";
     EXPECT_EQ(
-        StopInTheMiddle(temp, "-i " + shellQuoted(source) + " -f " + c.format + " -o " + shellQuoted(out), c.kill),
+        StopInTheMiddle(temp, "-i " + shellQuoted(source) + " -f " + c.format + " -o " + shellQuoted(out) + c.threads,
+                        c.kill),
         std::to_string(c.status) + "\n");
     std::ifstream in(out);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "before");

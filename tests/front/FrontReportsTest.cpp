@@ -243,6 +243,46 @@ TYPED_TEST(BothFronts, StopDuringAPageFinishesItThenCleans) {
   }
 }
 
+// On the main queue the job waits for the host's drain and runs in it, on the
+// main thread, with the reports it would make on a thread of its own. A
+// signal handler's stop (here from inside a page, on the thread the job runs
+// on, as a handler would interrupt it) sets the exporter's cancel flag, so
+// the page in hand ends early, and the conversion ends cleaned.
+TEST(VQPapyrant, ConversionsOnTheMainQueue) {
+  {
+    Single h;
+    h.front.setConvertsOnMainQueue(true);
+    bool pagesOnMain = true;
+    h.exporter->onPage = [&](int64_t) { pagesOnMain = pagesOnMain && vq::MainQueue::shared().isMainThread(); };
+    h.front.convertPDFAtPath(kSixPages, "", {1, 99, 2}, "fake", "/nonexistent/out.fake", VQPDFOptions());
+    EXPECT_EQ(h.recorder.lines, std::vector<std::string>{"start"});
+    EXPECT_TRUE(h.exporter->calls().empty());
+    EXPECT_TRUE(h.front.isConverting());
+    h.recorder.waitForEnd();
+    EXPECT_EQ(h.recorder.lines,
+              (std::vector<std::string>{"start", "progress 1/3", "fail 99 401 Out of PDF Page Range(99)",
+                                        "progress 3/3", "willSave", "end ok"}));
+    EXPECT_TRUE(pagesOnMain);
+    EXPECT_FALSE(h.recorder.offMainThread);
+    EXPECT_FALSE(h.front.isConverting());
+  }
+  {
+    Single h;
+    h.front.setConvertsOnMainQueue(true);
+    bool pageToldToStop = false;
+    h.exporter->onPage = [&](int64_t position) {
+      if (position != 2) return;
+      h.front.stopFromSignal();
+      pageToldToStop = h.exporter->isShouldCancel.load();
+    };
+    h.run({1, 2, 3, 4, 5, 6});
+    EXPECT_TRUE(pageToldToStop);
+    EXPECT_EQ(h.recorder.lines.back(), "end 406 Conversion has been canceled.");
+    EXPECT_EQ(h.exporter->pageCalls().size(), 2u);
+    EXPECT_EQ(h.exporter->calls().back(), "clean");
+  }
+}
+
 TYPED_TEST(BothFronts, NextConversionMayStartFromTheEndReport) {
   TypeParam h;
   int ends = 0;
