@@ -329,7 +329,12 @@ Object Object::get(const std::string& key) const {
   return guarded(
       [&] {
         QPDFObjectHandle dict = t == ObjectType::Stream ? impl_->handle.getDict() : impl_->handle;
-        QPDFObjectHandle value = dict.getKey("/" + key);
+        const std::string name = "/" + key;
+        // qpdf answers a missing key with a null object made for it, with a
+        // description of where it was looked for: asking first costs a
+        // lookup, where most keys asked for are optional and absent.
+        if (!dict.hasKey(name)) return Object();
+        QPDFObjectHandle value = dict.getKey(name);
         if (value.isNull()) return Object();
         return Impl::wrap(value, impl_->owner);
       },
