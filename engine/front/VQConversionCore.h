@@ -1,7 +1,7 @@
 #pragma once
 // The conversion job that both fronts share: request, flags, job thread (or
-// main-queue task),
-// exporter, the page loops and the delivery of reports on the main thread.
+// main-queue task), exporter, the page loops and the delivery of reports on
+// the main thread.
 // Each front wraps one VQConversionCore and turns its reports into its own
 // delegate's operations.
 #include <chrono>
