@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 
 #include "platform/diagnostics/VQDiagnostics.h"
@@ -129,28 +130,40 @@ void VQFlowTextDocument::writeParagraphs(std::vector<VQFlowTextParagraph>& parag
   writePageBegin(paragraphs, margin);
   if (paragraphs.empty()) return;
 
+  // Where the last written paragraph's text ends, which places the next one.
+  struct End {
+    double bottom = 0;
+    double right = 0;
+  };
+  std::optional<End> prev;
+  // Writes a paragraph and lets its runs go at once, while they are still in
+  // the cache: a page holds thousands of runs, and taking them apart after
+  // the whole page was written read each of them from memory again.
+  auto write = [&](VQFlowTextParagraph& q) {
+    if (const VQFlowTextRunText* last = q.lastRunText()) prev = End{last->bottom(), last->right()};
+    writeParagraph(q);
+    q.runArray.clear();
+  };
+
   if (!measuresLineGaps()) {
     // Plain text: pages are separated by a line break so the last word of a
     // page and the first of the next stay apart.
     if (wroteAnyParagraph_) w->writeLinebreak();
-    writeParagraph(paragraphs.front());
-    const VQFlowTextRunText* prev = paragraphs.front().lastRunText();
+    write(paragraphs.front());
     for (size_t k = 1; k < paragraphs.size(); ++k) {
-      const auto& q = paragraphs[k];
+      auto& q = paragraphs[k];
       const VQFlowTextRunText* last = q.lastRunText();
-      if (prev && last && std::fabs(prev->bottom() - last->bottom()) <= 2) w->writeIndentation();
+      if (prev && last && std::fabs(prev->bottom - last->bottom()) <= 2) w->writeIndentation();
       else w->writeLinebreak();
-      writeParagraph(q);
-      if (last) prev = last;
+      write(q);
     }
     wroteAnyParagraph_ = true;
     return;
   }
 
   writeParagraphOpen(paragraphs.front(), margin);
-  writeParagraph(paragraphs.front());
-  const VQFlowTextRunText* prev = paragraphs.front().lastRunText();
   bool columned = paragraphs.front().columnLefts.size() > 1;
+  write(paragraphs.front());
   int c = 0;
   for (size_t k = 1; k < paragraphs.size(); ++k) {
     auto& q = paragraphs[k];
@@ -166,10 +179,10 @@ void VQFlowTextDocument::writeParagraphs(std::vector<VQFlowTextParagraph>& parag
     }
     c = e;
     const VQFlowTextRunText* last = q.lastRunText();
-    if (!layoutBreak && last && prev && std::fabs(prev->bottom() - last->bottom()) <= 2) {
+    if (!layoutBreak && last && prev && std::fabs(prev->bottom - last->bottom()) <= 2) {
       // Same output line: blanks for the gap, or an indentation when the
       // paragraph starts left of the previous text.
-      const double gap = q.firstRunText()->left() - prev->right();
+      const double gap = q.firstRunText()->left() - prev->right;
       if (gap > 0) {
         const int n = VQFlowTextBlankCount(gap, last->spaceWidth);
         for (int i = 0; i < n; ++i) w->writeContent(" ");
@@ -181,8 +194,7 @@ void VQFlowTextDocument::writeParagraphs(std::vector<VQFlowTextParagraph>& parag
       c = c + 1;
       writeParagraphOpen(q, margin);
     }
-    if (last) prev = last;
-    writeParagraph(q);
+    write(q);
   }
   closePage();
   wroteAnyParagraph_ = true;

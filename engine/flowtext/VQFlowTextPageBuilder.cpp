@@ -528,19 +528,17 @@ void setDropCapitalsOnTheirFirstLine(std::vector<Line>& lines) {
     return n;
   };
   // Only type twice the page's smallest can be a capital beside smaller text.
-  double smallest = 0;
+  // One reading of the page's runs gives both ends of its sizes.
+  double smallest = 0, largest = 0;
   for (const auto& line : lines)
     for (const auto& r : line) {
       const double size = std::fabs(r.ctmInfo.fontSize.width);
       if (size > 0 && (smallest == 0 || size < smallest)) smallest = size;
+      largest = std::max(largest, size);
     }
   // A page of one size of type, or of sizes close together, has no capital.
   const auto largeEnough = [&](double size) { return size >= kLeastSizeRatio * smallest && size > 0; };
-  if (std::none_of(lines.begin(), lines.end(), [&](const Line& line) {
-        return std::any_of(line.begin(), line.end(),
-                           [&](const Run& r) { return largeEnough(std::fabs(r.ctmInfo.fontSize.width)); });
-      }))
-    return;
+  if (!largeEnough(largest)) return;
   const auto topOf = [](const Line& line) {
     double top = line.front().top();
     for (const auto& r : line) top = std::min(top, r.top());
