@@ -90,39 +90,20 @@ VQFlowTextRoute VQFlowTextCapture::addText(VQFlowTextGlyph&& g) {
 
   double textWidth = std::fabs(g.nextTopLeftX - g.placement.topLeft.x);
   if (!std::isfinite(textWidth)) textWidth = 0;
+  const int64_t index = document_.takeRunIndex();
+  // The same text drawn again over itself (type made bold by printing it
+  // twice, a little apart; a line drawn once stroked and once filled) is
+  // text once. Asked as each string comes, while its parts are at hand: at
+  // the page's end every run of the page was read from memory again.
+  if (overprints_.repeats(g.text, g.placement.topLeft.x, g.placement.topLeft.y,
+                          VQPDFOverprintFilter::ReachForType(typeSize(g.placement))))
+    return route;
   // Made from its parts in place: a page's runs are its glyphs.
-  page.allRunTextArray.emplace_back(document_.takeRunIndex(), std::move(g.rProperty), g.placement, std::move(g.text),
-                                    textWidth, g.spaceWidth, g.wordGapBefore, g.gapFont);
+  page.allRunTextArray.emplace_back(index, std::move(g.rProperty), g.placement, std::move(g.text), textWidth,
+                                    g.spaceWidth, g.wordGapBefore, g.gapFont);
   return route;
 }
 
-namespace {
-
-// Drops every run that repeats an earlier one at its place.
-void dropOverprints(std::vector<VQFlowTextRunText>& runs, VQPDFOverprintFilter& drawn) {
-  if (runs.size() < 2) return;
-  drawn.clear();
-  size_t kept = 0;
-  for (size_t i = 0; i < runs.size(); ++i) {
-    const VQFlowTextRunText& r = runs[i];
-    if (drawn.repeats(r.runText, r.ctmInfo.topLeft.x, r.ctmInfo.topLeft.y,
-                      VQPDFOverprintFilter::ReachForType(typeSize(r.ctmInfo))))
-      continue;
-    if (kept != i) runs[kept] = std::move(runs[i]);
-    ++kept;
-  }
-  runs.resize(kept);
-}
-
-}  // namespace
-
-void VQFlowTextCapture::endPage() {
-  VQFlowTextPage& page = document_.currentPage();
-  closeTurned(page);
-  // The same text drawn again over itself (type made bold by printing it
-  // twice, a little apart; a line drawn once stroked and once filled) is
-  // text once.
-  dropOverprints(page.allRunTextArray, overprints_);
-}
+void VQFlowTextCapture::endPage() { closeTurned(document_.currentPage()); }
 
 }  // namespace vq::flowtext

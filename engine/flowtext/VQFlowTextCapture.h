@@ -40,12 +40,13 @@ class VQFlowTextCapture {
   // At every page begin.
   void beginPage() {
     isNotScanTextYet_ = true;
+    overprints_.clear();
     turnedDrawn_.clear();
   }
-  // Routes one string; a main-text string becomes a run text on the page.
+  // Routes one string; a main-text string becomes a run text on the page,
+  // unless it is drawn again over a string of the page (kept once).
   VQFlowTextRoute addText(VQFlowTextGlyph&& glyph);
-  // At every page end: a pending text box or text path ends, and an upright
-  // string drawn again over itself is kept once.
+  // At every page end: a pending text box or text path ends.
   void endPage();
   bool isNotScanTextYet() const { return isNotScanTextYet_; }
 
@@ -55,8 +56,8 @@ class VQFlowTextCapture {
 
   VQFlowTextDocument& document_;
   bool isNotScanTextYet_ = true;
-  // Kept from page to page for their tables' room: the upright strings,
-  // looked at when the page ends, and the turned ones, as they come.
+  // Kept from page to page for their tables' room: what was drawn of the
+  // upright strings and of the turned ones, each asked as the strings come.
   VQPDFOverprintFilter overprints_;
   VQPDFOverprintFilter turnedDrawn_;
 };

@@ -471,10 +471,14 @@ void joinGlyphsSetAgainstLines(std::vector<Line>& lines) {
   constexpr double kTouchEm = 0.5;
   // Glyphs of each line, counted once: a line that takes glyphs in has more
   // than enough already, and a line that gives them is not looked at again.
+  // Only whether a line has none, a few or more counts, so counting stops
+  // past the few: most lines are read no further than their first runs.
   std::vector<size_t> glyphs(lines.size(), 0);
   for (size_t i = 0; i < lines.size(); ++i)
-    for (const auto& r : lines[i])
+    for (const auto& r : lines[i]) {
       for (unsigned char c : r.runText) glyphs[i] += (c & 0xC0) != 0x80 && c != ' ';
+      if (glyphs[i] > kMostGlyphs) break;
+    }
   for (size_t i = 0; i < lines.size(); ++i) {
     auto& small = lines[i];
     if (glyphs[i] == 0 || glyphs[i] > kMostGlyphs) continue;

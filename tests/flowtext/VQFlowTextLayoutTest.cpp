@@ -93,8 +93,8 @@ TEST(VQFlowTextCapture, RunsAndDroppedStrings) {
   EXPECT_EQ(texts, "A B");
 
   // Upright text drawn again over itself, later on the page (a line drawn
-  // once stroked, once filled), is text once when the page ends; the same
-  // letter elsewhere stays.
+  // once stroked, once filled), is text once; the same letter elsewhere
+  // stays.
   EXPECT_EQ(capture.addText(glyph("A", 72.3, 0)), VQFlowTextRoute::MainText);
   EXPECT_EQ(capture.addText(glyph("A", 200, 0)), VQFlowTextRoute::MainText);
   capture.endPage();
