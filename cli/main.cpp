@@ -110,16 +110,17 @@ int main(int argc, char* argv[]) {
   // other thread exists, so that every thread inherits the mask and none is
   // interrupted by them; the main thread lets them through once the
   // conversion has started.
+  constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
   sigset_t stopSignals;
   sigemptyset(&stopSignals);
-  for (int stop : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&stopSignals, stop);
+  for (int stop : kStopSignals) sigaddset(&stopSignals, stop);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   mainThread = pthread_self();
   struct sigaction onStop {};
   onStop.sa_handler = onStopSignal;
   onStop.sa_mask = stopSignals;
   onStop.sa_flags = SA_RESTART;
-  for (int stop : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(stop, &onStop, nullptr);
+  for (int stop : kStopSignals) sigaction(stop, &onStop, nullptr);
   // Pages decode and draw buffers of megabytes. Past a fixed size they get
   // pages of their own, given back when freed: left to its moving threshold,
   // the allocator soon keeps them in its per-thread heaps, where freed room

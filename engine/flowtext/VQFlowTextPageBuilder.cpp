@@ -464,6 +464,13 @@ bool isWordGapBetween(const Run& before, const Run& after, double gap) {
   return VQPDFIsWordGap(gap, VQPDFWordGapFontBetween(before.gapFont, after.gapFont));
 }
 
+// The glyphs a run shows: its characters other than blanks.
+size_t shownGlyphs(const Run& r) {
+  size_t n = 0;
+  for (unsigned char c : r.runText) n += (c & 0xC0) != 0x80 && c != ' ';
+  return n;
+}
+
 // Lines are in top-down order; the line a raised or lowered glyph belongs
 // to is among the few lines around it.
 void joinGlyphsSetAgainstLines(std::vector<Line>& lines) {
@@ -476,7 +483,7 @@ void joinGlyphsSetAgainstLines(std::vector<Line>& lines) {
   std::vector<size_t> glyphs(lines.size(), 0);
   for (size_t i = 0; i < lines.size(); ++i)
     for (const auto& r : lines[i]) {
-      for (unsigned char c : r.runText) glyphs[i] += (c & 0xC0) != 0x80 && c != ' ';
+      glyphs[i] += shownGlyphs(r);
       if (glyphs[i] > kMostGlyphs) break;
     }
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -526,11 +533,6 @@ void setDropCapitalsOnTheirFirstLine(std::vector<Line>& lines) {
   constexpr size_t kMostGlyphs = 2, kNeighbours = 8, kLeastLinesBeside = 2;
   constexpr double kLeastSizeRatio = 2;  // the capital's type against the text beside it
   constexpr double kReachEm = 1;         // the text beside it starts within this many of the capital's ems
-  const auto glyphCount = [](const Run& r) {
-    size_t n = 0;
-    for (unsigned char c : r.runText) n += (c & 0xC0) != 0x80 && c != ' ';
-    return n;
-  };
   // Only type twice the page's smallest can be a capital beside smaller text.
   // One reading of the page's runs gives both ends of its sizes.
   double smallest = 0, largest = 0;
@@ -572,7 +574,7 @@ void setDropCapitalsOnTheirFirstLine(std::vector<Line>& lines) {
         ++ri;
         continue;
       }
-      const size_t glyphs = glyphCount(capital);
+      const size_t glyphs = shownGlyphs(capital);
       if (glyphs == 0 || glyphs > kMostGlyphs) {
         ++ri;
         continue;
