@@ -6,6 +6,11 @@ find_package(GTest REQUIRED)
 find_package(benchmark QUIET)
 
 pkg_check_modules(QPDF REQUIRED IMPORTED_TARGET libqpdf)
+# The PDF library's static archive and the headers of its cryptography, for
+# the command-line program (cli/CMakeLists.txt); without them it links the
+# shared engine like every other program.
+find_library(VQ_QPDF_ARCHIVE NAMES libqpdf.a HINTS ${QPDF_LIBRARY_DIRS} NO_CACHE)
+pkg_check_modules(GNUTLS QUIET gnutls)
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
 pkg_check_modules(POPPLER_GLIB REQUIRED IMPORTED_TARGET poppler-glib)
 pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET libpng)
@@ -57,3 +62,6 @@ vq_soname(VQ_JBIG2DEC_SONAME ${JBIG2DEC_LIBRARY})
 set(icu_i18n_files ${ICU_LINK_LIBRARIES})
 list(FILTER icu_i18n_files INCLUDE REGEX "icui18n")
 vq_soname(VQ_ICU_SONAME ${icu_i18n_files})
+if(VQ_QPDF_ARCHIVE AND GNUTLS_FOUND)
+  vq_soname(VQ_GNUTLS_SONAME ${GNUTLS_LINK_LIBRARIES})
+endif()

@@ -100,3 +100,35 @@ function(vq_add_leaf_folders base)
     add_subdirectory("${d}")
   endforeach()
 endfunction()
+
+# Links every module's objects into `target` (the shared library, or a
+# program that carries the engine itself), with the modules' third-party
+# libraries linked once. With STATIC_PDF_LIBRARY, the PDF library comes from
+# its static archive, its symbols hidden, and its cryptography library is
+# opened only when first called (engine/VQPDFLibraryCrypto.cpp): a program
+# that starts once per file then loads ten libraries fewer.
+function(vq_link_engine target)
+  cmake_parse_arguments(L "STATIC_PDF_LIBRARY" "" "" ${ARGN})
+  get_property(modules GLOBAL PROPERTY VQ_MODULES)
+  set(external_deps "")
+  foreach(m ${modules})
+    target_sources(${target} PRIVATE $<TARGET_OBJECTS:${m}>)
+    get_target_property(deps ${m} INTERFACE_LINK_LIBRARIES)
+    foreach(d ${deps})
+      if(NOT d MATCHES "^vq_")
+        list(APPEND external_deps ${d})
+      endif()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES external_deps)
+  if(L_STATIC_PDF_LIBRARY)
+    list(REMOVE_ITEM external_deps PkgConfig::QPDF)
+    set(crypto "${PROJECT_SOURCE_DIR}/engine/VQPDFLibraryCrypto.cpp")
+    target_sources(${target} PRIVATE "${crypto}")
+    set_source_files_properties("${crypto}" TARGET_DIRECTORY ${target} PROPERTIES
+                                COMPILE_DEFINITIONS "VQ_GNUTLS_SONAME=\"${VQ_GNUTLS_SONAME}\""
+                                INCLUDE_DIRECTORIES "${PROJECT_SOURCE_DIR}/engine;${GNUTLS_INCLUDE_DIRS}")
+    target_link_libraries(${target} PRIVATE "${VQ_QPDF_ARCHIVE}" PkgConfig::ZLIB PkgConfig::JPEG ${CMAKE_DL_LIBS})
+  endif()
+  target_link_libraries(${target} PRIVATE ${external_deps})
+endfunction()

@@ -157,6 +157,35 @@ TEST(VQFlowTextEndToEnd, HostProgramConvertsEveryCorpusFile) {
   }
 }
 
+// A file encrypted with only an owner password opens with none given, but
+// every string and stream is still decrypted, by the cryptography that the
+// program opens on first use: each of the three ciphers brings back the
+// original's text.
+TEST(VQFlowTextEndToEnd, HostProgramDecryptsFilesWithoutAUserPassword) {
+  if (vqtest::runCommand("command -v qpdf > /dev/null") != 0) GTEST_SKIP() << "qpdf is not installed";
+  vqtest::ScratchDir dir;
+  const fs::path original = vqtest::corpusFile("text-distiller.pdf");
+  const std::string reference = PdftotextOf(original, dir / "reference.txt");
+  ASSERT_TRUE(HasNonBlank(reference));
+  const std::pair<const char*, const char*> ciphers[] = {
+      {"rc4-40", "40"},
+      {"aes-128", "128 --use-aes=y"},
+      {"aes-256", "256"},
+  };
+  for (auto [name, arguments] : ciphers) {
+    SCOPED_TRACE(name);
+    const fs::path pdf = dir / (std::string(name) + ".pdf");
+    ASSERT_EQ(vqtest::runCommand("qpdf --allow-weak-crypto --encrypt '' owner " + std::string(arguments) + " -- " +
+                                 Quoted(original) + " " + Quoted(pdf)),
+              0);
+    const fs::path dest = dir / (std::string(name) + ".txt");
+    ASSERT_EQ(RunHost(pdf, "txt", dest), 0);
+    const auto coverage = Coverage(reference, vqtest::readFile(dest));
+    ASSERT_TRUE(coverage.has_value());
+    EXPECT_GE(*coverage, 95.0);
+  }
+}
+
 // Records the end report of a conversion.
 class EndRecorder : public vq::VQPapyrantDelegate {
  public:

@@ -49,8 +49,8 @@ double pageTimeLimitSeconds() {
 }
 
 // Where the program may be: beside the library or program that holds this
-// code (the build tree), in the private programs folder where the library
-// is installed, then the build tree by name.
+// code (the build tree), in the private programs folder of the tree where
+// that library or program is installed, then the build tree by name.
 std::vector<std::filesystem::path> programCandidates() {
   std::vector<std::filesystem::path> out;
   Dl_info info{};
@@ -61,6 +61,9 @@ std::vector<std::filesystem::path> programCandidates() {
       out.push_back(dir / kProgramName);
 #ifdef VQ_PAGE_RENDERER_FROM_LIBDIR
       out.push_back((dir / VQ_PAGE_RENDERER_FROM_LIBDIR / kProgramName).lexically_normal());
+#endif
+#ifdef VQ_PAGE_RENDERER_FROM_BINDIR
+      out.push_back((dir / VQ_PAGE_RENDERER_FROM_BINDIR / kProgramName).lexically_normal());
 #endif
     }
   }
