@@ -131,4 +131,12 @@ function(vq_link_engine target)
     target_link_libraries(${target} PRIVATE "${VQ_QPDF_ARCHIVE}" PkgConfig::ZLIB PkgConfig::JPEG ${CMAKE_DL_LIBS})
   endif()
   target_link_libraries(${target} PRIVATE ${external_deps})
+  # Loading the engine is part of every conversion's start: its relative
+  # relocations are packed (a few KiB instead of ~300 KiB read and applied
+  # entry by entry) where the linker and the C library support it.
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" VQ_LINKER_PACKS_RELOCATIONS)
+  if(VQ_LINKER_PACKS_RELOCATIONS)
+    target_link_options(${target} PRIVATE -Wl,-z,pack-relative-relocs -Wl,-O1)
+  endif()
 endfunction()
