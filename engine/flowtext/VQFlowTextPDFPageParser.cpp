@@ -44,10 +44,6 @@ void VQFlowTextPDFPageParser::setCurrentRProperty(const VQPDFPageCapture::Glyph&
     return;
   }
   const auto& font = *s.font;
-  // Assigned from either side as it stands: a conditional of the two would
-  // make a copy of the family's name first, for every glyph.
-  if (font.fontFamilyName.empty()) r.fontName = flowtext::kFallbackFontName;
-  else r.fontName = font.fontFamilyName;
   const StyleFont* style = nullptr;
   for (const StyleFont& known : styleFonts_)
     if (known.font == s.font) style = &known;
@@ -55,9 +51,12 @@ void VQFlowTextPDFPageParser::setCurrentRProperty(const VQPDFPageCapture::Glyph&
     const std::string& styleName = font.fontName.empty() ? std::string(flowtext::kFallbackFontName) : font.fontName;
     StyleFont& slot = styleFonts_[nextStyleFont_];
     nextStyleFont_ = (nextStyleFont_ + 1) % kStyleFonts;
-    slot = {s.font, VQPDFFontUtilities::isBoldFontName(styleName), VQPDFFontUtilities::isItalicFontName(styleName)};
+    slot = {s.font, VQPDFFontUtilities::isBoldFontName(styleName), VQPDFFontUtilities::isItalicFontName(styleName),
+            font.fontFamilyName.empty() ? flowtext::VQFlowTextFontName(flowtext::kFallbackFontName)
+                                        : flowtext::VQFlowTextFontName(font.fontFamilyName)};
     style = &slot;
   }
+  r.fontName = style->family;
 
   r.b = style->bold || (font.fontDescriptor && font.fontDescriptor->isBold()) ||
         (stylesFromRendering_ && (s.textRenderMode == 2 || s.textRenderMode == 6));

@@ -48,14 +48,15 @@ class VQFlowTextPDFPageParser : public VQPDFConentParserDelegate {
   const bool writesRunStyles_;
   const bool measuresBlankWidths_;
   const std::atomic<bool>& isShouldCancel_;
-  // Bold and italic read from the names of the last few fonts: a line often
+  // Bold, italic and the family name of the last few fonts: a line often
   // goes back and forth between two or three (text, italics, symbols), and
-  // the name test is costly to repeat for every glyph. Holding each font
+  // the name tests are costly to repeat for every glyph. Holding each font
   // keeps its address from being reused by another.
   struct StyleFont {
     std::shared_ptr<const VQPDFFont> font;
     bool bold = false;
     bool italic = false;
+    flowtext::VQFlowTextFontName family;
   };
   static constexpr size_t kStyleFonts = 4;
   std::array<StyleFont, kStyleFonts> styleFonts_;

@@ -1,9 +1,29 @@
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <mutex>
+#include <unordered_set>
 
 #include "flowtext/VQFlowTextTypes.h"
 
 namespace vq::flowtext {
+
+const std::string* VQFlowTextFontName::kept(std::string_view name) {
+  // Looked up by the text itself, without making a string of it first.
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  // The set's strings never move or go: the names refer to them. Pages name
+  // few fonts, and a name is looked up when a font is first met, not for
+  // every glyph.
+  static std::mutex lock;
+  static std::unordered_set<std::string, Hash, std::equal_to<>> names;
+  const std::lock_guard<std::mutex> guard(lock);
+  auto it = names.find(name);
+  if (it == names.end()) it = names.emplace(name).first;
+  return &*it;
+}
 
 Rect VQFlowTextRunText::displayRect() const {
   return RectMake(ctmInfo.topLeft.x, ctmInfo.topLeft.y, textWidth, std::fabs(ctmInfo.bottomLeft.y - ctmInfo.topLeft.y));

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pdf/VQPDFWordGaps.h"
@@ -15,15 +16,47 @@ namespace vq::flowtext {
 inline constexpr const char* kFallbackFontName = "Arial Unicode MS";
 inline constexpr const char* kDefaultFontName = "Times New Roman";
 
+// Held as narrowly as the capture's colour, which it is taken from: every
+// glyph of a page carries one.
 struct VQFlowTextColor {
-  int red = 0, green = 0, blue = 0, alpha = 255;  // 0..255
+  int16_t red = 0, green = 0, blue = 0, alpha = 255;  // 0..255
   friend bool operator==(const VQFlowTextColor&, const VQFlowTextColor&) = default;
+};
+
+// A run's font name. Every glyph of a page carries its run's formatting,
+// through steps that read all the runs of a page several times over, so the
+// name is a reference to one copy of each distinct name, kept for the life
+// of the process, and not a string of its own: a run is 24 bytes smaller
+// and a glyph's name is not copied. Two names are equal exactly when they
+// refer to the same copy; the copies are found by their text.
+class VQFlowTextFontName {
+ public:
+  // The word processor's default, kDefaultFontName.
+  VQFlowTextFontName() : name_(defaultName()) {}
+  VQFlowTextFontName(std::string_view name) : name_(kept(name)) {}
+  VQFlowTextFontName(const std::string& name) : name_(kept(name)) {}
+  VQFlowTextFontName(const char* name) : name_(kept(name)) {}
+
+  const std::string& str() const { return *name_; }
+  operator const std::string&() const { return *name_; }
+  bool empty() const { return name_->empty(); }
+  friend bool operator==(const VQFlowTextFontName& a, const VQFlowTextFontName& b) { return a.name_ == b.name_; }
+
+ private:
+  // The one copy of `name`, made on first use; safe from any thread.
+  static const std::string* kept(std::string_view name);
+  static const std::string* defaultName() {
+    static const std::string* const name = kept(kDefaultFontName);
+    return name;
+  }
+
+  const std::string* name_;
 };
 
 // Run formatting, the subset of WordprocessingML run properties the three
 // writers use. Starts as the word processor's default run.
 struct VQFlowTextRPr {
-  std::string fontName = kDefaultFontName;
+  VQFlowTextFontName fontName;
   double sz = 12;  // effective font size on the page, points
   bool b = false;
   bool i = false;

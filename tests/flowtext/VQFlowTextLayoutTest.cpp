@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FlowTextTestSupport.h"
@@ -19,6 +20,34 @@ VQFlowTextRunText Condensed(VQFlowTextRunText r) {
   r.gapFont.fontSize *= 0.3;
   r.spaceWidth *= 0.3;
   return r;
+}
+
+// Run formatting compares font names by the one copy each name has: names
+// of equal text are equal however and wherever they were made, names of
+// other text are not, and the default is the word processor's.
+TEST(VQFlowTextFontName, EqualTextIsOneName) {
+  const VQFlowTextFontName arial("Arial");
+  EXPECT_EQ(arial, VQFlowTextFontName(std::string("Arial")));
+  EXPECT_EQ(&arial.str(), &VQFlowTextFontName(std::string_view("Arial-Bold").substr(0, 5)).str());
+  EXPECT_FALSE(arial == VQFlowTextFontName("arial"));
+  EXPECT_EQ(VQFlowTextFontName().str(), kDefaultFontName);
+  EXPECT_EQ(VQFlowTextFontName(), VQFlowTextFontName(kDefaultFontName));
+  EXPECT_TRUE(VQFlowTextFontName("").empty());
+
+  // Made on page threads at once, a new name is still one copy.
+  std::vector<const std::string*> seen(8);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < seen.size(); ++t)
+    threads.emplace_back([&seen, t] {
+      for (int k = 0; k < 200; ++k) seen[t] = &VQFlowTextFontName("Name " + std::to_string(k)).str();
+    });
+  for (auto& thread : threads) thread.join();
+  for (const std::string* name : seen) EXPECT_EQ(name, &VQFlowTextFontName("Name 199").str());
+
+  VQFlowTextRPr a, b;
+  a.fontName = "Helvetica";
+  b.fontName = std::string("Helvet") + "ica";
+  EXPECT_EQ(a, b);
 }
 
 TEST(VQFlowTextRoute, AnglesAndMirroring) {
