@@ -414,9 +414,11 @@ void Document::Impl::notePageRead(int number) {
   // The budget is the document's, shared by the threads that read its
   // pages: each of n holds about its last 1/n of it, so that several
   // threads keep about as many objects as one does.
+  // A file of few objects for one reader is held whole (its pages are
+  // still counted, should another thread start reading beside it).
   const int readers = static_cast<int>(pageReaders.size());
   const int budget = std::max(kLeastPagesPerInstance, pagesPerInstance / std::max(readers, 1));
-  if (++it->second.pagesRead <= budget) return;
+  if (++it->second.pagesRead <= budget || (readers == 1 && heldWholeByOneReader)) return;
   instances.erase(it);
 }
 
@@ -578,6 +580,7 @@ std::shared_ptr<Document> Document::open(const std::string& path, const std::str
         impl->pageCount = static_cast<int>(impl->pageIds->size());
       }
       const auto objects = q->getXRefTable().size();
+      impl->heldWholeByOneReader = objects <= Impl::kObjectsHeldWholeByOneReader;
       impl->pagesPerInstance =
           objects <= Impl::kObjectsHeldWhole
               ? static_cast<int>(kMostPages)

@@ -58,7 +58,18 @@ struct Document::Impl {
   // budget: a fresh instance also builds again the fonts that keep its
   // objects.
   static constexpr int kLeastPagesPerInstance = 8;
+  // A file of no more objects than this is read to its end by one instance
+  // while a single thread reads its pages. Letting an instance go only saves
+  // memory when the pages that follow need objects other than the ones it
+  // holds; where pages share their fonts and resources (a document whose
+  // objects are few for its pages), a fresh instance read the same objects
+  // and built the same fonts again every few hundred pages, and the whole
+  // file's objects weigh some 2 KiB each, 16 MiB at this bound. Several
+  // threads reading at once each keep an instance, so they share the budget
+  // of pages as before.
+  static constexpr size_t kObjectsHeldWholeByOneReader = 8192;
   int pagesPerInstance = kPagesPerInstance;
+  bool heldWholeByOneReader = false;
   struct Instance {
     std::shared_ptr<QPDF> qpdf;
     FileIdentity file;  // the file as it was when the instance read it

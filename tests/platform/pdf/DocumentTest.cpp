@@ -456,6 +456,34 @@ TEST(Document, FewObjectsAreReadByOneInstanceToTheEnd) {
   EXPECT_EQ(doc->impl().instancesOpened, 1u);
 }
 
+// One thread reading a document of some thousands of objects keeps the
+// instance that opened it to the end, since its next pages may well need the
+// same fonts and resources; one whose objects are too many for that still
+// lets its instances go as it reads, and so do threads reading side by side
+// (the test below).
+TEST(Document, OneReaderHoldsAMidSizedFileWhole) {
+  vqtest::ScratchDir dir;
+  constexpr int kPages = 3000;
+  struct Case {
+    const char* name;
+    bool overTheBound;
+  };
+  for (const Case c : {Case{"within", false}, Case{"over", true}}) {
+    SCOPED_TRACE(c.name);
+    auto doc = Document::open(
+        writePageTree(dir / fmt::format("{}.pdf", c.name), N({N(flatPages(kPages - 1)), P(kPages)}), {}), "");
+    ASSERT_TRUE(doc);
+    auto& impl = doc->impl();
+    ASSERT_TRUE(impl.heldWholeByOneReader);
+    ASSERT_LT(impl.pagesPerInstance, kPages);
+    // As a file of more objects than the bound opens.
+    if (c.overTheBound) impl.heldWholeByOneReader = false;
+    for (int k = 1; k <= kPages; ++k) ASSERT_EQ(doc->page(k)->dictionary().get("Mark").integer(), k) << k;
+    if (c.overTheBound) EXPECT_GT(impl.instancesOpened, 1u);
+    else EXPECT_EQ(impl.instancesOpened, 1u);
+  }
+}
+
 // Threads reading one document at once share its budget of pages read per
 // instance: together they hold about as many pages' objects as one thread
 // would, and each still reads every page it asks for.
