@@ -470,11 +470,19 @@ struct VQPDFConentParser::Ops {
     P(info).showString(bytes);
   }
   static void TJ(Scanner& s, void* info) {
-    auto& parser = P(info);
-    // The show is counted before its first glyph, as for Tj.
-    bool counted = false;
-    bool fontless = false;
-    const bool popped = s.popArrayElements([&](const Scanner::ArrayElement& element) {
+    // The show is counted before its first glyph, as for Tj. The element
+    // visitor captures this one reference, which the function wrapper holds
+    // in place: a larger capture took an allocation for every TJ.
+    struct Show {
+      VQPDFConentParser& parser;
+      bool counted = false;
+      bool fontless = false;
+    } show{P(info)};
+    auto& parser = show.parser;
+    const bool popped = s.popArrayElements([&show](const Scanner::ArrayElement& element) {
+      auto& parser = show.parser;
+      bool& counted = show.counted;
+      bool& fontless = show.fontless;
       if (!counted) ++parser.scanOperatorIndex_ShowText, counted = true;
       if (fontless) return;
       if (element.type == pdf::ObjectType::String) {
@@ -498,7 +506,7 @@ struct VQPDFConentParser::Ops {
         st.translateTextPosition({-scaled * std::fabs(st.fontSize) * st.horizontalScaling, 0});
       }
     });
-    if (popped && !counted) ++parser.scanOperatorIndex_ShowText;
+    if (popped && !show.counted) ++parser.scanOperatorIndex_ShowText;
   }
 
   // graphics state
