@@ -10,10 +10,26 @@
 namespace vq {
 namespace {
 
-uint64_t mix(uint64_t h, int64_t v) {
-  h ^= static_cast<uint64_t>(v) + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
-  return h | 1;  // never 0, the empty slot's key
+// A bijection of 64-bit values that spreads every input bit over the output.
+uint64_t spread(uint64_t k) {
+  k ^= k >> 33;
+  k *= 0xFF51AFD7ED558CCDull;
+  k ^= k >> 33;
+  k *= 0xC4CEB9FE1A85EC53ull;
+  k ^= k >> 33;
+  return k;
 }
+
+// A cell as one number: cells fewer than 2^30 apart on both axes (any page)
+// are numbered apart.
+uint64_t cellNumber(int64_t cellX, int64_t cellY) {
+  return static_cast<uint64_t>(cellX) * 0x9E3779B97F4A7C15ull + static_cast<uint64_t>(cellY);
+}
+
+// A string's text and cell as one key. For one cell it is a bijection of
+// the text's hash, so two texts of a cell never share a key; strings of
+// different cells share one by chance alone.
+uint64_t keyOf(uint64_t text, uint64_t cell) { return spread(text ^ cell); }
 
 // Cells beyond this are no place on any page; such text is not filed.
 constexpr double kMostCell = 1e15;
@@ -21,14 +37,20 @@ constexpr size_t kFirstSlots = 256;
 
 }  // namespace
 
+uint32_t VQPDFOverprintFilter::homeOf(uint64_t cell) { return static_cast<uint32_t>(spread(cell)); }
+
 void VQPDFOverprintFilter::clear() {
   // The table keeps about the size the last page needed, as the next page
   // files about as many strings: one dense page must not make every later
-  // page clear a table far larger than it fills. Where a string is filed
+  // page search a table far larger than it fills. Where a string is filed
   // changes no answer, only how long the search for it runs.
   const size_t fit = std::max(kFirstSlots, std::bit_ceil(4 * used_));
   if (slots_.size() > fit) slots_.assign(fit, Slot{});
-  else std::fill(slots_.begin(), slots_.end(), Slot{});
+  if (++page_ == 0) {
+    // The stamps have come round: every slot is emptied once.
+    std::fill(slots_.begin(), slots_.end(), Slot{});
+    page_ = 1;
+  }
   used_ = 0;
   any_ = lastRepeated_ = false;
 }
@@ -40,12 +62,13 @@ void VQPDFOverprintFilter::insert(const Slot& slot) {
     slots_.assign(old.empty() ? kFirstSlots : 2 * old.size(), Slot{});
     used_ = 0;
     for (const Slot& s : old)
-      if (s.key) insert(s);
+      if (!isFree(s)) insert(s);
   }
   const size_t mask = slots_.size() - 1;
-  size_t i = slot.key & mask;
-  while (slots_[i].key) i = (i + 1) & mask;
+  size_t i = slot.home & mask;
+  while (!isFree(slots_[i])) i = (i + 1) & mask;
   slots_[i] = slot;
+  slots_[i].page = page_;
   ++used_;
 }
 
@@ -66,15 +89,16 @@ bool VQPDFOverprintFilter::repeats(std::string_view text, double x, double y, do
   if (!drawnOn && !slots_.empty()) {
     const size_t mask = slots_.size() - 1;
     for (const auto& [cellX, cellY] : {std::pair{cx, cy}, {cx + dx, cy}, {cx, cy + dy}, {cx + dx, cy + dy}}) {
-      const uint64_t key = mix(mix(textKey, cellX), cellY);
-      for (size_t i = key & mask; slots_[i].key; i = (i + 1) & mask) {
+      const uint64_t cell = cellNumber(cellX, cellY);
+      const uint64_t key = keyOf(textKey, cell);
+      for (size_t i = homeOf(cell) & mask; !isFree(slots_[i]); i = (i + 1) & mask) {
         const Slot& s = slots_[i];
-        if (s.key == key && s.text == textKey && std::fabs(s.x - x) < reach && std::fabs(s.y - y) < reach)
-          return lastRepeated_ = true;
+        if (s.key == key && std::fabs(s.x - x) < reach && std::fabs(s.y - y) < reach) return lastRepeated_ = true;
       }
     }
   }
-  insert(Slot{mix(mix(textKey, cx), cy), textKey, x, y});
+  const uint64_t cell = cellNumber(cx, cy);
+  insert(Slot{keyOf(textKey, cell), homeOf(cell), page_, x, y});
   return false;
 }
 

@@ -23,17 +23,24 @@ class VQPDFOverprintFilter {
 
  private:
   struct Slot {
-    uint64_t key = 0;  // 0: empty
-    uint64_t text = 0;
+    uint64_t key = 0;   // the text and its cell
+    uint32_t home = 0;  // where its cell's search starts, before the table's mask
+    uint32_t page = 0;  // the page it was filed on: a slot of any other is empty
     double x = 0, y = 0;
   };
+  // Where the search for a cell's strings starts, before the table's mask.
+  static uint32_t homeOf(uint64_t cell);
+  bool isFree(const Slot& s) const { return s.page != page_; }
   void insert(const Slot& slot);
 
   // Filed by the text and a cell of a grid twice the reach across, so that
   // a repeat within reach lies in one of four cells; an open-addressed
-  // table, since every string of a page is filed.
+  // table, since every string of a page is filed. A new page is a new
+  // stamp, not a cleared table: clearing wrote the whole table again at
+  // every page.
   std::vector<Slot> slots_;
   size_t used_ = 0;
+  uint32_t page_ = 1;
   // Where the last string was drawn, and whether it repeated one. A string
   // drawn on along its line, past the last one, repeats nothing unless the
   // last one did (a repeated sequence goes on): only the others are looked
