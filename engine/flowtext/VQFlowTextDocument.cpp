@@ -110,10 +110,12 @@ void VQFlowTextDocument::writePageEnd() {
     }
     page_.turnedRunTextArray.clear();
   }
-  // The runs move into the paragraphs; the list keeps its room for the next page.
+  // The paragraphs point at the runs, which the layout holds until they are
+  // written; the list then comes back, keeping its room for the next page.
   auto layout = VQFlowTextCreatParagraphs(std::move(page_.allRunTextArray));
-  page_.allRunTextArray.clear();
   writeParagraphs(layout.paragraphs, layout.textMargin);
+  page_.allRunTextArray = std::move(layout.runs);
+  page_.allRunTextArray.clear();
 }
 
 void VQFlowTextDocument::writeParagraph(const VQFlowTextParagraph& p) {
@@ -121,7 +123,7 @@ void VQFlowTextDocument::writeParagraph(const VQFlowTextParagraph& p) {
     writeEmptyParagraph();
     return;
   }
-  for (const auto& r : p.runArray) writeRun(r);
+  for (const VQFlowTextRunText* r : p.runArray) writeRun(*r);
 }
 
 void VQFlowTextDocument::writeParagraphs(std::vector<VQFlowTextParagraph>& paragraphs, const VQFlowTextMargin& margin) {

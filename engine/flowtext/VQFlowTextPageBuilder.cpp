@@ -44,10 +44,8 @@ struct Part {
   }
   const Run& front() const { return *runs.front(); }
   const Run& back() const { return *runs.back(); }
-  // Moves the runs to the end of `to`.
-  void moveRunsTo(std::vector<Run>& to) const {
-    for (Run* r : runs) to.push_back(std::move(*r));
-  }
+  // Adds the runs to the end of `to`.
+  void appendRunsTo(std::vector<Run*>& to) const { to.insert(to.end(), runs.begin(), runs.end()); }
 };
 // A line's runs, held where the page holds them until the line is cut into
 // parts: gathering, joining and regrouping lines moves no run.
@@ -951,9 +949,9 @@ std::vector<VQFlowTextParagraph> paragraphsOfColumn(std::vector<std::vector<Part
     // starts the paragraph, the later ones follow it.
     size_t more = 0;
     for (size_t k = 1; k < cl.size(); ++k) more += cl[k].runs.size();
-    std::vector<Run> firstRuns;
+    std::vector<Run*> firstRuns;
     firstRuns.reserve(cl.front().runs.size() + more);
-    cl.front().moveRunsTo(firstRuns);
+    cl.front().appendRunsTo(firstRuns);
     VQFlowTextParagraph Q(std::move(firstRuns));
     Q.xColumnPosition = columnX;
     Q.resolveXColumnProperty();
@@ -980,15 +978,14 @@ std::vector<VQFlowTextParagraph> paragraphsOfColumn(std::vector<std::vector<Part
       // Words set side by side on slightly different baselines keep the
       // blank between them, as parts of one line do.
       auto& target = list.back().runArray;
-      Run& T = target.back();
-      const double g = Q.runArray.front().ctmInfo.topLeft.x - T.right();
-      if (isWordGapBetween(T, Q.runArray.front(), g)) {
+      Run& T = *target.back();
+      const double g = Q.runArray.front()->ctmInfo.topLeft.x - T.right();
+      if (isWordGapBetween(T, *Q.runArray.front(), g)) {
         T.runText += ' ';
         T.textWidth += g;
       }
       target.reserve(target.size() + Q.runArray.size() + more);
-      target.insert(target.end(), std::make_move_iterator(Q.runArray.begin()),
-                    std::make_move_iterator(Q.runArray.end()));
+      target.insert(target.end(), Q.runArray.begin(), Q.runArray.end());
       holder = &list.back();
     } else {
       list.push_back(std::move(Q));
@@ -1000,12 +997,12 @@ std::vector<VQFlowTextParagraph> paragraphsOfColumn(std::vector<std::vector<Part
       Part& G = cl[k];
       const double g = leftX(G) - right;
       right = rightX(G);
-      Run& T = holder->runArray.back();
+      Run& T = *holder->runArray.back();
       if (isWordGapBetween(T, G.front(), g)) {
         T.runText += ' ';
         T.textWidth += g;
       }
-      G.moveRunsTo(holder->runArray);
+      G.appendRunsTo(holder->runArray);
     }
     prevBottom = firstBottom;
   }
@@ -1092,15 +1089,19 @@ VQFlowTextPageLayout VQFlowTextCreatParagraphs(const std::vector<VQFlowTextRunTe
   return VQFlowTextCreatParagraphs(std::move(copy));
 }
 
-VQFlowTextPageLayout VQFlowTextCreatParagraphs(std::vector<VQFlowTextRunText>&& runs) {
+VQFlowTextPageLayout VQFlowTextCreatParagraphs(std::vector<VQFlowTextRunText>&& given) {
   VQFlowTextPageLayout out;
+  // The runs stay where they are from here on: lines, parts, columns and
+  // paragraphs point at them.
+  out.runs = std::move(given);
+  std::vector<Run>& runs = out.runs;
   if (runs.empty()) {
     out.textMargin.left = 1000000;
     return out;
   }
 
-  // 1. Top-down order, found on the runs' positions: each run is moved
-  // once, into its line, rather than into a sorted copy of the page first.
+  // 1. Top-down order, found on the runs' positions, rather than a sorted
+  // copy of the page.
   const std::vector<size_t> topDown = fullOrderBy(runs, [](const Run& r) { return r.top(); });
   out.textMargin.top = runs[topDown.front()].top();
 

@@ -13,6 +13,10 @@
 namespace vq::flowtext {
 
 struct VQFlowTextPageLayout {
+  // The page's runs, which the paragraphs point at: the layout moves none
+  // of them, and the paragraphs are valid as long as this vector is neither
+  // changed nor destroyed (moving the layout keeps them valid).
+  std::vector<VQFlowTextRunText> runs;
   std::vector<VQFlowTextParagraph> paragraphs;
   VQFlowTextMargin textMargin;  // top of the top-most run, least left edge of the lines
 };
@@ -30,8 +34,8 @@ inline constexpr double kColumnSeparation = kLeastColumnGapEm;  // text columns 
 inline constexpr size_t kMinColumnBand = 3;                     // blocks a band of text columns is made of at least
 
 VQFlowTextPageLayout VQFlowTextCreatParagraphs(const std::vector<VQFlowTextRunText>& runs);
-// The same, moving the runs out of `runs` (left in the vector, emptied of
-// their text, for the caller to clear and fill again).
+// The same, taking `runs` as they are (the layout's own, which the caller
+// can take back once done with the paragraphs, to fill again).
 VQFlowTextPageLayout VQFlowTextCreatParagraphs(std::vector<VQFlowTextRunText>&& runs);
 
 }  // namespace vq::flowtext

@@ -29,42 +29,42 @@ Rect VQFlowTextRunText::displayRect() const {
   return RectMake(ctmInfo.topLeft.x, ctmInfo.topLeft.y, textWidth, std::fabs(ctmInfo.bottomLeft.y - ctmInfo.topLeft.y));
 }
 
-VQFlowTextParagraph::VQFlowTextParagraph(std::vector<VQFlowTextRunText> runs) : runArray(std::move(runs)) {
+VQFlowTextParagraph::VQFlowTextParagraph(std::vector<VQFlowTextRunText*> runs) : runArray(std::move(runs)) {
   resolvePProperty();
 }
 
 double VQFlowTextParagraph::resolvePProperty() {
   double line = 0;
-  for (const auto& r : runArray) line = std::max(line, r.rProperty.sz);
+  for (const VQFlowTextRunText* r : runArray) line = std::max(line, r->rProperty.sz);
   pProperty.line = line;
   if (!runArray.empty()) {
-    pProperty.indLeft = runArray.front().left();
-    rProperty = runArray.back().rProperty;
+    pProperty.indLeft = runArray.front()->left();
+    rProperty = runArray.back()->rProperty;
   }
   return 0;
 }
 
 bool VQFlowTextParagraph::resolveXColumnProperty() {
   if (runArray.empty()) return false;
-  pProperty.indLeft = runArray.front().left() - xColumnPosition;
+  pProperty.indLeft = runArray.front()->left() - xColumnPosition;
   return true;
 }
 
 const VQFlowTextRunText* VQFlowTextParagraph::firstRunText() const {
-  return runArray.empty() ? nullptr : &runArray.front();
+  return runArray.empty() ? nullptr : runArray.front();
 }
 const VQFlowTextRunText* VQFlowTextParagraph::lastRunText() const {
-  return runArray.empty() ? nullptr : &runArray.back();
+  return runArray.empty() ? nullptr : runArray.back();
 }
-VQFlowTextRunText* VQFlowTextParagraph::lastRunText() { return runArray.empty() ? nullptr : &runArray.back(); }
+VQFlowTextRunText* VQFlowTextParagraph::lastRunText() { return runArray.empty() ? nullptr : runArray.back(); }
 
 bool VQFlowTextParagraph::haveText() const {
-  return std::any_of(runArray.begin(), runArray.end(), [](const auto& r) { return !r.runText.empty(); });
+  return std::any_of(runArray.begin(), runArray.end(), [](const VQFlowTextRunText* r) { return !r->runText.empty(); });
 }
 
 double VQFlowTextParagraph::textWidth() const {
   double w = 0;
-  for (const auto& r : runArray) w += r.textWidth;
+  for (const VQFlowTextRunText* r : runArray) w += r->textWidth;
   return w;
 }
 

@@ -113,7 +113,10 @@ struct VQFlowTextRunText {
 struct VQFlowTextParagraph {
   VQFlowTextPPr pProperty;
   VQFlowTextRPr rProperty;
-  std::vector<VQFlowTextRunText> runArray;
+  // The paragraph's runs in reading order. They are held where the page's
+  // runs are (the page layout that made the paragraph), so that laying a
+  // page out moves no run: the paragraph lives no longer than they do.
+  std::vector<VQFlowTextRunText*> runArray;
   double xColumnPosition = 0;  // left edge of the paragraph's column
   bool breakColumn = false;    // first paragraph of a column other than a block's first
   bool sectionEnd = false;     // last paragraph before a change of column layout
@@ -124,7 +127,7 @@ struct VQFlowTextParagraph {
   std::vector<double> columnLefts;
 
   VQFlowTextParagraph() = default;
-  explicit VQFlowTextParagraph(std::vector<VQFlowTextRunText> runs);
+  explicit VQFlowTextParagraph(std::vector<VQFlowTextRunText*> runs);
 
   // Line spacing = largest font size, left indent = left of the first run,
   // run formatting = the last run's. Returns the resolved height (0).

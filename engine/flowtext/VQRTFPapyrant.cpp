@@ -32,7 +32,7 @@ long Twips(double points) {
 double TypeSize(const VQFlowTextParagraph& p) {
   if (p.runArray.empty()) return p.rProperty.sz;
   double size = 0;
-  for (const auto& r : p.runArray) size = std::max(size, r.rProperty.sz);
+  for (const VQFlowTextRunText* r : p.runArray) size = std::max(size, r->rProperty.sz);
   return size;
 }
 
@@ -81,8 +81,8 @@ void VQRTFPapyrant::writePageBegin(const std::vector<VQFlowTextParagraph>& parag
   if (pagesSeen_ == 1) firstPageSize_ = pageSize_;
   double top = 1e9, bottom = -1e9, right = -1e9;
   for (const auto& p : paragraphs)
-    for (const auto& r : p.runArray)
-      top = std::min(top, r.top()), bottom = std::max(bottom, r.bottom()), right = std::max(right, r.right());
+    for (const VQFlowTextRunText* r : p.runArray)
+      top = std::min(top, r->top()), bottom = std::max(bottom, r->bottom()), right = std::max(right, r->right());
   if (paragraphs.empty() || !(top <= bottom)) return;
   pageOpening_ = true;
   const double width = pageSize_.width, height = pageSize_.height;

@@ -135,9 +135,10 @@ TEST(VQFlowTextCapture, RunsAndDroppedStrings) {
 // The paragraphs' texts, one string per paragraph, runs joined with '|'.
 std::vector<std::string> ParagraphTexts(const std::vector<VQFlowTextRunText>& runs) {
   std::vector<std::string> out;
-  for (const auto& p : VQFlowTextCreatParagraphs(runs).paragraphs) {
+  const auto layout = VQFlowTextCreatParagraphs(runs);
+  for (const auto& p : layout.paragraphs) {
     std::string s;
-    for (const auto& r : p.runArray) s += (s.empty() ? "" : "|") + r.runText;
+    for (const auto* r : p.runArray) s += (s.empty() ? "" : "|") + r->runText;
     out.push_back(s);
   }
   return out;
@@ -213,9 +214,10 @@ TEST(VQFlowTextPageBuilder, LinesPartsColumnsAndJoins) {
 // The runs of a page in reading order, blanks the builder adds left out.
 std::vector<std::string> RunOrder(std::vector<VQFlowTextRunText> runs) {
   std::vector<std::string> order;
-  for (const auto& p : VQFlowTextCreatParagraphs(std::move(runs)).paragraphs)
-    for (const auto& r : p.runArray) {
-      std::string text = r.runText;
+  const auto layout = VQFlowTextCreatParagraphs(std::move(runs));
+  for (const auto& p : layout.paragraphs)
+    for (const auto* r : p.runArray) {
+      std::string text = r->runText;
       std::erase(text, ' ');
       order.push_back(text);
     }
