@@ -37,7 +37,11 @@ constexpr size_t kFirstSlots = 256;
 
 }  // namespace
 
-uint32_t VQPDFOverprintFilter::homeOf(uint64_t cell) { return static_cast<uint32_t>(spread(cell)); }
+uint32_t VQPDFOverprintFilter::homeOf(int64_t cellX, int64_t cellY) {
+  // Rows are spread over the table by a multiplicative hash.
+  const uint64_t row = static_cast<uint64_t>(cellY) * 0x9E3779B97F4A7C15ull;
+  return static_cast<uint32_t>((row >> 32) + static_cast<uint64_t>(cellX));
+}
 
 void VQPDFOverprintFilter::clear() {
   // The table keeps about the size the last page needed, as the next page
@@ -91,14 +95,14 @@ bool VQPDFOverprintFilter::repeats(std::string_view text, double x, double y, do
     for (const auto& [cellX, cellY] : {std::pair{cx, cy}, {cx + dx, cy}, {cx, cy + dy}, {cx + dx, cy + dy}}) {
       const uint64_t cell = cellNumber(cellX, cellY);
       const uint64_t key = keyOf(textKey, cell);
-      for (size_t i = homeOf(cell) & mask; !isFree(slots_[i]); i = (i + 1) & mask) {
+      for (size_t i = homeOf(cellX, cellY) & mask; !isFree(slots_[i]); i = (i + 1) & mask) {
         const Slot& s = slots_[i];
         if (s.key == key && std::fabs(s.x - x) < reach && std::fabs(s.y - y) < reach) return lastRepeated_ = true;
       }
     }
   }
   const uint64_t cell = cellNumber(cx, cy);
-  insert(Slot{keyOf(textKey, cell), homeOf(cell), page_, x, y});
+  insert(Slot{keyOf(textKey, cell), homeOf(cx, cy), page_, x, y});
   return false;
 }
 

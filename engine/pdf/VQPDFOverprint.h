@@ -28,8 +28,11 @@ class VQPDFOverprintFilter {
     uint32_t page = 0;  // the page it was filed on: a slot of any other is empty
     double x = 0, y = 0;
   };
-  // Where the search for a cell's strings starts, before the table's mask.
-  static uint32_t homeOf(uint64_t cell);
+  // Where the search for a cell's strings starts, before the table's mask:
+  // where the cell's row puts it, offset by its column. The strings of a
+  // line are filed side by side, so each one's search finds the memory the
+  // last one touched (a well-spread start took longer, in cache misses).
+  static uint32_t homeOf(int64_t cellX, int64_t cellY);
   bool isFree(const Slot& s) const { return s.page != page_; }
   void insert(const Slot& slot);
 
