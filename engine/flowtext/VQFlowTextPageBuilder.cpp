@@ -531,15 +531,35 @@ void setDropCapitalsOnTheirFirstLine(std::vector<Line>& lines) {
   constexpr size_t kMostGlyphs = 2, kNeighbours = 8, kLeastLinesBeside = 2;
   constexpr double kLeastSizeRatio = 2;  // the capital's type against the text beside it
   constexpr double kReachEm = 1;         // the text beside it starts within this many of the capital's ems
-  // Only type twice the page's smallest can be a capital beside smaller text.
-  // One reading of the page's runs gives both ends of its sizes.
+  // What a line's runs reach, so that a line with no run large enough to be
+  // a capital, or none small enough or low enough to stand beside one, is
+  // passed over unread. Bounds only widen: a run taken out of a line leaves
+  // them as they were.
+  struct Reach {
+    double leastSize = std::numeric_limits<double>::infinity();
+    double mostSize = 0;
+    double leastBottom = std::numeric_limits<double>::infinity();
+    double mostBottom = -std::numeric_limits<double>::infinity();
+    void add(const Run& r) {
+      const double size = std::fabs(r.ctmInfo.fontSize.width);
+      leastSize = std::min(leastSize, size);
+      mostSize = std::max(mostSize, size);
+      leastBottom = std::min(leastBottom, r.bottom());
+      mostBottom = std::max(mostBottom, r.bottom());
+    }
+  };
+  // One reading of the page's runs gives every line's reach and both ends
+  // of the page's sizes: only type twice the page's smallest can be a
+  // capital beside smaller text.
+  std::vector<Reach> reach(lines.size());
   double smallest = 0, largest = 0;
-  for (const auto& line : lines)
-    for (const auto& r : line) {
+  for (size_t i = 0; i < lines.size(); ++i)
+    for (const auto& r : lines[i]) {
+      reach[i].add(r);
       const double size = std::fabs(r.ctmInfo.fontSize.width);
       if (size > 0 && (smallest == 0 || size < smallest)) smallest = size;
-      largest = std::max(largest, size);
     }
+  for (const Reach& in : reach) largest = std::max(largest, in.mostSize);
   // A page of one size of type, or of sizes close together, has no capital.
   const auto largeEnough = [&](double size) { return size >= kLeastSizeRatio * smallest && size > 0; };
   if (!largeEnough(largest)) return;
@@ -548,23 +568,8 @@ void setDropCapitalsOnTheirFirstLine(std::vector<Line>& lines) {
     for (const auto& r : line) top = std::min(top, r.top());
     return top;
   };
-  // What a line's runs reach, so that a line with no run small enough or
-  // low enough to stand beside a capital is passed over unread. Bounds
-  // only widen: a run taken out of a line leaves them as they were.
-  struct Reach {
-    double leastSize = std::numeric_limits<double>::infinity();
-    double leastBottom = std::numeric_limits<double>::infinity();
-    double mostBottom = -std::numeric_limits<double>::infinity();
-    void add(const Run& r) {
-      leastSize = std::min(leastSize, std::fabs(r.ctmInfo.fontSize.width));
-      leastBottom = std::min(leastBottom, r.bottom());
-      mostBottom = std::max(mostBottom, r.bottom());
-    }
-  };
-  std::vector<Reach> reach(lines.size());
-  for (size_t i = 0; i < lines.size(); ++i)
-    for (const auto& r : lines[i]) reach[i].add(r);
   for (size_t i = 0; i < lines.size(); ++i) {
+    if (!largeEnough(reach[i].mostSize)) continue;
     for (size_t ri = 0; ri < lines[i].size();) {
       const Run& capital = lines[i][ri];
       const double size = std::fabs(capital.ctmInfo.fontSize.width);
