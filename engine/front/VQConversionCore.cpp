@@ -18,6 +18,7 @@
 
 #include "common/VQPDFPathUtilities.h"
 #include "front/VQImagePDFExporter.h"
+#include "office/VQOutputWriter.h"
 #include "platform/diagnostics/VQDiagnostics.h"
 #include "platform/dispatch/VQMainQueue.h"
 #include "platform/dispatch/VQWorkerPool.h"
@@ -338,6 +339,9 @@ struct VQConversionCore::State : VQPDFExporterDelegate, std::enable_shared_from_
       return;
     }
     post([](VQConversionReports& r) { r.reportWillSave(); });
+    // A package is zipped on as many threads as the pages were converted on.
+    const VQOutputWriter::PackageLanes lanes(
+        kind == VQFrontKind::PageParallel && threadMax > 1 ? static_cast<size_t>(threadMax) : 1);
     // The output is not saved when its last step throws: that is no success.
     if (!guarded([&] { exp->convertPDFEnd(document); })) {
       endError = VQError::make(VQPapyrantErrorUnknown, "Unknow error while converting.");

@@ -1,15 +1,19 @@
 #include "office/VQOutputWriter.h"
 
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 
 #include "common/VQPDFPathUtilities.h"
 #include "office/ZipArchive.h"
 #include "platform/diagnostics/VQDiagnostics.h"
+#include "platform/dispatch/VQWorkerPool.h"
 
 namespace vq {
 
@@ -23,33 +27,143 @@ struct Entry {
   bool folder = false;
 };
 
-bool samePath(const fs::path& a, const fs::path& b) {
-  std::error_code ec;
-  return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
+// The lanes the calling thread's packages deflate their parts on.
+thread_local size_t packageLanes = 1;
+// A part larger than this is deflated by the writing thread as it is added,
+// streamed, rather than held whole in memory ahead of its turn.
+constexpr uintmax_t kMostDeflatedAhead = uintmax_t{16} << 20;
+// How far the lanes may run ahead of the writing thread: in entries per
+// lane (a package has thousands of small parts, each soon deflated, beside
+// a few large pictures), and in bytes held deflated and not yet written.
+constexpr size_t kEntriesAheadPerLane = 16;
+constexpr size_t kMostBytesAhead = size_t{64} << 20;
+
+// Deflates the entries' files on `lanes` tasks of the worker pool, each
+// taking the next entry in order as it finishes one, and hands each entry's
+// result to the writing thread in order. Every task has ended when it is
+// destroyed.
+class DeflatedAhead {
+ public:
+  DeflatedAhead(const std::vector<Entry>& entries, int level, size_t lanes)
+      : entries_(entries), level_(level), results_(entries.size()), ready_(entries.size(), false) {
+    ahead_.reserve(entries.size());
+    for (const Entry& e : entries) {
+      std::error_code ec;
+      const uintmax_t size = e.folder ? 0 : fs::file_size(e.fullPath, ec);
+      ahead_.push_back(!e.folder && !ec && size <= kMostDeflatedAhead);
+    }
+    mostEntriesAhead_ = kEntriesAheadPerLane * lanes;
+    for (size_t lane = 0; lane < lanes; ++lane) WorkerPool::global().async(group_, [this] { runLane(); });
+  }
+  ~DeflatedAhead() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    group_.wait();
+  }
+  DeflatedAhead(const DeflatedAhead&) = delete;
+  DeflatedAhead& operator=(const DeflatedAhead&) = delete;
+
+  // Whether entry `i` is deflated ahead (a file no larger than the limit).
+  bool isAhead(size_t i) const { return ahead_[i]; }
+  // Entry `i`'s deflated data, nullopt when it is not deflated ahead or its
+  // file could not be read or deflated. Entries are taken in order, each once.
+  std::optional<ZipArchive::Deflated> take(size_t i) {
+    std::optional<ZipArchive::Deflated> result;
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] { return ready_[i]; });
+      result = std::move(results_[i]);
+      if (result) bytesAhead_ -= result->data.size();
+      taken_ = i + 1;
+    }
+    changed_.notify_all();
+    return result;
+  }
+
+ private:
+  void runLane() {
+    for (;;) {
+      size_t i = 0;
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] {
+          return stop_ || next_ >= entries_.size() ||
+                 (next_ < taken_ + mostEntriesAhead_ && (bytesAhead_ < kMostBytesAhead || next_ == taken_));
+        });
+        if (stop_ || next_ >= entries_.size()) return;
+        i = next_++;
+      }
+      std::optional<ZipArchive::Deflated> result;
+      if (ahead_[i]) result = ZipArchive::deflateFile(entries_[i].fullPath, level_);
+      {
+        std::lock_guard lock(mutex_);
+        if (result) bytesAhead_ += result->data.size();
+        results_[i] = std::move(result);
+        ready_[i] = true;
+      }
+      changed_.notify_all();
+    }
+  }
+
+  const std::vector<Entry>& entries_;
+  const int level_;
+  size_t mostEntriesAhead_ = 0;
+  std::vector<bool> ahead_;
+  // Under `mutex_`.
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::optional<ZipArchive::Deflated>> results_;
+  std::vector<bool> ready_;
+  size_t next_ = 0;   // the next entry a lane takes
+  size_t taken_ = 0;  // entries the writing thread has taken
+  size_t bytesAhead_ = 0;
+  bool stop_ = false;
+  DispatchGroup group_;
+};
+
+// A file as the system knows it, whatever path names it (links included).
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+std::optional<FileIdentity> identityOf(const fs::path& path, struct stat* status = nullptr) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  if (status) *status = st;
+  return FileIdentity{st.st_dev, st.st_ino};
 }
 
 // Lists a folder's items sorted by relative path: the order does not depend
-// on the file system, and a folder comes before its contents.
-bool listFolder(const fs::path& folder, bool keepParentDirectory, const std::vector<fs::path>& skip,
+// on the file system, and a folder comes before its contents. An item that
+// is one of the `skip` files is left out.
+bool listFolder(const fs::path& folder, bool keepParentDirectory, const std::vector<FileIdentity>& skip,
                 std::vector<Entry>& entries) {
   std::error_code ec;
-  std::vector<fs::path> relatives;
+  // Each with its name in the archive's form, compared while sorting.
+  std::vector<std::pair<std::string, fs::path>> relatives;
   for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    relatives.push_back(it->path().lexically_relative(folder));
+    fs::path rel = it->path().lexically_relative(folder);
+    relatives.emplace_back(rel.generic_string(), std::move(rel));
   }
   if (ec) return false;
-  std::sort(relatives.begin(), relatives.end(),
-            [](const fs::path& a, const fs::path& b) { return a.generic_string() < b.generic_string(); });
+  std::sort(relatives.begin(), relatives.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   if (relatives.empty() && keepParentDirectory) relatives.emplace_back();
 
   const std::string parentName =
       folder.filename().empty() ? folder.parent_path().filename().string() : folder.filename().string();
-  for (const auto& rel : relatives) {
+  for (const auto& [generic, rel] : relatives) {
     const fs::path full = rel.empty() ? folder : folder / rel;
-    if (std::any_of(skip.begin(), skip.end(), [&](const fs::path& s) { return samePath(full, s); })) continue;
-    std::string name = rel.generic_string();
+    struct stat st {};
+    const std::optional<FileIdentity> identity = identityOf(full, &st);
+    if (identity && std::find(skip.begin(), skip.end(), *identity) != skip.end()) continue;
+    std::string name = generic;
     if (keepParentDirectory) name = name.empty() ? parentName : parentName + "/" + name;
-    if (fs::is_directory(full, ec)) {
+    if (identity && S_ISDIR(st.st_mode)) {
       // A folder with items needs no entry: their names carry it.
       if (fs::is_empty(full, ec) && !ec) entries.push_back({full.string(), name, true});
     } else {
@@ -97,7 +211,9 @@ bool VQOutputWriter::CreateZipFileAtPath(const std::string& path, const std::vec
   };
 
   // An archive written into a listed folder must not enter itself.
-  const std::vector<fs::path> skip = {fs::path(path), fs::path(*temporary)};
+  std::vector<FileIdentity> skip;
+  for (const std::string& own : {path, *temporary})
+    if (const auto identity = identityOf(own)) skip.push_back(*identity);
   std::vector<Entry> entries;
   for (const auto& listed : paths) {
     std::error_code ec;
@@ -113,16 +229,30 @@ bool VQOutputWriter::CreateZipFileAtPath(const std::string& path, const std::vec
 
   ZipArchive archive(*temporary);
   if (!archive.open()) return fail();
-  size_t done = 0;
-  for (const auto& e : entries) {
-    const bool ok = e.folder ? archive.writeFolderAtPath(e.fullPath, e.name, password)
-                             : archive.writeFileAtPath(e.fullPath, e.name, compressionLevel, password, AES, false);
+  // Encrypted entries are refused by the archive as they come.
+  std::optional<DeflatedAhead> ahead;
+  if (packageLanes > 1 && entries.size() > 1 && !(password && !password->empty()) && !AES)
+    ahead.emplace(entries, compressionLevel, packageLanes);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const Entry& e = entries[i];
+    bool ok = false;
+    if (e.folder) {
+      ok = archive.writeFolderAtPath(e.fullPath, e.name, password);
+    } else if (ahead && ahead->isAhead(i)) {
+      const std::optional<ZipArchive::Deflated> deflated = ahead->take(i);
+      ok = deflated && archive.writeDeflated(e.name, *deflated, compressionLevel);
+    } else {
+      if (ahead) ahead->take(i);  // its turn: the lanes may go on past it
+      ok = archive.writeFileAtPath(e.fullPath, e.name, compressionLevel, password, AES, false);
+    }
     if (!ok) {
+      ahead.reset();
       archive.close();
       return fail();
     }
-    if (progressHandler) progressHandler(++done, entries.size());
+    if (progressHandler) progressHandler(i + 1, entries.size());
   }
+  ahead.reset();
   if (!archive.close()) return fail();
 
   std::error_code ec;
@@ -130,6 +260,12 @@ bool VQOutputWriter::CreateZipFileAtPath(const std::string& path, const std::vec
   if (ec) return fail(ec.message());
   return true;
 }
+
+VQOutputWriter::PackageLanes::PackageLanes(size_t lanes) : previous_(packageLanes) {
+  packageLanes = std::max<size_t>(1, lanes);
+}
+
+VQOutputWriter::PackageLanes::~PackageLanes() { packageLanes = previous_; }
 
 std::string& VQOutputWriter::LastFailureSlot() {
   thread_local std::string reason;

@@ -1,6 +1,7 @@
 #pragma once
 // Base of the package documents (DOCX, XLSX, PPTX), which build their parts
 // as a folder tree and zip it into the destination file.
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -29,6 +30,21 @@ class VQOutputWriter {
                                   bool keepParentDirectory, int compressionLevel,
                                   const std::optional<std::string>& password, bool AES,
                                   const std::function<void(size_t, size_t)>& progressHandler);
+
+  // While one lives, packages zipped on its thread deflate their parts on
+  // up to `lanes` threads of the worker pool, ahead of the thread that
+  // writes them in order: a conversion that ran its pages on several threads
+  // zips on as many. The archive's bytes are those of a zip on one thread.
+  class PackageLanes {
+   public:
+    explicit PackageLanes(size_t lanes);
+    ~PackageLanes();
+    PackageLanes(const PackageLanes&) = delete;
+    PackageLanes& operator=(const PackageLanes&) = delete;
+
+   private:
+    size_t previous_;
+  };
 
  private:
   static std::string& LastFailureSlot();

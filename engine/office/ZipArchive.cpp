@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <vector>
@@ -25,6 +26,22 @@ constexpr size_t kBufferSize = 16384;
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
+
+// Opens a regular file for reading whole: a FIFO or device among the items
+// must fail the entry, not hang the conversion waiting for a writer, and
+// without zip64 an entry cannot describe 4 GiB or more.
+std::unique_ptr<std::FILE, FileCloser> openRegularFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<unsigned long long>(st.st_size) >= kMaxClassicSize) {
+    ::close(fd);
+    return nullptr;
+  }
+  std::unique_ptr<std::FILE, FileCloser> file(fdopen(fd, "rb"));
+  if (!file) ::close(fd);
+  return file;
+}
 
 }  // namespace
 
@@ -47,40 +64,87 @@ bool ZipArchive::open() {
   return true;
 }
 
-bool ZipArchive::addEntry(const std::string& name, bool folder, int compressionLevel, const std::string& dataPath) {
-  if (!zip_ || name.empty()) return false;
-  std::unique_ptr<std::FILE, FileCloser> file;
-  if (!folder) {
-    // Non-blocking open: a FIFO or device among the items must fail the
-    // entry, not hang the conversion waiting for a writer.
-    const int fd = ::open(dataPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      ::close(fd);
-      return false;
-    }
-    file.reset(fdopen(fd, "rb"));
-    if (!file) {
-      ::close(fd);
-      return false;
-    }
-    // Without zip64 an entry cannot describe 4 GiB or more.
-    if (static_cast<unsigned long long>(st.st_size) >= kMaxClassicSize) return false;
+std::optional<ZipArchive::Deflated> ZipArchive::deflateFile(const std::string& filePath, int compressionLevel) {
+  auto file = openRegularFile(filePath);
+  if (!file) return std::nullopt;
+  // The stream the archive itself makes: raw deflate of the level, the
+  // default memory level and strategy. Its bytes do not depend on how the
+  // input is handed over, so the entry comes out as a streamed one does.
+  z_stream stream{};
+  if (deflateInit2(&stream, compressionLevel, Z_DEFLATED, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY) != Z_OK)
+    return std::nullopt;
+  struct End {
+    z_stream& s;
+    ~End() { deflateEnd(&s); }
+  } end{stream};
+  Deflated out;
+  std::vector<unsigned char> input(kBufferSize);
+  size_t produced = 0;
+  for (;;) {
+    const size_t n = std::fread(input.data(), 1, input.size(), file.get());
+    if (n < input.size() && std::ferror(file.get())) return std::nullopt;
+    const bool last = n < input.size();
+    out.size += n;
+    if (out.size >= kMaxClassicSize) return std::nullopt;
+    out.crc = crc32(out.crc, input.data(), static_cast<uInt>(n));
+    stream.next_in = input.data();
+    stream.avail_in = static_cast<uInt>(n);
+    int rc = Z_OK;
+    do {
+      if (out.data.size() - produced < kBufferSize) out.data.resize(produced + 4 * kBufferSize);
+      stream.next_out = reinterpret_cast<Bytef*>(out.data.data() + produced);
+      stream.avail_out = static_cast<uInt>(out.data.size() - produced);
+      rc = deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
+      if (rc == Z_STREAM_ERROR) return std::nullopt;
+      produced = out.data.size() - stream.avail_out;
+    } while (stream.avail_out == 0 || (last && rc != Z_STREAM_END));
+    if (last) break;
   }
+  out.data.resize(produced);
+  out.text = stream.data_type == Z_TEXT;
+  if (out.data.size() >= kMaxClassicSize) return std::nullopt;
+  return out;
+}
 
+bool ZipArchive::writeDeflated(const std::string& entryName, const Deflated& deflated, int compressionLevel) {
+  if (!openEntry(entryName, false, compressionLevel, true, deflated.text)) return false;
+  bool ok = true;
+  for (size_t at = 0; at < deflated.data.size(); at += kBufferSize) {
+    const size_t n = std::min(kBufferSize, deflated.data.size() - at);
+    if (zipWriteInFileInZip(zip_->zip, deflated.data.data() + at, static_cast<unsigned>(n)) != ZIP_OK) {
+      ok = false;
+      break;
+    }
+  }
+  if (zipCloseFileInZipRaw64(zip_->zip, deflated.size, deflated.crc) != ZIP_OK) ok = false;
+  return ok;
+}
+
+bool ZipArchive::openEntry(const std::string& name, bool folder, int compressionLevel, bool raw, bool text) {
+  if (!zip_ || name.empty()) return false;
   zip_fileinfo info{};
   info.dosDate = kFixedDosDate;
-  info.internal_fa = 0;
+  // The text bit: the archive sets it from its own stream as it deflates,
+  // and takes it as given for data deflated ahead.
+  info.internal_fa = text ? 1 : 0;
   // Unix mode in the high half; a folder also sets the MS-DOS directory bit.
   info.external_fa =
       folder ? ((static_cast<uLong>(S_IFDIR | 0755) << 16) | 0x10) : (static_cast<uLong>(S_IFREG | 0644) << 16);
 
-  if (zipOpenNewFileInZip4_64(zip_->zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, folder ? 0 : Z_DEFLATED,
-                              folder ? 0 : compressionLevel, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr,
-                              0, kVersionMadeBy, kFlagUTF8Names, 0) != ZIP_OK) {
-    return false;
+  return zipOpenNewFileInZip4_64(zip_->zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                 folder ? 0 : Z_DEFLATED, folder ? 0 : compressionLevel, raw ? 1 : 0, -MAX_WBITS,
+                                 DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, kVersionMadeBy, kFlagUTF8Names,
+                                 0) == ZIP_OK;
+}
+
+bool ZipArchive::addEntry(const std::string& name, bool folder, int compressionLevel, const std::string& dataPath) {
+  if (!zip_ || name.empty()) return false;
+  std::unique_ptr<std::FILE, FileCloser> file;
+  if (!folder) {
+    file = openRegularFile(dataPath);
+    if (!file) return false;
   }
+  if (!openEntry(name, folder, compressionLevel, false)) return false;
   bool ok = true;
   if (file) {
     std::vector<char> buffer(kBufferSize);

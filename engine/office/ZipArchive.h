@@ -3,6 +3,7 @@
 // Entries carry UTF-8 names (general-purpose flag 0x0800), are made by a
 // Unix host, never use zip64 and have a fixed date, so that the same input
 // always gives the same archive.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +31,19 @@ class ZipArchive {
   // is not supported: a password or AES makes the entry fail.
   bool writeFileAtPath(const std::string& filePath, const std::optional<std::string>& entryName, int compressionLevel,
                        const std::optional<std::string>& password = std::nullopt, bool aes = false, bool zip64 = false);
+  // A file's data deflated ahead of its entry, on any thread, as
+  // writeFileAtPath would deflate it while adding it.
+  struct Deflated {
+    std::string data;   // raw deflate stream
+    uint64_t size = 0;  // bytes before deflating
+    unsigned long crc = 0;
+    bool text = false;  // deflate took the data for text, which the entry records
+  };
+  // Reads and deflates the file; nullopt when it cannot be read whole (not
+  // a regular file included) or is too large for an archive without zip64.
+  static std::optional<Deflated> deflateFile(const std::string& filePath, int compressionLevel);
+  // Adds data deflated by deflateFile, with the same level, under `entryName`.
+  bool writeDeflated(const std::string& entryName, const Deflated& deflated, int compressionLevel);
   // Adds "folderName/" with no data.
   bool writeFolderAtPath(const std::string& folderPath, const std::string& folderName,
                          const std::optional<std::string>& password = std::nullopt);
@@ -40,6 +54,7 @@ class ZipArchive {
  private:
   struct Handle;
   bool addEntry(const std::string& name, bool folder, int compressionLevel, const std::string& dataPath);
+  bool openEntry(const std::string& name, bool folder, int compressionLevel, bool raw, bool text = false);
 
   std::string path_;
   std::unique_ptr<Handle> zip_;

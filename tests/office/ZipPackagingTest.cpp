@@ -101,6 +101,36 @@ TEST(VQOutputWriterEndToEnd, PackageTreeEntriesAttributesAndReproducibility) {
   EXPECT_EQ(vqtest::readFile(again), bytes);
 }
 
+// Parts deflated ahead on several threads enter the archive as the same
+// bytes as parts deflated one by one: an empty part, parts that end on the
+// reading buffer's boundary or beside it, and a part too large to be held
+// ahead, which is streamed in its turn between the others.
+TEST(VQOutputWriterEndToEnd, PartsDeflatedOnSeveralThreadsZipToTheSameBytes) {
+  vqtest::ScratchDir dir;
+  const fs::path work = dir / "work";
+  std::string text;
+  for (int i = 0; text.size() < 70000; ++i) text += "line " + std::to_string(i * 7919 % 1000) + " of the part\n";
+  writeText(work / "a/empty.xml", "");
+  writeText(work / "a/one.xml", "<x/>");
+  writeText(work / "b/boundary.xml", text.substr(0, 16384));
+  writeText(work / "b/longer.xml", text.substr(0, 3 * 16384 + 5));
+  writeText(work / "c/large.bin", std::string((size_t{16} << 20) + 1, 'q'));
+  writeText(work / "d/text.xml", text);
+  fs::create_directories(work / "e/empty-folder");
+  for (int i = 0; i < 12; ++i) writeText(work / "f" / ("part" + std::to_string(i) + ".xml"), text.substr(i * 997));
+  const std::vector<std::string> list = {work.string()};
+  ASSERT_TRUE(VQOutputWriter::CreateZipFileAtPath((dir / "one.zip").string(), list));
+  {
+    const VQOutputWriter::PackageLanes lanes(4);
+    ASSERT_TRUE(VQOutputWriter::CreateZipFileAtPath((dir / "four.zip").string(), list));
+  }
+  const std::string one = vqtest::readFile(dir / "one.zip");
+  EXPECT_EQ(centralDirectory(one).size(), 19u);
+  EXPECT_TRUE(vqtest::readFile(dir / "four.zip") == one);
+  std::string report;
+  EXPECT_EQ(vqtest::runCommand("unzip -t '" + (dir / "four.zip").string() + "' 2>&1", &report), 0) << report;
+}
+
 TEST(VQOutputWriter, ArchiveInsideAListedFolderDoesNotEnterItself) {
   vqtest::ScratchDir dir;
   writeText(dir / "pkg/a.txt", "a");
@@ -127,14 +157,17 @@ TEST(VQOutputWriter, FailedPackageLeavesNothingAtTheDestination) {
       {"missing listed path", {(dir / "pkg").string(), (dir / "nothing-here").string()}},
       {"item that is not a regular file", {(dir / "pkg").string(), (dir / "fifo").string()}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const fs::path out = dir / "out.docx";
-    writeText(out, "previous");
-    EXPECT_FALSE(VQOutputWriter::CreateZipFileAtPath(out.string(), c.list));
-    EXPECT_EQ(vqtest::readFile(out), "previous");
-    fs::remove(out);
-  }
+  // With parts deflated ahead on several threads too.
+  for (const size_t lanes : {1, 4})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name + std::string(" on lanes: ") + std::to_string(lanes));
+      const VQOutputWriter::PackageLanes scope(lanes);
+      const fs::path out = dir / "out.docx";
+      writeText(out, "previous");
+      EXPECT_FALSE(VQOutputWriter::CreateZipFileAtPath(out.string(), c.list));
+      EXPECT_EQ(vqtest::readFile(out), "previous");
+      fs::remove(out);
+    }
   EXPECT_FALSE(VQOutputWriter::CreateZipFileAtPath((dir / "no/such/folder/x.zip").string(), {(dir / "pkg").string()}));
   // A FIFO (or a device) at the destination is refused, never renamed over.
   EXPECT_FALSE(VQOutputWriter::CreateZipFileAtPath((dir / "fifo/pipe").string(), {(dir / "pkg").string()}));
