@@ -101,14 +101,18 @@ function(vq_add_leaf_folders base)
   endforeach()
 endfunction()
 
-# Links every module's objects into `target` (the shared library, or a
-# program that carries the engine itself), with the modules' third-party
-# libraries linked once. With STATIC_PDF_LIBRARY, the PDF library comes from
+# Links every module's objects and the library's public entry points into
+# `target` (the shared library, or a program that carries the engine
+# itself), compiled with hidden symbols like the modules, with the modules'
+# third-party libraries linked once. With STATIC_PDF_LIBRARY, the PDF library comes from
 # its static archive, its symbols hidden, and its cryptography library is
 # opened only when first called (engine/VQPDFLibraryCrypto.cpp): a program
 # that starts once per file then loads ten libraries fewer.
 function(vq_link_engine target)
   cmake_parse_arguments(L "STATIC_PDF_LIBRARY" "" "" ${ARGN})
+  target_sources(${target} PRIVATE "${PROJECT_SOURCE_DIR}/engine/VQPapyrantLibrary.cpp")
+  set_target_properties(${target} PROPERTIES C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden
+                                             VISIBILITY_INLINES_HIDDEN ON)
   get_property(modules GLOBAL PROPERTY VQ_MODULES)
   set(external_deps "")
   foreach(m ${modules})

@@ -138,13 +138,10 @@ void VQFlowTextDocument::writeParagraphs(std::vector<VQFlowTextParagraph>& parag
     double right = 0;
   };
   std::optional<End> prev;
-  // Writes a paragraph and lets its runs go at once, while they are still in
-  // the cache: a page holds thousands of runs, and taking them apart after
-  // the whole page was written read each of them from memory again.
-  auto write = [&](VQFlowTextParagraph& q) {
+  // Writes a paragraph and notes where its text ends.
+  auto write = [&](const VQFlowTextParagraph& q) {
     if (const VQFlowTextRunText* last = q.lastRunText()) prev = End{last->bottom(), last->right()};
     writeParagraph(q);
-    q.runArray.clear();
   };
 
   if (!measuresLineGaps()) {

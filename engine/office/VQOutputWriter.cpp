@@ -25,6 +25,8 @@ struct Entry {
   std::string fullPath;
   std::string name;
   bool folder = false;
+  // The size of a regular file, as it was listed.
+  std::optional<uintmax_t> regularSize;
 };
 
 // The lanes the calling thread's packages deflate their parts on.
@@ -47,11 +49,7 @@ class DeflatedAhead {
   DeflatedAhead(const std::vector<Entry>& entries, int level, size_t lanes)
       : entries_(entries), level_(level), results_(entries.size()), ready_(entries.size(), false) {
     ahead_.reserve(entries.size());
-    for (const Entry& e : entries) {
-      std::error_code ec;
-      const uintmax_t size = e.folder ? 0 : fs::file_size(e.fullPath, ec);
-      ahead_.push_back(!e.folder && !ec && size <= kMostDeflatedAhead);
-    }
+    for (const Entry& e : entries) ahead_.push_back(e.regularSize && *e.regularSize <= kMostDeflatedAhead);
     mostEntriesAhead_ = kEntriesAheadPerLane * lanes;
     for (size_t lane = 0; lane < lanes; ++lane) WorkerPool::global().async(group_, [this] { runLane(); });
   }
@@ -165,9 +163,11 @@ bool listFolder(const fs::path& folder, bool keepParentDirectory, const std::vec
     if (keepParentDirectory) name = name.empty() ? parentName : parentName + "/" + name;
     if (identity && S_ISDIR(st.st_mode)) {
       // A folder with items needs no entry: their names carry it.
-      if (fs::is_empty(full, ec) && !ec) entries.push_back({full.string(), name, true});
+      if (fs::is_empty(full, ec) && !ec) entries.push_back({full.string(), name, true, std::nullopt});
     } else {
-      entries.push_back({full.string(), name, false});
+      const bool regular = identity && S_ISREG(st.st_mode);
+      entries.push_back({full.string(), name, false,
+                         regular ? std::optional<uintmax_t>(static_cast<uintmax_t>(st.st_size)) : std::nullopt});
     }
   }
   return true;
@@ -220,8 +220,10 @@ bool VQOutputWriter::CreateZipFileAtPath(const std::string& path, const std::vec
     const fs::path p(listed);
     if (fs::is_directory(p, ec)) {
       if (!listFolder(p, keepParentDirectory, skip, entries)) return fail("a part of the package cannot be read");
-    } else if (fs::exists(p, ec)) {
-      entries.push_back({listed, p.filename().string(), false});
+    } else if (const fs::file_status status = fs::status(p, ec); fs::exists(status)) {
+      std::optional<uintmax_t> size;
+      if (fs::is_regular_file(status)) size = fs::file_size(p, ec);
+      entries.push_back({listed, p.filename().string(), false, ec ? std::nullopt : size});
     } else {
       return fail("a part of the package is missing");
     }

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <vector>
@@ -108,14 +107,8 @@ std::optional<ZipArchive::Deflated> ZipArchive::deflateFile(const std::string& f
 
 bool ZipArchive::writeDeflated(const std::string& entryName, const Deflated& deflated, int compressionLevel) {
   if (!openEntry(entryName, false, compressionLevel, true, deflated.text)) return false;
-  bool ok = true;
-  for (size_t at = 0; at < deflated.data.size(); at += kBufferSize) {
-    const size_t n = std::min(kBufferSize, deflated.data.size() - at);
-    if (zipWriteInFileInZip(zip_->zip, deflated.data.data() + at, static_cast<unsigned>(n)) != ZIP_OK) {
-      ok = false;
-      break;
-    }
-  }
+  // Below 4 GiB, which deflateFile made sure of.
+  bool ok = zipWriteInFileInZip(zip_->zip, deflated.data.data(), static_cast<unsigned>(deflated.data.size())) == ZIP_OK;
   if (zipCloseFileInZipRaw64(zip_->zip, deflated.size, deflated.crc) != ZIP_OK) ok = false;
   return ok;
 }

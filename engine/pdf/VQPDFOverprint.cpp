@@ -72,7 +72,6 @@ void VQPDFOverprintFilter::insert(const Slot& slot) {
   size_t i = slot.home & mask;
   while (!isFree(slots_[i])) i = (i + 1) & mask;
   slots_[i] = slot;
-  slots_[i].page = page_;
   ++used_;
 }
 
