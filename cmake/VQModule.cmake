@@ -106,13 +106,15 @@ endfunction()
 # itself), compiled with hidden symbols like the modules, with the modules'
 # third-party libraries linked once. With STATIC_PDF_LIBRARY, the PDF library comes from
 # its static archive, its symbols hidden, and its cryptography library is
-# opened only when first called (engine/VQPDFLibraryCrypto.cpp): a program
-# that starts once per file then loads ten libraries fewer.
+# opened only when first called (engine/platform/pdf/crypto/, which is no
+# module: only such a program compiles it): a program that starts once per
+# file then loads ten libraries fewer.
 function(vq_link_engine target)
   cmake_parse_arguments(L "STATIC_PDF_LIBRARY" "" "" ${ARGN})
-  target_sources(${target} PRIVATE "${PROJECT_SOURCE_DIR}/engine/VQPapyrantLibrary.cpp")
+  # The target may have no source of its own (the shared library is the
+  # modules' objects alone), so it is told how to link.
   set_target_properties(${target} PROPERTIES C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden
-                                             VISIBILITY_INLINES_HIDDEN ON)
+                                             VISIBILITY_INLINES_HIDDEN ON LINKER_LANGUAGE CXX)
   get_property(modules GLOBAL PROPERTY VQ_MODULES)
   set(external_deps "")
   foreach(m ${modules})
@@ -127,7 +129,7 @@ function(vq_link_engine target)
   list(REMOVE_DUPLICATES external_deps)
   if(L_STATIC_PDF_LIBRARY)
     list(REMOVE_ITEM external_deps PkgConfig::QPDF)
-    set(crypto "${PROJECT_SOURCE_DIR}/engine/VQPDFLibraryCrypto.cpp")
+    set(crypto "${PROJECT_SOURCE_DIR}/engine/platform/pdf/crypto/VQPDFLibraryCrypto.cpp")
     target_sources(${target} PRIVATE "${crypto}")
     set_source_files_properties("${crypto}" TARGET_DIRECTORY ${target} PROPERTIES
                                 COMPILE_DEFINITIONS "VQ_GNUTLS_SONAME=\"${VQ_GNUTLS_SONAME}\""

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "exporter/VQPDFOptions.h"
-#include "office/VQDocxTypes.h"
+#include "office/docx/VQDocxTypes.h"
 #include "pdf/VQPDFConentParserDelegate.h"
 #include "pdf/VQPDFTransform.h"
 #include "pdf/capture/VQPDFPageCapture.h"

@@ -14,7 +14,7 @@
 #include "docx/capture/VQDocxRunImage.h"
 #include "docx/capture/VQDocxRunPath.h"
 #include "docx/layout/VQDocxPage.h"
-#include "office/VQDocxEquality.h"
+#include "office/docx/VQDocxEquality.h"
 #include "pdf/VQPDFConentParser.h"
 #include "pdf/VQPDFRenderState.h"
 #include "pdf/annots/VQPDFAnnot.h"

@@ -6,9 +6,9 @@
 #include <fstream>
 
 #include "OfficeTestSupport.h"
-#include "office/VQDocxUtilities.h"
 #include "office/VQOutputWriter.h"
 #include "office/ZipArchive.h"
+#include "office/docx/VQDocxUtilities.h"
 
 using namespace vq;
 namespace fs = std::filesystem;

@@ -7,9 +7,9 @@
 #include <cmath>
 
 #include "common/VQConverterUtilities.h"
-#include "office/VQDocxEquality.h"
-#include "office/VQDocxTokens.h"
-#include "office/VQDocxUtilities.h"
+#include "office/docx/VQDocxEquality.h"
+#include "office/docx/VQDocxTokens.h"
+#include "office/docx/VQDocxUtilities.h"
 #include "pdf/VQPDFTransform.h"
 #include "platform/text/Utf8.h"
 #include "platform/text/VQIcu.h"

@@ -5,9 +5,9 @@
 
 #include "docx/capture/VQDocxParagraph.h"
 #include "docx/capture/VQDocxRunTab.h"
-#include "office/VQDocxEquality.h"
-#include "office/VQDocxUtilities.h"
 #include "office/VQOpenXMLNameSpace.h"
+#include "office/docx/VQDocxEquality.h"
+#include "office/docx/VQDocxUtilities.h"
 #include "platform/text/Utf8.h"
 
 namespace vq {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "docx/capture/VQDocxObject.h"
-#include "office/VQDocxTypes.h"
+#include "office/docx/VQDocxTypes.h"
 
 namespace vq {
 

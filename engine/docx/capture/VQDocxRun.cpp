@@ -1,6 +1,6 @@
 #include "docx/capture/VQDocxRun.h"
 
-#include "office/VQDocxUtilities.h"
+#include "office/docx/VQDocxUtilities.h"
 
 namespace vq {
 

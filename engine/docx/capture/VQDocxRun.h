@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "docx/capture/VQDocxObject.h"
-#include "office/VQDocxTypes.h"
+#include "office/docx/VQDocxTypes.h"
 #include "pdf/VQPDFTransform.h"
 #include "platform/graphics/VQGeometry.h"
 

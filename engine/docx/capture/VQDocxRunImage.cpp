@@ -6,9 +6,9 @@
 #include <cmath>
 
 #include "common/VQPDFPathUtilities.h"
-#include "office/VQDocxUtilities.h"
 #include "office/VQOpenXMLNameSpace.h"
 #include "office/XMLFileWriter.h"
+#include "office/docx/VQDocxUtilities.h"
 #include "pdf/images/VQPDFImageFile.h"
 #include "pdf/raster/VQPDFRasterPictures.h"
 #include "platform/diagnostics/VQDiagnostics.h"

@@ -7,7 +7,7 @@
 
 #include "common/VQLineUtilites.h"
 #include "docx/capture/VQDocxRunImage.h"
-#include "office/VQDocxEquality.h"
+#include "office/docx/VQDocxEquality.h"
 
 namespace vq {
 

@@ -15,7 +15,7 @@
 
 #include "docx/capture/VQDocxRunPict.h"
 #include "docx/capture/VQDocxRunPictInfo.h"
-#include "office/VQDocxTypes.h"
+#include "office/docx/VQDocxTypes.h"
 #include "platform/graphics/VQGeometry.h"
 #include "platform/graphics/VQPath.h"
 

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "docx/capture/VQDocxRunPath.h"
-#include "office/VQDocxEquality.h"
+#include "office/docx/VQDocxEquality.h"
 
 namespace vq {
 

@@ -9,10 +9,10 @@
 #include <cstdio>
 
 #include "docx/capture/VQDocxRunPath.h"
-#include "office/VQDocxTokens.h"
-#include "office/VQDocxUtilities.h"
 #include "office/VQOpenXMLNameSpace.h"
 #include "office/XMLFileWriter.h"
+#include "office/docx/VQDocxTokens.h"
+#include "office/docx/VQDocxUtilities.h"
 
 namespace vq {
 

@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "office/VQDocxUtilities.h"
 #include "office/VQOpenXMLNameSpace.h"
 #include "office/XMLFileWriter.h"
+#include "office/docx/VQDocxUtilities.h"
 
 namespace vq {
 

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "office/VQDocxEquality.h"
-#include "office/VQDocxUtilities.h"
+#include "office/docx/VQDocxEquality.h"
+#include "office/docx/VQDocxUtilities.h"
 
 namespace vq {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "office/VQDocxTypes.h"
+#include "office/docx/VQDocxTypes.h"
 #include "platform/graphics/VQColor.h"
 #include "platform/graphics/VQGeometry.h"
 

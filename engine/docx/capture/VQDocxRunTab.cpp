@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "office/VQDocxUtilities.h"
 #include "office/VQOpenXMLNameSpace.h"
+#include "office/docx/VQDocxUtilities.h"
 
 namespace vq {
 

@@ -9,10 +9,10 @@
 
 #include "common/VQConverterUtilities.h"
 #include "fonts/VQPDFFontUtilities.h"
-#include "office/VQDocxEquality.h"
-#include "office/VQDocxUtilities.h"
 #include "office/VQOpenXMLNameSpace.h"
+#include "office/docx/VQDocxEquality.h"
 #include "office/docx/VQDocxManager.h"
+#include "office/docx/VQDocxUtilities.h"
 #include "platform/text/Utf8.h"
 #include "platform/text/VQIcu.h"
 

@@ -7,10 +7,10 @@
 #include <array>
 #include <cmath>
 
-#include "office/VQDocxTokens.h"
-#include "office/VQDocxUtilities.h"
 #include "office/VQOpenXMLNameSpace.h"
 #include "office/XMLFileWriter.h"
+#include "office/docx/VQDocxTokens.h"
+#include "office/docx/VQDocxUtilities.h"
 
 namespace vq {
 

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "common/VQConverterUtilities.h"
-#include "office/VQDocxEquality.h"
+#include "office/docx/VQDocxEquality.h"
 
 namespace vq {
 

@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "docx/capture/VQDocxMeasures.h"
-#include "office/VQDocxUtilities.h"
 #include "office/VQOpenXMLNameSpace.h"
 #include "office/XMLFileWriter.h"
+#include "office/docx/VQDocxUtilities.h"
 
 namespace vq {
 

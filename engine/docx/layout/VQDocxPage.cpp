@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "office/VQDocxUtilities.h"
 #include "office/VQOpenXMLNameSpace.h"
 #include "office/XMLFileWriter.h"
 #include "office/docx/VQDocxDocument.h"
+#include "office/docx/VQDocxUtilities.h"
 
 namespace vq {
 

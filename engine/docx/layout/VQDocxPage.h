@@ -27,8 +27,8 @@
 #include "docx/layout/VQDocxTable.h"
 #include "docx/layout/VQDocxTableParser.h"
 #include "exporter/VQPDFOptions.h"
-#include "office/VQDocxTypes.h"
 #include "office/docx/VQDocxDocumentPage.h"
+#include "office/docx/VQDocxTypes.h"
 #include "platform/graphics/VQGeometry.h"
 
 namespace vq {

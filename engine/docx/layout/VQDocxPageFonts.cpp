@@ -8,7 +8,7 @@
 #include "docx/capture/VQDocxMeasures.h"
 #include "docx/layout/VQDocxPage.h"
 #include "fonts/VQPDFFontUtilities.h"
-#include "office/VQDocxUtilities.h"
+#include "office/docx/VQDocxUtilities.h"
 #include "platform/text/Utf8.h"
 
 namespace vq {

@@ -13,8 +13,8 @@
 
 #include "common/VQRandomString.h"
 #include "docx/layout/VQDocxPage.h"
-#include "office/VQDocxEquality.h"
 #include "office/docx/VQDocxDocument.h"
+#include "office/docx/VQDocxEquality.h"
 
 namespace vq {
 namespace {

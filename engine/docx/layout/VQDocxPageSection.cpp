@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "office/VQDocxUtilities.h"
+#include "office/docx/VQDocxUtilities.h"
 #include "pdf/VQPDFTransform.h"
 
 namespace vq {

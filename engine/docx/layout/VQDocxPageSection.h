@@ -22,7 +22,7 @@
 #include "docx/capture/VQDocxRunText.h"
 #include "docx/capture/VQDocxRunTextLine.h"
 #include "docx/layout/VQDocxTable.h"
-#include "office/VQDocxTypes.h"
+#include "office/docx/VQDocxTypes.h"
 #include "platform/graphics/VQGeometry.h"
 
 namespace vq {

@@ -8,7 +8,7 @@
 
 #include "docx/capture/VQDocxMeasures.h"
 #include "docx/layout/VQDocxPageSection.h"
-#include "office/VQDocxUtilities.h"
+#include "office/docx/VQDocxUtilities.h"
 
 namespace vq {
 namespace {

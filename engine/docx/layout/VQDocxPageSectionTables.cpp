@@ -4,7 +4,7 @@
 
 #include "docx/capture/VQDocxRunPict.h"
 #include "docx/layout/VQDocxPageSection.h"
-#include "office/VQDocxUtilities.h"
+#include "office/docx/VQDocxUtilities.h"
 
 namespace vq {
 namespace {

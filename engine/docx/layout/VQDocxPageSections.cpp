@@ -10,7 +10,7 @@
 #include "docx/capture/VQDocxMeasures.h"
 #include "docx/layout/VQDocxPage.h"
 #include "docx/layout/VQDocxPageSection.h"
-#include "office/VQDocxUtilities.h"
+#include "office/docx/VQDocxUtilities.h"
 
 namespace vq {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "docx/layout/VQDocxPage.h"
 #include "docx/layout/VQDocxPageSection.h"
-#include "office/VQDocxUtilities.h"
+#include "office/docx/VQDocxUtilities.h"
 #include "pdf/VQPDFOverprint.h"
 
 namespace vq {

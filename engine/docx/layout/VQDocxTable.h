@@ -9,7 +9,7 @@
 
 #include "docx/capture/VQDocxRun.h"
 #include "docx/capture/VQDocxRunText.h"
-#include "office/VQDocxTypes.h"
+#include "office/docx/VQDocxTypes.h"
 #include "platform/graphics/VQGeometry.h"
 
 namespace vq {

@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "docx/layout/VQDocxTable.h"
-#include "office/VQDocxTypes.h"
-#include "office/VQDocxUtilities.h"
+#include "office/docx/VQDocxTypes.h"
+#include "office/docx/VQDocxUtilities.h"
 
 namespace vq {
 

@@ -3,10 +3,10 @@
 #include <fmt/format.h>
 
 #include "docx/layout/VQDocxPage.h"
-#include "office/VQDocxUtilities.h"
 #include "office/VQNumberFormat.h"
 #include "office/VQOpenXMLNameSpace.h"
 #include "office/XMLFileWriter.h"
+#include "office/docx/VQDocxUtilities.h"
 
 namespace vq {
 namespace {

@@ -6,7 +6,7 @@
 #include "common/VQLineUtilites.h"
 #include "docx/layout/VQDocxPage.h"
 #include "docx/tables/KDScanLine.h"
-#include "office/VQDocxUtilities.h"
+#include "office/docx/VQDocxUtilities.h"
 
 namespace vq {
 namespace {

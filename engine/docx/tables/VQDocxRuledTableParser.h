@@ -11,7 +11,7 @@
 #include "docx/layout/VQDocxTableParser.h"
 #include "docx/tables/VQDocxTableArea.h"
 #include "docx/tables/VQDocxTableLine.h"
-#include "office/VQDocxTypes.h"
+#include "office/docx/VQDocxTypes.h"
 
 namespace vq {
 

@@ -7,10 +7,10 @@
 #include "common/VQConverterUtilities.h"
 #include "docx/layout/VQDocxPage.h"
 #include "docx/tables/VQDocxRuledTable.h"
-#include "office/VQDocxEquality.h"
-#include "office/VQDocxUtilities.h"
 #include "office/VQOpenXMLNameSpace.h"
 #include "office/XMLFileWriter.h"
+#include "office/docx/VQDocxEquality.h"
+#include "office/docx/VQDocxUtilities.h"
 
 namespace vq {
 namespace {

@@ -13,7 +13,7 @@
 #include "docx/layout/VQDocxPageSection.h"
 #include "docx/tables/VQDocxTableBorder.h"
 #include "docx/tables/VQDocxTablePoint.h"
-#include "office/VQDocxTypes.h"
+#include "office/docx/VQDocxTypes.h"
 
 namespace vq {
 

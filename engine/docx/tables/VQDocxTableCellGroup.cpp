@@ -2,10 +2,10 @@
 
 #include "docx/tables/VQDocxRuledTable.h"
 #include "docx/tables/VQDocxTableCell.h"
-#include "office/VQDocxEquality.h"
-#include "office/VQDocxUtilities.h"
 #include "office/VQOpenXMLNameSpace.h"
 #include "office/XMLFileWriter.h"
+#include "office/docx/VQDocxEquality.h"
+#include "office/docx/VQDocxUtilities.h"
 
 namespace vq {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "office/VQDocxEquality.h"
+#include "office/docx/VQDocxEquality.h"
 
 namespace vq {
 namespace {

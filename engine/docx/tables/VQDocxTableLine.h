@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "docx/capture/VQDocxRunPath.h"
-#include "office/VQDocxTypes.h"
+#include "office/docx/VQDocxTypes.h"
 #include "platform/graphics/VQGeometry.h"
 
 namespace vq {

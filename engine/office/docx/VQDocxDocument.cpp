@@ -11,11 +11,11 @@
 #include "common/VQPDFPathUtilities.h"
 #include "common/VQRandomString.h"
 #include "common/VQResources.h"
-#include "office/VQDocxUtilities.h"
 #include "office/VQNumberFormat.h"
 #include "office/VQOpenXMLNameSpace.h"
 #include "office/XMLFileWriter.h"
 #include "office/docx/VQDocxDocumentPage.h"
+#include "office/docx/VQDocxUtilities.h"
 #include "platform/diagnostics/VQDiagnostics.h"
 
 namespace vq {

@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "office/VQDocxTypes.h"
 #include "office/VQOutputWriter.h"
+#include "office/docx/VQDocxTypes.h"
 
 namespace vq {
 

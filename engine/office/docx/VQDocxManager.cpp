@@ -7,7 +7,7 @@
 #include <unordered_map>
 
 #include "common/VQResources.h"
-#include "office/VQDocxUtilities.h"
+#include "office/docx/VQDocxUtilities.h"
 
 namespace vq {
 

@@ -10,7 +10,7 @@
 #include "PlacedTextRun.h"
 #include "docx/capture/VQDocxRunTab.h"
 #include "office/OfficeTestSupport.h"
-#include "office/VQDocxUtilities.h"
+#include "office/docx/VQDocxUtilities.h"
 
 namespace {
 

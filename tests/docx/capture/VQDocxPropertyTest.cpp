@@ -6,8 +6,8 @@
 #include <string>
 
 #include "office/OfficeTestSupport.h"
-#include "office/VQDocxUtilities.h"
 #include "office/WordSchemaOrder.h"
+#include "office/docx/VQDocxUtilities.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "docx/capture/PlacedTextRun.h"
 #include "docx/capture/VQDocxParagraph.h"
 #include "docx/layout/VQDocxPageSection.h"
-#include "office/VQDocxUtilities.h"
+#include "office/docx/VQDocxUtilities.h"
 
 namespace vqtest {
 

@@ -11,7 +11,7 @@
 #include "docx/layout/VQDocxPageSection.h"
 #include "docx/layout/VQDocxTable.h"
 #include "office/OfficeTestSupport.h"
-#include "office/VQDocxUtilities.h"
+#include "office/docx/VQDocxUtilities.h"
 
 namespace vqtest {
 

@@ -5,7 +5,7 @@
 
 #include "docx/capture/PlacedTextRun.h"
 #include "docx/layout/VQDocxPage.h"
-#include "office/VQDocxUtilities.h"
+#include "office/docx/VQDocxUtilities.h"
 
 namespace {
 

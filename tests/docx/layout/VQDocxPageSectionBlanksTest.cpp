@@ -5,7 +5,7 @@
 
 #include "docx/layout/PageSectionParagraphs.h"
 #include "docx/layout/VQDocxPageSection.h"
-#include "office/VQDocxUtilities.h"
+#include "office/docx/VQDocxUtilities.h"
 
 namespace {
 

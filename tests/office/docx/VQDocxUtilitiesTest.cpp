@@ -1,11 +1,11 @@
-#include "office/VQDocxUtilities.h"
+#include "office/docx/VQDocxUtilities.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <locale>
 
-#include "OfficeTestSupport.h"
+#include "office/OfficeTestSupport.h"
 #include "office/VQNumberFormat.h"
 #include "platform/text/InstalledFonts.h"
 

@@ -1,4 +1,4 @@
-#include "office/VQDocxEquality.h"
+#include "office/docx/VQDocxEquality.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "office/VQDocxUtilities.h"
+#include "office/docx/VQDocxUtilities.h"
 
 #include <fmt/format.h>
 
@@ -9,11 +9,11 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "office/VQDocxEquality.h"
-#include "office/VQDocxTokens.h"
 #include "office/VQNumberFormat.h"
 #include "office/VQOpenXMLNameSpace.h"
 #include "office/XMLFileWriter.h"
+#include "office/docx/VQDocxEquality.h"
+#include "office/docx/VQDocxTokens.h"
 #include "platform/text/InstalledFonts.h"
 
 namespace vq {

@@ -1,7 +1,7 @@
 #pragma once
 // Tolerant equality tests over the property records: they decide when two
 // runs share one WordprocessingML run, one paragraph format or one border.
-#include "office/VQDocxTypes.h"
+#include "office/docx/VQDocxTypes.h"
 #include "platform/graphics/VQGeometry.h"
 
 namespace vq {

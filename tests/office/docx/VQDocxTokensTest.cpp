@@ -1,11 +1,11 @@
-#include "office/VQDocxTokens.h"
+#include "office/docx/VQDocxTokens.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "office/VQDocxEquality.h"
-#include "office/VQDocxUtilities.h"
+#include "office/docx/VQDocxEquality.h"
+#include "office/docx/VQDocxUtilities.h"
 
 using namespace vq;
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "office/VQDocxTypes.h"
+#include "office/docx/VQDocxTypes.h"
 #include "platform/graphics/VQColor.h"
 
 namespace vq {

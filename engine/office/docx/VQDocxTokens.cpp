@@ -1,4 +1,4 @@
-#include "office/VQDocxTokens.h"
+#include "office/docx/VQDocxTokens.h"
 
 #include <algorithm>
 #include <array>
