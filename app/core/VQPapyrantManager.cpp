@@ -105,6 +105,7 @@ void VQPapyrantManager::endBatch() {
 void VQPapyrantManager::startConvertPDFItem(const VQSourceFileItemRef& item) {
   // Set before the engine is called: the start report comes from inside the call.
   currentItem_ = item;
+  currentStopped_ = false;
   const QString token = item->outputFileFormat();
   // Preferences are read per item, so a change during a batch applies to the
   // items that start afterwards.
@@ -135,7 +136,6 @@ void VQPapyrantManager::startConvertPDFItem(const VQSourceFileItemRef& item) {
     return;
   }
   outstanding_ = true;
-  currentStopped_ = false;
   // Paths as the file system spells them, whatever bytes their names hold.
   engine->convertPDFAtPath(QFile::encodeName(item->sourcePath()).toStdString(), item->sourcePassword().toStdString(),
                            pages, token.toStdString(), QFile::encodeName(destination).toStdString(), item->convertOpts);
@@ -166,8 +166,17 @@ void VQPapyrantManager::engineCatchException(VQConversionEngine*, const VQExcept
 void VQPapyrantManager::engineDidEnd(VQConversionEngine*, const std::optional<VQError>& error) {
   outstanding_ = false;
   VQSourceFileItemRef item = currentItem_;
-  item->conversionDidEnd(error);
-  if (delegate_) delegate_->didEndConversionWithError(this, item, error);
+  std::optional<VQError> outcome = error;
+  if (state_ == State::Stopping || currentStopped_) {
+    // A stopped file leaves no output, as its row and the quit question say,
+    // whatever the engine managed before it heard the stop: one that came
+    // while the package was being saved may find it written, whole or in
+    // part, and reported as a success.
+    item->discardOutput();
+    if (!outcome) outcome = VQError::make(VQPapyrantErrorCanceled, "Conversion has been canceled.");
+  }
+  item->conversionDidEnd(outcome);
+  if (delegate_) delegate_->didEndConversionWithError(this, item, outcome);
   if (state_ == State::Stopping) {
     endBatch();
     return;

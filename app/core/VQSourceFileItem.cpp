@@ -146,6 +146,7 @@ void VQSourceFileItem::conversionDidStart() {
   result_->formatToken = outputFileFormat();
   result_->pagesText = pages;
   result_->outputPath = outputPath_;
+  result_->outputPathWasFree = !outputPath_.isEmpty() && !occupied(outputPath_);
   conversionError.reset();
 }
 
@@ -162,6 +163,13 @@ void VQSourceFileItem::conversionDidEnd(const std::optional<VQError>& error) {
   if (!result_) return;
   result_->ended = true;
   result_->error = error;
+}
+
+void VQSourceFileItem::discardOutput() {
+  if (!result_ || !result_->outputPathWasFree) return;
+  // A folder of page images or tables goes whole; a link goes, not what it names.
+  std::error_code error;
+  std::filesystem::remove_all(QFile::encodeName(result_->outputPath).toStdString(), error);
 }
 
 void VQSourceFileItem::resetConversion() {

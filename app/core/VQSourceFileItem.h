@@ -40,6 +40,7 @@ struct VQConversionResult {
   QString formatToken;  // "docx"
   QString pagesText;    // "All Pages", "1-3"
   QString outputPath;
+  bool outputPathWasFree = false;  // nothing was there when the conversion started
   bool ended = false;
   std::optional<VQError> error;
   uint64_t failedPages = 0;
@@ -80,6 +81,10 @@ class VQSourceFileItem {
   void conversionDidFailPage();
   void conversionDidCatchException(const QString& reason);
   void conversionDidEnd(const std::optional<VQError>& error);
+  // Removes what the last conversion left at its output path, when the path
+  // was free as it started (so anything there is its own): a stopped file
+  // leaves no output, even when the stop came while it was being saved.
+  void discardOutput();
   // Forgets the last conversion: the row shows "Ready" again.
   void resetConversion();
   // The last conversion, when it has ended and the settings are still those

@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QTimer>
@@ -150,6 +151,61 @@ TEST_F(PapyrantManagerTest, StopWaitsForTheEnginesEndReport) {
   // Once the engine has ended, a new batch starts.
   EXPECT_TRUE(manager->startConversion());
   EXPECT_EQ(log.back(), "start a.pdf");
+}
+
+// A stop that comes while the file is being saved: whatever the engine then
+// does (finishes the file and reports a success, finishes it and reports the
+// stop, or leaves nothing), the stopped file ends cancelled and nothing of it
+// stays in the folder. Stopped by Cancel, the batch ends; stopped by taking
+// its row out of the list, the next file converts and keeps its output.
+TEST_F(PapyrantManagerTest, StopWhileSavingLeavesNoOutput) {
+  struct Case {
+    const char* name;
+    const char* format;
+    bool engineWritesOutput;
+    std::optional<int> engineError;
+    bool byRemoval;
+  };
+  const Case cases[] = {
+      {"saved anyway, success", "UTF-8 Plain Text(.txt)", true, std::nullopt, false},
+      {"saved anyway, cancelled", "UTF-8 Plain Text(.txt)", true, 406, false},
+      {"nothing saved", "UTF-8 Plain Text(.txt)", false, 406, false},
+      {"page images saved anyway", "Image Files(JPEG, PNG, etc.)", true, std::nullopt, false},
+      {"row removed, saved anyway", "UTF-8 Plain Text(.txt)", true, std::nullopt, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto list = items(2, c.format);
+    manager->setMa_sourceItems(list);
+    ASSERT_TRUE(manager->startConversion());
+    papyrant->page(1, 1);
+    papyrant->save();
+    if (c.byRemoval) manager->setMa_sourceItems({list[1]});
+    else manager->stopConversion();
+    // The engine takes its time over the package it is writing.
+    const QString output = list[0]->outputPath();
+    if (c.engineWritesOutput) {
+      if (c.format == QString("UTF-8 Plain Text(.txt)")) writeFile("out/" + QFileInfo(output).fileName(), "text");
+      else {
+        QDir().mkpath(output);
+        writeFile("out/" + QFileInfo(output).fileName() + "/a-1.jpeg", "jpeg");
+      }
+    }
+    papyrant->end(c.engineError ? std::optional(vq::VQError::make(*c.engineError, "Conversion has been canceled."))
+                                : std::nullopt);
+    EXPECT_FALSE(QFileInfo::exists(output));
+    ASSERT_TRUE(list[0]->conversionError);
+    EXPECT_EQ(list[0]->conversionError->code, 406);
+    EXPECT_TRUE(list[0]->conversionOptions().endsWith("Cancelled")) << list[0]->conversionOptions().toStdString();
+    EXPECT_FALSE(list[0]->outputFileIconEnable());
+    if (c.byRemoval) {
+      ASSERT_EQ(manager->currentConvertItem(), list[1]);
+      writeFile("out/" + QFileInfo(list[1]->outputPath()).fileName(), "text");
+      papyrant->end();
+      EXPECT_TRUE(list[1]->outputFileIconEnable());
+    }
+    EXPECT_EQ(manager->state(), VQPapyrantManager::State::Idle);
+  }
 }
 
 // Preferences are read as each item starts.

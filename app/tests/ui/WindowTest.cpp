@@ -341,7 +341,7 @@ TEST_F(WindowTest, RowsExplainFailuresAndCountPages) {
 }
 
 // Closing the window during a conversion asks first: keep converting, or
-// stop and quit once the engine has stopped.
+// stop and quit once the engine has stopped, keeping the question's promise.
 TEST_F(WindowTest, ClosingDuringAConversionAsksFirst) {
   addItems({"a.pdf"})[0]->setSettings_outputFormat("UTF-8 Plain Text(.txt)");
   window->show();
@@ -360,11 +360,16 @@ TEST_F(WindowTest, ClosingDuringAConversionAsksFirst) {
   EXPECT_FALSE(window->closeQuestion() && window->closeQuestion()->isVisible());
   EXPECT_FALSE(window->close());
   ASSERT_TRUE(window->closeQuestion());
+  // Asked while the file is being saved, the engine finishes it all the same:
+  // the question said a stopped file leaves no output, and it leaves none.
+  papyrant->save();
   button("Stop and Quit")->click();
   EXPECT_TRUE(papyrant->stopAsked);
   EXPECT_TRUE(window->isVisible());
-  papyrant->end(vq::VQError::make(406, "Conversion has been canceled."));
+  writeFile("out/a.txt", "text");
+  papyrant->end();
   EXPECT_TRUE(vqtest::waitUntil([&] { return !window->isVisible(); }));
+  EXPECT_TRUE(QDir(outputDir()).isEmpty());
   // Without a conversion the window just closes.
   window->show();
   EXPECT_TRUE(window->close());
@@ -570,6 +575,36 @@ TEST_F(WindowTest, SettingsPaneStateSurvivesARestart) {
   window.reset();
   VQAppDelegate again(makeManager());
   EXPECT_TRUE(again.isSettingsHidden());
+}
+
+// The real engine stopped from inside its report that it saves, as a user
+// stops a row that shows "saving": however far the save has gone, the row
+// says the file was cancelled and the folder holds nothing of it.
+TEST(WindowEndToEndTest, StopWhileSavingLeavesRowAndFolderInAgreement) {
+  vqtest::ScratchSettings scratch;
+  VQUserDefaults::set(kOpenFileAfterConversion, false);
+  vqtest::RecordingWorkspace workspace;
+  bindMainQueueToQtEventLoop();
+  {
+    VQAppDelegate window;
+    VQSourceFileViewController* list = window.sourceFileViewController();
+    auto item = VQSourceFileItem::initWithPath(corpus("columns-multicol.pdf"));
+    item->setSettings_outputFormat("Microsoft Word(.docx)");
+    list->addSourceItemsToTable({item}, 0);
+    bool stopped = false;
+    QObject::connect(list->model(), &QAbstractItemModel::dataChanged, &window, [&] {
+      if (stopped || list->model()->progressText(item) != "saving") return;
+      stopped = true;
+      window.startOrStopConversion();
+    });
+    window.startOrStopConversion();
+    ASSERT_TRUE(
+        vqtest::waitUntil([&] { return window.converterManager()->state() == VQPapyrantManager::State::Idle; }));
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(item->conversionOptions(), "All Pages, DOCX, Cancelled");
+    EXPECT_TRUE(QDir(scratch.outputDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+  }
+  unbindMainQueueFromQtEventLoop();
 }
 
 // The whole path with the real engine: three PDFs added (the encrypted one
