@@ -100,6 +100,8 @@ VQSourceFileViewController::VQSourceFileViewController(QWidget* parent)
   // Rows show their remove mark while the pointer is over them.
   view_->viewport()->setAttribute(Qt::WA_Hover);
   view_->setUniformItemSizes(true);
+  // Rows are as wide as the list; it never scrolls sideways.
+  view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   view_->setContextMenuPolicy(Qt::CustomContextMenu);
   emptyMsg_ = new QLabel(vqLocalized("Drop PDF files here, or click Convert to choose them."), this);
   emptyMsg_->setAlignment(Qt::AlignCenter);

@@ -12,8 +12,11 @@ namespace vq::app {
 VQSourceRowDelegate::VQSourceRowDelegate(VQSourceListModel* model, QObject* parent)
     : QStyledItemDelegate(parent), model_(model) {}
 
-QSize VQSourceRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
-  return QSize(option.rect.width(), kRowHeight);
+QSize VQSourceRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
+  // No width of its own: the list makes each row as wide as its viewport,
+  // so rows follow the window as it narrows. (A row's width taken from the
+  // list's contents would keep the widest the list had ever been.)
+  return QSize(1, kRowHeight);
 }
 
 QRect VQSourceRowDelegate::removeRect(const QRect& row) {

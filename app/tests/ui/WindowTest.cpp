@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QUrl>
 #include <QUrlQuery>
@@ -32,6 +33,7 @@
 #include "ui/VQSingleInstance.h"
 #include "ui/VQSourceFileViewController.h"
 #include "ui/VQSourceListModel.h"
+#include "ui/VQSourceRowDelegate.h"
 
 using namespace vq::app;
 using vqtest::Log;
@@ -213,6 +215,38 @@ TEST_F(WindowTest, RemovingKeepsASelectionAndShowsTheEmptyMessage) {
   EXPECT_FALSE(list->selectedItem());
   EXPECT_FALSE(pane->sourceFileItem());
   EXPECT_FALSE(pane->optionsButton()->isEnabled());
+}
+
+// Rows follow the list's width: narrowed to the window's least width after
+// being wide, with a few rows and with enough for a vertical scroll bar,
+// every row keeps its output icon and remove mark inside the list, which
+// never scrolls sideways.
+TEST_F(WindowTest, RowsFollowTheListsWidth) {
+  window->show();
+  QListView* view = list->tableView();
+  for (int count : {3, 30}) {
+    QStringList more;
+    for (int i = static_cast<int>(list->ma_sourceItems().size()); i < count; ++i) more << QString("%1.pdf").arg(i);
+    addItems(more);
+    for (int width : {1400, 648, 760}) {
+      SCOPED_TRACE(QString("%1 rows, %2 px").arg(count).arg(width).toStdString());
+      window->resize(width, 560);
+      QCoreApplication::processEvents();
+      EXPECT_EQ(window->width(), width);
+      EXPECT_EQ(view->verticalScrollBar()->isVisible(), count == 30);
+      EXPECT_FALSE(view->horizontalScrollBar()->isVisible());
+      EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0);
+      const int inside = view->viewport()->width();
+      for (int row = 0; row < count; ++row) {
+        const QRect rect = view->visualRect(list->model()->index(row));
+        EXPECT_EQ(rect.left(), 0);
+        EXPECT_EQ(rect.width(), inside);
+        EXPECT_LE(VQSourceRowDelegate::removeRect(rect).right(), inside);
+        EXPECT_LT(VQSourceRowDelegate::outputIconRect(rect).right(), VQSourceRowDelegate::removeRect(rect).left());
+        EXPECT_GT(VQSourceRowDelegate::outputIconRect(rect).left(), 56 + 40);
+      }
+    }
+  }
 }
 
 // Convert pressed again while the stopped batch waits for its engine starts
