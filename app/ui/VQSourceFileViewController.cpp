@@ -26,6 +26,9 @@ namespace vq::app {
 VQFileSheet::VQFileSheet(QWidget* parent) : QDialog(parent) {
   setWindowModality(Qt::WindowModal);
   auto* layout = new QGridLayout(this);
+  // The sheet takes the size its contents ask for, so it grows with the
+  // notice's lines when one shows, and shrinks back when it goes.
+  layout->setSizeConstraint(QLayout::SetFixedSize);
   icon_ = new QLabel(this);
   title_ = new QLabel(this);
   info_ = new QLabel(this);

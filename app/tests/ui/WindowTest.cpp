@@ -193,6 +193,11 @@ TEST_F(WindowTest, NoPrintFileIsAddedWithItsOwnerPassword) {
     sheet->confirm();
     EXPECT_TRUE(sheet->isVisible()) << refused;
     EXPECT_FALSE(sheet->passwordNotice()->isHidden()) << refused;
+    // The sheet grows to show every line of the notice.
+    QCoreApplication::processEvents();
+    const QLabel* notice = sheet->passwordNotice();
+    EXPECT_GE(notice->height(), notice->heightForWidth(notice->width())) << refused;
+    EXPECT_TRUE(sheet->rect().contains(notice->geometry())) << refused;
   }
   EXPECT_TRUE(sheet->passwordNotice()->text().contains("forbids printing"));
   EXPECT_TRUE(sheet->passwordNotice()->text().contains("owner password"));
