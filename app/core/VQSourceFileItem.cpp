@@ -1,5 +1,6 @@
 #include "core/VQSourceFileItem.h"
 
+#include <QCollator>
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
@@ -36,6 +37,37 @@ int64_t leadingInteger(const QString& text) {
   }
   return negative ? -value : value;
 }
+bool isASCIIDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+// Whether the file name `a` comes before `b` in the order a file manager
+// lists them: runs of digits by their value ("page 2" before "page 10"), the
+// rest by the collator (which ignores case), and names that tie there by
+// their characters. (The collator's own numeric mode does nothing in the C
+// locale.)
+bool nameOrderLess(const QString& a, const QString& b, const QCollator& collator) {
+  qsizetype i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    const bool digitsA = isASCIIDigit(a[i]), digitsB = isASCIIDigit(b[j]);
+    qsizetype endA = i, endB = j;
+    while (endA < a.size() && isASCIIDigit(a[endA]) == digitsA) ++endA;
+    while (endB < b.size() && isASCIIDigit(b[endB]) == digitsB) ++endB;
+    QStringView runA = QStringView(a).sliced(i, endA - i), runB = QStringView(b).sliced(j, endB - j);
+    int order = 0;
+    if (digitsA && digitsB) {
+      // Without leading zeros, the longer number is the larger.
+      while (runA.size() > 1 && runA.front() == u'0') runA = runA.sliced(1);
+      while (runB.size() > 1 && runB.front() == u'0') runB = runB.sliced(1);
+      order = runA.size() != runB.size() ? (runA.size() < runB.size() ? -1 : 1) : runA.compare(runB);
+    } else {
+      order = collator.compare(runA, runB);
+    }
+    if (order != 0) return order < 0;
+    i = endA;
+    j = endB;
+  }
+  if ((i < a.size()) != (j < b.size())) return j < b.size();
+  return a < b;
+}
 }  // namespace
 
 VQSourceFileItem::VQSourceFileItem(const QString& path) : sourcePath_(path) {}
@@ -49,7 +81,12 @@ std::vector<VQSourceFileItemRef> VQSourceFileItem::CreateSourceItemsOfFileOrDire
     return items;
   }
   const QDir folder(path);
-  for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted))
+  QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+  QCollator collator;
+  collator.setCaseSensitivity(Qt::CaseInsensitive);
+  std::sort(names.begin(), names.end(),
+            [&](const QString& a, const QString& b) { return nameOrderLess(a, b, collator); });
+  for (const QString& name : names)
     if (auto item = initWithPath(folder.filePath(name))) items.push_back(item);
   return items;
 }

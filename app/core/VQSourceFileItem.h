@@ -49,8 +49,8 @@ struct VQConversionResult {
 
 class VQSourceFileItem {
  public:
-  // A file gives one item; a folder gives one per file directly inside it
-  // (sub-folders are skipped); nothing at the path gives none.
+  // A file gives one item; a folder gives one per file directly inside it,
+  // in name order (sub-folders are skipped); nothing at the path gives none.
   static std::vector<VQSourceFileItemRef> CreateSourceItemsOfFileOrDirectoryAtPath(const QString& path);
   // Null when nothing exists at the path. The settings come from the defaults.
   static VQSourceFileItemRef initWithPath(const QString& path);

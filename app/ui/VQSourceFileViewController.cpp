@@ -141,20 +141,21 @@ VQSourceFileViewController::VQSourceFileViewController(QWidget* parent)
 
 const std::vector<VQSourceFileItemRef>& VQSourceFileViewController::ma_sourceItems() const { return model_->items(); }
 
-void VQSourceFileViewController::addFilesToCheckQueue(const QStringList& paths) {
+VQSourceFileViewController::Batch VQSourceFileViewController::batchOfPaths(const QStringList& paths) {
   Batch batch;
   for (const QString& path : paths) {
     auto items = VQSourceFileItem::CreateSourceItemsOfFileOrDirectoryAtPath(path);
     if (items.empty()) batch.notFound << path;
     for (auto& item : items) batch.waiting.push_back(item);
   }
-  enqueue(std::move(batch));
+  return batch;
 }
 
+void VQSourceFileViewController::addFilesToCheckQueue(const QStringList& paths) { enqueue(batchOfPaths(paths)); }
+
 void VQSourceFileViewController::addDroppedFiles(const QStringList& paths, int row) {
-  Batch batch;
-  for (const QString& path : paths)
-    if (auto item = VQSourceFileItem::initWithPath(path)) batch.waiting.push_back(item);
+  // A dropped folder adds what it adds from the command line.
+  Batch batch = batchOfPaths(paths);
   batch.row = row;
   enqueue(std::move(batch));
   if (window()) window()->activateWindow();

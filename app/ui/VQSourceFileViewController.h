@@ -52,9 +52,11 @@ class VQSourceFileViewController : public QWidget {
   QListView* tableView() const { return view_; }
   const std::vector<VQSourceFileItemRef>& ma_sourceItems() const;
 
-  // Files from the system, a second launch or the sample: checked, then added at the end in the order given.
+  // Files from the system, a second launch or the sample: checked, then
+  // added at the end in the order given (a folder: the files directly inside
+  // it, in name order).
   void addFilesToCheckQueue(const QStringList& paths);
-  // Files dropped between rows: checked, then inserted at `row` in the order dropped.
+  // Files and folders dropped between rows: the same, inserted at `row`.
   void addDroppedFiles(const QStringList& paths, int row);
   // The open panel.
   void sourceFileBrowse();
@@ -95,6 +97,8 @@ class VQSourceFileViewController : public QWidget {
     int row = -1;  // -1: at the end
     QStringList notFound, unsupported;
   };
+  // The files of `paths`: a folder gives the files directly inside it.
+  static Batch batchOfPaths(const QStringList& paths);
   void reportFilesNotAdded(const Batch& batch);
   void enqueue(Batch batch);
   void continueCheckPDFPassword();

@@ -27,7 +27,9 @@ void VQSourceListModel::insertItemsAtRow(const std::vector<VQSourceFileItemRef>&
   endInsertRows();
 }
 
-void VQSourceListModel::removeItems(const std::vector<VQSourceFileItemRef>& items) {
+void VQSourceListModel::removeItems(const std::vector<VQSourceFileItemRef>& given) {
+  // A copy: `given` may be the list itself, which shrinks as rows go.
+  const std::vector<VQSourceFileItemRef> items = given;
   for (const auto& item : items) {
     const int row = rowOf(item);
     if (row < 0) continue;

@@ -66,15 +66,17 @@ TEST_F(SourceFileItemTest, NothingAtThePathGivesNoItem) {
   EXPECT_EQ(VQSourceFileItem::FileSizeAtPath(scratchPath("missing.pdf")), "");
 }
 
-TEST_F(SourceFileItemTest, FolderGivesItsFilesButNotSubFolders) {
+// A folder gives the files directly inside it in name order, as a file
+// manager lists them: numbers by their value, capitals beside small letters.
+TEST_F(SourceFileItemTest, FolderGivesItsFilesInNameOrderButNotSubFolders) {
   QDir(scratchPath("")).mkpath("in/sub");
-  writeFile("in/a.pdf", "x");
-  writeFile("in/b.txt", "y");
+  writeFile("in/sub/inner.pdf", "x");
+  for (const char* name : {"page 10.pdf", "b.txt", "page 2.pdf", "B.pdf", "a.pdf"})
+    writeFile(QString("in/") + name, "x");
   auto items = VQSourceFileItem::CreateSourceItemsOfFileOrDirectoryAtPath(scratchPath("in"));
-  QStringList paths;
-  for (auto& item : items) paths << item->sourcePath();
-  paths.sort();
-  EXPECT_EQ(paths, QStringList({scratchPath("in/a.pdf"), scratchPath("in/b.txt")}));
+  QStringList names;
+  for (auto& item : items) names << item->sourcePath().mid(scratchPath("in/").size());
+  EXPECT_EQ(names, QStringList({"a.pdf", "B.pdf", "b.txt", "page 2.pdf", "page 10.pdf"}));
 }
 
 TEST_F(SourceFileItemTest, TakenOutputNamesGetTheFirstFreeNumber) {

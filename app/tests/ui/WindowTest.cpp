@@ -119,6 +119,29 @@ TEST_F(WindowTest, DroppedFilesAreCheckedAndKeepTheirOrder) {
   EXPECT_TRUE(notices.front()->informativeText().contains("notes.txt"));
 }
 
+// A folder, dropped between rows or given on the command line, adds the PDFs
+// directly inside it in name order; a file dropped with it follows them.
+TEST_F(WindowTest, FoldersAddTheirPdfsInNameOrder) {
+  QDir(scratchPath("")).mkpath("folder/sub");
+  for (const char* name :
+       {"folder/page 10.pdf", "folder/page 2.pdf", "folder/Intro.pdf", "folder/sub/inner.pdf", "loose.pdf"})
+    ASSERT_TRUE(QFile::copy(corpus("minimal-jspdf.pdf"), scratchPath(name)));
+  const QStringList given = {scratchPath("folder"), scratchPath("loose.pdf")};
+  const QStringList added = {"Intro.pdf", "page 2.pdf", "page 10.pdf", "loose.pdf"};
+  auto rows = addItems({"a.pdf", "b.pdf"});
+  QMimeData dropped;
+  dropped.setUrls({QUrl::fromLocalFile(given[0]), QUrl::fromLocalFile(given[1])});
+  ASSERT_TRUE(list->model()->dropMimeData(&dropped, Qt::CopyAction, 1, 0, QModelIndex()));
+  ASSERT_TRUE(vqtest::waitUntil([&] { return !list->isCheckingFiles(); }));
+  EXPECT_EQ(names(list->ma_sourceItems()), QStringList({"a.pdf"}) + added + QStringList({"b.pdf"}));
+  // Every row goes when the list's own items are given.
+  list->removeItemsFromTable(list->ma_sourceItems());
+  window->openFiles(given);
+  ASSERT_TRUE(vqtest::waitUntil([&] { return !list->isCheckingFiles(); }));
+  EXPECT_EQ(names(list->ma_sourceItems()), added);
+  EXPECT_TRUE(window->findChildren<QMessageBox*>().isEmpty());
+}
+
 // Files given together arrive in the order given, however they come: the
 // command line or a second launch, or the open panel.
 TEST_F(WindowTest, FilesAppearInTheOrderGiven) {
