@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLocale>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -87,6 +88,10 @@ VQAppDelegate::VQAppDelegate(std::unique_ptr<VQPapyrantManager> manager)
   columns->addWidget(rightView_);
   setCentralWidget(central);
   resize(900, 560);
+  // In the status bar's permanent part: a menu's status tips, shown in its
+  // temporary part, would otherwise wipe it out.
+  status_ = new QLabel(this);
+  statusBar()->addPermanentWidget(status_, 1);
 
   buildMenus();
 
@@ -220,11 +225,11 @@ void VQAppDelegate::showAboutBox() {
 void VQAppDelegate::updateStatusBar() {
   const VQPapyrantManager::BatchPosition at = manager_->batchPosition();
   if (at.k > 0) {
-    statusBar()->showMessage(vqLocalized("Converting file %1 of %2").arg(at.k).arg(at.m));
+    status_->setText(vqLocalized("Converting file %1 of %2").arg(at.k).arg(at.m));
     return;
   }
   const size_t count = list_->ma_sourceItems().size();
-  statusBar()->showMessage(count == 1 ? vqLocalized("1 file") : count ? vqLocalized("%1 files").arg(count) : QString());
+  status_->setText(count == 1 ? vqLocalized("1 file") : count ? vqLocalized("%1 files").arg(count) : QString());
 }
 
 void VQAppDelegate::closeEvent(QCloseEvent* event) {

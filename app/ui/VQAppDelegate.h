@@ -11,6 +11,7 @@
 #include "core/VQPapyrantManager.h"
 
 class QAction;
+class QLabel;
 class QPushButton;
 
 namespace vq::app {
@@ -30,6 +31,8 @@ class VQAppDelegate : public QMainWindow, private VQPapyrantManagerDelegate {
   VQSettingsViewController* settingsViewController() const { return settings_; }
   VQPapyrantManager* converterManager() const { return manager_.get(); }
   QPushButton* convertButton() const { return convert_; }
+  // The status bar's text: the number of files, or which file converts.
+  QLabel* statusText() const { return status_; }
   VQPreferencesWindowController* preferences();
 
   // Files from the system or a second launch.
@@ -84,6 +87,7 @@ class VQAppDelegate : public QMainWindow, private VQPapyrantManagerDelegate {
   VQSettingsViewController* settings_;
   QWidget* rightView_;
   QPushButton* convert_;
+  QLabel* status_;
   VQPreferencesWindowController* preferences_ = nullptr;
   QAction* convertAction_ = nullptr;
   QAction* cancelAction_ = nullptr;

@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QUuid>
@@ -327,9 +328,9 @@ TEST_F(WindowTest, BatchFollowsTheList) {
   auto items = addItems({"a.pdf", "b.pdf", "c.pdf", "d.pdf", "e.pdf"});
   for (auto& item : items) item->setSettings_outputFormat("UTF-8 Plain Text(.txt)");
   window->startOrStopConversion();
-  EXPECT_EQ(window->statusBar()->currentMessage(), "Converting file 1 of 5");
+  EXPECT_EQ(window->statusText()->text(), "Converting file 1 of 5");
   list->removeItemsFromTable({items[1]});
-  EXPECT_EQ(window->statusBar()->currentMessage(), "Converting file 1 of 4");
+  EXPECT_EQ(window->statusText()->text(), "Converting file 1 of 4");
   papyrant->end();
   EXPECT_EQ(log.back(), "single convert c.pdf txt");
   list->removeItemsFromTable({items[2]});
@@ -341,13 +342,44 @@ TEST_F(WindowTest, BatchFollowsTheList) {
   EXPECT_EQ(log.back(), "single convert f.pdf txt");
   papyrant->end();
   EXPECT_EQ(log.back(), "single convert d.pdf txt");
-  EXPECT_EQ(window->statusBar()->currentMessage(), "Converting file 4 of 5");
+  EXPECT_EQ(window->statusText()->text(), "Converting file 4 of 5");
   list->sourceFileRemoveAllFromQueue();
   papyrant->end(vq::VQError::make(406, "Conversion has been canceled."));
   EXPECT_FALSE(window->converterManager()->isConverting());
   EXPECT_EQ(window->convertButton()->text(), "Convert");
   EXPECT_EQ(log, (Log{"single convert a.pdf txt", "single convert c.pdf txt", "single stop", "multi stop",
                       "single convert f.pdf txt", "single convert d.pdf txt", "single stop", "multi stop"}));
+}
+
+// The status bar keeps its text while menus come and go: a menu's status
+// tips, or its lack of one, do not erase the file count or the batch's place.
+TEST_F(WindowTest, StatusBarKeepsItsTextThroughMenus) {
+  auto items = addItems({"a.pdf", "b.pdf", "c.pdf"});
+  for (auto& item : items) item->setSettings_outputFormat("UTF-8 Plain Text(.txt)");
+  window->show();
+  QMenu* file = window->menuBar()->actions().front()->menu();
+  auto browseMenu = [&](const QString& expected) {
+    file->popup(window->mapToGlobal(QPoint(0, 0)));
+    for (QAction* action : file->actions()) {
+      file->setActiveAction(action);
+      QCoreApplication::processEvents();
+      EXPECT_EQ(window->statusText()->text(), expected);
+      EXPECT_TRUE(window->statusText()->isVisible());
+    }
+    QStatusTipEvent tip("A tip of some command");
+    QCoreApplication::sendEvent(window.get(), &tip);
+    file->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->statusText()->text(), expected);
+    EXPECT_TRUE(window->statusText()->isVisible());
+  };
+  browseMenu("3 files");
+  window->startOrStopConversion();
+  browseMenu("Converting file 1 of 3");
+  papyrant->end();
+  papyrant->end();
+  papyrant->end();
+  EXPECT_EQ(window->statusText()->text(), "3 files");
 }
 
 // A row's status is its last result; a changed setting makes it not yet
