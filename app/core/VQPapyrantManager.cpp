@@ -3,21 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 #include <algorithm>
 
+#include "core/VQSandBoxUtilities.h"
 #include "core/VQUserDefaults.h"
 
 namespace vq::app {
-
-namespace {
-// Whether a file can be made in `folder`. Permission bits do not tell for
-// every user (root) or file system, so one is made and removed.
-bool canMakeFileIn(const QString& folder) {
-  QTemporaryFile probe(QDir(folder).filePath(".vellumate-XXXXXX"));
-  return probe.open();
-}
-}  // namespace
 
 VQPapyrantManager::VQPapyrantManager() : VQPapyrantManager(makePapyrantEngine(), makePapyrantMutliThreadEngine()) {}
 
@@ -117,7 +108,8 @@ void VQPapyrantManager::startConvertPDFItem(const VQSourceFileItemRef& item) {
   item->conversionDidStart();
   VQConversionEngine* engine =
       item->convertOpts.threadMax > 0 && usesMutliThreadEngine(token) ? papyrantMutliThread_.get() : papyrant_.get();
-  if (!destination.isEmpty() && !canMakeFileIn(QFileInfo(destination).absolutePath())) {
+  if (!destination.isEmpty() &&
+      !VQSandBoxUtilities::isReadAndWritableUserSelectedOutputURL(QFileInfo(destination).absolutePath())) {
     // Said before the engine has spent its time on the pages.
     engineDidEnd(engine, VQError::make(VQPapyrantErrorUnknown, kOutputNotWritable));
     return;

@@ -1,9 +1,8 @@
 #include "core/VQSandBoxUtilities.h"
 
-#include <unistd.h>
-
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 #include "core/VQUserDefaults.h"
 
@@ -21,8 +20,19 @@ bool VQSandBoxUtilities::isReadAndWritableUserSelectedOutputURLBookmark() {
 
 bool VQSandBoxUtilities::isReadAndWritableUserSelectedOutputURL(const QString& folder) {
   if (folder.isEmpty()) return false;
-  // Creating a file in a folder needs search permission as well as write.
-  return ::access(QFile::encodeName(folder).constData(), R_OK | W_OK | X_OK) == 0;
+  // Found out by making a file there: permission bits do not tell for every
+  // user (root) or file system.
+  QTemporaryFile probe(QDir(folder).filePath(".vellumate-XXXXXX"));
+  return probe.open();
+}
+
+QString VQSandBoxUtilities::outputFolderProblem() {
+  const QString stored = VQUserDefaults::store().value(kDefaulExportDirectory).toString();
+  if (stored.isEmpty()) return QString();
+  if (!QFileInfo(stored).isDir()) return vqLocalized("The output folder “%1” no longer exists.").arg(stored);
+  if (!isReadAndWritableUserSelectedOutputURL(stored))
+    return vqLocalized("The output folder “%1” cannot be written.").arg(stored);
+  return QString();
 }
 
 bool VQSandBoxUtilities::SaveUserSelectedOutputURLBookmark(const QString& folder) {

@@ -1,8 +1,7 @@
 #pragma once
 // The output folder the user picked. Linux has no sandbox, so the folder is
 // stored as a plain absolute path under the bookmark key; it "resolves" when
-// a folder still exists there, and access means the user may list it and
-// create files in it.
+// a folder still exists there, and access means that files can be made in it.
 #include <QString>
 
 namespace vq::app {
@@ -16,7 +15,11 @@ class VQSandBoxUtilities {
   // cannot be written, in which case the stored folder stays as it was.
   static bool SaveUserSelectedOutputURLBookmark(const QString& folder);
   static bool RemoveUserSelectedOutputURLBookmark();
+  // Whether files can be made in `folder`.
   static bool isReadAndWritableUserSelectedOutputURL(const QString& folder);
+  // Why the chosen folder cannot take the outputs, in words; empty when it
+  // can, or when none has been chosen yet.
+  static QString outputFolderProblem();
   // Where new outputs go: the chosen folder, else "Downloads" in the home
   // folder (made when missing).
   static QString outputFolder();

@@ -112,8 +112,9 @@ VQAppDelegate::VQAppDelegate(std::unique_ptr<VQPapyrantManager> manager)
     list_->reloadTableView();
   });
   connect(list_, &VQSourceFileViewController::filesNotAdded, this, &VQAppDelegate::showFilesNotAdded);
+  // Checked again: a folder chosen there may not take files either, and then says so.
   connect(settings_, &VQSettingsViewController::didCreationFirstOutputDirectory, this,
-          &VQAppDelegate::startOrStopConversionGo);
+          &VQAppDelegate::startOrStopConversion);
   if (VQCUtilities::boolValueForKey(kIsHiddenSettings, false)) hidenSettingView(true);
   // Read once at launch so that the settings file shows every preference
   // with its value from the first run on.
@@ -302,7 +303,7 @@ void VQAppDelegate::startOrStopConversion() {
     return;
   }
   if (!VQSandBoxUtilities::isReadAndWritableUserSelectedOutputURLBookmark()) {
-    settings_->browseOutputDirectryBeforeConversion();
+    settings_->browseOutputDirectryBeforeConversion(VQSandBoxUtilities::outputFolderProblem());
     return;
   }
   startOrStopConversionGo();

@@ -9,6 +9,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -223,8 +224,25 @@ void VQSettingsViewController::browseOutputDirectry() {
   chooseFolder(VQSandBoxUtilities::UserSelectedOutputURLBookmark(), false);
 }
 
-void VQSettingsViewController::browseOutputDirectryBeforeConversion() {
-  chooseFolder(QDir::home().filePath("Documents"), true);
+void VQSettingsViewController::browseOutputDirectryBeforeConversion(const QString& problem) {
+  const QString start = QDir::home().filePath("Documents");
+  if (problem.isEmpty()) {
+    chooseFolder(start, true);
+    return;
+  }
+  // Said first: otherwise Convert would open a chooser for no reason the user can see.
+  auto* message = new QMessageBox(QMessageBox::Warning, vqLocalized("Choose Another Output Folder"), problem,
+                                  QMessageBox::Cancel, window());
+  message->setObjectName("outputFolderProblem");
+  message->setInformativeText(vqLocalized("Choose a folder where the converted files can be saved."));
+  QPushButton* choose = message->addButton(vqLocalized("Choose Folder…"), QMessageBox::AcceptRole);
+  message->setDefaultButton(choose);
+  message->setAttribute(Qt::WA_DeleteOnClose);
+  message->setWindowModality(Qt::WindowModal);
+  connect(message, &QMessageBox::buttonClicked, this, [this, choose, start](QAbstractButton* button) {
+    if (button == choose) chooseFolder(start, true);
+  });
+  message->open();
 }
 
 void VQSettingsViewController::outputDirectoryChosen(const QString& folder) {

@@ -31,8 +31,10 @@ class VQSettingsViewController : public QWidget {
   // Opens the option sheet of the item's format; none for formats without options.
   VQPDFConversionSettings* moreSettingsButtonAction();
   void browseOutputDirectry();
-  // Convert without a usable folder: choose one, and the conversion starts once chosen.
-  void browseOutputDirectryBeforeConversion();
+  // Convert without a usable folder: choose one, and the conversion starts
+  // once chosen. `problem` says what is wrong with the folder chosen before,
+  // in a message ahead of the chooser; empty when none was chosen yet.
+  void browseOutputDirectryBeforeConversion(const QString& problem = QString());
   void revealOutputDirectry();
   // Stores the chosen folder and shows it.
   void outputDirectoryChosen(const QString& folder);

@@ -278,6 +278,56 @@ TEST_F(WindowTest, RowsFollowTheListsWidth) {
   }
 }
 
+// Convert with an output folder that cannot take the files says why before
+// the folder chooser opens, and so does a chosen folder that cannot either;
+// the first Convert, with no folder chosen yet, simply asks for one.
+TEST_F(WindowTest, ConvertSaysWhyItAsksForAnotherFolder) {
+  addItems({"a.pdf"})[0]->setSettings_outputFormat("UTF-8 Plain Text(.txt)");
+  auto shown = [&]() -> QMessageBox* {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto* message = window->findChild<QMessageBox*>("outputFolderProblem");
+    return message && message->isVisible() ? message : nullptr;
+  };
+  auto chooseInMessage = [&] {
+    for (QAbstractButton* button : shown()->buttons())
+      if (button->text() == "Choose Folder…") button->click();
+  };
+  auto chooser = [&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return window->findChild<QFileDialog*>();
+  };
+  const std::vector<std::pair<QString, QString>> rows = {
+      {"/proc", "The output folder “/proc” cannot be written."},
+      {scratchPath("gone"), "The output folder “" + scratchPath("gone") + "” no longer exists."},
+      {QString(), QString()},
+  };
+  for (const auto& [stored, says] : rows) {
+    SCOPED_TRACE(stored.toStdString());
+    VQUserDefaults::set(kDefaulExportDirectory, stored);
+    window->startOrStopConversion();
+    if (says.isEmpty()) {
+      EXPECT_FALSE(shown());
+    } else {
+      ASSERT_TRUE(shown());
+      EXPECT_EQ(shown()->text(), says);
+      EXPECT_FALSE(chooser());
+      chooseInMessage();
+    }
+    ASSERT_TRUE(chooser());
+    // A chosen folder that cannot take the files is named in its turn.
+    emit chooser()->fileSelected("/proc");
+    chooser()->close();
+    ASSERT_TRUE(shown());
+    EXPECT_EQ(shown()->text(), "The output folder “/proc” cannot be written.");
+    chooseInMessage();
+    emit chooser()->fileSelected(outputDir());
+    chooser()->close();
+    ASSERT_EQ(log, (Log{"single convert a.pdf txt"}));
+    papyrant->end();
+    log.clear();
+  }
+}
+
 // Convert pressed again while the stopped batch waits for its engine starts
 // nothing; Convert comes back with the engine's end report.
 TEST_F(WindowTest, ConvertWaitsWhileTheBatchStops) {
