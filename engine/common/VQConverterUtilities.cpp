@@ -80,6 +80,32 @@ bool VQConverterUtilities::IsFullWidthCharacter(const std::string& s) {
   return static_cast<unsigned char>(s[0]) >= 0x80;
 }
 
+bool VQConverterUtilities::BreaksWithoutBlank(char32_t c) {
+  if (c < 0x0E00) return false;
+  // Ideographic and full-width punctuation, vertical forms, full- and
+  // half-width forms (the Latin letters among the last count too: a line of
+  // them is set like the text around them).
+  if ((c >= 0x3000 && c <= 0x303F) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFFEF)) return true;
+  UErrorCode status = U_ZERO_ERROR;
+  switch (text::icu().uscript_getScript(static_cast<UChar32>(c), &status)) {
+    case USCRIPT_HAN:
+    case USCRIPT_HIRAGANA:
+    case USCRIPT_KATAKANA:
+    case USCRIPT_KATAKANA_OR_HIRAGANA:
+    case USCRIPT_BOPOMOFO:
+    case USCRIPT_HANGUL:
+    case USCRIPT_YI:
+    case USCRIPT_THAI:
+    case USCRIPT_LAO:
+    case USCRIPT_KHMER:
+    case USCRIPT_MYANMAR:
+    case USCRIPT_TIBETAN:
+      return U_SUCCESS(status);
+    default:
+      return false;
+  }
+}
+
 namespace {
 
 bool isHyphen(char32_t c) { return c == U'-' || c == U'\u2010' || c == U'\u00AD'; }

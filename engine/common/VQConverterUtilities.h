@@ -21,6 +21,13 @@ class VQConverterUtilities {
   static std::vector<std::string> ComponentsSeparatedByWords(const std::string& s);
   // True when the first character is outside ASCII.
   static bool IsFullWidthCharacter(const std::string& s);
+  // True for a character of writing where a line may break between any two
+  // characters, with no blank: Chinese and Japanese characters, Korean
+  // syllables (set to break inside words as often as between them),
+  // syllables written without word blanks (Thai, Lao, Khmer, Myanmar) and
+  // full-width punctuation. Letters of alphabets (Latin, Greek, Cyrillic,
+  // Arabic, Hebrew) break lines at blanks only.
+  static bool BreaksWithoutBlank(char32_t c);
   // How a line that ends with a hyphen joins the next, as one paragraph.
   enum class HyphenJoin {
     None,  // no hyphen on a word: the lines join as words do

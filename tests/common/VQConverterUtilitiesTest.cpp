@@ -85,6 +85,12 @@ TEST(VQConverterUtilitiesTest, TextTests) {
   EXPECT_TRUE(VQConverterUtilities::IsFullWidthCharacter("\xC3\xA9t\xC3\xA9"));
   EXPECT_FALSE(VQConverterUtilities::IsFullWidthCharacter("A\xC3\xA9"));
   EXPECT_FALSE(VQConverterUtilities::IsFullWidthCharacter(""));
+  // Alphabets break lines at blanks; Chinese, Japanese, Korean and Thai
+  // between any two characters.
+  for (char32_t c : {U'a', U'é', U'λ', U'ж', U'א', U'ع', U'1', U' '})
+    EXPECT_FALSE(VQConverterUtilities::BreaksWithoutBlank(c)) << static_cast<uint32_t>(c);
+  for (char32_t c : {U'中', U'ひ', U'カ', U'한', U'，', U'。', U'ก', U'Ａ'})
+    EXPECT_TRUE(VQConverterUtilities::BreaksWithoutBlank(c)) << static_cast<uint32_t>(c);
   EXPECT_EQ(VQConverterUtilities::ComponentsSeparatedByWords("Hello, big world."),
             (std::vector<std::string>{"Hello", "big", "world"}));
   EXPECT_EQ(VQConverterUtilities::ComponentsSeparatedByWords("\xE4\xB8\xAD\xE6\x96\x87"

@@ -63,10 +63,10 @@ double shownWidthOfFirstWord(const VQDocxRunTextLine& line, const std::string& w
 
 // What a line break moves whole from the start of `text`, whose first word
 // is `word`: the word with the punctuation either side of it, up to the
-// first blank ("gravel." and not "gravel"). Full-width text breaks between
-// any two characters: its first character is the word.
+// first blank ("gravel." and not "gravel"). Chinese and Japanese text
+// breaks between any two characters: its first character is the word.
 std::string firstUnbreakable(const std::string& text, const std::string& word) {
-  if (VQConverterUtilities::IsFullWidthCharacter(text)) return word;
+  if (VQConverterUtilities::BreaksWithoutBlank(text::utf8FirstCodePoint(text))) return word;
   const size_t at = text.find(word);
   if (at == std::string::npos) return word;
   size_t begin = at, end = at + word.size();

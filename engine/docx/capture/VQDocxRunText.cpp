@@ -22,6 +22,11 @@ namespace {
 
 using docxmeasure::finiteOr;
 
+// How far a second printing of a run may stand from the first: a share of
+// the type size, and less than half the glyphs' advance.
+constexpr double kDuplicateReachEm = 0.15;
+constexpr double kDuplicateReachOfAdvance = 0.5;
+
 // White space and line ends: the Unicode White_Space characters.
 bool isWhiteSpaceOrNewline(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
@@ -90,8 +95,23 @@ void VQDocxRunText::setRunText(std::string text) {
 }
 
 bool VQDocxRunText::isDuplicateRunText(const VQDocxRunText& other) const {
-  return runText_ == other.runText_ && std::fabs(ctmInfo.xLeft - other.ctmInfo.xLeft) <= 1.5 &&
-         std::fabs(ctmInfo.yBase - other.ctmInfo.yBase) <= 1 && IsEqualRPr(rProperty, other.rProperty);
+  if (runText_ != other.runText_ || !IsEqualRPr(rProperty, other.rProperty)) return false;
+  // A second printing stands a fraction of its glyphs' advance off the first
+  // (fake bold sets it a few hundredths of an em apart). The next letter of
+  // a word stands a whole advance on, which in small print is less than the
+  // point and a half that suits 10-point type: the reach shrinks with the
+  // type and with the advance, so that the two l's of "all" at 6 points stay
+  // two letters. Runs that say neither keep the point and a half.
+  const auto known = [](double v) { return std::isfinite(v) && v > 0 ? v : 0.0; };
+  const double sizeA = known(ctmInfo.fontSize.height), sizeB = known(other.ctmInfo.fontSize.height);
+  const double size = sizeA > 0 && sizeB > 0 ? std::min(sizeA, sizeB) : std::max(sizeA, sizeB);
+  double across = size > 0 ? kDuplicateReachEm * size : 1.5;
+  const double down = size > 0 ? std::min(1.0, kDuplicateReachEm * size) : 1.0;
+  const double advanceA = known(textWidth), advanceB = known(other.textWidth);
+  const double advance = advanceA > 0 && advanceB > 0 ? std::min(advanceA, advanceB) : std::max(advanceA, advanceB);
+  if (advance > 0) across = std::min(across, kDuplicateReachOfAdvance * advance);
+  return std::fabs(ctmInfo.xLeft - other.ctmInfo.xLeft) <= across &&
+         std::fabs(ctmInfo.yBase - other.ctmInfo.yBase) <= down;
 }
 
 bool VQDocxRunText::isBankSpaceRunText() const {

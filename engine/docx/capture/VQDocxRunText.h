@@ -58,7 +58,8 @@ class VQDocxRunText : public VQDocxRun {
   Rect displayRect() const override { return ctmInfo.frame; }
 
   // The same text painted twice (shadows, overprinted bold): equal text and
-  // properties within 1.5 points across and 1 point down.
+  // properties, a fraction of the glyphs' advance across (at most 0.15 em,
+  // 1.5 points where the runs tell neither) and within a point down.
   bool isDuplicateRunText(const VQDocxRunText& other) const;
   // Only white space and control characters, and no underline or strike
   // line that would make it visible.

@@ -61,12 +61,6 @@ bool isBlankCharacter(char32_t c) {
   return !s.empty() && VQConverterUtilities::isBlankString(s);
 }
 
-std::string characterString(char32_t c) {
-  std::string s;
-  text::appendUTF8(s, c);
-  return s;
-}
-
 bool endsWithColon(const std::u32string& text) {
   return !text.empty() && (text.back() == U':' || text.back() == U'：');
 }
@@ -393,8 +387,9 @@ std::shared_ptr<VQDocxParagraph> VQDocxPageSection::mergeParagraphs(const Paragr
     total += roomOf(*paragraph);
   }
 
-  // Words at the end of one line and the start of the next stay apart, except
-  // between full-width characters, which Word sets without a blank.
+  // Words at the end of one line and the start of the next stay apart, in
+  // every alphabet, except between characters of writing that sets no blank
+  // between words (Chinese, Japanese), where Word sets none either.
   for (size_t i = 0; i + 1 < lines.size(); ++i) {
     const VQDocxRunTextLine& line = *lines[i];
     if (line.runTextArray().empty() || !line.runTextArray().back()) continue;
@@ -412,8 +407,7 @@ std::shared_ptr<VQDocxParagraph> VQDocxPageSection::mergeParagraphs(const Paragr
     if (hyphen == VQConverterUtilities::HyphenJoin::Drop) lines[i] = lineWithoutHyphenBehind(line);
     if (hyphen != VQConverterUtilities::HyphenJoin::None) continue;
     if (isBlankCharacter(end.back()) || isBlankCharacter(start.front())) continue;
-    if (VQConverterUtilities::IsFullWidthCharacter(characterString(end.back())) &&
-        VQConverterUtilities::IsFullWidthCharacter(characterString(start.front())))
+    if (VQConverterUtilities::BreaksWithoutBlank(end.back()) && VQConverterUtilities::BreaksWithoutBlank(start.front()))
       continue;
     lines[i] = lineWithBlankBehind(line);
   }

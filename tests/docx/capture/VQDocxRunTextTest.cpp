@@ -58,6 +58,24 @@ TEST(VQDocxRunText, DuplicatesAndBlanks) {
     EXPECT_EQ(first->isDuplicateRunText(*other), c.duplicate) << c.text << " at " << c.xLeft << ", " << c.yBase;
   }
 
+  // Sized runs: the reach follows the type and the glyphs' advance. The
+  // second l of "all" at 5.5 and 6 points stands one advance (about 1.2 and
+  // 1.3 points) on and is a letter of its own; a second printing a fraction
+  // of a point off, or 1.3 points off a 10-point caption, is the same text.
+  struct SizedCase {
+    double size, advance, dx, dy;
+    bool duplicate;
+  } sized[] = {
+      {5.5, 1.22, 1.22, 0, false}, {6, 1.33, 1.33, 0, false}, {6, 1.33, 0.3, 0, true}, {6, 1.33, 0.7, 0, false},
+      {10, 6.0, 1.3, 0, true},     {10, 2.2, 1.3, 0, false},  {20, 11, 2.5, 0, true},  {6, 1.33, 0.2, 0.95, false},
+  };
+  for (const auto& c : sized) {
+    auto a = TextAt("l", 100, 200), b = TextAt("l", 100 + c.dx, 200 + c.dy);
+    for (auto* run : {a.get(), b.get()}) run->ctmInfo.fontSize = {c.size, c.size}, run->textWidth = c.advance;
+    EXPECT_EQ(a->isDuplicateRunText(*b), c.duplicate)
+        << c.size << " pt, advance " << c.advance << ", " << c.dx << " across, " << c.dy << " down";
+  }
+
   auto blanks = Text(" \t\xE3\x80\x80");  // a full-width blank too
   EXPECT_TRUE(blanks->isBankSpaceRunText());
   blanks->rProperty.u = 1;  // an underline drawn under blanks is visible

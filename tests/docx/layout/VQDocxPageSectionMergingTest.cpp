@@ -299,7 +299,7 @@ TEST(VQDocxPageSectionMerging, MergingLeavesTheSharedLinesAndRunsAlone) {
   EXPECT_EQ(doubled->paragraphText, "The first line of text");
 }
 
-TEST(VQDocxPageSectionMerging, LinesEndingInABlankOrFullWidthNeedNoBlank) {
+TEST(VQDocxPageSectionMerging, LinesJoinWithABlankUnlessTheirWritingSetsNone) {
   VQDocxPageSection section;
   const auto a = TextParagraph({.text = "ends with a blank ", .width = 380, .top = 100, .room = 14});
   const auto b = TextParagraph({.text = "next", .width = 100, .top = 114, .room = 14});
@@ -312,6 +312,28 @@ TEST(VQDocxPageSectionMerging, LinesEndingInABlankOrFullWidthNeedNoBlank) {
   const auto e = TextParagraph({.text = "中文的第一行", .width = 380, .top = 100, .room = 14});
   const auto f = TextParagraph({.text = "Latin", .width = 100, .top = 114, .room = 14});
   EXPECT_EQ(section.mergeParagraphs({e, f}, 0)->paragraphText, "中文的第一行 Latin");
+
+  // Letters of every alphabet break lines at blanks: a wrapped Greek,
+  // Cyrillic, accented Latin or Arabic line keeps its blank; Japanese kana,
+  // Korean syllables and full-width punctuation break anywhere.
+  const struct {
+    const char* first;
+    const char* next;
+    const char* joined;
+  } cases[] = {
+      {"μέσα στον κόσμο των", "δαπανών", "μέσα στον κόσμο των δαπανών"},
+      {"расходы вырастут на двенадцать", "процентов", "расходы вырастут на двенадцать процентов"},
+      {"une réunion très animée", "était prévue", "une réunion très animée était prévue"},
+      {"التقرير السنوي", "للميناء", "التقرير السنوي للميناء"},
+      {"새로운 연구를 요", "청했다", "새로운 연구를 요청했다"},
+      {"ひらがなの行", "カタカナ", "ひらがなの行カタカナ"},
+      {"委员会要求，", "码头", "委员会要求，码头"},
+  };
+  for (const auto& c : cases) {
+    const auto g = TextParagraph({.text = c.first, .width = 380, .top = 100, .room = 14});
+    const auto h = TextParagraph({.text = c.next, .width = 100, .top = 114, .room = 14});
+    EXPECT_EQ(section.mergeParagraphs({g, h}, 0)->paragraphText, c.joined);
+  }
 }
 
 TEST(VQDocxPageSectionMerging, MergedParagraphProperties) {
