@@ -611,14 +611,22 @@ void VQPDFSimple8BitFont::updateBankSpaceWidth() {
   auto readsAsBlank = [&](int code) {
     const uint8_t byte = static_cast<uint8_t>(code);
     const VQPDFFontChar c = getNextChar(&byte, 1);
-    return c.uLen == 1 && c.units[0] == 0x20;
+    if (c.uLen != 0) return c.uLen == 1 && c.units[0] == 0x20;
+    // A code the font gives no text: code 32 is named "space" by every
+    // encoding, unless the font names its glyph otherwise.
+    return code == 32 && differences[32].empty() && !textlessCodes.count(32);
   };
-  blankCode = 32;
-  if (!readsAsBlank(32)) {
-    // Fonts re-encoded by their producer put the blank at a code of their
-    // own. One the page gives no width (TeX's fonts carry a blank at 160
-    // that their text never uses) measures nothing; a font without a
-    // measurable blank is still measured at code 32.
+  // The blank is the glyph that reads as the blank, at whatever code: fonts
+  // re-encoded by their producer put it at a code of their own. One the page
+  // gives no width (TeX's fonts carry a blank at 160 that their text never
+  // uses) measures nothing. A font without one has no blank to measure: the
+  // glyph at code 32 is then some other (TeX's T1 fonts draw a visible
+  // blank there, half an em wide), and taking its width for the blank's
+  // would glue the words of every tight line.
+  blankCode = -1;
+  if (readsAsBlank(32)) {
+    blankCode = 32;
+  } else {
     for (int code = 0; code < 256; ++code) {
       if (code != 32 && readsAsBlank(code) && width(code) > 0 && width(code) <= 1) {
         blankCode = code;
@@ -626,11 +634,14 @@ void VQPDFSimple8BitFont::updateBankSpaceWidth() {
       }
     }
   }
+  if (blankCode < 0) return;
   const double w = width(blankCode);
   if (w > 0 && w <= 1) bankSpaceCharWidth = w;
 }
 
-double VQPDFSimple8BitFont::widthOfSpace() const { return widthOfSpaceFromDescriptor(charWidths[blankCode]); }
+double VQPDFSimple8BitFont::widthOfSpace() const {
+  return widthOfSpaceFromDescriptor(blankCode >= 0 ? charWidths[blankCode] : 0);
+}
 
 double VQPDFSimple8BitFont::ascent() const {
   if (fontDescriptor) return fontDescriptor->ascent;

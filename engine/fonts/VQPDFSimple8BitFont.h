@@ -44,9 +44,10 @@ class VQPDFSimple8BitFont : public VQPDFFont {
   bool holdsDocumentObjects() const override { return !type3_charProcs.empty() || !type3_resources.isNull(); }
 
   std::vector<double> charWidths;  // 320 advances in text-space units
-  // The code of the font's blank: 32, unless 32 reads as something else
-  // and another code reads as the blank (a /Differences /space or a
-  // ToUnicode U+0020 at that code).
+  // The code of the font's blank: 32 when it reads as the blank (or reads
+  // as nothing and is named nothing else), else another code that reads as
+  // the blank (a /Differences /space or a ToUnicode U+0020 at that code), or
+  // -1 when no code does.
   int blankCode = 32;
   // Advances across the baseline, in text-space units: empty unless a Type 3
   // font matrix turns or slants the glyphs' baseline.

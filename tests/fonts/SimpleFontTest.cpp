@@ -292,32 +292,45 @@ TEST_F(SimpleFontTest, SpaceWidthAndWordSpaceFlag) {
 }
 
 // The blank's width is the glyph's that reads as the blank, whatever its
-// code; code 32 stays the measure while it reads as the blank or nothing
-// does.
+// code. A font where no code reads as the blank has no blank's width: the
+// glyph at code 32 is some other (TeX's T1 fonts draw a visible blank there,
+// half an em wide, mapped to U+2423), and its space width falls back on the
+// font's other measures (a half em without a descriptor).
 TEST_F(SimpleFontTest, BlankWidthFromTheCodeThatReadsAsTheBlank) {
   FontFixture fx;
   const std::string widths = "/FirstChar 32 /LastChar 34 /Widths [600 300 500]";
   fx.addFont("D", fx.parse("<< /Type /Font /Subtype /Type1 /BaseFont /Foo " + widths +
                            " /Encoding << /Differences [32 /a /space] >> >>"));
-  QPDFObjectHandle mapped = fx.parse("<< /Type /Font /Subtype /TrueType /BaseFont /Foo " + widths + " >>");
-  mapped.replaceKey("/ToUnicode", fx.stream("/CIDInit /ProcSet findresource begin 12 dict begin begincmap "
-                                            "1 begincodespacerange <00> <FF> endcodespacerange 2 beginbfchar "
-                                            "<20> <0061> <22> <0020> endbfchar endcmap end end"));
-  fx.addFont("U", mapped);
+  const auto withMap = [&](const char* dictionary, const char* mappings) {
+    QPDFObjectHandle font = fx.parse(dictionary);
+    font.replaceKey("/ToUnicode", fx.stream(std::string("/CIDInit /ProcSet findresource begin 12 dict begin begincmap "
+                                                        "1 begincodespacerange <00> <FF> endcodespacerange ") +
+                                            mappings + " endcmap end end"));
+    return font;
+  };
+  const std::string trueType = "<< /Type /Font /Subtype /TrueType /BaseFont /Foo " + widths + " >>";
+  fx.addFont("U", withMap(trueType.c_str(), "2 beginbfchar <20> <0061> <22> <0020> endbfchar"));
   fx.addFont("B", fx.parse("<< /Type /Font /Subtype /Type1 /BaseFont /Foo " + widths +
                            " /Encoding << /Differences [33 /space] >> >>"));
   fx.addFont("N", fx.parse("<< /Type /Font /Subtype /Type1 /BaseFont /Foo " + widths +
                            " /Encoding << /Differences [32 /a 33 /b] >> >>"));
+  fx.addFont("V", fx.parse("<< /Type /Font /Subtype /Type1 /BaseFont /Foo " + widths +
+                           " /Encoding << /Differences [32 /visiblespace] >> >>"));
+  fx.addFont("T", withMap(trueType.c_str(), "1 beginbfchar <20> <2423> endbfchar"));
+  // A map that leaves code 32 out: the encoding still names it the blank.
+  fx.addFont("M", withMap(trueType.c_str(), "1 beginbfchar <21> <0041> endbfchar"));
   const struct {
     const char* key;
-    double blank;
-  } cases[] = {{"D", 0.3}, {"U", 0.5}, {"B", 0.6}, {"N", 0.6}};
+    double blank;  // 0: none known
+    double widthOfSpace;
+  } cases[] = {{"D", 0.3, 0.3}, {"U", 0.5, 0.5}, {"B", 0.6, 0.6}, {"N", 0, 0.5},
+               {"V", 0, 0.5},   {"T", 0, 0.5},   {"M", 0.6, 0.6}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
     auto font = vq::VQPDFFont::NewFontWithDictionary(fx.font(c.key), c.key);
     ASSERT_TRUE(font);
     EXPECT_DOUBLE_EQ(font->bankSpaceCharWidth, c.blank);
-    EXPECT_DOUBLE_EQ(font->widthOfSpace(), c.blank);
+    EXPECT_DOUBLE_EQ(font->widthOfSpace(), c.widthOfSpace);
   }
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/OutputText.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -51,7 +52,9 @@ std::string cidString(const std::string& text) {
 // A one-page PDF whose /F1 is a Type 0 font over an embedded TrueType
 // program (Identity-H, CIDFontType2) with a ToUnicode map, /F2 Courier,
 // /F3 the same program with a map that names no blank (a subset without one),
-// and /F4 Helvetica.
+// /F4 Helvetica, and /F5 and /F6 Times faces whose code 32 draws some other
+// glyph half an em wide (525 thousandths), as TeX's T1 fonts draw a visible
+// blank there: /F5 names it so in its encoding, /F6 maps it to U+2423.
 std::string CIDFontPage(const std::string& content) {
   std::vector<std::pair<uint32_t, uint16_t>> advances;
   std::string widths;
@@ -78,8 +81,7 @@ std::string CIDFontPage(const std::string& content) {
       "<< /Type /Catalog /Pages 2 0 R >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R /F2 10 0 R /F3 11 0 R /F4 "
-      "13 0 R "
-      ">> >> "
+      "13 0 R /F5 14 0 R /F6 15 0 R >> >> "
       "/Contents 4 0 R >>",
       vqtest::PDFStream(content),
       "<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+GapSans /Encoding /Identity-H /DescendantFonts [6 0 R] "
@@ -96,6 +98,14 @@ std::string CIDFontPage(const std::string& content) {
       "/ToUnicode 12 0 R >>",
       vqtest::PDFStream(toUnicode(noBlank, kCIDCharacters.size() - 1)),
       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /FirstChar 32 /LastChar 32 /Widths [525] "
+      "/Encoding << /Differences [32 /visiblespace] >> >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /FirstChar 32 /LastChar 32 /Widths [525] "
+      "/Encoding /WinAnsiEncoding /ToUnicode 16 0 R >>",
+      vqtest::PDFStream("/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                        "1 begincodespacerange <00> <FF> endcodespacerange\n"
+                        "1 beginbfchar <20> <2423> endbfchar 1 beginbfrange <21> <7E> <0021> endbfrange\n"
+                        "endcmap CMapName currentdict /CMap defineresource pop end end"),
   });
 }
 
@@ -145,6 +155,9 @@ std::string TextOf(const fs::path& out, const std::string& format) {
     collect(readZipped("xl/sharedStrings.xml"), "si", ".//t");
   } else if (format == "pptx") {
     collect(readZipped("ppt/slides/slide1.xml"), "a:p", ".//a:t");
+  } else if (format == "csv") {
+    // Its tables' fields, a row a line.
+    text = vqtest::OutputText(out, format);
   } else {
     std::ifstream in(out, std::ios::binary);
     text.assign(std::istreambuf_iterator<char>(in), {});
@@ -204,6 +217,16 @@ std::string LinesDrawnBackwards(const std::vector<std::pair<int, int>>& sizesAnd
   return content + "ET";
 }
 
+// Lines in the Times faces whose code 32 is no blank, their words set
+// apart by positioning alone, by TeX's tight word gaps from 0.18 em up.
+std::string VisibleBlankFaceLines() {
+  std::string content = "BT 72 700 Td 14 TL\n";
+  for (int face : {5, 6})
+    for (int gap : {180, 223, 250, 288})
+      content += fmt::format("/F{} 10 Tf [(tight) {} (f{}gap{}) {} (apart)] TJ T*\n", face, -gap, face, gap, -gap);
+  return content + "ET";
+}
+
 struct GapCase {
   const char* name;
   std::string pdf;
@@ -255,6 +278,10 @@ std::vector<GapCase> Cases() {
     for (const char* kind : {"blanks", "numbers", "spacing", "composite"}) lines.push_back({kind, c.name, "apart"});
     cases.push_back({c.label, CIDFontPage(CondensedLines(c.percent, c.size, c.name)), lines});
   }
+  std::vector<std::vector<std::string>> tight;
+  for (int face : {5, 6})
+    for (int gap : {180, 223, 250, 288}) tight.push_back({"tight", fmt::format("f{}gap{}", face, gap), "apart"});
+  cases.push_back({"tight gaps in a face whose code 32 is no blank", CIDFontPage(VisibleBlankFaceLines()), tight});
   cases.push_back({"condensed words drawn backwards",
                    CIDFontPage(LinesDrawnBackwards({{8, 20}, {10, 30}, {20, 30}})),
                    {Split("backwards s8tz20 line"), Split("backwards s10tz30 line"), Split("backwards s20tz30 line")},
@@ -273,7 +300,7 @@ TEST(WordGapsEndToEnd, EveryFormatKeepsTheWordsApart) {
     std::ofstream(pdf, std::ios::binary) << c.pdf;
     if (const char* keep = std::getenv("VQ_KEEP_FIXTURES"))
       fs::copy_file(pdf, fs::path(keep) / pdf.filename(), fs::copy_options::overwrite_existing);
-    for (const char* format : {"docx", "xlsx", "pptx", "txt", "html", "rtf"}) {
+    for (const char* format : {"docx", "xlsx", "csv", "pptx", "txt", "html", "rtf"}) {
       if (!c.slides && std::string(format) == "pptx") continue;
       SCOPED_TRACE(format);
       const fs::path out = scratch / fmt::format("case{}.{}", k, format);
