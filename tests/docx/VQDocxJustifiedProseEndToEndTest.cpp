@@ -80,7 +80,6 @@ struct WrittenParagraph {
   std::string text, jc;
   double firstLine = 0;
   size_t tabs = 0;
-  double widening = 0;  // the runs' letter spacing that widens them, in twips
 };
 
 std::vector<WrittenParagraph> TextParagraphs(const std::string& mainPart) {
@@ -92,8 +91,6 @@ std::vector<WrittenParagraph> TextParagraphs(const std::string& mainPart) {
     for (const auto& t : node.node().select_nodes(".//w:r/w:t")) p.text += t.node().text().get();
     if (p.text.find_first_not_of(' ') == std::string::npos) continue;
     p.tabs = node.node().select_nodes(".//w:r/w:tab").size();
-    for (const auto& r : node.node().select_nodes(".//w:r/w:rPr/w:spacing"))
-      p.widening += std::max(0.0, r.node().attribute("w:val").as_double());
     const pugi::xml_node pPr = node.node().child("w:pPr");
     p.jc = pPr.child("w:jc").attribute("w:val").value();
     p.firstLine = pPr.child("w:ind").attribute("w:firstLine").as_double();
@@ -107,9 +104,11 @@ TEST(VQDocxJustifiedProseEndToEnd, EachParagraphOfThePageIsOneJustifiedParagraph
   const auto paragraphs = TextParagraphs(vqtest::ConvertToMainPart(JustifiedPDF(), dir));
   ASSERT_EQ(paragraphs.size(), 2u);
 
+  // The hyphen that breaks "material" is a soft one: the word reads whole,
+  // and the line still breaks there.
   EXPECT_EQ(paragraphs[0].text,
             "Justified prose is set so that every line of the paragraph fills the column from edge to edge, its "
-            "word gaps growing a little where the line is material enough to need it, and shrinking where the "
+            "word gaps growing a little where the line is mate\u00ADrial enough to need it, and shrinking where the "
             "words would not otherwise fit in the measure of the column it stands in.");
   // The hyphen before a capital is the text's own: it stays, and the words
   // either side of it join.
@@ -119,13 +118,44 @@ TEST(VQDocxJustifiedProseEndToEnd, EachParagraphOfThePageIsOneJustifiedParagraph
   for (const auto& p : paragraphs) {
     EXPECT_EQ(p.jc, "both") << p.text;
     EXPECT_EQ(p.tabs, 0u) << p.text;
-    // The word processor stretches the blanks of a justified line itself:
-    // blanks that kept the page's stretch too would fit fewer words on a
-    // line and make the paragraph longer than the page has it.
-    EXPECT_LT(p.widening, kAdvance * 20) << p.text;
   }
   EXPECT_EQ(paragraphs[0].firstLine, 0);
   EXPECT_NEAR(paragraphs[1].firstLine, kIndent * 20, 20);
+}
+
+// Laid out again by a word processor, the paragraphs break their lines where
+// the page does: the measure is the page's and the blanks keep its stretch.
+TEST(VQDocxJustifiedProseEndToEnd, WordProcessorBreaksTheLinesWhereThePageDoes) {
+  for (const char* tool : {"soffice", "pdftotext"})
+    if (vqtest::runCommand(std::string("command -v ") + tool + " > /dev/null") != 0)
+      GTEST_SKIP() << tool << " is not installed";
+  vqtest::ScratchDir dir;
+  ASSERT_FALSE(vqtest::ConvertToMainPart(JustifiedPDF(), dir).empty());
+  ASSERT_EQ(vqtest::libreOfficePageCounts({dir / "out.docx"}, dir.path()), std::vector<int>{1});
+  std::string text;
+  vqtest::runCommand("pdftotext -layout -enc UTF-8 " + vqtest::quoted(dir / "out" / "out.pdf") + " -", &text);
+  // Each line as its words, one blank apart: the layout keeps a justified
+  // line's wider gaps.
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string joined;
+    for (std::string word; words >> word;) joined += (joined.empty() ? "" : " ") + word;
+    if (!joined.empty()) lines.push_back(joined);
+  }
+  std::vector<std::string> expected = kFirst;
+  for (const char* line : {"A second paragraph starts with an indent of non-",
+                           "English words kept whole, and it runs on over", "lines before it ends here."})
+    expected.push_back(line);
+  ASSERT_EQ(lines.size(), expected.size()) << text;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    // The hyphen shown at a soft hyphen's break may come out as the soft
+    // hyphen itself.
+    std::string line = lines[i];
+    if (line.ends_with("\u00AD")) line = line.substr(0, line.size() - 2) + "-";
+    EXPECT_EQ(line, expected[i]);
+  }
 }
 
 // Lines condensed by another horizontal scaling are set apart on purpose:

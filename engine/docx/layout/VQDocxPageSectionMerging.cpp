@@ -22,10 +22,6 @@ using docxmeasure::rightOf;
 using ParagraphArray = VQDocxPageSection::ParagraphArray;
 using LinePtr = std::shared_ptr<VQDocxRunTextLine>;
 
-// How much wider than the page's a merged paragraph's lines may come out
-// in the word processor's face and still hold the same words.
-constexpr double kMergedLineSlack = 0.05;
-
 // A gap between words of more blanks than this sets cells apart: justified
 // lines stretch their blanks to twice their width, seldom more.
 constexpr double kWideGapBlanks = 4;
@@ -240,22 +236,19 @@ std::string withoutLastCharacter(std::string text) {
   return text;
 }
 
-// The line without the hyphen its last run ends with, made on copies as
-// lineWithBlankBehind is: the word goes on whole on the next line.
-LinePtr lineWithoutHyphenBehind(const VQDocxRunTextLine& line) {
+// The line with the hyphen its last run ends with made a soft hyphen, on
+// copies as lineWithBlankBehind is. The run keeps its width: a soft hyphen
+// at a line end is drawn as the hyphen was.
+LinePtr lineWithSoftHyphenBehind(const VQDocxRunTextLine& line) {
+  static const std::string kSoftHyphen = "\u00AD";
   auto copy = std::make_shared<VQDocxRunTextLine>(line);
   VQDocxRunText::Array runs = line.runTextArray();
-  const std::string text = withoutLastCharacter(runs.back()->runText());
-  if (text.empty() && runs.size() > 1) {
-    runs.pop_back();
-  } else {
-    runs.back() = runs.back()->clone();
-    runs.back()->setRunText(text);
-  }
-  copy->setRunTextArray(std::move(runs));
-  const std::string& hyphenRun = line.runTextArray().back()->runText();
+  const std::string& hyphenRun = runs.back()->runText();
   const std::string hyphen = hyphenRun.substr(withoutLastCharacter(hyphenRun).size());
-  if (copy->lineText.ends_with(hyphen)) copy->lineText = withoutLastCharacter(copy->lineText);
+  runs.back() = runs.back()->clone();
+  runs.back()->setRunText(withoutLastCharacter(hyphenRun) + kSoftHyphen);
+  copy->setRunTextArray(std::move(runs));
+  if (copy->lineText.ends_with(hyphen)) copy->lineText = withoutLastCharacter(copy->lineText) + kSoftHyphen;
   return copy;
 }
 
@@ -387,6 +380,12 @@ std::shared_ptr<VQDocxParagraph> VQDocxPageSection::mergeParagraphs(const Paragr
     total += roomOf(*paragraph);
   }
 
+  // Where the lines end as the page draws them, before blanks are added
+  // behind them for the joins.
+  double textRight = -std::numeric_limits<double>::infinity();
+  for (const auto& line : lines)
+    if (std::isfinite(rightOf(line->lineFrame))) textRight = std::max(textRight, rightOf(line->lineFrame));
+
   // Words at the end of one line and the start of the next stay apart, in
   // every alphabet, except between characters of writing that sets no blank
   // between words (Chinese, Japanese), where Word sets none either.
@@ -404,7 +403,11 @@ std::shared_ptr<VQDocxParagraph> VQDocxPageSection::mergeParagraphs(const Paragr
     const auto hyphen = VQConverterUtilities::LineEndHyphenJoin(
         !lineText.empty() && lineText.back() == end.back() ? lineText : end,
         !nextText.empty() && nextText.front() == start.front() ? nextText : start);
-    if (hyphen == VQConverterUtilities::HyphenJoin::Drop) lines[i] = lineWithoutHyphenBehind(line);
+    // A hyphen that breaks a word becomes a soft one: the word reads whole
+    // where the text flows on, and the line still breaks there with its
+    // hyphen shown, as the page has it. In a table cell the hyphen stays as
+    // drawn: cells hold compounds and codes more than broken words.
+    if (hyphen == VQConverterUtilities::HyphenJoin::Drop && sectionArea != 1) lines[i] = lineWithSoftHyphenBehind(line);
     if (hyphen != VQConverterUtilities::HyphenJoin::None) continue;
     if (isBlankCharacter(end.back()) || isBlankCharacter(start.front())) continue;
     if (VQConverterUtilities::BreaksWithoutBlank(end.back()) && VQConverterUtilities::BreaksWithoutBlank(start.front()))
@@ -431,12 +434,8 @@ std::shared_ptr<VQDocxParagraph> VQDocxPageSection::mergeParagraphs(const Paragr
       const double firstLine = twentiethsDown(first->pProperty.ind.left - p.ind.left);
       if (std::isfinite(firstLine)) p.ind.firstLine = static_cast<float>(firstLine);
     }
-    // The lines are set again in the word processor's face, which may come
-    // out a little wider than the page's: a line that no longer fits pushes
-    // a word on and the paragraph grows a line. A share of the measure more
-    // (where the column has it) keeps the page's lines whole.
-    const double slack = kMergedLineSlack * merged->contentFrame.size.width;
-    const double room = rightOf(merged->columnFrame) - rightOf(merged->contentFrame) - std::max(slack, 0.0);
+    const double room =
+        rightOf(merged->columnFrame) - (std::isfinite(textRight) ? textRight : rightOf(merged->contentFrame));
     if (room > 3 && std::isfinite(room)) p.ind.right = static_cast<float>(std::max(0.0, twentiethsDown(room - 3)));
   }
   merged->pProperty = p;
@@ -472,6 +471,10 @@ bool VQDocxPageSection::canBeExtendWidth(const ParagraphArray& run, int textAlig
         break;
       case 2:
         if (fp.size.width + w < united.size.width + 0.5) return false;
+        // Centred lines fill the column's width before they wrap: a line
+        // that the next word and a blank would not have widened past it
+        // ended its paragraph (a title, an author, a date).
+        if (fp.size.width + blankWidthOf(*lp) + w <= run[j - 1]->columnFrame.size.width) return false;
         break;
       case 0:
       case 3:

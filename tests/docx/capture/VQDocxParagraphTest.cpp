@@ -151,8 +151,9 @@ TEST(VQDocxParagraph, WriteGroupsJoinSpaceTabOrMergeNeighbours) {
   const Case cases[] = {
       {"tight: joined, gap shared", 0.5, 20, false, {"ab", "cd"}, "abcd", 0.25, 0.25},
       {"wide gap on one line: a tab", 40, 20, false, {"ab", "<tab>", "cd"}, "ab\tcd", 0, 0},
-      // The word processor stretches a wrapped line's blanks itself.
-      {"wide gap among wrapped lines: a blank of its own width", 40, 20, true, {"ab ", "cd"}, "ab cd", 0, 0},
+      // A wrapped line's blanks keep the page's stretch, so that each line
+      // is as wide as the page's and breaks where the page breaks it.
+      {"wide gap among wrapped lines: a blank as wide as the gap", 40, 20, true, {"ab ", "cd"}, "ab cd", 37, 0},
       {"narrow gap among wrapped lines: a narrowed blank", 1.5, 20, true, {"ab ", "cd"}, "ab cd", -1.5, 0},
       {"overlap with equal formatting: merged", -18, 20, false, {"abcd"}, "abcd", -18, 0},
   };

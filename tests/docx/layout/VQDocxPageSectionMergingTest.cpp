@@ -348,10 +348,9 @@ TEST(VQDocxPageSectionMerging, MergedParagraphProperties) {
   EXPECT_EQ(merged->pProperty.jc, 0);
   EXPECT_FLOAT_EQ(merged->pProperty.ind.left, 0);
   EXPECT_FLOAT_EQ(merged->pProperty.ind.firstLine, 20);
-  // 400 - 383 (the blank that keeps the second line's last word apart from
-  // the next line widens its text by 3 pt) leaves less than the twentieth of
-  // the measure the word processor's face may need: no right indent.
-  EXPECT_FLOAT_EQ(merged->pProperty.ind.right, 0);
+  // The measure ends 3 pt past the lines as drawn (400 - 380 - 3), not past
+  // the blank that keeps the second line's last word apart from the next.
+  EXPECT_FLOAT_EQ(merged->pProperty.ind.right, 17);
   EXPECT_TRUE(merged->breakColumn);
   EXPECT_FALSE(merged->sectProperty.shouldWrite);
   EXPECT_TRUE(AllFinite(merged->pProperty));
