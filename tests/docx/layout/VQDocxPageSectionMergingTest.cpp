@@ -336,6 +336,27 @@ TEST(VQDocxPageSectionMerging, LinesJoinWithABlankUnlessTheirWritingSetsNone) {
   }
 }
 
+// Letters kerned into each other (a logo's) are condensed runs of one
+// character, which a reader sets at their own width: the measure leaves the
+// line that much more room, so that it still holds its words.
+TEST(VQDocxPageSectionMerging, TheMeasureHoldsALineWithKernedLetters) {
+  VQDocxPageSection section;
+  auto second = [] { return TextParagraph({.text = "the last", .width = 100, .top = 114, .room = 14}); };
+  const auto plain =
+      section.mergeParagraphs({TextParagraph({.text = "LAtext", .width = 380, .top = 100, .room = 14}), second()}, 0);
+  // "L" and "A" overlap by 3 pt: each is condensed by half of it.
+  const auto kerned = section.mergeParagraphs(
+      {ParagraphOfRuns(
+           {TextRunAt("L", 0, 6, 100, 12), TextRunAt("A", 3, 5, 100, 12), TextRunAt("text", 8, 372, 100, 12)},
+           {.width = 380, .top = 100, .room = 14}),
+       second()},
+      0);
+  ASSERT_EQ(plain->lineArray.size(), 2u);
+  ASSERT_EQ(kerned->lineArray.size(), 2u);
+  EXPECT_FLOAT_EQ(plain->pProperty.ind.right, 17);
+  EXPECT_NEAR(kerned->pProperty.ind.right, 14, 0.05);
+}
+
 TEST(VQDocxPageSectionMerging, MergedParagraphProperties) {
   VQDocxPageSection section;
   // The first line indented 20 pt, the others at the column's edge; the
