@@ -3,7 +3,6 @@
 #include <unicode/utf8.h>
 
 #include <cstdlib>
-#include <map>
 #include <optional>
 #include <set>
 
@@ -109,22 +108,10 @@ class OutlineReader {
     }
     if (!dest.isArray() || dest.size() == 0) return {};
     const pdf::Object target = dest.at(0);
-    if (target.isDictionary()) {
-      // Pages are numbered once, at the first destination that names a page
-      // object: a document without an outline never reads its pages here.
-      if (!pageNumbers_) {
-        pageNumbers_.emplace();
-        for (int n = 1; n <= document_.pageCount(); ++n) {
-          if (auto page = document_.page(n)) {
-            const pdf::Object dict = page->dictionary();
-            if (dict.id().isIndirect()) pageNumbers_->emplace(keyOf(dict), n);
-          }
-        }
-      }
-      auto it = pageNumbers_->find(keyOf(target));
-      if (it != pageNumbers_->end()) return {it->second};
-      return {};
-    }
+    // A page object is named by its number in the page tree, which the
+    // tree's nodes tell without reading the pages themselves.
+    if (const pdf::ObjectId id = target.id(); id.isIndirect())
+      if (const int number = document_.pageNumberOf(id); number > 0) return {number};
     // Some producers give a 0-based page index instead of a page object.
     if (auto index = target.integer(); index && *index >= 0 && *index < document_.pageCount()) return {*index + 1};
     return {};
@@ -132,7 +119,6 @@ class OutlineReader {
 
   const pdf::Document& document_;
   pdf::Object catalog_;
-  std::optional<std::map<ObjectKey, int>> pageNumbers_;
   std::set<ObjectKey> visited_;
   std::vector<VQPDFOutlineItem> items_;
 };

@@ -442,6 +442,59 @@ std::shared_ptr<const std::vector<QPDFObjGen>> walkPageIds(Document::Impl& impl,
   return impl.pageIds;
 }
 
+// The tree's pages by object number, numbered in order, from its nodes
+// alone: the kids of a node that lists as many kids as its count are taken
+// as pages, as the page count was, and are not read (in a damaged tree that
+// lists a node there, the pages below it go unnamed). nullopt where the
+// nodes do not lead to `pageCount` pages (the whole tree is read then).
+std::optional<std::map<QPDFObjGen, int>> pageNumbersFromNodes(QPDF& q, const FileBytes& file, int pageCount,
+                                                              uint64_t& read) {
+  QPDFObjectHandle root = q.getRoot().getKey("/Pages");
+  if (!isTreeNode(root)) return std::nullopt;
+  std::map<QPDFObjGen, int> numbers;
+  std::set<QPDFObjGen> nodes;
+  if (root.isIndirect()) nodes.insert(root.getObjGen());
+  struct Step {
+    QPDFObjectHandle node;
+    int next;
+  };
+  std::vector<Step> stack{{root, 0}};
+  int number = 0;
+  // A page listed twice keeps its first number.
+  auto numberPage = [&](const QPDFObjectHandle& page) {
+    ++number;
+    if (page.isIndirect()) numbers.emplace(page.getObjGen(), number);
+  };
+  while (!stack.empty()) {
+    if (number > pageCount || stack.size() > static_cast<size_t>(kMostTreeDepth)) return std::nullopt;
+    QPDFObjectHandle node = stack.back().node;
+    QPDFObjectHandle kids = node.getKey("/Kids");
+    const int n = kids.getArrayNItems();
+    if (stack.back().next == 0) {
+      if (const auto count = countEntry(node); count && n == *count) {
+        for (int i = 0; i < n; ++i) numberPage(kids.getArrayItem(i));
+        stack.pop_back();
+        continue;
+      }
+    }
+    if (stack.back().next >= n) {
+      stack.pop_back();
+      continue;
+    }
+    QPDFObjectHandle kid = readable(q, kids.getArrayItem(stack.back().next++), file);
+    ++read;
+    if (!kid.isDictionary()) continue;
+    if (!isTreeNode(kid)) {
+      numberPage(kid);
+      continue;
+    }
+    if (kid.isIndirect() && !nodes.insert(kid.getObjGen()).second) return std::nullopt;
+    stack.push_back({kid, 0});
+  }
+  if (number != pageCount) return std::nullopt;
+  return numbers;
+}
+
 }  // namespace
 
 Object Document::Impl::pageObject(int number) {
@@ -461,6 +514,50 @@ Object Document::Impl::pageObject(int number) {
     if (Instance* own = ownInstance(q.get()); own && own->lastPage == number) own->lastPageObject = found;
   }
   return Object::Impl::wrap(found, q);
+}
+
+int Document::pageNumberOf(const ObjectId& id) const {
+  if (!id.isIndirect()) return 0;
+  Impl& impl = *impl_;
+  std::shared_ptr<const std::map<QPDFObjGen, int>> numbers;
+  {
+    std::lock_guard<std::mutex> lock(impl.mutex);
+    numbers = impl.pageNumbers;
+  }
+  if (!numbers) {
+    std::map<QPDFObjGen, int> built;
+    if (auto q = impl.instance()) {
+      try {
+        const FileBytes file{impl.path, impl.repairedBytes.get()};
+        std::shared_ptr<const std::vector<QPDFObjGen>> ids;
+        {
+          std::lock_guard<std::mutex> lock(impl.mutex);
+          ids = impl.pageIds;
+        }
+        std::optional<std::map<QPDFObjGen, int>> fromNodes;
+        if (!ids) {
+          uint64_t read = 0;
+          fromNodes = pageNumbersFromNodes(*q, file, impl.pageCount, read);
+          impl.treeObjectsRead += read;
+        }
+        if (fromNodes) {
+          built = std::move(*fromNodes);
+        } else {
+          if (!ids) ids = walkPageIds(impl, *q, file);
+          const size_t pages = std::min(ids->size(), static_cast<size_t>(std::max(impl.pageCount, 0)));
+          for (size_t k = 0; k < pages; ++k)
+            if ((*ids)[k].isIndirect()) built.emplace((*ids)[k], static_cast<int>(k) + 1);
+        }
+      } catch (...) {
+        built.clear();
+      }
+    }
+    std::lock_guard<std::mutex> lock(impl.mutex);
+    if (!impl.pageNumbers) impl.pageNumbers = std::make_shared<const std::map<QPDFObjGen, int>>(std::move(built));
+    numbers = impl.pageNumbers;
+  }
+  const auto it = numbers->find(QPDFObjGen(id.number, id.generation));
+  return it == numbers->end() ? 0 : it->second;
 }
 
 Document::Impl::Instance* Document::Impl::ownInstance(const QPDF* q) {

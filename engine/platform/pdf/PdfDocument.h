@@ -54,6 +54,11 @@ class Document : public std::enable_shared_from_this<Document> {
 
   // 1-based; nullopt outside 1..pageCount().
   std::optional<Page> page(int number) const;
+  // The number (1-based) of the page whose dictionary is object `id`, or 0
+  // when no page is. Found from the page tree's nodes: the pages themselves
+  // are not read, so naming pages (an outline's destinations) costs the
+  // nodes, not every page of a long document.
+  int pageNumberOf(const ObjectId& id) const;
 
   // The file a whole-page renderer opens to draw this document's pages. A
   // document read with repairs (objects found by scanning, a cross-reference

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -90,6 +91,9 @@ struct Document::Impl {
   // instance then finds a page by its number. A page that is no indirect
   // object is listed as 0 0. Null until then.
   std::shared_ptr<const std::vector<QPDFObjGen>> pageIds;
+  // The page numbers by object number and generation, once asked for
+  // (Document::pageNumberOf). Null until then.
+  std::shared_ptr<const std::map<QPDFObjGen, int>> pageNumbers;
 
   // The work done, for tests: qpdf instances opened, and page-tree objects
   // looked at while finding pages.

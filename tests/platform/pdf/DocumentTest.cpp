@@ -263,6 +263,24 @@ std::string writePageTree(const std::filesystem::path& path, const TreeNode& tre
 
 }  // namespace
 
+namespace {
+
+// A tree of `depth` levels of nodes with `fanout` kids each, its pages marked
+// 1, 2, ... in order.
+TreeNode balancedTree(int fanout, int depth, int& mark) {
+  std::vector<TreeNode> kids;
+  for (int k = 0; k < fanout; ++k) kids.push_back(depth == 1 ? P(++mark) : balancedTree(fanout, depth - 1, mark));
+  return N(std::move(kids));
+}
+
+std::vector<TreeNode> flatPages(int count) {
+  std::vector<TreeNode> pages;
+  for (int k = 1; k <= count; ++k) pages.push_back(P(k));
+  return pages;
+}
+
+}  // namespace
+
 // Pages are found by their counts where the tree is sound, and through a
 // whole reading of it where the counts disagree with what the tree holds.
 TEST(Document, PageTreesReadOnTheirCounts) {
@@ -303,6 +321,43 @@ TEST(Document, PageTreesReadOnTheirCounts) {
       auto page = doc->page(static_cast<int>(k + 1));
       ASSERT_TRUE(page);
       EXPECT_EQ(page->dictionary().get("Mark").integer(), c.marks[k]) << "page " << k + 1;
+    }
+  }
+}
+
+// A page object is named by its number from the tree's nodes, without
+// reading the pages (an outline names thousands of them): in agreement with
+// the pages found by number, where the counts hold and where they lie.
+TEST(Document, PageObjectsAreNumberedFromTheTreeNodes) {
+  struct Case {
+    const char* name;
+    TreeNode tree;
+    std::map<int, int> counts;
+  };
+  int mark = 0;
+  const Case cases[] = {
+      {"flat", N({P(1), P(2), P(3)}), {}},
+      {"nested and uneven", N({N({P(1), N({P(2), P(3)})}), P(4), N({P(5)})}), {}},
+      {"balanced, 4,096 pages", balancedTree(4, 6, mark), {}},
+      {"lower count too high", N({N({P(1), P(2)}), N({P(3)})}), {{1, 3}, {0, 4}}},
+      {"flat tree, root count too low", N({P(1), P(2), P(3)}), {{0, 2}}},
+  };
+  vqtest::ScratchDir dir;
+  int file = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto doc = Document::open(writePageTree(dir / fmt::format("numbered{}.pdf", file++), c.tree, c.counts), "");
+    ASSERT_TRUE(doc);
+    auto& impl = doc->impl();
+    const uint64_t before = impl.treeObjectsRead;
+    EXPECT_EQ(doc->pageNumberOf(doc->catalog().id()), 0);  // no page
+    const uint64_t read = impl.treeObjectsRead - before;
+    if (doc->pageCount() > 1000) EXPECT_LT(read, static_cast<uint64_t>(doc->pageCount()) / 2);
+    EXPECT_EQ(doc->pageNumberOf(doc->catalog().get("Pages").id()), 0);
+    for (int k = 1; k <= doc->pageCount(); ++k) {
+      const vq::pdf::ObjectId id = doc->page(k)->dictionary().id();
+      ASSERT_TRUE(id.isIndirect());
+      ASSERT_EQ(doc->pageNumberOf(id), k) << "page " << k;
     }
   }
 }
@@ -383,24 +438,6 @@ TEST(Document, LongDocumentsReadRightAcrossFreshInstances) {
   EXPECT_EQ(kept.get("Mark").integer(), 1);
   EXPECT_EQ(kept.get("MediaBox").elements().size(), 4u);
 }
-
-namespace {
-
-// A tree of `depth` levels of nodes with `fanout` kids each, its pages marked
-// 1, 2, ... in order.
-TreeNode balancedTree(int fanout, int depth, int& mark) {
-  std::vector<TreeNode> kids;
-  for (int k = 0; k < fanout; ++k) kids.push_back(depth == 1 ? P(++mark) : balancedTree(fanout, depth - 1, mark));
-  return N(std::move(kids));
-}
-
-std::vector<TreeNode> flatPages(int count) {
-  std::vector<TreeNode> pages;
-  for (int k = 1; k <= count; ++k) pages.push_back(P(k));
-  return pages;
-}
-
-}  // namespace
 
 // Finding a page costs the nodes on its way down, whatever its number, and
 // reading a document from end to end costs the same per page however long
