@@ -3,9 +3,11 @@
 #include <unicode/utf8.h>
 
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <set>
 
+#include "platform/pdf/PdfDetachedReader.h"
 #include "platform/text/VQIcu.h"
 
 namespace vq {
@@ -20,74 +22,62 @@ std::shared_ptr<VQPDFOutLineManager> gInstance;
 constexpr int kMaxDepth = 64;
 constexpr size_t kMaxItems = 100000;
 constexpr int kMaxNameTreeDepth = 32;
+constexpr size_t kMaxNames = 1000000;
 
 using ObjectKey = std::pair<int, int>;
 
 ObjectKey keyOf(const pdf::Object& o) { return {o.id().number, o.id().generation}; }
 
-// Looks a name up in a name tree (Names pairs in leaves, Kids below).
-pdf::Object lookUpNameTree(const pdf::Object& node, const std::string& name, int depth, std::set<ObjectKey>& seen) {
-  if (!node.isDictionary() || depth > kMaxNameTreeDepth) return {};
-  if (node.id().isIndirect() && !seen.insert(keyOf(node)).second) return {};
-  const pdf::Object names = node.get("Names");
-  if (names.isArray()) {
-    for (size_t k = 0; k + 1 < names.size(); k += 2) {
-      const auto key = names.at(k).bytes();
-      if (key && *key == name) return names.at(k + 1);
-    }
-  }
-  const pdf::Object kids = node.get("Kids");
-  for (size_t k = 0; k < kids.size(); ++k) {
-    const pdf::Object kid = kids.at(k);
-    const pdf::Object limits = kid.isDictionary() ? kid.get("Limits") : pdf::Object();
-    if (limits.isArray() && limits.size() == 2) {
-      const auto lo = limits.at(0).bytes();
-      const auto hi = limits.at(1).bytes();
-      if (lo && hi && (name < *lo || name > *hi)) continue;
-    }
-    pdf::Object found = lookUpNameTree(kid, name, depth + 1, seen);
-    if (!found.isNull()) return found;
-  }
-  return {};
-}
-
+// Reads the outline's objects through a reader of their own (see
+// pdf::DetachedReader): an outline of thousands of items and destinations
+// spread over a long document would otherwise leave most of its objects in
+// the memory of the instance that reads the pages.
 class OutlineReader {
  public:
-  explicit OutlineReader(const pdf::Document& document) : document_(document) { catalog_ = document.catalog(); }
+  explicit OutlineReader(const pdf::Document& document) : document_(document), reader_(document) {
+    catalog_ = reader_.catalog();
+  }
 
   std::vector<VQPDFOutlineItem> read() {
-    const pdf::Object outlines = catalog_.get("Outlines");
-    if (outlines.isDictionary()) walk(outlines.get("First"), 0);
+    const pdf::Object outlines = get(catalog_, "Outlines");
+    if (outlines.isDictionary()) walk(reader_.entry(outlines, "First"), 0);
     return std::move(items_);
   }
 
  private:
-  void walk(pdf::Object item, int depth) {
+  // An entry of a dictionary, a reference read through the reader.
+  pdf::Object get(const pdf::Object& dictionary, const char* key) { return reader_.get(dictionary, key); }
+  pdf::Object at(const pdf::Object& array, size_t index) { return reader_.resolve(array.at(index)); }
+
+  // `reference` names the first item of a list (itself, when it is direct).
+  void walk(pdf::Object reference, int depth) {
     if (depth > kMaxDepth) return;
-    while (item.isDictionary() && items_.size() < kMaxItems) {
+    while (items_.size() < kMaxItems) {
+      const pdf::Object item = reader_.resolve(reference);
+      if (!item.isDictionary()) return;
       // An item met twice means the First/Next links form a loop.
-      if (item.id().isIndirect() && !visited_.insert(keyOf(item)).second) return;
+      if (reference.id().isIndirect() && !visited_.insert(keyOf(reference)).second) return;
       items_.push_back(makeItem(item, depth));
-      walk(item.get("First"), depth + 1);
-      item = item.get("Next");
+      walk(reader_.entry(item, "First"), depth + 1);
+      reference = reader_.entry(item, "Next");
     }
   }
 
   VQPDFOutlineItem makeItem(const pdf::Object& item, int depth) {
     VQPDFOutlineItem out;
-    const pdf::Object title = item.get("Title");
+    const pdf::Object title = get(item, "Title");
     if (title.isString()) out.Title = title.text();
     out.Indent = depth;
-    if (auto count = item.get("Count").integer()) out.Count = std::llabs(*count);
+    if (auto count = get(item, "Count").integer()) out.Count = std::llabs(*count);
 
-    const pdf::Object dest = item.get("Dest");
-    const pdf::Object action = item.get("A");
+    const pdf::Object dest = get(item, "Dest");
+    const pdf::Object action = get(item, "A");
     if (!dest.isNull()) {
       out.Action = VQPDFOutlineAction{"GoTo", pageOf(dest)};
     } else if (action.isDictionary()) {
       VQPDFOutlineAction a;
-      a.S = action.get("S").name().value_or("");
-      if (a.S == "GoTo") a.D = pageOf(action.get("D"));
+      a.S = get(action, "S").name().value_or("");
+      if (a.S == "GoTo") a.D = pageOf(get(action, "D"));
       out.Action = a;
     }
     return out;
@@ -98,13 +88,13 @@ class OutlineReader {
     // A named destination: PDF 1.1 Dests dictionary or the Dests name tree.
     for (int hop = 0; hop < 4 && (dest.isName() || dest.isString()); ++hop) {
       if (dest.isName()) {
-        dest = catalog_.get("Dests").get(*dest.name());
+        dest = get(get(catalog_, "Dests"), dest.name()->c_str());
       } else {
-        std::set<ObjectKey> seen;
-        dest = lookUpNameTree(catalog_.get("Names").get("Dests"), *dest.bytes(), 0, seen);
+        const auto found = namedDestinations().find(*dest.bytes());
+        dest = found == namedDestinations().end() ? pdf::Object() : reader_.resolve(found->second);
       }
       // Values may wrap the array in a dictionary under D.
-      if (dest.isDictionary()) dest = dest.get("D");
+      if (dest.isDictionary()) dest = get(dest, "D");
     }
     if (!dest.isArray() || dest.size() == 0) return {};
     const pdf::Object target = dest.at(0);
@@ -113,14 +103,49 @@ class OutlineReader {
     if (const pdf::ObjectId id = target.id(); id.isIndirect())
       if (const int number = document_.pageNumberOf(id); number > 0) return {number};
     // Some producers give a 0-based page index instead of a page object.
-    if (auto index = target.integer(); index && *index >= 0 && *index < document_.pageCount()) return {*index + 1};
+    if (auto index = reader_.resolve(target).integer(); index && *index >= 0 && *index < document_.pageCount())
+      return {*index + 1};
     return {};
   }
 
+  // The Dests name tree (Names pairs in its nodes, Kids below) as one table,
+  // read whole at the first name looked up: an outline of a long document
+  // names thousands of destinations, each of which would otherwise walk the
+  // tree from its root. A name listed twice keeps its first value that is
+  // not null.
+  const std::map<std::string, pdf::Object>& namedDestinations() {
+    if (!names_) {
+      names_.emplace();
+      std::set<ObjectKey> seen;
+      addNames(get(get(catalog_, "Names"), "Dests"), pdf::ObjectId{}, 0, seen);
+    }
+    return *names_;
+  }
+
+  void addNames(const pdf::Object& node, const pdf::ObjectId& id, int depth, std::set<ObjectKey>& seen) {
+    if (!node.isDictionary() || depth > kMaxNameTreeDepth || names_->size() >= kMaxNames) return;
+    if (id.isIndirect() && !seen.insert({id.number, id.generation}).second) return;
+    const pdf::Object names = get(node, "Names");
+    for (size_t k = 0; k + 1 < names.size(); k += 2) {
+      const pdf::Object value = names.at(k + 1);
+      // (A reference is taken as it is: reading it here would read every
+      // destination of the document.)
+      const bool null = !value.id().isIndirect() && value.isNull();
+      if (const auto key = at(names, k).bytes(); key && !null) names_->emplace(*key, value);
+    }
+    const pdf::Object kids = get(node, "Kids");
+    for (size_t k = 0; k < kids.size(); ++k) {
+      const pdf::Object kid = kids.at(k);
+      addNames(reader_.resolve(kid), kid.id(), depth + 1, seen);
+    }
+  }
+
   const pdf::Document& document_;
+  pdf::DetachedReader reader_;
   pdf::Object catalog_;
   std::set<ObjectKey> visited_;
   std::vector<VQPDFOutlineItem> items_;
+  std::optional<std::map<std::string, pdf::Object>> names_;
 };
 
 bool isRemovedFromTitle(UChar32 c) {
