@@ -92,11 +92,14 @@ VQFlowTextRoute VQFlowTextCapture::addText(VQFlowTextGlyph&& g) {
   if (!std::isfinite(textWidth)) textWidth = 0;
   const int64_t index = document_.takeRunIndex();
   // The same text drawn again over itself (type made bold by printing it
-  // twice, a little apart; a line drawn once stroked and once filled) is
-  // text once. Asked as each string comes, while its parts are at hand: at
-  // the page's end every run of the page was read from memory again.
+  // twice, a little apart; a line drawn once stroked and once filled; a
+  // caption drawn twice in two faces a point apart) is text once. Asked as
+  // each string comes, while its parts are at hand: at the page's end every
+  // run of the page was read from memory again.
+  const double size = typeSize(g.placement);
   if (overprints_.repeats(g.text, g.placement.topLeft.x, g.placement.topLeft.y,
-                          VQPDFOverprintFilter::ReachForType(typeSize(g.placement))))
+                          VQPDFOverprintFilter::ReachForGlyph(size, textWidth),
+                          VQPDFOverprintFilter::ReachForType(size)))
     return route;
   // Made from its parts in place: a page's runs are its glyphs.
   page.allRunTextArray.emplace_back(index, std::move(g.rProperty), g.placement, std::move(g.text), textWidth,

@@ -4,7 +4,6 @@
 #include <bit>
 #include <cmath>
 #include <functional>
-#include <initializer_list>
 #include <utility>
 
 namespace vq {
@@ -34,6 +33,13 @@ uint64_t keyOf(uint64_t text, uint64_t cell) { return spread(text ^ cell); }
 // Cells beyond this are no place on any page; such text is not filed.
 constexpr double kMostCell = 1e15;
 constexpr size_t kFirstSlots = 256;
+// The grid's cells, in points: wider than the reach of ordinary type, so
+// that a repeat lies in one of four cells, and narrow enough that a cell
+// holds a few glyphs of a line.
+constexpr double kCellSize = 8;
+// A reach is searched over at most this many cells across (a glyph a few
+// hundred points wide reaches no further).
+constexpr double kMostReach = 4 * kCellSize;
 
 }  // namespace
 
@@ -75,33 +81,37 @@ void VQPDFOverprintFilter::insert(const Slot& slot) {
   ++used_;
 }
 
-bool VQPDFOverprintFilter::repeats(std::string_view text, double x, double y, double reach) {
-  if (!(reach > 0) || !std::isfinite(reach)) return false;
-  const double fx = x / (2 * reach), fy = y / (2 * reach);
+bool VQPDFOverprintFilter::repeats(std::string_view text, double x, double y, double reachX, double reachY) {
+  if (!(reachX > 0) || !std::isfinite(reachX) || !(reachY > 0) || !std::isfinite(reachY)) return false;
+  reachX = std::min(reachX, kMostReach);
+  reachY = std::min(reachY, kMostReach);
+  const double fx = x / kCellSize, fy = y / kCellSize;
   if (!std::isfinite(fx) || !std::isfinite(fy) || std::fabs(fx) > kMostCell || std::fabs(fy) > kMostCell) return false;
   const auto cx = static_cast<int64_t>(std::floor(fx)), cy = static_cast<int64_t>(std::floor(fy));
-  // The neighbouring cells on the side of the point's own half of its cell.
-  const int64_t dx = fx - static_cast<double>(cx) < 0.5 ? -1 : 1;
-  const int64_t dy = fy - static_cast<double>(cy) < 0.5 ? -1 : 1;
   const uint64_t textKey = std::hash<std::string_view>{}(text);
-  const bool drawnOn = any_ && !lastRepeated_ && x >= lastX_ + reach && std::fabs(y - lastY_) < reach;
+  const bool drawnOn = any_ && !lastRepeated_ && x >= lastX_ + reachX && std::fabs(y - lastY_) < reachY;
   any_ = true;
   lastX_ = x;
   lastY_ = y;
   lastRepeated_ = false;
   if (!drawnOn && !slots_.empty()) {
+    // The cells the reach covers on either side of the point.
+    const auto x0 = static_cast<int64_t>(std::floor((x - reachX) / kCellSize));
+    const auto x1 = static_cast<int64_t>(std::floor((x + reachX) / kCellSize));
+    const auto y0 = static_cast<int64_t>(std::floor((y - reachY) / kCellSize));
+    const auto y1 = static_cast<int64_t>(std::floor((y + reachY) / kCellSize));
     const size_t mask = slots_.size() - 1;
-    for (const auto& [cellX, cellY] : {std::pair{cx, cy}, {cx + dx, cy}, {cx, cy + dy}, {cx + dx, cy + dy}}) {
-      const uint64_t cell = cellNumber(cellX, cellY);
-      const uint64_t key = keyOf(textKey, cell);
-      for (size_t i = homeOf(cellX, cellY) & mask; !isFree(slots_[i]); i = (i + 1) & mask) {
-        const Slot& s = slots_[i];
-        if (s.key == key && std::fabs(s.x - x) < reach && std::fabs(s.y - y) < reach) return lastRepeated_ = true;
+    for (int64_t cellY = y0; cellY <= y1; ++cellY) {
+      for (int64_t cellX = x0; cellX <= x1; ++cellX) {
+        const uint64_t key = keyOf(textKey, cellNumber(cellX, cellY));
+        for (size_t i = homeOf(cellX, cellY) & mask; !isFree(slots_[i]); i = (i + 1) & mask) {
+          const Slot& s = slots_[i];
+          if (s.key == key && std::fabs(s.x - x) < reachX && std::fabs(s.y - y) < reachY) return lastRepeated_ = true;
+        }
       }
     }
   }
-  const uint64_t cell = cellNumber(cx, cy);
-  insert(Slot{keyOf(textKey, cell), homeOf(cx, cy), page_, x, y});
+  insert(Slot{keyOf(textKey, cellNumber(cx, cy)), homeOf(cx, cy), page_, x, y});
   return false;
 }
 

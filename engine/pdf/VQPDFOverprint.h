@@ -4,6 +4,7 @@
 // repeated for a shadow. Every converter that rebuilds text keeps such text
 // once, and asks the same question of each string as it comes.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -12,12 +13,24 @@ namespace vq {
 
 class VQPDFOverprintFilter {
  public:
-  // True when the same text was drawn before within `reach` of (x, y) on
-  // both axes; otherwise remembers this drawing and answers false.
-  bool repeats(std::string_view text, double x, double y, double reach);
+  // True when the same text was drawn before within `reachX` of x and
+  // `reachY` of y; otherwise remembers this drawing and answers false.
+  // Drawings of different reaches (type of two sizes) find each other.
+  bool repeats(std::string_view text, double x, double y, double reachX, double reachY);
+  bool repeats(std::string_view text, double x, double y, double reach) { return repeats(text, x, y, reach, reach); }
   // The reach for type of `size` points: a tenth of an em (of at least a
   // point), the distance fake bold sets its second printing apart.
   static double ReachForType(double size) { return 0.1 * std::max(size, 1.0); }
+  // The reach along its line for a glyph of `size` points whose advance is
+  // `advance`: text drawn again a fraction of a glyph off itself (a caption
+  // drawn twice in two faces a point apart) is one text, however narrow a
+  // letter, while the next letter of a word, a whole advance on, never is.
+  // Across the line the type's reach holds: glyphs stacked a little apart
+  // are not one.
+  static double ReachForGlyph(double size, double advance) {
+    const double a = std::isfinite(advance) ? std::fabs(advance) : 0;
+    return std::max(ReachForType(size), 0.5 * a);
+  }
   // Forgets every drawing (at a new page).
   void clear();
 
@@ -36,11 +49,12 @@ class VQPDFOverprintFilter {
   bool isFree(const Slot& s) const { return s.page != page_; }
   void insert(const Slot& slot);
 
-  // Filed by the text and a cell of a grid twice the reach across, so that
-  // a repeat within reach lies in one of four cells; an open-addressed
-  // table, since every string of a page is filed. A new page is a new
-  // stamp, not a cleared table: clearing wrote the whole table again at
-  // every page.
+  // Filed by the text and a cell of a grid of fixed cells, so that
+  // drawings of any reach meet: a repeat within reach lies in one of the
+  // cells the reach covers (four for the reach of ordinary type); an
+  // open-addressed table, since every string of a page is filed. A new page
+  // is a new stamp, not a cleared table: clearing wrote the whole table
+  // again at every page.
   std::vector<Slot> slots_;
   size_t used_ = 0;
   uint32_t page_ = 1;

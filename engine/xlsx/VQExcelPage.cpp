@@ -47,10 +47,14 @@ VQExcelPage::VQExcelPage(uint64_t pageNumber, const std::string& rootFolder, con
 void VQExcelPage::addToAllRunTextArray(const VQExcelRunPtr& run) {
   const double em = std::max(run->rPr.sz, 1.0);
   // The same glyph drawn again over itself (type made bold by printing it
-  // twice, a little apart; a line drawn once stroked and once filled) is
-  // text once.
-  if (overprints_.repeats(run->text, run->xLeft(), run->yTop(), VQPDFOverprintFilter::ReachForType(run->rPr.sz)))
-    return;
+  // twice, a little apart; a line drawn once stroked and once filled; a
+  // caption drawn twice in two faces a point apart) is text once.
+  // (Along an upright line a fraction of the glyph's advance; across it,
+  // and for turned text, a tenth of an em.)
+  const double reach = VQPDFOverprintFilter::ReachForType(run->rPr.sz);
+  const double reachAlong =
+      run->ctmInfo.rotation == 0 ? VQPDFOverprintFilter::ReachForGlyph(run->rPr.sz, run->textWidth) : reach;
+  if (overprints_.repeats(run->text, run->xLeft(), run->yTop(), reachAlong, reach)) return;
   if (!allRunTextArray.empty()) {
     VQExcelRunText& last = *allRunTextArray.back();
     // Joins the run to the last one when `gap`, along their line, leaves

@@ -52,9 +52,10 @@ std::string cidString(const std::string& text) {
 // A one-page PDF whose /F1 is a Type 0 font over an embedded TrueType
 // program (Identity-H, CIDFontType2) with a ToUnicode map, /F2 Courier,
 // /F3 the same program with a map that names no blank (a subset without one),
-// /F4 Helvetica, and /F5 and /F6 Times faces whose code 32 draws some other
+// /F4 Helvetica, /F5 and /F6 Times faces whose code 32 draws some other
 // glyph half an em wide (525 thousandths), as TeX's T1 fonts draw a visible
-// blank there: /F5 names it so in its encoding, /F6 maps it to U+2423.
+// blank there (/F5 names it so in its encoding, /F6 maps it to U+2423), and
+// /F7 Times.
 std::string CIDFontPage(const std::string& content) {
   std::vector<std::pair<uint32_t, uint16_t>> advances;
   std::string widths;
@@ -81,7 +82,7 @@ std::string CIDFontPage(const std::string& content) {
       "<< /Type /Catalog /Pages 2 0 R >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R /F2 10 0 R /F3 11 0 R /F4 "
-      "13 0 R /F5 14 0 R /F6 15 0 R >> >> "
+      "13 0 R /F5 14 0 R /F6 15 0 R /F7 17 0 R >> >> "
       "/Contents 4 0 R >>",
       vqtest::PDFStream(content),
       "<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+GapSans /Encoding /Identity-H /DescendantFonts [6 0 R] "
@@ -106,6 +107,7 @@ std::string CIDFontPage(const std::string& content) {
                         "1 begincodespacerange <00> <FF> endcodespacerange\n"
                         "1 beginbfchar <20> <2423> endbfchar 1 beginbfrange <21> <7E> <0021> endbfrange\n"
                         "endcmap CMapName currentdict /CMap defineresource pop end end"),
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>",
   });
 }
 
@@ -282,6 +284,16 @@ std::vector<GapCase> Cases() {
   for (int face : {5, 6})
     for (int gap : {180, 223, 250, 288}) tight.push_back({"tight", fmt::format("f{}gap{}", face, gap), "apart"});
   cases.push_back({"tight gaps in a face whose code 32 is no blank", CIDFontPage(VisibleBlankFaceLines()), tight});
+  // A form's button caption drawn twice, in two faces and sizes a point and
+  // a third apart, as pdfTeX draws it: one word, never its letters
+  // interleaved. (A slide shows each drawing in a box of its own.)
+  cases.push_back({"a caption drawn twice in two faces",
+                   CIDFontPage("BT /F4 12 Tf 72 720 Td (A form with its button:) Tj ET\n"
+                               "BT /F4 9.96 Tf 155.7 700 Td (Submit) Tj ET\n"
+                               "BT /F7 10.1 Tf 157.0 700.2 Td (Submit) Tj ET\n"
+                               "BT /F4 12 Tf 72 680 Td (and text after it.) Tj ET"),
+                   {Split("A form with its button:"), {"Submit"}, Split("and text after it.")},
+                   false});
   cases.push_back({"condensed words drawn backwards",
                    CIDFontPage(LinesDrawnBackwards({{8, 20}, {10, 30}, {20, 30}})),
                    {Split("backwards s8tz20 line"), Split("backwards s10tz30 line"), Split("backwards s20tz30 line")},

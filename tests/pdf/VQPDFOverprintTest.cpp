@@ -27,8 +27,8 @@ TEST(VQPDFOverprint, RepeatsWithinReachWhateverTheGrid) {
         {"a", 10, 10, true},
         {"b", 16, 10, true},
         {"c", 22, 10, true}}},
-      // Points on either side of a cell boundary (cells 2 across).
-      {"across a cell boundary", {{"a", 1.99, 3.99, false}, {"a", 2.01, 4.01, true}}},
+      // Points on either side of a cell boundary (cells 8 across).
+      {"across a cell boundary", {{"a", 7.99, 15.99, false}, {"a", 8.01, 16.01, true}}},
       {"the same letter further on", {{"a", 10, 10, false}, {"a", 11.5, 10, false}, {"a", 10, 12, false}}},
       {"another letter at the same place", {{"a", 10, 10, false}, {"b", 10, 10, false}}},
       {"no place", {{"a", 1e300, 10, false}, {"a", 1e300, 10, false}}},
@@ -40,6 +40,41 @@ TEST(VQPDFOverprint, RepeatsWithinReachWhateverTheGrid) {
       EXPECT_EQ(filter.repeats(d.text, d.x, d.y, 1), d.repeats) << d.text << " at " << d.x << ", " << d.y;
     filter.clear();
     EXPECT_FALSE(filter.repeats(c.drawings.front().text, c.drawings.front().x, c.drawings.front().y, 1));
+  }
+}
+
+// Reaches that follow each glyph's advance: a caption drawn twice in two
+// faces a point and a third apart (9.96 and 10.1 points) is one text, letter
+// by letter, narrow ones too; the next letter of a word, a whole advance on,
+// never repeats the one before, whatever the type's size.
+TEST(VQPDFOverprint, ReachFollowsTheGlyphsAdvance) {
+  using F = VQPDFOverprintFilter;
+  EXPECT_DOUBLE_EQ(F::ReachForGlyph(10, 0), 1);
+  EXPECT_DOUBLE_EQ(F::ReachForGlyph(10, 6.6), 3.3);
+  EXPECT_DOUBLE_EQ(F::ReachForGlyph(0.5, 0.2), 0.1);
+  struct Glyph {
+    const char* text;
+    double x, size, advance;
+  };
+  const Glyph first[] = {{"S", 155.7, 9.96, 6.64},  {"u", 162.34, 9.96, 5.54}, {"b", 167.88, 9.96, 5.54},
+                         {"m", 173.42, 9.96, 8.30}, {"i", 181.72, 9.96, 2.21}, {"t", 183.93, 9.96, 2.77}};
+  const Glyph second[] = {{"S", 157.0, 10.1, 5.62},  {"u", 162.62, 10.1, 5.05}, {"b", 167.67, 10.1, 5.05},
+                          {"m", 172.72, 10.1, 7.86}, {"i", 180.58, 10.1, 2.81}, {"t", 183.39, 10.1, 2.81}};
+  VQPDFOverprintFilter filter;
+  const auto repeats = [&](const Glyph& g, double y) {
+    return filter.repeats(g.text, g.x, y, F::ReachForGlyph(g.size, g.advance), F::ReachForType(g.size));
+  };
+  for (const auto& g : first) EXPECT_FALSE(repeats(g, 700));
+  for (const auto& g : second) EXPECT_TRUE(repeats(g, 700.2)) << g.text;
+  // Doubled letters of small print and of large type stay letters, and so
+  // do letters stacked a little apart across the line.
+  for (double size : {5.5, 6.0, 10.0, 48.0}) {
+    const double advance = 0.222 * size;
+    filter.clear();
+    EXPECT_FALSE(repeats({"l", 100, size, advance}, 100));
+    EXPECT_FALSE(repeats({"l", 100 + advance, size, advance}, 100)) << size;
+    EXPECT_FALSE(repeats({"l", 100 + 2 * advance, size, advance}, 100)) << size;
+    EXPECT_FALSE(repeats({"l", 100, size, advance}, 100 + 0.2 * size)) << size;
   }
 }
 

@@ -26,6 +26,8 @@ using docxmeasure::finiteOr;
 // the type size, and less than half the glyphs' advance.
 constexpr double kDuplicateReachEm = 0.15;
 constexpr double kDuplicateReachOfAdvance = 0.5;
+// Sizes this close are one size drawn through two faces or matrices.
+constexpr double kSameSizeShare = 0.05;
 
 // White space and line ends: the Unicode White_Space characters.
 bool isWhiteSpaceOrNewline(char32_t c) {
@@ -95,7 +97,7 @@ void VQDocxRunText::setRunText(std::string text) {
 }
 
 bool VQDocxRunText::isDuplicateRunText(const VQDocxRunText& other) const {
-  if (runText_ != other.runText_ || !IsEqualRPr(rProperty, other.rProperty)) return false;
+  if (runText_ != other.runText_ || !isPrintedLike(other)) return false;
   // A second printing stands a fraction of its glyphs' advance off the first
   // (fake bold sets it a few hundredths of an em apart). The next letter of
   // a word stands a whole advance on, which in small print is less than the
@@ -108,10 +110,22 @@ bool VQDocxRunText::isDuplicateRunText(const VQDocxRunText& other) const {
   double across = size > 0 ? kDuplicateReachEm * size : 1.5;
   const double down = size > 0 ? std::min(1.0, kDuplicateReachEm * size) : 1.0;
   const double advanceA = known(textWidth), advanceB = known(other.textWidth);
-  const double advance = advanceA > 0 && advanceB > 0 ? std::min(advanceA, advanceB) : std::max(advanceA, advanceB);
+  const double advance = std::max(advanceA, advanceB);
   if (advance > 0) across = std::min(across, kDuplicateReachOfAdvance * advance);
   return std::fabs(ctmInfo.xLeft - other.ctmInfo.xLeft) <= across &&
          std::fabs(ctmInfo.yBase - other.ctmInfo.yBase) <= down;
+}
+
+bool VQDocxRunText::isPrintedLike(const VQDocxRunText& other) const {
+  if (IsEqualRPr(rProperty, other.rProperty)) return true;
+  // The same text in another face or colour at about the same size (a
+  // caption drawn twice, in faces of 9.96 and 10.1 points; a shadow under
+  // its text) is the one text too; weight, slant and lines drawn with the
+  // text tell two texts apart.
+  const VQDocx_RPr &a = rProperty, &b = other.rProperty;
+  const double larger = std::max(a.sz, b.sz);
+  return a.b == b.b && a.i == b.i && a.u == b.u && a.strikethrough == b.strikethrough && larger > 0 &&
+         std::fabs(a.sz - b.sz) <= kSameSizeShare * larger;
 }
 
 bool VQDocxRunText::isBankSpaceRunText() const {

@@ -57,10 +57,14 @@ class VQDocxRunText : public VQDocxRun {
 
   Rect displayRect() const override { return ctmInfo.frame; }
 
-  // The same text painted twice (shadows, overprinted bold): equal text and
-  // properties, a fraction of the glyphs' advance across (at most 0.15 em,
-  // 1.5 points where the runs tell neither) and within a point down.
+  // The same text painted twice (shadows, overprinted bold, a caption drawn
+  // in two faces): equal text printed alike (isPrintedLike), a fraction of
+  // the glyphs' advance across (at most 0.15 em, 1.5 points where the runs
+  // tell neither) and within a point down.
   bool isDuplicateRunText(const VQDocxRunText& other) const;
+  // Equal run properties, or the same weight, slant and lines at sizes
+  // within 5 % of each other, in any face or colour.
+  bool isPrintedLike(const VQDocxRunText& other) const;
   // Only white space and control characters, and no underline or strike
   // line that would make it visible.
   bool isBankSpaceRunText() const;

@@ -76,6 +76,30 @@ TEST(VQDocxRunText, DuplicatesAndBlanks) {
         << c.size << " pt, advance " << c.advance << ", " << c.dx << " across, " << c.dy << " down";
   }
 
+  // Another face or colour at about the same size is the same text printed
+  // again; another weight, or a size a fifth larger, is another text.
+  struct FaceCase {
+    const char* face;
+    float size;
+    int red;
+    bool italic;
+    bool duplicate;
+  } faces[] = {{"Times", 10.1f, 0, false, true},
+               {"Helvetica", 9.96f, 128, false, true},
+               {"Times", 12, 0, false, false},
+               {"Times", 10.1f, 0, true, false}};
+  for (const auto& c : faces) {
+    auto a = TextAt("Submit", 155.7, 700), b = TextAt("Submit", 157, 700.2);
+    a->rProperty.sz = 9.96f;
+    a->rProperty.rFonts.ascii.assign("Helvetica");
+    b->rProperty.sz = c.size;
+    b->rProperty.i = c.italic;
+    b->rProperty.color.red = c.red;
+    b->rProperty.rFonts.ascii.assign(c.face);
+    for (auto* run : {a.get(), b.get()}) run->ctmInfo.fontSize = {10, 10}, run->textWidth = 30;
+    EXPECT_EQ(a->isDuplicateRunText(*b), c.duplicate) << c.face << " " << c.size;
+  }
+
   auto blanks = Text(" \t\xE3\x80\x80");  // a full-width blank too
   EXPECT_TRUE(blanks->isBankSpaceRunText());
   blanks->rProperty.u = 1;  // an underline drawn under blanks is visible
