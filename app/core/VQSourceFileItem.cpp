@@ -239,7 +239,9 @@ QString VQSourceFileItem::failureReason() const {
     default:
       break;
   }
-  // The engine's words for anything else, with the exception behind it when one was caught.
+  // The engine's own sentence on why this conversion failed, when it has one.
+  if (!error.detail.empty()) return QString::fromStdString(error.detail);
+  // Else its words for the code, with the exception behind it when one was caught.
   QString reason = QString::fromStdString(error.reason);
   if (!result->exceptionReason.isEmpty()) reason += " " + result->exceptionReason;
   return reason;

@@ -355,4 +355,13 @@ std::optional<std::string> VQPDFPathUtilities::unwritableDestination(const std::
   return std::nullopt;
 }
 
+bool VQPDFPathUtilities::isSameFile(const std::string& a, const std::string& b) {
+  // One file is one device and inode, whatever names lead to it.
+  struct stat first {
+  }, second{};
+  const std::string pathA = trimTrailingSlashes(a), pathB = trimTrailingSlashes(b);
+  return !pathA.empty() && !pathB.empty() && ::stat(pathA.c_str(), &first) == 0 &&
+         ::stat(pathB.c_str(), &second) == 0 && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 }  // namespace vq

@@ -82,6 +82,11 @@ class VQPDFPathUtilities {
   // converting, so an unwritable folder is named rather than found out page
   // by page or after the whole document was converted.
   static std::optional<std::string> unwritableDestination(const std::string& destination, bool intoFolder);
+
+  // Whether `a` and `b` name one existing file: the same path spelt
+  // otherwise ("./", "..", trailing slashes), a symbolic link to it, or a
+  // hard link of it. False when either names nothing.
+  static bool isSameFile(const std::string& a, const std::string& b);
 };
 
 }  // namespace vq

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/diagnostics/VQDiagnostics.h"
+#include "platform/loader/VQEngineFile.h"
 
 namespace vq {
 
@@ -43,6 +44,15 @@ bool isSafeRelativePath(const std::string& p) {
   return p.find('\0') == std::string::npos;
 }
 
+// Whether `file` lies inside the folder `folder` (both absolute).
+bool isInside(const std::filesystem::path& file, const std::string& folder) {
+  std::error_code error;
+  const std::filesystem::path resolved = std::filesystem::canonical(folder, error);
+  if (error) return false;
+  const auto relative = file.lexically_relative(resolved);
+  return !relative.empty() && *relative.begin() != "..";
+}
+
 // The resource roots that exist, in search order, each once.
 std::vector<std::string> resourceRoots() {
   std::vector<std::string> roots;
@@ -54,15 +64,7 @@ std::vector<std::string> resourceRoots() {
       roots.push_back(r);
     }
   };
-  // An installed tree carries its own resources beside its programs, wherever
-  // it was moved to: they come before any other.
-  std::error_code error;
-  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (!error && program.has_parent_path())
-    add((program.parent_path().parent_path() / "share" / "vqpapyrant").lexically_normal().string());
-#ifdef VQ_INSTALL_RESOURCES_DIR
-  add(VQ_INSTALL_RESOURCES_DIR);
-#endif
+  // The folders the host names replace every other.
   if (const char* env = std::getenv("VQPAPYRANT_RESOURCES"); env && *env) {
     std::string list = env;
     size_t start = 0;
@@ -72,9 +74,25 @@ std::vector<std::string> resourceRoots() {
       add(list.substr(start, end - start));
       start = end + 1;
     }
+    return roots;
   }
-#ifdef VQ_SOURCE_RESOURCES_DIR
-  add(VQ_SOURCE_RESOURCES_DIR);
+  // An installed tree carries its resources beside the engine's own file
+  // (the library in its library folder, or a program that carries the
+  // engine in its program folder), wherever the tree was moved to.
+  const std::filesystem::path engine = VQEngineFile();
+  if (engine.empty()) return roots;
+  const std::filesystem::path folder = engine.parent_path();
+#ifdef VQ_RESOURCES_FROM_LIBDIR
+  add((folder / VQ_RESOURCES_FROM_LIBDIR).lexically_normal().string());
+#endif
+#ifdef VQ_RESOURCES_FROM_BINDIR
+  add((folder / VQ_RESOURCES_FROM_BINDIR).lexically_normal().string());
+#endif
+  // Only an engine that runs from the build tree reads the source tree's
+  // resources: an installed copy reads its own, which a source tree of
+  // another version must not stand in for.
+#if defined(VQ_BUILD_DIR) && defined(VQ_SOURCE_RESOURCES_DIR)
+  if (isInside(engine, VQ_BUILD_DIR)) add(VQ_SOURCE_RESOURCES_DIR);
 #endif
   return roots;
 }

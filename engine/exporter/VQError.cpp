@@ -10,7 +10,11 @@
 
 namespace vq {
 
-std::string VQError::description() const { return fmt::format("Error Domain={} Code={} \"{}\"", domain, code, reason); }
+std::string VQError::message() const { return detail.empty() ? reason : reason + " " + detail; }
+
+std::string VQError::description() const {
+  return fmt::format("Error Domain={} Code={} \"{}\"", domain, code, message());
+}
 
 VQException VQException::current() {
   try {

@@ -69,15 +69,6 @@ void openWithDefaultApplication(const std::string& path) {
   }
 }
 
-bool isSameFile(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  if (fs::equivalent(a, b, ec) && !ec) return true;
-  std::error_code ecA, ecB;
-  fs::path canonicalA = fs::weakly_canonical(a, ecA);
-  fs::path canonicalB = fs::weakly_canonical(b, ecB);
-  return !ecA && !ecB && canonicalA == canonicalB;
-}
-
 }  // namespace
 
 VQCLIArguments VQCLIArguments::parse(int argc, const char* const argv[]) {
@@ -266,18 +257,12 @@ int32_t VQAppMainCLIBase::runMain(int argc, const char* const argv[]) {
     fs::path source(pdfPath_);
     destination = (source.parent_path() / source.stem()).string() + "." + format;
   }
-  // Never the source itself, and never a folder. Documents are written
-  // beside the destination and renamed over it when complete, so an existing
-  // file stays until then (and stays when the conversion fails). Page images
-  // need a folder at the destination (a page-image folder stays and the new
-  // images take free names in it).
+  // Never a folder (and never the source itself, which the engine refuses).
+  // Documents are written beside the destination and renamed over it when
+  // complete, so an existing file stays until then (and stays when the
+  // conversion fails). Page images need a folder at the destination (a
+  // page-image folder stays and the new images take free names in it).
   std::error_code ec;
-  if (isSameFile(pdfPath_, destination)) {
-    std::fprintf(stderr, "The output path is the input file itself: \"%s\"\n", destination.c_str());
-    pdfResult_ = 1;
-    finished_ = true;
-    return pdfResult_;
-  }
   // The destination is checked here, once, before any page is converted.
   // A document goes to a file: an existing folder there (named as such, or
   // as "out/..") is refused rather than written into. CSV tables replace

@@ -37,7 +37,7 @@ using Clock = std::chrono::steady_clock;
 // size; doing it after every page costs system time for little more.
 constexpr uint64_t kPagesBetweenMemoryReturns = 16;
 
-// One line for the diagnostics that says why a document did not open.
+// Why a document did not open, for the end report.
 std::string OpenFailureReason(const std::string& path, pdf::OpenError error) {
   switch (error) {
     case pdf::OpenError::PasswordRequired:
@@ -52,6 +52,13 @@ std::string OpenFailureReason(const std::string& path, pdf::OpenError error) {
       break;
   }
   return fmt::format("Can't open \"{}\": not a PDF, or damaged beyond repair", path);
+}
+
+// 400 with the reason of this conversion's failure, for the end report.
+VQError unknownError(std::string detail) {
+  VQError error = VQError::make(VQPapyrantErrorUnknown, "Unknow error while converting.");
+  error.detail = std::move(detail);
+  return error;
 }
 
 VQError pageError(const char* reasonFormat, uint64_t pdfPageIndex) {
@@ -114,14 +121,17 @@ struct VQConversionCore::State : VQPDFExporterDelegate, std::enable_shared_from_
     post([=](VQConversionReports& r) { r.reportProgress(pageIndex, progress); });
   }
 
-  // Runs an exporter step; an exception is reported and answers false.
+  // Runs an exporter step; an exception is reported and answers false, its
+  // text put in `failure` when given.
   template <typename Step>
-  bool guarded(Step&& step) {
+  bool guarded(Step&& step, std::string* failure = nullptr) {
     try {
       step();
       return true;
     } catch (...) {
-      postException(VQException::current());
+      VQException exception = VQException::current();
+      if (failure) *failure = exception.reason;
+      postException(std::move(exception));
       return false;
     }
   }
@@ -289,42 +299,38 @@ struct VQConversionCore::State : VQPDFExporterDelegate, std::enable_shared_from_
 
   void pageLoop(const VQConversionRequest& req, const std::shared_ptr<const pdf::Document>& document,
                 std::optional<VQError>& endError) {
-    std::shared_ptr<VQPDFExporter> exp;
     VQExporterFactory make;
     {
       std::lock_guard lock(mutex);
       make = factory;
     }
-    if (make) {
-      exp = make(req.destDocType, req.destDocPath, req.moreOptions);
-    } else if (const auto unwritable = VQPDFPathUtilities::unwritableDestination(
-                   req.destDocPath, VQImagePDFExporter::IsImageTypeSupport(req.destDocType))) {
-      // A folder that cannot take the output is named before any page, not
-      // found out by every page or after the whole document. (An exporter
-      // given by the host writes where it knows.)
-      VQDiagnose(VQDiagnosticCategory::Conversion, *unwritable);
-      endError = VQError::make(VQPapyrantErrorUnknown, "Unknow error while converting.");
-      return;
-    } else {
-      exp = VQNewExporter(req.destDocType, req.destDocPath, req.moreOptions);
+    std::shared_ptr<VQPDFExporter> exp = make ? make(req.destDocType, req.destDocPath, req.moreOptions)
+                                              : VQNewExporter(req.destDocType, req.destDocPath, req.moreOptions);
+    // A folder that cannot take the output is named before any page, not
+    // found out by every page or after the whole document. (An exporter
+    // given by the test hook writes where it knows.)
+    const auto unwritable = exp && !make ? VQPDFPathUtilities::unwritableDestination(
+                                               req.destDocPath, VQImagePDFExporter::IsImageTypeSupport(req.destDocType))
+                                         : std::nullopt;
+    if (!exp) {
+      endError = unknownError(fmt::format("No exporter for the destination type \"{}\"", req.destDocType));
+    } else if (unwritable) {
+      endError = unknownError(*unwritable);
+      exp.reset();
     }
     {
       std::lock_guard lock(mutex);
       exporterCancel.store(exp ? &exp->isShouldCancel : nullptr);
       exporter = exp;
     }
-    if (!exp) {
-      VQDiagnose(VQDiagnosticCategory::Conversion,
-                 fmt::format("No exporter for the destination type \"{}\"", req.destDocType));
-      endError = VQError::make(VQPapyrantErrorUnknown, "Unknow error while converting.");
-      return;
-    }
+    if (!exp) return;
     const int64_t count = static_cast<int64_t>(req.pdfPageIndexs.size());
     exp->toTotalPages = static_cast<uint64_t>(count);
     exp->delegate = this;
     pagesAccepted = 0;
-    if (!guarded([&] { exp->convertPDFBegin(req.destDocPath, document); })) {
-      endError = VQError::make(VQPapyrantErrorUnknown, "Unknow error while converting.");
+    std::string failure;
+    if (!guarded([&] { exp->convertPDFBegin(req.destDocPath, document); }, &failure)) {
+      endError = unknownError(failure);
       guarded([&] { exp->convertPDFClean(); });
       return;
     }
@@ -343,12 +349,11 @@ struct VQConversionCore::State : VQPDFExporterDelegate, std::enable_shared_from_
     const VQOutputWriter::PackageLanes lanes(
         kind == VQFrontKind::PageParallel && threadMax > 1 ? static_cast<size_t>(threadMax) : 1);
     // The output is not saved when its last step throws: that is no success.
-    if (!guarded([&] { exp->convertPDFEnd(document); })) {
-      endError = VQError::make(VQPapyrantErrorUnknown, "Unknow error while converting.");
+    if (!guarded([&] { exp->convertPDFEnd(document); }, &failure)) {
+      endError = unknownError(failure);
     } else if (pagesAccepted > 0 && !exp->isOutputWritten(req.destDocPath)) {
       // (With no page accepted, the page failures already say what went wrong.)
-      VQDiagnose(VQDiagnosticCategory::Conversion, fmt::format("Nothing was written to \"{}\"", req.destDocPath));
-      endError = VQError::make(VQPapyrantErrorUnknown, "Unknow error while converting.");
+      endError = unknownError(fmt::format("Nothing was written to \"{}\"", req.destDocPath));
     }
   }
 
@@ -365,23 +370,26 @@ struct VQConversionCore::State : VQPDFExporterDelegate, std::enable_shared_from_
         endError = VQError::make(VQPapyrantErrorSourceMissing, "Source File isn't exist.");
       } else if (!fs::is_regular_file(status)) {
         // A FIFO would block the open for ever, a device never end.
-        VQDiagnose(VQDiagnosticCategory::Conversion,
-                   fmt::format("The input is not a regular file: \"{}\"", req.pdfPath));
         endError = VQError::make(VQPapyrantErrorSourceMissing, "Source File isn't exist.");
+        endError->detail = fmt::format("The input is not a regular file: \"{}\"", req.pdfPath);
+      } else if (VQPDFPathUtilities::isSameFile(req.pdfPath, req.destDocPath)) {
+        // Every format writes its output over what is at the destination
+        // (page images and tables make a folder there): the source would be
+        // lost, so nothing is converted and nothing written.
+        endError = VQError::make(VQPapyrantErrorDestinationIsSource, "The destination is the source PDF file.");
       } else {
         pdf::OpenError openError = pdf::OpenError::None;
         std::shared_ptr<const pdf::Document> document = pdf::Document::open(req.pdfPath, req.pdfPassword, &openError);
         if (!document) {
           // The report keeps its code and text; the reason goes beside it.
-          VQDiagnose(VQDiagnosticCategory::PDF, OpenFailureReason(req.pdfPath, openError));
           endError = VQError::make(VQPapyrantErrorLoad, "Can't load the PDF Document.");
+          endError->detail = OpenFailureReason(req.pdfPath, openError);
         } else if (document->pageCount() <= 0) {
           // Nothing to convert, and nothing to write: said, not passed off
           // as an empty document.
-          VQDiagnose(VQDiagnosticCategory::PDF, fmt::format("\"{}\" has no page (its page tree is missing, empty "
-                                                            "or unreadable)",
-                                                            req.pdfPath));
           endError = VQError::make(VQPapyrantErrorLoad, "Can't load the PDF Document.");
+          endError->detail =
+              fmt::format("\"{}\" has no page (its page tree is missing, empty or unreadable)", req.pdfPath);
         } else if (req.pdfPageIndexs.empty()) {
           // A selection of no page converts nothing: it is out of range,
           // and no output is made for it.
@@ -389,8 +397,9 @@ struct VQConversionCore::State : VQPDFExporterDelegate, std::enable_shared_from_
         } else pageLoop(req, document, endError);
       }
     } catch (...) {
-      postException(VQException::current());
-      endError = VQError::make(VQPapyrantErrorUnknown, "Unknow error while converting.");
+      VQException exception = VQException::current();
+      endError = unknownError(exception.reason);
+      postException(std::move(exception));
     }
     if (cancel) endError = VQError::make(VQPapyrantErrorCanceled, "Conversion has been canceled.");
     // The last thing the job does: after this it touches no state of the front.

@@ -1,5 +1,6 @@
 #pragma once
-// The error record of a conversion: a domain, a numeric code and a reason.
+// The error record of a conversion: a domain, a numeric code, the code's
+// reason text and, when the engine knows it, why this conversion failed.
 #include <cstdint>
 #include <string>
 
@@ -19,19 +20,31 @@ enum VQPapyrantErrorCode : int64_t {
   VQPapyrantErrorSourceMissing = 404,  // "Source File isn't exist."
   VQPapyrantErrorLoad = 405,           // "Can't load the PDF Document."
   VQPapyrantErrorCanceled = 406,       // "Conversion has been canceled."
+  // The destination names the source file itself (directly, through a
+  // symbolic or a hard link): nothing is converted and nothing written.
+  VQPapyrantErrorDestinationIsSource = 407,  // "The destination is the source PDF file."
 };
 
 struct VQ_EXPORT VQError {
   std::string domain;
   int64_t code = 0;
+  // The code's own text ("Unknow error while converting.").
   std::string reason;
+  // Why this conversion failed, in one sentence a user can act on ("Can't
+  // write the DOCX package /home/a/b.docx: No space left on device"), when
+  // the engine knows more than the code says; empty otherwise. Each
+  // conversion's end report carries its own.
+  std::string detail;
 
-  // "Error Domain=<domain> Code=<code> \"<reason>\""
+  // The reason, then the detail when there is one: "Unknow error while
+  // converting. No exporter for the destination type \"xyz\"".
+  std::string message() const;
+  // "Error Domain=<domain> Code=<code> \"<message()>\""
   std::string description() const;
   friend bool operator==(const VQError&, const VQError&) = default;
 
   static VQError make(int64_t code, const std::string& reason, const std::string& domain = VQPapyrantErrorDomain) {
-    return VQError{domain, code, reason};
+    return VQError{domain, code, reason, {}};
   }
 };
 

@@ -3,12 +3,14 @@
 // VQVellumate, VQTabulette, VQSlidequay).
 //
 // Resource roots are searched in this order:
-//   1. share/vqpapyrant beside the running program's folder (../share/vqpapyrant
-//      from its bin/), so that a tree installed under any prefix reads its own;
-//   2. the install location (share/vqpapyrant under the configured prefix);
-//   3. the folders named by the environment variable VQPAPYRANT_RESOURCES
-//      (several may be given, separated by ':');
-//   4. the source tree's engine/resources (builds that are not installed).
+//   1. the folders named by the environment variable VQPAPYRANT_RESOURCES
+//      (several may be given, separated by ':'); when it is set, no other;
+//   2. share/vqpapyrant of the tree the engine is installed in, found from
+//      the engine's own file (the library, or a program that carries the
+//      engine), so that a tree installed under any prefix, and moved to
+//      another, reads its own;
+//   3. only for an engine that runs from its build tree, the source tree's
+//      engine/resources.
 #include <optional>
 #include <string>
 

@@ -162,11 +162,17 @@ TEST(VQAppMainCLIHostCorpus, NeverDeletesTheSourceOrAFolder) {
   const auto size = fs::file_size(source);
 
   // The destination is the source itself, also when spelt differently.
-  for (std::string output : {source.string(), (scratch / "." / "doc.pdf").string()}) {
-    Result r = runHost("-i " + shellQuoted(source) + " -f pdf -o " + shellQuoted(output));
-    EXPECT_EQ(r.status, 1);
-    ASSERT_TRUE(fs::exists(source));
-    EXPECT_EQ(fs::file_size(source), size);
+  for (const char* format : {"pdf", "txt", "png"}) {
+    for (std::string output : {source.string(), (scratch / "." / "doc.pdf").string()}) {
+      Result r = runHost("-i " + shellQuoted(source) + " -f " + format + " -o " + shellQuoted(output));
+      EXPECT_EQ(r.status, 1);
+      ASSERT_FALSE(r.lines.empty());
+      EXPECT_EQ(r.lines.back(),
+                "Conversion end Failed: \"Error Domain=com.vqpapyrant.error Code=407 \"The "
+                "destination is the source PDF file.\"\"");
+      ASSERT_TRUE(fs::exists(source));
+      EXPECT_EQ(fs::file_size(source), size);
+    }
   }
   // The default destination of "-f pdf" is the source too.
   EXPECT_EQ(runHost("-i " + shellQuoted(source) + " -f pdf").status, 1);

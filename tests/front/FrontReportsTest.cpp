@@ -148,6 +148,8 @@ class Diagnostics {
   std::vector<std::string> lines_;
 };
 
+// The reason goes in the end report, which belongs to this conversion alone,
+// not to the diagnostics that every conversion of the process shares.
 TYPED_TEST(BothFronts, DocumentsThatDoNotOpenSayWhy) {
   Diagnostics diagnostics;
   vqtest::ScratchDir scratch;
@@ -159,14 +161,15 @@ TYPED_TEST(BothFronts, DocumentsThatDoNotOpenSayWhy) {
   };
   for (const auto& [path, reason] : cases) {
     SCOPED_TRACE(path);
-    diagnostics.clear();
     TypeParam h;
     h.run({1}, path);
-    const auto lines = diagnostics.lines();
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find(path), std::string::npos);
-    EXPECT_NE(lines[0].find(reason), std::string::npos);
+    ASSERT_TRUE(h.recorder.endError);
+    const std::string& detail = h.recorder.endError->detail;
+    EXPECT_NE(detail.find(path), std::string::npos) << detail;
+    EXPECT_NE(detail.find(reason), std::string::npos) << detail;
+    EXPECT_NE(h.recorder.endError->description().find(detail), std::string::npos);
   }
+  EXPECT_TRUE(diagnostics.lines().empty());
 }
 
 // A page list entry that names no object fails that page alone, and says
@@ -209,6 +212,7 @@ TYPED_TEST(BothFronts, NoExporterForTheTypeIsAnError) {
     h.front.convertPDFAtPath(kSixPages, "", {1, 2}, type, "/nonexistent/out", VQPDFOptions());
     h.recorder.waitForEnd();
     EXPECT_EQ(h.recorder.lines, (std::vector<std::string>{"start", "end 400 Unknow error while converting."}));
+    EXPECT_EQ(h.recorder.endError->detail, fmt::format("No exporter for the destination type \"{}\"", type));
     EXPECT_EQ(h.front.currentExporter(), nullptr);
   }
 }
@@ -220,6 +224,8 @@ TYPED_TEST(BothFronts, UnsavedOutputIsAnError) {
   ASSERT_GE(h.recorder.lines.size(), 3u);
   EXPECT_EQ(h.recorder.lines[h.recorder.lines.size() - 2], "exception disk full");
   EXPECT_EQ(h.recorder.lines.back(), "end 400 Unknow error while converting.");
+  EXPECT_EQ(h.recorder.endError->detail, "disk full");
+  EXPECT_EQ(h.recorder.endError->message(), "Unknow error while converting. disk full");
 }
 
 TYPED_TEST(BothFronts, StopDuringAPageFinishesItThenCleans) {

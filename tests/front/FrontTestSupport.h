@@ -120,12 +120,14 @@ class Recorder : public Delegate {
   std::vector<std::string> lines;
   bool offMainThread = false;
   bool ended = false;
+  std::optional<vq::VQError> endError;
   std::function<void(Front*)> onEnd;
 
   void didStartConversion(Front*, const std::optional<vq::VQError>&) override { lines.push_back("start"); }
   void didEndConversion(Front* sender, const std::optional<vq::VQError>& error) override {
     check();
     lines.push_back(error ? fmt::format("end {} {}", error->code, error->reason) : "end ok");
+    endError = error;
     ended = true;
     if (onEnd) onEnd(sender);
   }

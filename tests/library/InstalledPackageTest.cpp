@@ -4,6 +4,7 @@
 // CMake, and runs its own command line.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -18,6 +19,19 @@ namespace {
 std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
 const fs::path kSource = VQ_TEST_SOURCE_DIR;
+
+// Builds examples/host against the installed library in `libdir`, by
+// pkg-config, into `program`, which finds the library there.
+void buildExampleHostByPkgConfig(const fs::path& libdir, const fs::path& program) {
+  std::string output;
+  ASSERT_EQ(vqtest::runCommand("PKG_CONFIG_PATH=" + quoted(libdir / "pkgconfig") + " sh -c '" +
+                                   std::string(VQ_CXX_COMPILER) + " -std=c++20 -Wall -Wextra -Werror " +
+                                   (kSource / "examples/host/convert.cpp").string() + " -o " + program.string() +
+                                   " $(pkg-config --cflags --libs vqpapyrant) -Wl,-rpath," + libdir.string() + "' 2>&1",
+                               &output),
+            0)
+      << output;
+}
 
 // The compiler sees only the public folder, so an include of any engine
 // header fails; -Werror makes a warning in a header fail as well.
@@ -99,14 +113,7 @@ TEST_F(InstalledPackageEndToEndTest, InstallsTheLibraryHeadersAndPrograms) {
 
 TEST_F(InstalledPackageEndToEndTest, ExampleHostBuildsByPkgConfig) {
   const fs::path program = prefix / "host-pkgconfig";
-  std::string output;
-  ASSERT_EQ(vqtest::runCommand("PKG_CONFIG_PATH=" + quoted(libdir / "pkgconfig") + " sh -c '" +
-                                   std::string(VQ_CXX_COMPILER) + " -std=c++20 -Wall -Wextra -Werror " +
-                                   (kSource / "examples/host/convert.cpp").string() + " -o " + program.string() +
-                                   " $(pkg-config --cflags --libs vqpapyrant) -Wl,-rpath," + libdir.string() + "' 2>&1",
-                               &output),
-            0)
-      << output;
+  buildExampleHostByPkgConfig(libdir, program);
   expectHostConverts(program);
 }
 
@@ -121,6 +128,57 @@ TEST_F(InstalledPackageEndToEndTest, ExampleHostBuildsByCMakePackage) {
             0)
       << output;
   expectHostConverts(build / "convert");
+}
+
+// A tree installed under one prefix and moved to another runs the example host
+// in every format from its new place, with the source and build trees out of
+// its reach where the system lets a test hide them (a mount namespace of its
+// own); and it reads its own resources, not the source tree's: with one of
+// its templates gone, its Word conversion fails and says which.
+TEST(InstalledPackageMovedEndToEndTest, ConvertsEveryFormatFromTheNewPlaceWithItsOwnResources) {
+  vqtest::ScratchDir scratch;
+  const fs::path first = scratch / "first", moved = scratch / "moved";
+  std::string output;
+  ASSERT_EQ(vqtest::runCommand(std::string(VQ_CMAKE_COMMAND) + " --install " + quoted(VQ_TEST_BINARY_DIR) +
+                                   " --prefix " + quoted(first) + " 2>&1",
+                               &output),
+            0)
+      << output;
+  fs::rename(first, moved);
+  // The host lies outside the tree, as a host's program would: the engine
+  // finds its files from the library's place, not the program's.
+  const fs::path host = scratch / "convert";
+  ASSERT_NO_FATAL_FAILURE(buildExampleHostByPkgConfig(moved / VQ_INSTALL_LIBDIR, host));
+  fs::copy_file(kSource / "examples/sample.pdf", scratch / "sample.pdf");
+
+  // Mounts over the trees last what the command runs: the namespace ends with it.
+  std::string hide;
+  if (vqtest::runCommand("unshare -rm true 2>/dev/null") == 0) {
+    hide = std::string("unshare -rm sh -c 'mount -t tmpfs none \"") + VQ_TEST_BINARY_DIR +
+           "\" && mount -t tmpfs none \"" + kSource.string() + "\" && exec \"$0\" \"$@\"' ";
+  } else {
+    std::printf("No mount namespace here: the moved tree runs with the source tree in reach\n");
+  }
+  auto convert = [&](const std::string& format, const fs::path& out) {
+    return vqtest::runCommand("env -u VQPAPYRANT_RESOURCES -u LD_LIBRARY_PATH " + hide + quoted(host) + " " +
+                                  quoted(scratch / "sample.pdf") + " " + format + " " + quoted(out) + " 2>&1",
+                              &output);
+  };
+  for (const char* format :
+       {"txt", "html", "rtf", "docx", "xlsx", "csv", "pptx", "png", "jpg", "bmp", "gif", "tiff", "tga", "jp2"}) {
+    SCOPED_TRACE(format);
+    const fs::path out = scratch / (std::string("out.") + format);
+    ASSERT_EQ(convert(format, out), 0) << output;
+    EXPECT_NE(output.find("written: "), std::string::npos) << output;
+    if (fs::is_directory(out)) EXPECT_FALSE(fs::is_empty(out));
+    else EXPECT_GT(fs::file_size(out), 0u);
+  }
+
+  const fs::path styles = moved / "share/vqpapyrant/VQVellumate/Docx XML Templates/docx-template-styles-2006.xml";
+  ASSERT_TRUE(fs::remove(styles));
+  EXPECT_EQ(convert("docx", scratch / "spoilt.docx"), 1) << output;
+  EXPECT_NE(output.find("The DOCX template \"docx-template-styles-2006.xml\" is missing"), std::string::npos) << output;
+  EXPECT_FALSE(fs::exists(scratch / "spoilt.docx"));
 }
 
 }  // namespace

@@ -144,6 +144,9 @@ TEST_F(SourceFileItemTest, StatusLineTellsTheLastResult) {
        false},
       {vq::VQError::make(400, "Unknow error while converting."), 0, false,
        "1-2, PNG, Failed: Unknow error while converting. disk full", false},
+      {vq::VQError{vq::VQPapyrantErrorDomain, 400, "Unknow error while converting.",
+                   "Can't write the DOCX package /o/a.docx: No space left on device"},
+       0, false, "1-2, PNG, Failed: Can't write the DOCX package /o/a.docx: No space left on device", false},
   };
   int index = 0;
   for (const Row& row : rows) {
