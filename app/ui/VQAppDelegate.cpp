@@ -27,6 +27,7 @@
 #include "ui/VQSettingsViewController.h"
 #include "ui/VQSourceFileViewController.h"
 #include "vqpapyrant/VQResources.h"
+#include "vqpapyrant/VQVersion.h"
 
 namespace vq::app {
 
@@ -213,8 +214,11 @@ void VQAppDelegate::composeMail(const QUrl& url) {
 }
 
 void VQAppDelegate::showAboutBox() {
-  auto* about = new QMessageBox(QMessageBox::NoIcon, vqLocalized("About Vellumate"),
-                                vqLocalized("<b>Vellumate</b> %1").arg(versionString()), QMessageBox::Ok, this);
+  // The engine is a library of its own, which may be newer than the application.
+  auto* about = new QMessageBox(
+      QMessageBox::NoIcon, vqLocalized("About Vellumate"),
+      vqLocalized("<b>Vellumate</b> %1<br>VQPapyrant engine %2").arg(versionString(), vq::VQPapyrantVersion()),
+      QMessageBox::Ok, this);
   about->setObjectName("aboutBox");
   about->setInformativeText(
       vqLocalized("Converts PDF documents to Word, Excel, PowerPoint, text, RTF, HTML and images."));

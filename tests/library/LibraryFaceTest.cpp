@@ -14,6 +14,7 @@
 #include "vqpapyrant/VQDiagnostics.h"
 #include "vqpapyrant/VQMainQueue.h"
 #include "vqpapyrant/VQPapyrant.h"
+#include "vqpapyrant/VQVersion.h"
 
 namespace {
 
@@ -160,6 +161,14 @@ TEST(LibraryFace, EachFailedConversionCarriesItsOwnReason) {
                   cases[i].detail + "\"");
     EXPECT_FALSE(fs::exists(cases[i].destination));
   }
+}
+
+// The headers and the loaded library name one version, the build's own.
+TEST(LibraryFace, VersionOfTheHeadersAndOfTheLibrary) {
+  EXPECT_STREQ(vq::VQPapyrantVersion(), VQPAPYRANT_VERSION);
+  EXPECT_EQ(std::string(VQPAPYRANT_VERSION),
+            std::to_string(VQPAPYRANT_VERSION_MAJOR) + "." + std::to_string(VQPAPYRANT_VERSION_MINOR));
+  EXPECT_STREQ(VQPAPYRANT_VERSION, VQ_PROJECT_VERSION);
 }
 
 }  // namespace

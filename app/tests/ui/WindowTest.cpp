@@ -35,6 +35,7 @@
 #include "ui/VQSourceFileViewController.h"
 #include "ui/VQSourceListModel.h"
 #include "ui/VQSourceRowDelegate.h"
+#include "vqpapyrant/VQVersion.h"
 
 using namespace vq::app;
 using vqtest::Log;
@@ -584,6 +585,7 @@ TEST_F(WindowTest, HelpMenuSampleMailAndAbout) {
   auto* about = window->findChild<QMessageBox*>("aboutBox");
   ASSERT_TRUE(about);
   EXPECT_TRUE(about->text().contains(VQAppDelegate::versionString()));
+  EXPECT_TRUE(about->text().contains(QString("VQPapyrant engine ") + vq::VQPapyrantVersion()));
 }
 
 TEST(PageProgressTest, PagesFillEightyFivePercent) {

@@ -1,0 +1,7 @@
+#include "vqpapyrant/VQVersion.h"
+
+namespace vq {
+
+const char* VQPapyrantVersion() { return VQPAPYRANT_VERSION; }
+
+}  // namespace vq
