@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListView>
 #include <QLocale>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -138,8 +139,11 @@ void VQAppDelegate::buildMenus() {
   file->addSeparator();
   file->addAction(vqLocalized("Quit"), QKeySequence::Quit, this, &QWidget::close);
   QMenu* edit = menuBar()->addMenu(vqLocalized("&Edit"));
-  QAction* remove =
-      edit->addAction(vqLocalized("Remove"), this, [this] { list_->removeItemsFromTable(list_->selectedItems()); });
+  QAction* remove = edit->addAction(vqLocalized("Remove"), this, [this] {
+    list_->removeItemsFromTable(list_->selectedItems());
+    // The keys act on the list, so the focus is there for the next press.
+    list_->tableView()->setFocus();
+  });
   // Text fields keep these keys for themselves while they have the focus.
   remove->setShortcuts({QKeySequence::Delete, QKeySequence(Qt::Key_Backspace)});
   edit->addAction(vqLocalized("Remove All"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backspace), list_,

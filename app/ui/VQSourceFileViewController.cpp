@@ -128,7 +128,9 @@ VQSourceFileViewController::VQSourceFileViewController(QWidget* parent)
 
   connect(model_, &VQSourceListModel::filesDropped, this, &VQSourceFileViewController::addDroppedFiles);
   connect(model_, &VQSourceListModel::rowsMovedByDrop, this, [this] { emit itemsChanged(); });
-  connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { emit didUpdateSelection(); });
+  connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    if (!removingRows_) emit didUpdateSelection();
+  });
   connect(model_, &QAbstractItemModel::modelReset, this, [this] { emit didUpdateSelection(); });
   connect(rows, &VQSourceRowDelegate::removeRequested, this,
           [this](const VQSourceFileItemRef& item) { removeItemsFromTable({item}); });
@@ -252,13 +254,17 @@ void VQSourceFileViewController::addSourceItemsToTable(const std::vector<VQSourc
 
 void VQSourceFileViewController::removeItemsFromTable(const std::vector<VQSourceFileItemRef>& items) {
   int selectedRow = selectedItem() ? model_->rowOf(selectedItem()) : -1;
+  // The selection is empty for a moment while the rows go: told, the pane
+  // would disable its controls and push the keyboard focus out of them.
+  removingRows_ = true;
   model_->removeItems(items);
   const int count = static_cast<int>(model_->items().size());
   if (selectedRow >= 0 && count > 0) {
     selectedRow = std::min(selectedRow, count - 1);
-    view_->selectionModel()->select(model_->index(selectedRow), QItemSelectionModel::ClearAndSelect);
+    view_->selectionModel()->setCurrentIndex(model_->index(selectedRow), QItemSelectionModel::ClearAndSelect);
     view_->scrollTo(model_->index(selectedRow));
   }
+  removingRows_ = false;
   showEmptyMessageIfNeeded();
   emit itemsChanged();
   emit didUpdateSelection();

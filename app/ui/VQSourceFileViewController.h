@@ -113,6 +113,7 @@ class VQSourceFileViewController : public QWidget {
   VQFileSheet* passwordSheet_;
   std::deque<Batch> batches_;
   int checkDelay_ = 600;
+  bool removingRows_ = false;
   bool checkScheduled_ = false;
 };
 

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,6 +15,7 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QTest>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QUuid>
@@ -326,6 +328,33 @@ TEST_F(WindowTest, ConvertSaysWhyItAsksForAnotherFolder) {
     ASSERT_EQ(log, (Log{"single convert a.pdf txt"}));
     papyrant->end();
     log.clear();
+  }
+}
+
+// Delete removes the selected row, the converting one too, wherever the
+// keyboard focus was, and leaves the focus in the list, so that the next
+// Delete removes the next row.
+TEST_F(WindowTest, DeleteKeepsTheFocusInTheList) {
+  window->show();
+  QApplication::setActiveWindow(window.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  const std::vector<std::pair<const char*, QWidget*>> rows = {
+      {"list", list->tableView()}, {"format menu", pane->formatPopup()}, {"Convert", window->convertButton()}};
+  for (const auto& [name, focus] : rows) {
+    SCOPED_TRACE(name);
+    auto items = addItems({"a.pdf", "b.pdf", "c.pdf"});
+    for (auto& item : items) item->setSettings_outputFormat("UTF-8 Plain Text(.txt)");
+    window->startOrStopConversion();
+    ASSERT_EQ(list->selectedItem(), items[0]);
+    focus->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    EXPECT_EQ(names(list->ma_sourceItems()), QStringList({"b.pdf", "c.pdf"}));
+    EXPECT_EQ(QApplication::focusWidget(), list->tableView());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    EXPECT_EQ(names(list->ma_sourceItems()), QStringList({"c.pdf"}));
+    papyrant->end(vq::VQError::make(406, "Conversion has been canceled."));
+    papyrant->end();
+    list->sourceFileRemoveAllFromQueue();
   }
 }
 
