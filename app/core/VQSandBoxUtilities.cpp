@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include "core/VQSourceFileItem.h"
 #include "core/VQUserDefaults.h"
 
 namespace vq::app {
@@ -29,9 +30,10 @@ bool VQSandBoxUtilities::isReadAndWritableUserSelectedOutputURL(const QString& f
 QString VQSandBoxUtilities::outputFolderProblem() {
   const QString stored = VQUserDefaults::store().value(kDefaulExportDirectory).toString();
   if (stored.isEmpty()) return QString();
-  if (!QFileInfo(stored).isDir()) return vqLocalized("The output folder “%1” no longer exists.").arg(stored);
+  const QString shown = VQSourceFileItem::DisplayText(stored);
+  if (!QFileInfo(stored).isDir()) return vqLocalized("The output folder “%1” no longer exists.").arg(shown);
   if (!isReadAndWritableUserSelectedOutputURL(stored))
-    return vqLocalized("The output folder “%1” cannot be written.").arg(stored);
+    return vqLocalized("The output folder “%1” cannot be written.").arg(shown);
   return QString();
 }
 

@@ -120,6 +120,18 @@ void VQSourceFileItem::initDefaults() {
 
 QString VQSourceFileItem::fileName() const { return QFileInfo(sourcePath_).fileName(); }
 
+QString VQSourceFileItem::displayName() const { return DisplayText(fileName()); }
+
+QString VQSourceFileItem::DisplayText(const QString& text) {
+  QString shown = text;
+  for (QChar& c : shown) {
+    if (c == u'\n' || c == u'\r' || c == QChar(0x85) || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+      c = QChar(0x21B5);
+    else if (c.category() == QChar::Other_Control) c = QChar::ReplacementCharacter;
+  }
+  return shown;
+}
+
 void VQSourceFileItem::setSourcePassword(const QString& password) {
   sourcePassword_ = password;
   sourcePages_ = 0;
@@ -167,7 +179,11 @@ bool VQSourceFileItem::isLocked() const {
 
 QString VQSourceFileItem::sourceFileIcon() const { return isLocked() ? "icon_pdf_pw" : "icon_pdf"; }
 
-QString VQSourceFileItem::sourceInfo() { return vqLocalized("%1 Pages, %2").arg(sourcePages()).arg(fileSizeString()); }
+QString VQSourceFileItem::sourceInfo() {
+  const int64_t pages = sourcePages();
+  return pages == 1 ? vqLocalized("1 Page, %1").arg(fileSizeString())
+                    : vqLocalized("%1 Pages, %2").arg(pages).arg(fileSizeString());
+}
 
 VQConversionSettings VQSourceFileItem::conversionSettings() const {
   return VQConversionSettings{outputFormat_,           imageType_,
@@ -263,8 +279,8 @@ QString VQSourceFileItem::conversionOptions() const {
 }
 
 QString VQSourceFileItem::toolTip() const {
-  QString tip = sourcePath_;
-  if (outputFileIconEnable()) tip += "\n" + vqLocalized("Output: %1").arg(currentResult()->outputPath);
+  QString tip = DisplayText(sourcePath_);
+  if (outputFileIconEnable()) tip += "\n" + vqLocalized("Output: %1").arg(DisplayText(currentResult()->outputPath));
   else if (const QString reason = failureReason(); !reason.isEmpty())
     tip += "\n" + vqLocalized("Failed: %1").arg(reason);
   return tip;

@@ -57,6 +57,12 @@ class VQSourceFileItem {
 
   const QString& sourcePath() const { return sourcePath_; }
   QString fileName() const;
+  // The file name as the window shows it, on one line (see DisplayText).
+  QString displayName() const;
+  // `text` (a name or a path) on one line for the window: a line break in it
+  // shows as "↵", any other control character as "�", instead of breaking
+  // the line or drawing over it.
+  static QString DisplayText(const QString& text);
   const QString& sourcePassword() const { return sourcePassword_; }
   void setSourcePassword(const QString& password);
 

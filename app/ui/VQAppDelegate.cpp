@@ -275,9 +275,10 @@ void VQAppDelegate::closeEvent(QCloseEvent* event) {
 
 void VQAppDelegate::showFilesNotAdded(const QStringList& notFound, const QStringList& unsupported) {
   QStringList lines;
-  for (const QString& path : notFound) lines << vqLocalized("%1: nothing to convert was found there").arg(path);
+  for (const QString& path : notFound)
+    lines << vqLocalized("%1: nothing to convert was found there").arg(VQSourceFileItem::DisplayText(path));
   for (const QString& path : unsupported)
-    lines << vqLocalized("%1: not a PDF document, or it cannot be read").arg(path);
+    lines << vqLocalized("%1: not a PDF document, or it cannot be read").arg(VQSourceFileItem::DisplayText(path));
   auto* message =
       new QMessageBox(QMessageBox::Warning, vqLocalized("Files Not Added"),
                       lines.size() == 1 ? vqLocalized("This file could not be added:")

@@ -132,7 +132,8 @@ VQSettingsViewController::VQSettingsViewController(QWidget* parent) : QWidget(pa
 
 void VQSettingsViewController::showOutputFolder() {
   const QString folder = VQSandBoxUtilities::UserSelectedOutputURLBookmark();
-  outputPath_->setText(folder.isEmpty() ? QDir::home().filePath("Downloads") : folder);
+  outputFolder_ = folder.isEmpty() ? QDir::home().filePath("Downloads") : folder;
+  outputPath_->setText(VQSourceFileItem::DisplayText(outputFolder_));
 }
 
 void VQSettingsViewController::setSourceFileItem(const VQSourceFileItemRef& item) {
@@ -145,8 +146,8 @@ void VQSettingsViewController::setSourceFileItem(const VQSourceFileItemRef& item
   for (QAbstractButton* b : range_->buttons()) b->setEnabled(has);
   if (has) {
     previewIcon_->setPixmap(VQSourceFilePreview(item, 96));
-    previewTitle_->setText(item->fileName());
-    previewTitle_->setToolTip(item->fileName());
+    previewTitle_->setText(item->displayName());
+    previewTitle_->setToolTip(item->displayName());
     previewInfo_->setText(item->sourceInfo());
     format_->setCurrentIndex(std::max(0, format_->findText(item->settings_outputFormat())));
     range_->button(item->settings_pageRangeType == 1 ? 1 : 0)->setChecked(true);
@@ -252,8 +253,7 @@ void VQSettingsViewController::outputDirectoryChosen(const QString& folder) {
 }
 
 void VQSettingsViewController::revealOutputDirectry() {
-  const QString folder = outputPath_->text();
-  if (QFileInfo::exists(folder) && VQWorkspace::shared()) VQWorkspace::shared()->openFile(folder);
+  if (QFileInfo::exists(outputFolder_) && VQWorkspace::shared()) VQWorkspace::shared()->openFile(outputFolder_);
 }
 
 bool VQSettingsViewController::applyToAll() const { return applyToAll_->isChecked(); }

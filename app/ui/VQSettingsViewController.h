@@ -71,6 +71,7 @@ class VQSettingsViewController : public QWidget {
   QLineEdit* rangeText_;
   QLabel* rangeNotice_;
   QLineEdit* outputPath_;
+  QString outputFolder_;  // the folder the path field shows
   QPushButton* options_;
   QCheckBox* applyToAll_;
   VQWordSettings* word_;

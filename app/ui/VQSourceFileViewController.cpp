@@ -60,7 +60,7 @@ VQFileSheet::VQFileSheet(QWidget* parent) : QDialog(parent) {
 void VQFileSheet::showItem(const VQSourceFileItemRef& item) {
   item_ = item;
   icon_->setPixmap(VQImageNamed(item->sourceFileIcon(), 48));
-  title_->setText(item->fileName());
+  title_->setText(item->displayName());
   info_->setText(item->fileSizeString());
   password_->clear();
   notice_->hide();

@@ -93,7 +93,7 @@ QVariant VQSourceListModel::data(const QModelIndex& index, int role) const {
   if (!item) return QVariant();
   switch (role) {
     case Qt::DisplayRole:
-      return item->fileName();
+      return item->displayName();
     case Qt::ToolTipRole:
       return item->toolTip();
     case ProgressRole:

@@ -53,7 +53,7 @@ void VQSourceRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
   painter->setPen(Qt::black);
   const QFontMetrics titleMetrics(title);
   painter->drawText(QRect(textLeft, row.top() + 3, textWidth, 17), Qt::AlignLeft | Qt::AlignVCenter,
-                    titleMetrics.elidedText(item->fileName(), Qt::ElideMiddle, textWidth));
+                    titleMetrics.elidedText(item->displayName(), Qt::ElideMiddle, textWidth));
   QFont small = option.font;
   small.setPointSizeF(std::max(6.0, option.font.pointSizeF() - 1.5));
   painter->setFont(small);

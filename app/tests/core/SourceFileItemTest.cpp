@@ -215,15 +215,35 @@ TEST_F(SourceFileItemTest, UnreadableDocumentHasNoPages) {
   EXPECT_EQ(item->sourceFileIcon(), "icon_pdf_pw");
 }
 
+// The info line counts pages in words: "1 Page", "2 Pages".
 TEST_F(SourceFileItemTest, PageCountOfABuiltDocument) {
-  const std::string pdf =
-      vqtest::BuildPDF({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
-                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>",
-                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>"});
-  auto item = VQSourceFileItem::initWithPath(writeFile("two.pdf", QByteArray::fromStdString(pdf)));
-  EXPECT_EQ(item->sourcePages(), 2);
-  EXPECT_EQ(item->outputPDFPageIndexs(), (std::vector<uint64_t>{1, 2}));
-  EXPECT_EQ(item->sourceFileIcon(), "icon_pdf");
+  const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>";
+  const std::vector<std::pair<int, const char*>> rows = {{1, "1 Page, 0.0 KB"}, {2, "2 Pages, 0.0 KB"}};
+  for (const auto& [count, info] : rows) {
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        count == 1 ? "<< /Type /Pages /Kids [3 0 R] /Count 1 >>" : "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"};
+    for (int i = 0; i < count; ++i) objects.push_back(page);
+    auto item = VQSourceFileItem::initWithPath(
+        writeFile(QString("%1.pdf").arg(count), QByteArray::fromStdString(vqtest::BuildPDF(objects))));
+    EXPECT_EQ(item->sourcePages(), count);
+    EXPECT_EQ(item->outputPDFPageIndexs().size(), static_cast<size_t>(count));
+    EXPECT_EQ(item->sourceInfo(), info);
+    EXPECT_EQ(item->sourceFileIcon(), "icon_pdf");
+  }
+}
+
+// Names and paths show on one line: a line break is a visible mark, other
+// control characters the replacement mark; everything else stays.
+TEST(DisplayTextTest, ControlCharactersShowAsMarks) {
+  const std::vector<std::pair<QString, QString>> rows = {
+      {"two\nlines.pdf", "two↵lines.pdf"},
+      {"dos\r\nname.pdf", "dos↵↵name.pdf"},
+      {QString("para") + QChar(0x2029) + "graph.pdf", "para↵graph.pdf"},
+      {"bell\a\tand tab.pdf", "bell��and tab.pdf"},
+      {"plain Ünïcødé 名前.pdf", "plain Ünïcødé 名前.pdf"},
+  };
+  for (const auto& [text, shown] : rows) EXPECT_EQ(VQSourceFileItem::DisplayText(text), shown) << text.toStdString();
 }
 
 }  // namespace

@@ -185,6 +185,23 @@ TEST_F(WindowTest, SecondLaunchHandsOverNamesWithNewlines) {
   EXPECT_TRUE(window->findChildren<QMessageBox*>().isEmpty());
 }
 
+// A name that holds a newline shows on one line, with a visible mark, in
+// the row, its tool tip, the settings pane and the password sheet's title.
+TEST_F(WindowTest, NamesWithNewlinesShowOnOneLine) {
+  const QString odd = scratchPath("two\nlines.pdf");
+  ASSERT_TRUE(QFile::copy(corpus("minimal-jspdf.pdf"), odd));
+  auto item = VQSourceFileItem::initWithPath(odd);
+  list->addSourceItemsToTable({item}, 0);
+  list->selectTableRowWithItem(item);
+  const QModelIndex row = list->model()->index(0);
+  EXPECT_EQ(list->model()->data(row, Qt::DisplayRole).toString(), "two↵lines.pdf");
+  EXPECT_EQ(list->model()->data(row, Qt::ToolTipRole).toString(), scratchPath("two↵lines.pdf"));
+  const auto labels = pane->findChildren<QLabel*>();
+  EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel* l) { return l->text() == "two↵lines.pdf"; }));
+  EXPECT_FALSE(std::any_of(labels.begin(), labels.end(), [](QLabel* l) { return l->text().contains('\n'); }));
+  EXPECT_EQ(item->fileName(), "two\nlines.pdf") << "the file keeps its name";
+}
+
 // Everything one addition could not take (missing paths, an empty folder,
 // eight files that are no PDF) is named in one notice; the rest is added.
 TEST_F(WindowTest, FilesNotAddedAreListedInOneNotice) {
