@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QSysInfo>
@@ -89,7 +90,7 @@ VQAppDelegate::VQAppDelegate(std::unique_ptr<VQPapyrantManager> manager)
   columns->addWidget(left, 1);
   columns->addWidget(rightView_);
   setCentralWidget(central);
-  resize(900, 560);
+  resize(FirstWindowSize(screen()->availableGeometry().size(), minimumSizeHint()));
   // In the status bar's permanent part: a menu's status tips, shown in its
   // temporary part, would otherwise wipe it out.
   status_ = new QLabel(this);
@@ -354,6 +355,13 @@ void VQAppDelegate::showOrHidenSettingView() {
   const bool hide = !isSettingsHidden();
   hidenSettingView(hide);
   VQUserDefaults::set(kIsHiddenSettings, hide);
+}
+
+QSize VQAppDelegate::FirstWindowSize(const QSize& available, const QSize& minimum) {
+  // A tenth of the room is left for the window's frame and the desktop's own
+  // margins, which are not known before the window shows.
+  const QSize room(available.width() * 9 / 10, available.height() * 9 / 10);
+  return QSize(900, 560).boundedTo(room).expandedTo(minimum);
 }
 
 double VQAppDelegate::PageProgress(uint64_t done, uint64_t total) {

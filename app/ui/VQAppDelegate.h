@@ -43,6 +43,11 @@ class VQAppDelegate : public QMainWindow, private VQPapyrantManagerDelegate {
   void showOrHidenSettingView();
   bool isSettingsHidden() const;
 
+  // The window's first size: 900 x 560 points, or less where the screen has
+  // less room (a 1280 x 900 screen at 1.5 pixels to the point offers 853 x
+  // 600 points), but not below the window's least size.
+  static QSize FirstWindowSize(const QSize& available, const QSize& minimum);
+
   // The row's progress for `done` of `total` pages: 85 percent of the way,
   // computed in single precision as the row has always shown it, at least 0.1.
   static double PageProgress(uint64_t done, uint64_t total);

@@ -13,9 +13,17 @@ struct Badge {
 };
 
 // A document sheet with a folded corner and a coloured band naming the format.
-QPixmap drawDocument(const Badge& badge, int size, bool locked) {
-  QPixmap pixmap(size, size);
+// An empty image of `size` points square at `dpr` pixels to the point: a
+// painter on it draws in points.
+QPixmap blankImage(int size, qreal dpr) {
+  QPixmap pixmap(QSize(size, size) * dpr);
+  pixmap.setDevicePixelRatio(dpr);
   pixmap.fill(Qt::transparent);
+  return pixmap;
+}
+
+QPixmap drawDocument(const Badge& badge, int size, qreal dpr, bool locked) {
+  QPixmap pixmap = blankImage(size, dpr);
   QPainter painter(&pixmap);
   painter.setRenderHint(QPainter::Antialiasing);
   const qreal w = size * 0.72, h = size * 0.92, x = (size - w) / 2, y = (size - h) / 2, fold = w * 0.28;
@@ -56,9 +64,8 @@ QPixmap drawDocument(const Badge& badge, int size, bool locked) {
 }
 
 // A round mark: a check for success, a cross for failure, a clock face for waiting.
-QPixmap drawMark(const QString& name, int size) {
-  QPixmap pixmap(size, size);
-  pixmap.fill(Qt::transparent);
+QPixmap drawMark(const QString& name, int size, qreal dpr) {
+  QPixmap pixmap = blankImage(size, dpr);
   QPainter painter(&pixmap);
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF circle(1, 1, size - 2, size - 2);
@@ -100,14 +107,15 @@ const QHash<QString, Badge>& badges() {
 }
 }  // namespace
 
-QPixmap VQImageNamed(const QString& name, int size) {
+QPixmap VQImageNamed(const QString& name, int size, qreal devicePixelRatio) {
   static QHash<QString, QPixmap> cache;
-  const QString key = name + "@" + QString::number(size);
+  const qreal dpr = devicePixelRatio > 0 ? devicePixelRatio : 1;
+  const QString key = name + "@" + QString::number(size) + "x" + QString::number(dpr);
   auto found = cache.find(key);
   if (found != cache.end()) return *found;
   QPixmap pixmap;
-  if (name.startsWith("status_") || name == "POI_History") pixmap = drawMark(name, size);
-  else pixmap = drawDocument(badges().value(name, Badge{"", QColor(150, 150, 150)}), size, name == "icon_pdf_pw");
+  if (name.startsWith("status_") || name == "POI_History") pixmap = drawMark(name, size, dpr);
+  else pixmap = drawDocument(badges().value(name, Badge{"", QColor(150, 150, 150)}), size, dpr, name == "icon_pdf_pw");
   cache.insert(key, pixmap);
   return pixmap;
 }

@@ -6,7 +6,9 @@
 
 namespace vq::app {
 
-// The image of `name` at `size` pixels square; a plain document for an unknown name.
-QPixmap VQImageNamed(const QString& name, int size = 40);
+// The image of `name`, `size` points square, drawn with `devicePixelRatio`
+// pixels to the point so that it is sharp on a dense screen; a plain
+// document for an unknown name.
+QPixmap VQImageNamed(const QString& name, int size = 40, qreal devicePixelRatio = 1);
 
 }  // namespace vq::app

@@ -7,8 +7,9 @@
 
 namespace vq::app {
 
-// The first page scaled to fit `size` x `size` pixels; the file's icon when
-// the page cannot be drawn.
-QPixmap VQSourceFilePreview(const VQSourceFileItemRef& item, int size);
+// The first page scaled to fit `size` x `size` points, drawn with
+// `devicePixelRatio` pixels to the point; the file's icon when the page
+// cannot be drawn.
+QPixmap VQSourceFilePreview(const VQSourceFileItemRef& item, int size, qreal devicePixelRatio = 1);
 
 }  // namespace vq::app

@@ -145,7 +145,7 @@ void VQSettingsViewController::setSourceFileItem(const VQSourceFileItemRef& item
   format_->setEnabled(has);
   for (QAbstractButton* b : range_->buttons()) b->setEnabled(has);
   if (has) {
-    previewIcon_->setPixmap(VQSourceFilePreview(item, 96));
+    previewIcon_->setPixmap(VQSourceFilePreview(item, 96, previewIcon_->devicePixelRatioF()));
     previewTitle_->setText(item->displayName());
     previewTitle_->setToolTip(item->displayName());
     previewInfo_->setText(item->sourceInfo());
@@ -153,7 +153,7 @@ void VQSettingsViewController::setSourceFileItem(const VQSourceFileItemRef& item
     range_->button(item->settings_pageRangeType == 1 ? 1 : 0)->setChecked(true);
     rangeText_->setText(item->settings_customPageRange);
   } else {
-    previewIcon_->setPixmap(VQImageNamed("default-eye", 96));
+    previewIcon_->setPixmap(VQImageNamed("default-eye", 96, previewIcon_->devicePixelRatioF()));
     previewTitle_->setText(vqLocalized("No File Selected"));
     previewTitle_->setToolTip(previewTitle_->text());
     previewInfo_->clear();

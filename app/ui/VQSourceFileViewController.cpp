@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QItemSelectionModel>
@@ -17,6 +18,7 @@
 #include "core/VQCPDFUtilities.h"
 #include "core/VQUserDefaults.h"
 #include "core/VQWorkspace.h"
+#include "ui/VQColors.h"
 #include "ui/VQIcons.h"
 #include "ui/VQSourceListModel.h"
 #include "ui/VQSourceRowDelegate.h"
@@ -59,7 +61,7 @@ VQFileSheet::VQFileSheet(QWidget* parent) : QDialog(parent) {
 
 void VQFileSheet::showItem(const VQSourceFileItemRef& item) {
   item_ = item;
-  icon_->setPixmap(VQImageNamed(item->sourceFileIcon(), 48));
+  icon_->setPixmap(VQImageNamed(item->sourceFileIcon(), 48, devicePixelRatioF()));
   title_->setText(item->displayName());
   info_->setText(item->fileSizeString());
   password_->clear();
@@ -110,7 +112,8 @@ VQSourceFileViewController::VQSourceFileViewController(QWidget* parent)
   emptyMsg_->setAlignment(Qt::AlignCenter);
   emptyMsg_->setWordWrap(true);
   emptyMsg_->setAcceptDrops(false);
-  emptyMsg_->setStyleSheet("QLabel { background: #fff8d6; color: #6b5d22; font-size: 14px; }");
+  emptyMsg_->setObjectName("emptyMessage");
+  colorEmptyMessage();
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   auto* host = new QWidget(this);
@@ -321,6 +324,18 @@ void VQSourceFileViewController::updateConversion(const VQSourceFileItemRef& ite
                                                   const QString& text) {
   model_->clearProgress();
   if (item && converting && model_->rowOf(item) >= 0) model_->setProgress(item, progress, text);
+}
+
+void VQSourceFileViewController::colorEmptyMessage() {
+  const VQEmptyMessageColors colors = VQEmptyMessageColorsOf(palette());
+  emptyMsg_->setStyleSheet(QString("QLabel { background: %1; color: %2; font-size: 14px; }")
+                               .arg(colors.background.name(QColor::HexArgb), colors.text.name(QColor::HexArgb)));
+}
+
+void VQSourceFileViewController::changeEvent(QEvent* event) {
+  // A new palette (a dark style chosen, say) recolours the message.
+  if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) colorEmptyMessage();
+  QWidget::changeEvent(event);
 }
 
 void VQSourceFileViewController::showEmptyMessageIfNeeded() {

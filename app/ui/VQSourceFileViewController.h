@@ -78,9 +78,14 @@ class VQSourceFileViewController : public QWidget {
 
   // The sheet open for a file, or none.
   VQFileSheet* openSheet() const;
+  // The message shown while the list is empty.
+  QLabel* emptyMessage() const { return emptyMsg_; }
   bool isCheckingFiles() const { return !batches_.empty(); }
   // Pause after a sheet closes before the check goes on (tests set 0).
   void setCheckDelay(int milliseconds) { checkDelay_ = milliseconds; }
+
+ protected:
+  void changeEvent(QEvent* event) override;
 
  signals:
   void didUpdateSelection();
@@ -104,6 +109,7 @@ class VQSourceFileViewController : public QWidget {
   void continueCheckPDFPassword();
   void sheetFinished(VQFileSheet* sheet, bool accepted);
   void showEmptyMessageIfNeeded();
+  void colorEmptyMessage();
   void showContextMenu(const QPoint& at);
 
   VQSourceListModel* model_;

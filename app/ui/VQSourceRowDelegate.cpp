@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "ui/VQColors.h"
 #include "ui/VQIcons.h"
 #include "ui/VQSourceListModel.h"
 
@@ -33,24 +34,27 @@ void VQSourceRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
   const QRect row = option.rect;
   const bool selected = option.state & QStyle::State_Selected;
   const bool hovered = option.state & QStyle::State_MouseOver;
+  const VQRowColors colors = VQRowColorsOf(option.palette);
+  // Images as sharp as the screen under the painter can show them.
+  const qreal dpr = painter->device()->devicePixelRatioF();
   painter->save();
   painter->setRenderHint(QPainter::Antialiasing);
-  painter->fillRect(row, Qt::white);
+  painter->fillRect(row, colors.background);
   if (selected) {
-    painter->fillRect(row.adjusted(0, 0, 0, -1), QColor::fromRgbF(0.42, 0.68, 0.88, 0.6));
+    painter->fillRect(row.adjusted(0, 0, 0, -1), colors.selection);
   } else if (hovered) {
-    painter->fillRect(row, QColor::fromRgbF(0.5, 0.5, 0.5, 0.12));
+    painter->fillRect(row, colors.hover);
   }
-  painter->setPen(QColor::fromRgbF(0.8, 0.8, 0.8));
+  painter->setPen(colors.separator);
   painter->drawLine(row.bottomLeft(), row.bottomRight());
 
-  painter->drawPixmap(row.left() + 8, row.top() + 6, VQImageNamed(item->sourceFileIcon(), 40));
+  painter->drawPixmap(row.left() + 8, row.top() + 6, VQImageNamed(item->sourceFileIcon(), 40, dpr));
   const int textLeft = row.left() + 56;
   const int textWidth = std::max(40, outputIconRect(row).left() - 8 - textLeft);
   QFont title = option.font;
   title.setBold(true);
   painter->setFont(title);
-  painter->setPen(Qt::black);
+  painter->setPen(colors.title);
   const QFontMetrics titleMetrics(title);
   painter->drawText(QRect(textLeft, row.top() + 3, textWidth, 17), Qt::AlignLeft | Qt::AlignVCenter,
                     titleMetrics.elidedText(item->displayName(), Qt::ElideMiddle, textWidth));
@@ -58,7 +62,7 @@ void VQSourceRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
   small.setPointSizeF(std::max(6.0, option.font.pointSizeF() - 1.5));
   painter->setFont(small);
   const QFontMetrics smallMetrics(small);
-  painter->setPen(QColor(90, 90, 90));
+  painter->setPen(colors.info);
   painter->drawText(QRect(textLeft, row.top() + 19, textWidth, 15), Qt::AlignLeft | Qt::AlignVCenter,
                     smallMetrics.elidedText(item->sourceInfo(), Qt::ElideRight, textWidth));
 
@@ -80,14 +84,14 @@ void VQSourceRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
   } else {
     QString mark = "POI_History";
     if (item->currentResult()) mark = item->failureReason().isEmpty() ? "status_success" : "status_failure";
-    painter->drawPixmap(statusLine.left(), statusLine.top() + 1, VQImageNamed(mark, 12));
-    if (mark == "status_failure") painter->setPen(QColor(170, 40, 30));
+    painter->drawPixmap(statusLine.left(), statusLine.top() + 1, VQImageNamed(mark, 12, dpr));
+    if (mark == "status_failure") painter->setPen(colors.failure);
     const QRect text = statusLine.adjusted(16, 0, 0, 0);
     painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
                       smallMetrics.elidedText(item->conversionOptions(), Qt::ElideRight, text.width()));
   }
 
-  QPixmap output = VQImageNamed(item->outputFileIcon(), 36);
+  QPixmap output = VQImageNamed(item->outputFileIcon(), 36, dpr);
   painter->setOpacity(item->outputFileIconEnable() ? 1.0 : 0.45);
   painter->drawPixmap(outputIconRect(row), output);
   painter->setOpacity(1.0);

@@ -10,8 +10,10 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -375,6 +377,52 @@ TEST_F(WindowTest, DeleteKeepsTheFocusInTheList) {
   }
 }
 
+// Rows and the empty list take their colours from the palette: under a
+// dark one no white row with black text, no bright yellow list; under a light
+// one light rows with dark text and a pale yellow list.
+TEST_F(WindowTest, RowsAndTheEmptyListFollowThePalette) {
+  window->show();
+  const QPalette original = QApplication::palette();
+  QPalette dark;
+  for (auto [role, color] :
+       std::initializer_list<std::pair<QPalette::ColorRole, QColor>>{{QPalette::Window, QColor(53, 53, 53)},
+                                                                     {QPalette::WindowText, Qt::white},
+                                                                     {QPalette::Base, QColor(35, 35, 35)},
+                                                                     {QPalette::AlternateBase, QColor(53, 53, 53)},
+                                                                     {QPalette::Text, Qt::white},
+                                                                     {QPalette::Button, QColor(53, 53, 53)},
+                                                                     {QPalette::ButtonText, Qt::white},
+                                                                     {QPalette::Highlight, QColor(42, 130, 218)}})
+    dark.setColor(role, color);
+  QListView* view = list->tableView();
+  for (const bool light : {true, false}) {
+    const QPalette& palette = light ? original : dark;
+    SCOPED_TRACE(light ? "light" : "dark");
+    QApplication::setPalette(palette);
+    QCoreApplication::processEvents();
+    const QColor empty = list->emptyMessage()->grab().toImage().pixelColor(4, 4);
+    EXPECT_EQ(empty.lightness() > 128, light) << empty.name().toStdString();
+    EXPECT_EQ(empty.blue() < empty.red(), true) << "a warm tint";
+    addItems({"a long enough name.pdf"});
+    QCoreApplication::processEvents();
+    const QImage rows = view->viewport()->grab().toImage();
+    const QRect row = view->visualRect(list->model()->index(0));
+    const QColor back = rows.pixelColor(VQSourceRowDelegate::outputIconRect(row).left() - 4, row.center().y());
+    EXPECT_EQ(back.lightness() > 128, light) << back.name().toStdString();
+    // The title's ink: the pixel of its box that differs most from the row.
+    QColor ink = back;
+    for (int y = row.top() + 3; y < row.top() + 20; ++y)
+      for (int x = row.left() + 56; x < row.left() + 200; ++x)
+        if (std::abs(rows.pixelColor(x, y).lightness() - back.lightness()) >
+            std::abs(ink.lightness() - back.lightness()))
+          ink = rows.pixelColor(x, y);
+    EXPECT_GT(std::abs(ink.lightness() - back.lightness()), 150) << ink.name().toStdString();
+    EXPECT_EQ(ink.lightness() < back.lightness(), light);
+    list->sourceFileRemoveAllFromQueue();
+  }
+  QApplication::setPalette(original);
+}
+
 // Convert pressed again while the stopped batch waits for its engine starts
 // nothing; Convert comes back with the engine's end report.
 TEST_F(WindowTest, ConvertWaitsWhileTheBatchStops) {
@@ -632,6 +680,56 @@ TEST_F(WindowTest, HelpMenuSampleMailAndAbout) {
   ASSERT_TRUE(about);
   EXPECT_TRUE(about->text().contains(VQAppDelegate::versionString()));
   EXPECT_TRUE(about->text().contains(QString("VQPapyrant engine ") + vq::VQPapyrantVersion()));
+}
+
+// The first size fits the screen's room: 900 x 560 where there is room for
+// it, less on a small or scaled screen, never less than the window's least.
+TEST_F(WindowTest, FirstSizeFitsTheScreen) {
+  const QSize least(648, 420);
+  const std::vector<std::tuple<QSize, QSize>> rows = {
+      {QSize(1920, 1050), QSize(900, 560)},
+      // 1280 x 900 at 1.5 pixels to the point, less a panel.
+      {QSize(853, 570), QSize(767, 513)},
+      {QSize(600, 400), least},
+  };
+  for (const auto& [available, expected] : rows)
+    EXPECT_EQ(VQAppDelegate::FirstWindowSize(available, least), expected) << available.width();
+  // The test platform's screen is 800 points wide.
+  const QSize room = window->screen()->availableGeometry().size();
+  EXPECT_LE(window->width(), room.width());
+  EXPECT_LE(window->height(), room.height());
+}
+
+// Icons are drawn with as many pixels as the screen under them has to the
+// point: the row's document icon at 1.5 or 2 pixels to the point is the icon
+// drawn at that density, not the small one enlarged. So is the preview.
+TEST_F(WindowTest, ImagesAreDrawnAtTheScreensDensity) {
+  const QString iconName = addItems({"a.pdf"})[0]->sourceFileIcon();
+  QAbstractItemDelegate* rows = list->tableView()->itemDelegate();
+  for (const qreal dpr : {1.0, 1.5, 2.0}) {
+    SCOPED_TRACE(dpr);
+    const QPixmap icon = VQImageNamed(iconName, 40, dpr);
+    EXPECT_EQ(icon.size(), QSize(40, 40) * dpr);
+    EXPECT_EQ(icon.deviceIndependentSize(), QSizeF(40, 40));
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, 400, 52);
+    option.palette = QApplication::palette();
+    option.state = QStyle::State_Enabled;
+    QImage drawn(QSize(400, 52) * dpr, QImage::Format_ARGB32_Premultiplied);
+    drawn.setDevicePixelRatio(dpr);
+    QPainter painter(&drawn);
+    rows->paint(&painter, option, list->model()->index(0));
+    painter.end();
+    QImage expected(QSize(40, 40) * dpr, QImage::Format_ARGB32_Premultiplied);
+    expected.setDevicePixelRatio(dpr);
+    expected.fill(option.palette.color(QPalette::Base));
+    QPainter(&expected).drawPixmap(0, 0, icon);
+    EXPECT_TRUE(drawn.copy(QRect(QPoint(8, 6) * dpr, QSize(40, 40) * dpr)) == expected);
+  }
+  auto page = VQSourceFileItem::initWithPath(corpus("vector-ghostscript.pdf"));
+  const QPixmap preview = VQSourceFilePreview(page, 96, 2);
+  EXPECT_EQ(std::max(preview.width(), preview.height()), 192);
+  EXPECT_EQ(preview.devicePixelRatio(), 2);
 }
 
 TEST(PageProgressTest, PagesFillEightyFivePercent) {
