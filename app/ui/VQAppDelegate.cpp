@@ -409,6 +409,11 @@ void VQAppDelegate::didEndConversion(VQPapyrantManager*) {
     QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     return;
   }
+  // The batch ended on its own while the quit question was open: it asks
+  // about a conversion that no longer runs, and its Stop and Quit would
+  // stop nothing, leaving finished files behind a promise of none. It goes,
+  // and the window stays with the results; closing it now asks nothing.
+  if (closeQuestion_) closeQuestion_->done(QMessageBox::Cancel);
   raise();
 }
 

@@ -614,6 +614,25 @@ TEST_F(WindowTest, ClosingDuringAConversionAsksFirst) {
   EXPECT_TRUE(window->close());
 }
 
+// A batch that ends while the quit question is open takes the question
+// with it: Stop and Quit can no longer be pressed over a finished file, and
+// the window stays with the result until it is closed again.
+TEST_F(WindowTest, QuitQuestionGoesWhenTheBatchEnds) {
+  auto item = addItems({"a.pdf"})[0];
+  item->setSettings_outputFormat("UTF-8 Plain Text(.txt)");
+  window->show();
+  window->startOrStopConversion();
+  EXPECT_FALSE(window->close());
+  ASSERT_TRUE(window->closeQuestion() && window->closeQuestion()->isVisible());
+  writeFile("out/a.txt", "text");
+  papyrant->end();
+  EXPECT_FALSE(window->closeQuestion() && window->closeQuestion()->isVisible());
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_FALSE(papyrant->stopAsked);
+  EXPECT_TRUE(item->outputFileIconEnable());
+  EXPECT_TRUE(window->close());
+}
+
 QAction* menuAction(QMainWindow* window, const QString& text) {
   for (QAction* menu : window->menuBar()->actions())
     for (QAction* action : menu->menu()->actions())
