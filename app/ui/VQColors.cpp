@@ -31,7 +31,7 @@ VQRowColors VQRowColorsOf(const QPalette& palette) {
 VQEmptyMessageColors VQEmptyMessageColorsOf(const QPalette& palette) {
   const bool light = VQIsLightPalette(palette);
   const QColor base = palette.color(QPalette::Base), text = palette.color(QPalette::Text);
-  return {VQBlend(base, QColor(245, 197, 24), light ? 0.16 : 0.18),
+  return {VQBlend(base, QColor(245, 197, 24), light ? 0.16 : 0.12),
           VQBlend(text, QColor(150, 120, 30), light ? 0.6 : 0.35)};
 }
 
