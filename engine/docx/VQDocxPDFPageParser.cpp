@@ -332,7 +332,12 @@ void VQDocxPDFPageParser::usingDocxTextPath(VQPDFConentParser* parser, const std
   const bool continues = angleDistance(rotation, static_cast<float>(nextCharCTMInfo_.rotation)) <= 5 &&
                          cur.flip == nextCharCTMInfo_.flip && angleDistance(rotation, direction) <= 5;
   if (continues) {
-    appendDocxTextPath(parser, text, glyph);
+    // A word gap along the path's base line (the capture's measure, however
+    // the path is turned) is a blank, unless a blank glyph stands there.
+    const std::string& path = currentPage_->cachedTextPathString;
+    if (glyph.wordGapBefore() && !glyph.isBlank() && !path.empty() && path.back() != ' ')
+      appendDocxTextPath(parser, " " + text, glyph);
+    else appendDocxTextPath(parser, text, glyph);
     return;
   }
   endTextPathWritingIfNeed();

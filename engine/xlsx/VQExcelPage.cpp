@@ -44,7 +44,7 @@ VQExcelPage::VQExcelPage(uint64_t pageNumber, const std::string& rootFolder, con
   sheetXMLPath_ = fmt::format("{}/xl/worksheets/sheet{}.xml", rootFolder, pageNumber);
 }
 
-void VQExcelPage::addToAllRunTextArray(const VQExcelRunPtr& run) {
+void VQExcelPage::addToAllRunTextArray(const VQExcelRunPtr& run, double lineGap) {
   const double em = std::max(run->rPr.sz, 1.0);
   // The same glyph drawn again over itself (type made bold by printing it
   // twice, a little apart; a line drawn once stroked and once filled; a
@@ -72,6 +72,18 @@ void VQExcelPage::addToAllRunTextArray(const VQExcelRunPtr& run) {
       return true;
     };
     const float turn = run->ctmInfo.rotation;
+    // Text at any other angle (a stamp at 30 degrees) or mirrored: the next
+    // glyph goes on from the last one along their common base line, which
+    // the capture measured the gap on.
+    const bool quarter = turn == 0 || turn == 90 || turn == 270;
+    if ((!quarter || run->ctmInfo.flip) && std::isfinite(lineGap) && turn == last.ctmInfo.rotation &&
+        run->ctmInfo.flip == last.ctmInfo.flip && run->rPr.isSameToRPr(last.rPr) && join(lineGap)) {
+      last.ctmInfo.xLeft = std::min(last.ctmInfo.xLeft, run->xLeft());
+      last.ctmInfo.xRight = std::max(last.ctmInfo.xRight, run->xRight());
+      last.ctmInfo.yTop = std::min(last.ctmInfo.yTop, run->yTop());
+      last.ctmInfo.yBottom = std::max(last.ctmInfo.yBottom, run->yBottom());
+      return;
+    }
     // Text running up (270) or down (90) the page: the next glyph lies above
     // or below the last one. (Punctuation of turned CJK text often comes
     // from another face: only size and colour must agree.)

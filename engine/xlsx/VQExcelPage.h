@@ -3,6 +3,7 @@
 // grid they are numbered into (rows, columns and spans from nested grouping
 // by overlap), and the worksheet records or CSV table made from that grid.
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,7 +53,11 @@ class VQExcelPage {
   // it on the same base line (or, for text turned a quarter, up or down the
   // same column): touching, or a word gap apart (with a blank). A glyph
   // drawn again over an earlier one with the same text is dropped.
-  void addToAllRunTextArray(const VQExcelRunPtr& run);
+  // `lineGap` is how far the run's glyph starts past the end of the glyph
+  // before it on its line, along the line's base line (the capture's
+  // measure), or not a number when it starts a line: text turned at any
+  // angle joins by it.
+  void addToAllRunTextArray(const VQExcelRunPtr& run, double lineGap = std::numeric_limits<double>::quiet_NaN());
 
   // Notes the straight rules that `path` (in display space) draws: its
   // level or upright segments when stroked, a thin bar when filled.

@@ -146,13 +146,19 @@ std::string TextOf(const fs::path& out, const std::string& format) {
     for (const auto& b : doc.select_nodes((std::string("//") + block).c_str())) {
       pugi::xpath_node_set pieces = b.node().select_nodes(run);
       pieces.sort();
-      // A tab between runs parts their words as a blank does.
-      for (const auto& t : pieces) text += std::string(t.node().name()) == "w:tab" ? "\t" : t.node().text().get();
+      // A tab between runs parts their words as a blank does; a WordArt
+      // shape's text is a line of its own.
+      for (const auto& t : pieces) {
+        const std::string name = t.node().name();
+        if (name == "w:tab") text += "\t";
+        else if (name == "v:textpath") text += std::string("\n") + t.node().attribute("string").value() + "\n";
+        else text += t.node().text().get();
+      }
       text += "\n";
     }
   };
   if (format == "docx") {
-    collect(readZipped("word/document.xml"), "w:p", ".//w:r/w:t | .//w:r/w:tab");
+    collect(readZipped("word/document.xml"), "w:p", ".//w:r/w:t | .//w:r/w:tab | .//v:textpath");
   } else if (format == "xlsx") {
     collect(readZipped("xl/sharedStrings.xml"), "si", ".//t");
   } else if (format == "pptx") {
@@ -284,6 +290,16 @@ std::vector<GapCase> Cases() {
   for (int face : {5, 6})
     for (int gap : {180, 223, 250, 288}) tight.push_back({"tight", fmt::format("f{}gap{}", face, gap), "apart"});
   cases.push_back({"tight gaps in a face whose code 32 is no blank", CIDFontPage(VisibleBlankFaceLines()), tight});
+  // Stamps turned 30 degrees, their words set apart by a blank glyph and by
+  // positioning alone: gaps are measured along their own base line.
+  cases.push_back(
+      {"stamps turned 30 degrees",
+       CIDFontPage("BT /F4 12 Tf 72 720 Td (Invoice for the harbour works) Tj ET\n"
+                   "BT /F4 36 Tf 0.86603 0.5 -0.5 0.86603 150 400 Tm (APPROVED) Tj ET\n"
+                   "BT /F4 24 Tf 0.86603 0.5 -0.5 0.86603 300 200 Tm (VERIFIED COPY) Tj ET\n"
+                   "BT /F4 20 Tf 0.86603 0.5 -0.5 0.86603 100 100 Tm [(SEEN) -300 (AND) -300 (FILED)] TJ "
+                   "ET"),
+       {Split("Invoice for the harbour works"), {"APPROVED"}, Split("VERIFIED COPY"), Split("SEEN AND FILED")}});
   // A form's button caption drawn twice, in two faces and sizes a point and
   // a third apart, as pdfTeX draws it: one word, never its letters
   // interleaved. (A slide shows each drawing in a box of its own.)

@@ -119,6 +119,7 @@ VQPDFPageCapture::Glyph VQPDFPageCapture::textGlyph(const std::string& text, con
     sameLine = direction.x * trail_->direction.x + direction.y * trail_->direction.y > kSameDirectionCosine &&
                std::fabs(across) < kMostAcrossLineEm * em && gap > -kMostSetBackEm * em;
   }
+  if (sameLine) g.lineGapBefore_ = gap;
   if (g.blank_) {
     // A blank keeps the end of the word before it: the next glyph is
     // measured from there, and the blank alone already parts them.

@@ -16,6 +16,7 @@
 // offset) once and works from that record; it also says whether a word gap
 // comes before the glyph, by the one rule every format follows.
 #include <atomic>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -125,6 +126,11 @@ class VQPDFPageCapture {
     // blank glyph drawn between them (even one narrowed to nothing), or a
     // gap the word-gap rule reads as one. Known for textGlyph only.
     bool wordGapBefore() const { return wordGapBefore_; }
+    // How far the glyph starts past where the glyph before it on its line
+    // ended (the last glyph other than a blank), measured along the line's
+    // own base line, whichever way the line is turned; not a number when the
+    // glyph starts a line. Known for textGlyph only.
+    double lineGapBefore() const { return lineGapBefore_; }
     // The glyph's type as the word-gap rule measures it: the size along the
     // line and the font's own blank.
     VQPDFWordGapFont gapFont() const;
@@ -154,6 +160,7 @@ class VQPDFPageCapture {
     mutable std::optional<VQPDFWordGapFont> gapFont_;
     bool blank_ = false;
     bool wordGapBefore_ = false;
+    double lineGapBefore_ = std::numeric_limits<double>::quiet_NaN();
   };
   // The glyph of a didScanTextTextOffset report with its `offset`; only
   // while a page is begun.
