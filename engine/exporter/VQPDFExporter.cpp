@@ -13,7 +13,7 @@ namespace vq {
 
 VQPDFExporter::~VQPDFExporter() { delegate = nullptr; }
 
-int64_t VQPDFExporter::numFinishedPages() { return 0; }
+int64_t VQPDFExporter::numFinishedPages() { return pagesEnded.load(); }
 bool VQPDFExporter::writePagesInOrderIfReadyTemp() { return false; }
 void VQPDFExporter::convertPDFBegin(const std::string&, const std::shared_ptr<const pdf::Document>&) {}
 bool VQPDFExporter::convertPDFPage(const std::optional<pdf::Page>&, int64_t, int64_t) { return true; }

@@ -50,8 +50,13 @@ class VQPDFExporter {
   // exporter in convertPDFBegin.
   std::atomic<bool> isShouldCancel{false};
   VQPDFExporterDelegate* delegate = nullptr;  // not owned
+  // Places the front is done with (converted, refused or skipped), counted
+  // by the front as each ends, in whatever order.
+  std::atomic<int64_t> pagesEnded{0};
 
-  // Pages written in page order so far.
+  // Pages written in page order so far. An exporter that writes each page
+  // as it converts it (one page at a time) keeps the default: the places
+  // ended.
   virtual int64_t numFinishedPages();
   // Writes the finished pages that come next in page order; true when it
   // wrote something.

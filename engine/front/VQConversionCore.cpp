@@ -145,6 +145,11 @@ struct VQConversionCore::State : VQPDFExporterDelegate, std::enable_shared_from_
   // skipped, so exporters writing in order are never left waiting for it.
   bool convertOne(VQPDFExporter& exporter, const pdf::Document& document, uint64_t d, int64_t position, int64_t count,
                   std::optional<uint64_t> pageIndex) {
+    // However the place ends, it counts as done for the progress.
+    struct Ended {
+      VQPDFExporter& exporter;
+      ~Ended() { ++exporter.pagesEnded; }
+    } ended{exporter};
     const uint64_t pageCount = static_cast<uint64_t>(std::max(document.pageCount(), 0));
     if (d == 0 || d > pageCount) {
       postFailure(d, pageError("Out of PDF Page Range({})", d));
@@ -328,6 +333,7 @@ struct VQConversionCore::State : VQPDFExporterDelegate, std::enable_shared_from_
     exp->toTotalPages = static_cast<uint64_t>(count);
     exp->delegate = this;
     pagesAccepted = 0;
+    exp->pagesEnded = 0;
     std::string failure;
     if (!guarded([&] { exp->convertPDFBegin(req.destDocPath, document); }, &failure)) {
       endError = unknownError(failure);
@@ -427,7 +433,13 @@ VQConversionCore::~VQConversionCore() {
   if (job_.joinable()) job_.join();
 }
 
-void VQConversionCore::start(VQConversionRequest request, const std::function<void()>& reportStart) {
+std::optional<VQError> VQConversionCore::start(VQConversionRequest request, const std::function<void()>& reportStart) {
+  // Waiting for the running job would hold the caller (a window's thread)
+  // for the rest of a conversion, whose reports would then name this
+  // request: the start is refused instead.
+  bool idle = false;
+  if (!state_->converting.compare_exchange_strong(idle, true))
+    return VQError::make(VQPapyrantErrorBusy, "A conversion is already running.");
   if (job_.joinable()) job_.join();
   {
     std::lock_guard lock(state_->mutex);
@@ -435,7 +447,6 @@ void VQConversionCore::start(VQConversionRequest request, const std::function<vo
   }
   const uint64_t jobGeneration = state_->generation.fetch_add(1) + 1;
   state_->cancel = false;
-  state_->converting = true;
   if (reportStart) reportStart();
   {
     std::lock_guard lock(state_->mutex);
@@ -444,6 +455,7 @@ void VQConversionCore::start(VQConversionRequest request, const std::function<vo
   auto job = [state = state_, request = std::move(request), jobGeneration] { state->run(request, jobGeneration); };
   if (runsOnMainQueue_) MainQueue::shared().async(std::move(job));
   else job_ = std::thread(std::move(job));
+  return std::nullopt;
 }
 
 void VQConversionCore::stop() {

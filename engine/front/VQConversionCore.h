@@ -56,10 +56,12 @@ class VQConversionCore {
   VQConversionCore& operator=(const VQConversionCore&) = delete;
 
   // Stores the request, marks the front converting, runs `reportStart`
-  // synchronously, then starts the job and returns. A previous job (already
-  // past its end report, or still running when the caller did not wait for
-  // it) is waited for first, so two jobs of one front never overlap.
-  void start(VQConversionRequest request, const std::function<void()>& reportStart);
+  // synchronously, then starts the job and returns nothing. While the front
+  // is converting (until its end report has run) it returns the refusal
+  // instead and touches nothing. A previous job past its end report may
+  // still be leaving its thread: it is waited for, so two jobs of one front
+  // never overlap.
+  std::optional<VQError> start(VQConversionRequest request, const std::function<void()>& reportStart);
   void stop();
   // Runs each later job as a task of the main queue, on the thread that
   // drains it, instead of on a thread of its own; its reports then run as it

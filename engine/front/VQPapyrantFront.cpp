@@ -10,11 +10,13 @@ VQPapyrantFront::~VQPapyrantFront() = default;
 
 void VQPapyrantFront::endJob() { impl_.reset(); }
 
-void VQPapyrantFront::convertPDFAtPath(const std::string& pdfPath, const std::string& pdfPassword,
-                                       const std::vector<uint64_t>& pdfPageIndexs, const std::string& destDocType,
-                                       const std::string& destDocPath, const VQPDFOptions& moreOptions) {
-  impl_->core.start(VQConversionRequest{pdfPath, pdfPassword, pdfPageIndexs, destDocType, destDocPath, moreOptions},
-                    [this] { impl_->reports->reportStart(); });
+std::optional<VQError> VQPapyrantFront::convertPDFAtPath(const std::string& pdfPath, const std::string& pdfPassword,
+                                                         const std::vector<uint64_t>& pdfPageIndexs,
+                                                         const std::string& destDocType, const std::string& destDocPath,
+                                                         const VQPDFOptions& moreOptions) {
+  return impl_->core.start(
+      VQConversionRequest{pdfPath, pdfPassword, pdfPageIndexs, destDocType, destDocPath, moreOptions},
+      [this] { impl_->reports->reportStart(); });
 }
 
 void VQPapyrantFront::stopConvertsionIfNeed() { impl_->core.stop(); }

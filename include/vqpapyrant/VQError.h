@@ -23,6 +23,9 @@ enum VQPapyrantErrorCode : int64_t {
   // The destination names the source file itself (directly, through a
   // symbolic or a hard link): nothing is converted and nothing written.
   VQPapyrantErrorDestinationIsSource = 407,  // "The destination is the source PDF file."
+  // A start while the front is still converting: refused at once, and the
+  // running conversion goes on as if no start had been made.
+  VQPapyrantErrorBusy = 408,  // "A conversion is already running."
 };
 
 struct VQ_EXPORT VQError {

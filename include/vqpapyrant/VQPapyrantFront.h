@@ -58,10 +58,13 @@ class VQ_EXPORT VQPapyrantFront {
   // Starts converting and returns at once. `pdfPageIndexs` are 1-based page
   // numbers in any order, duplicates allowed; an empty password is none.
   // Another conversion may be started once didEndConversion has arrived,
-  // also from inside that report.
-  void convertPDFAtPath(const std::string& pdfPath, const std::string& pdfPassword,
-                        const std::vector<uint64_t>& pdfPageIndexs, const std::string& destDocType,
-                        const std::string& destDocPath, const VQPDFOptions& moreOptions);
+  // also from inside that report: a start before then is refused at once
+  // with the error it returns (408), no report is made for it, and the
+  // running conversion and its reports go on untouched. Nothing is returned
+  // for a start that was made.
+  std::optional<VQError> convertPDFAtPath(const std::string& pdfPath, const std::string& pdfPassword,
+                                          const std::vector<uint64_t>& pdfPageIndexs, const std::string& destDocType,
+                                          const std::string& destDocPath, const VQPDFOptions& moreOptions);
   // No further page starts (pages in flight finish before the exporter
   // cleans up); harmless when nothing runs.
   void stopConvertsionIfNeed();

@@ -2,6 +2,7 @@
 // over a real six-page document.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -307,6 +308,47 @@ TYPED_TEST(BothFronts, NextConversionMayStartFromTheEndReport) {
   EXPECT_EQ(h.front.destDocPath(), "/nonexistent/second.fake");
   EXPECT_EQ(std::count(h.recorder.lines.begin(), h.recorder.lines.end(), "start"), 2);
   EXPECT_GT(h.front.conversionSpendTime(), 0.0);
+}
+
+// A start while converting is refused at once: the first conversion's page
+// waits (up to a bound that only a blocked start would reach) for the second
+// start to return, so a start that waited for the running job would leave
+// the page unreleased. The running conversion keeps its request and reports.
+TYPED_TEST(BothFronts, ASecondStartIsRefusedAtOnceAndLeavesTheFirstAlone) {
+  TypeParam h;
+  std::mutex mutex;
+  std::condition_variable released;
+  bool secondReturned = false, pageWaitedInVain = false;
+  h.exporter->onPage = [&](int64_t position) {
+    if (position != 1) return;
+    std::unique_lock lock(mutex);
+    pageWaitedInVain = !released.wait_for(lock, std::chrono::seconds(30), [&] { return secondReturned; });
+  };
+  h.front.convertPDFAtPath(kSixPages, "", {1, 2}, "fake", "/nonexistent/first.fake", VQPDFOptions());
+  const std::optional<vq::VQError> refusal =
+      h.front.convertPDFAtPath(kSixPages, "", {3}, "fake", "/nonexistent/second.fake", VQPDFOptions());
+  {
+    std::lock_guard lock(mutex);
+    secondReturned = true;
+  }
+  released.notify_all();
+  ASSERT_TRUE(refusal.has_value());
+  EXPECT_EQ(refusal->code, vq::VQPapyrantErrorBusy);
+  EXPECT_EQ(refusal->reason, "A conversion is already running.");
+  EXPECT_TRUE(h.front.isConverting());
+  h.recorder.waitForEnd();
+  EXPECT_FALSE(pageWaitedInVain);
+  EXPECT_EQ(h.recorder.lines,
+            (std::vector<std::string>{"start", "progress 1/2", "progress 2/2", "willSave", "end ok"}));
+  EXPECT_EQ(h.front.destDocPath(), "/nonexistent/first.fake");
+  EXPECT_EQ(h.front.pdfPageIndexs(), (std::vector<uint64_t>{1, 2}));
+  EXPECT_EQ(h.exporter->calls().front(), "begin /nonexistent/first.fake");
+  EXPECT_EQ(h.exporter->pageCalls().size(), 2u);
+  // Once the end report has come, the front takes the next start.
+  h.recorder.ended = false;
+  EXPECT_FALSE(h.front.convertPDFAtPath(kSixPages, "", {3}, "fake", "/nonexistent/third.fake", VQPDFOptions()));
+  h.recorder.waitForEnd();
+  EXPECT_EQ(h.recorder.lines.back(), "end ok");
 }
 
 TYPED_TEST(BothFronts, DestroyingARunningFrontStopsItAndDropsItsReports) {

@@ -128,4 +128,25 @@ TEST(VQPapyrantMutliThread, OneAtATimeUnlessTheExporterAcceptsConcurrentPages) {
   }
 }
 
+// The formats that write each page as they convert it count the pages the
+// front is done with, so their progress goes from the first page to the last,
+// a page out of range counted too.
+TEST(VQPapyrantMutliThread, ProgressOfFormatsThatWriteAsTheyGoReachesTheLastPage) {
+  vqtest::ScratchDir scratch;
+  for (const char* type : {"txt", "html", "rtf", "png"}) {
+    SCOPED_TRACE(type);
+    ParallelRecorder recorder;
+    vq::VQPapyrantMutliThread front;
+    front.setDelegate(&recorder);
+    VQPDFOptions options;
+    options.threadMax = 3;
+    front.convertPDFAtPath(kSixPages, "", {1, 2, 9, 3}, type, (scratch / (std::string("out.") + type)).string(),
+                           options);
+    recorder.waitForEnd();
+    EXPECT_EQ(recorder.lines,
+              (std::vector<std::string>{"start", "progress 1/4", "progress 2/4", "fail 9 401 Out of PDF Page Range(9)",
+                                        "progress 3/4", "progress 4/4", "willSave", "end ok"}));
+  }
+}
+
 }  // namespace
