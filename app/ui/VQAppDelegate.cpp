@@ -28,6 +28,7 @@
 #include "ui/VQPreferencesWindowController.h"
 #include "ui/VQSettingsViewController.h"
 #include "ui/VQSourceFileViewController.h"
+#include "ui/VQSourceListModel.h"
 #include "vqpapyrant/VQResources.h"
 #include "vqpapyrant/VQVersion.h"
 
@@ -235,7 +236,8 @@ void VQAppDelegate::showAboutBox() {
 void VQAppDelegate::updateStatusBar() {
   const VQPapyrantManager::BatchPosition at = manager_->batchPosition();
   if (at.k > 0) {
-    status_->setText(vqLocalized("Converting file %1 of %2").arg(at.k).arg(at.m));
+    status_->setText(manager_->isStopping() ? vqLocalized("Stopping…")
+                                            : vqLocalized("Converting file %1 of %2").arg(at.k).arg(at.m));
     return;
   }
   const size_t count = list_->ma_sourceItems().size();
@@ -325,6 +327,7 @@ void VQAppDelegate::startOrStopConversionGo() {
     return;
   }
   manager_->stopConversion();
+  if (manager_->isStopping()) showProgress(manager_->currentConvertItem(), 0);
   setConvertButtonState();
 }
 
@@ -370,23 +373,32 @@ double VQAppDelegate::PageProgress(uint64_t done, uint64_t total) {
   return std::max(static_cast<double>(0.1f), static_cast<double>(percent) * 0.85);
 }
 
+void VQAppDelegate::showProgress(const VQSourceFileItemRef& item, double progress, const QString& text) {
+  if (manager_->isStopping()) {
+    // The engine may still report pages in flight, or the save it has begun:
+    // the bar stays where it was and says the file is being stopped.
+    list_->updateConversion(item, std::max(0.0, list_->model()->progress(item)), true, vqLocalized("stopping"));
+    return;
+  }
+  list_->updateConversion(item, progress, manager_->isConverting(), text);
+}
+
 void VQAppDelegate::willStartConversion(VQPapyrantManager*) { list_->resetBeforeConversion(); }
 
 void VQAppDelegate::didStartConversionWithError(VQPapyrantManager*, const VQSourceFileItemRef& item,
                                                 const std::optional<VQError>&) {
   list_->selectTableRowWithItem(item);
-  list_->updateConversion(item, 1.0, manager_->isConverting());
+  showProgress(item, 1.0);
   updateStatusBar();
 }
 
 void VQAppDelegate::didConversionToPageIndexToTotalPages(VQPapyrantManager*, const VQSourceFileItemRef& item,
                                                          uint64_t done, uint64_t total) {
-  list_->updateConversion(item, PageProgress(done, total), manager_->isConverting(),
-                          vqLocalized("page %1 of %2").arg(done).arg(total));
+  showProgress(item, PageProgress(done, total), vqLocalized("page %1 of %2").arg(done).arg(total));
 }
 
 void VQAppDelegate::didConversionWillSaveDoc(VQPapyrantManager*, const VQSourceFileItemRef& item, const QString&) {
-  list_->updateConversion(item, 90.0, manager_->isConverting(), vqLocalized("saving"));
+  showProgress(item, 90.0, vqLocalized("saving"));
 }
 
 void VQAppDelegate::didEndConversionWithError(VQPapyrantManager*, const VQSourceFileItemRef& item,

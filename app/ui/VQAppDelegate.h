@@ -75,6 +75,8 @@ class VQAppDelegate : public QMainWindow, private VQPapyrantManagerDelegate {
   void composeMail(const QUrl& url);
   void doStartConversion();
   void setConvertButtonState();
+  // The converting row's bar at `progress` percent with `text` beside it.
+  void showProgress(const VQSourceFileItemRef& item, double progress, const QString& text = QString());
   void hidenSettingView(bool hidden);
 
   void willStartConversion(VQPapyrantManager*) override;

@@ -431,6 +431,7 @@ TEST_F(WindowTest, ConvertWaitsWhileTheBatchStops) {
   window->convertButton()->click();
   EXPECT_EQ(window->convertButton()->text(), "Cancel");
   EXPECT_EQ(log, (Log{"single convert a.pdf txt"}));
+  papyrant->page(1, 4);
   window->convertButton()->click();
   EXPECT_TRUE(window->converterManager()->isStopping());
   EXPECT_FALSE(window->convertButton()->isEnabled());
@@ -438,7 +439,19 @@ TEST_F(WindowTest, ConvertWaitsWhileTheBatchStops) {
   window->startOrStopConversion();
   window->startOrStopConversionGo();
   EXPECT_EQ(log, (Log{"single convert a.pdf txt", "single stop", "multi stop"}));
+  // Until the engine has stopped, the row and the status bar say it is
+  // stopping, whatever the engine still reports of pages in flight or a save.
+  const QModelIndex row = list->model()->index(0);
+  for (auto report :
+       std::initializer_list<std::function<void()>>{[] {}, [&] { papyrant->page(2, 4); }, [&] { papyrant->save(); }}) {
+    report();
+    EXPECT_EQ(list->model()->data(row, VQSourceListModel::ProgressTextRole).toString(), "stopping");
+    EXPECT_DOUBLE_EQ(list->model()->data(row, VQSourceListModel::ProgressRole).toDouble(), 21.25);
+    EXPECT_EQ(window->statusText()->text(), "Stopping…");
+  }
   papyrant->end(vq::VQError::make(406, "Conversion has been canceled."));
+  EXPECT_EQ(list->ma_sourceItems()[0]->conversionOptions(), "All Pages, TXT, Cancelled");
+  EXPECT_EQ(window->statusText()->text(), "2 files");
   EXPECT_TRUE(window->convertButton()->isEnabled());
   window->convertButton()->click();
   EXPECT_EQ(log.back(), "single convert a.pdf txt");
