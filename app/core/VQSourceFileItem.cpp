@@ -256,11 +256,12 @@ QString VQSourceFileItem::failureReason() const {
       break;
   }
   // The engine's own sentence on why this conversion failed, when it has one.
-  if (!error.detail.empty()) return QString::fromStdString(error.detail);
+  // (On one line: it may name a file whose name holds a line break.)
+  if (!error.detail.empty()) return DisplayText(QString::fromStdString(error.detail));
   // Else its words for the code, with the exception behind it when one was caught.
   QString reason = QString::fromStdString(error.reason);
   if (!result->exceptionReason.isEmpty()) reason += " " + result->exceptionReason;
-  return reason;
+  return DisplayText(reason);
 }
 
 QString VQSourceFileItem::conversionOptions() const {

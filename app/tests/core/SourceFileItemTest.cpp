@@ -147,6 +147,9 @@ TEST_F(SourceFileItemTest, StatusLineTellsTheLastResult) {
       {vq::VQError{vq::VQPapyrantErrorDomain, 400, "Unknow error while converting.",
                    "Can't write the DOCX package /o/a.docx: No space left on device"},
        0, false, "1-2, PNG, Failed: Can't write the DOCX package /o/a.docx: No space left on device", false},
+      {vq::VQError{vq::VQPapyrantErrorDomain, 400, "Unknow error while converting.",
+                   "Can't write the DOCX package /o/two\nlines.docx"},
+       0, false, "1-2, PNG, Failed: Can't write the DOCX package /o/two↵lines.docx", false},
   };
   int index = 0;
   for (const Row& row : rows) {
