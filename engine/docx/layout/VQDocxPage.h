@@ -163,6 +163,10 @@ class VQDocxPage : public VQDocxDocumentPage {
 
   // Gives each section its write list.
   void createXMLObjects();
+  // Sets each text paragraph's space before so that, stacked as a word
+  // processor stacks the page's write lists, its first base line stands
+  // where the page's does.
+  void placeBaseLines();
   // The text runs made lines, bands and column sets with their column
   // groups (allColumSetArray): repeated text and blank lines leave the page's
   // runs first, drop capitals go to pendingDropCapitalRuns.

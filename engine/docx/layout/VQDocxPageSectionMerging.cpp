@@ -36,6 +36,9 @@ constexpr size_t kSharedEdgeLines = 3;
 // How many paragraphs either side of a line tell its column's edge.
 constexpr size_t kEdgeNeighbours = 60;
 
+// A paragraph's first line is indented by at most this many line heights.
+constexpr double kMostFirstLineIndentEms = 4;
+
 // Marks that set a line apart as a list item, wherever they stand in it.
 constexpr std::u32string_view kBullets = U"·•●○■▪►▶➢✓★☆♦◆◊◇‣⇒□√◼";
 
@@ -350,6 +353,9 @@ ParagraphArray VQDocxPageSection::findMergeParagraphsIn(std::span<const Paragrap
     const Rect& fi = li->lineFrame;
     const Rect& fp = lp->lineFrame;
     if (firstIsListItem && leftOf(fi) < leftOf(firstLine->lineFrame) - 1) break;
+    // A first line indented by more than a few ems is no first line of the
+    // paragraph below it: a heading or a centred title over its text.
+    if (i == 1 && leftOf(fp) - leftOf(fi) > kMostFirstLineIndentEms * std::max(fp.size.height, fi.size.height)) break;
     if (!(std::fabs(fi.size.height - fp.size.height) <= static_cast<double>(0.2f) * fp.size.height)) break;
 
     const double d = std::fabs(li->yBaseLine - lp->yBaseLine);

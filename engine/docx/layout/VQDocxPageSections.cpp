@@ -203,6 +203,7 @@ void VQDocxPage::createXMLObjects() {
     section->createXMLObjects();
     overflow = section->overflowHeight;
   }
+  placeBaseLines();
 }
 
 }  // namespace vq

@@ -1,0 +1,128 @@
+// The page's text paragraphs land where the PDF has their lines: the page's
+// write lists are laid out as a word processor stacks them (each paragraph
+// below the one before, its lines of exact height, the base line four fifths
+// of the way down each line), and each text paragraph's space before is set
+// so that its first base line stands where the page's does. Whatever the
+// spacing of the paragraphs and spacers above it came to, rounding and
+// section breaks included, the error stops at the next text paragraph.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "docx/capture/VQDocxParagraph.h"
+#include "docx/capture/VQDocxProperty.h"
+#include "docx/layout/VQDocxPage.h"
+#include "docx/layout/VQDocxPageSection.h"
+
+namespace vq {
+namespace {
+
+// Where the base line of a line of exact height stands, from its top.
+constexpr double kExactLineBaseLine = 0.8;
+// The least exact line the writer gives a paragraph with text.
+constexpr double kLeastTextLine = 5;
+// The least line a spacer keeps: it is still written and keeps its place.
+constexpr double kLeastSpacerLine = 1.05;
+
+double twips(double points) { return std::round(points * 20) / 20; }
+
+double finiteOr(double value, double fallback = 0) { return std::isfinite(value) ? value : fallback; }
+
+// The height a paragraph takes in the flow, as written.
+double heightOf(const VQDocx_PPr& p, size_t lines) {
+  return std::max(finiteOr(p.spacing.before), 0.0) + static_cast<double>(lines) * finiteOr(p.spacing.line) +
+         std::max(finiteOr(p.spacing.after), 0.0);
+}
+
+class BaseLinePlacer {
+ public:
+  explicit BaseLinePlacer(double top) : y_(top) {}
+
+  void section(const VQDocxPageSection& s) {
+    const bool multiColumn = s.paragraphGroupArray.size() >= 2;
+    columnTop_ = y_;
+    columnBottom_ = y_;
+    for (const auto& object : s.allWriteXMLObjects) {
+      if (!object) continue;
+      if (const auto* item = dynamic_cast<const VQDocxProperty*>(object.get())) {
+        breakItem(*item, multiColumn);
+      } else if (const auto* table = dynamic_cast<const VQDocxTable*>(object.get())) {
+        // An inline table takes its height on the page; the paragraph below
+        // it is placed again from there.
+        y_ += std::max(finiteOr(table->bounds.size.height), 0.0);
+        spacers_.clear();
+      } else if (auto* paragraph = dynamic_cast<VQDocxParagraph*>(object.get())) {
+        if (paragraph->isCanIgnore()) continue;
+        if (multiColumn && paragraph->breakColumn) {
+          columnBottom_ = std::max(columnBottom_, y_);
+          y_ = columnTop_;
+          spacers_.clear();
+        }
+        place(*paragraph);
+      }
+    }
+    if (multiColumn) y_ = std::max(y_, columnBottom_);
+  }
+
+ private:
+  void breakItem(const VQDocxProperty& item, bool multiColumn) {
+    if (item.propertyWriteType != 2) return;
+    // A break that closes columns ends where the longest of them ends; the
+    // one that closes the single column above the columns starts them.
+    if (multiColumn && item.sectProperty.cols.num >= 2) y_ = std::max(y_, columnBottom_);
+    y_ += twips(heightOf(item.pProperty, 1));
+    if (multiColumn && item.sectProperty.cols.num < 2) {
+      columnTop_ = y_;
+      columnBottom_ = y_;
+    }
+    spacers_.clear();
+  }
+
+  void place(VQDocxParagraph& p) {
+    const auto first = p.firstRunTextLine();
+    VQDocx_PPr& pPr = p.pProperty;
+    if (p.paragraphText.empty() || !first || p.writeRunGroupArray.empty()) {
+      // A spacer: its room is the page's, and it may give some back to the
+      // text below it.
+      y_ += twips(heightOf(pPr, 1));
+      if (p.paragraphText.empty() && finiteOr(pPr.spacing.line) > kLeastSpacerLine) spacers_.push_back(&pPr);
+      return;
+    }
+    const double line = std::max(finiteOr(pPr.spacing.line, kLeastTextLine), kLeastTextLine);
+    const double baseLine = first->yBaseLine;
+    if (!std::isfinite(baseLine)) {
+      y_ += twips(heightOf(pPr, p.writeRunGroupArray.size()));
+      spacers_.clear();
+      return;
+    }
+    double before = baseLine - kExactLineBaseLine * line - y_;
+    // Spacers above that came out taller than the page's room give it back.
+    while (before < 0 && !spacers_.empty()) {
+      float& spacer = spacers_.back()->spacing.line;
+      const double taken = std::min(-before, static_cast<double>(spacer) - kLeastSpacerLine);
+      if (taken > 0) {
+        spacer = static_cast<float>(twips(spacer - taken));
+        y_ -= taken;
+        before += taken;
+      }
+      spacers_.pop_back();
+    }
+    pPr.spacing.before = static_cast<float>(twips(std::max(before, 0.0)));
+    y_ += twips(heightOf(pPr, p.writeRunGroupArray.size()));
+    spacers_.clear();
+  }
+
+  double y_;
+  double columnTop_ = 0, columnBottom_ = 0;
+  std::vector<VQDocx_PPr*> spacers_;
+};
+
+}  // namespace
+
+void VQDocxPage::placeBaseLines() {
+  BaseLinePlacer placer(finiteOr(sectProperty.pgMar.top));
+  for (const auto& section : allPageSectionArray)
+    if (section) placer.section(*section);
+}
+
+}  // namespace vq
