@@ -6,6 +6,7 @@
 // cancellation. Every operation has a do-nothing default.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -114,6 +115,11 @@ class VQPDFExporter {
 using VQPDFExporterMaker = std::shared_ptr<VQPDFExporter> (*)(const std::string& destDocType,
                                                               const std::string& destDocPath,
                                                               const VQPDFOptions& moreOptions);
+
+// What a conversion uses instead of the built-in choice of its exporter, when
+// given one (tests drive the fronts with exporters of their own).
+using VQExporterFactory = std::function<std::shared_ptr<VQPDFExporter>(
+    const std::string& destDocType, const std::string& destDocPath, const VQPDFOptions& moreOptions)>;
 
 // Fills in what every new exporter carries and hands it back; nullptr stays
 // nullptr.

@@ -17,7 +17,6 @@
 #include "exporter/VQError.h"
 #include "exporter/VQPDFExporter.h"
 #include "exporter/VQPDFOptions.h"
-#include "vqpapyrant/VQExporterFactory.h"
 
 namespace vq {
 

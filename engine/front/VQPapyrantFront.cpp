@@ -1,5 +1,6 @@
 #include "front/VQPapyrantFront.h"
 
+#include "front/VQFrontAccess.h"
 #include "front/VQFrontImpl.h"
 
 namespace vq {
@@ -31,19 +32,22 @@ std::string VQPapyrantFront::destDocType() const { return impl_->core.request().
 std::string VQPapyrantFront::destDocPath() const { return impl_->core.request().destDocPath; }
 VQPDFOptions VQPapyrantFront::moreOptions() const { return impl_->core.request().moreOptions; }
 std::shared_ptr<VQPDFExporter> VQPapyrantFront::currentExporter() const { return impl_->core.currentExporter(); }
-void VQPapyrantFront::setExporterFactory(VQExporterFactory factory) {
-  impl_->core.setExporterFactory(std::move(factory));
+void VQFrontAccess::setExporterFactory(VQPapyrantFront& front, VQExporterFactory factory) {
+  front.impl_->core.setExporterFactory(std::move(factory));
 }
 
 std::map<std::string, std::string> VQPapyrantFront::supportDocTypes() {
+  // Exactly the keys a conversion accepts (the image keys in lower case):
+  // "pdf" has no exporter, and "jpg" and "jp2" have one.
   return {
-      {"docx", "Microsoft Word(.docx)"},  {"pptx", "Microsoft PowerPoint(.pptx)"},
-      {"xlsx", "Microsoft Excel(.xlsx)"}, {"csv", "Comma-Separated Values(.csv)"},
-      {"txt", "UTF-8 Plain Text(.txt)"},  {"rtf", "Rich Text File(.rtf)"},
-      {"html", "Web Source File(.html)"}, {"pdf", "Adobe PDF File(.pdf)"},
-      {"jpeg", "Image JPEG File(.jpeg)"}, {"png", "Image PNG File(.png)"},
-      {"bmp", "Image BMP File(.bmp)"},    {"tiff", "Image TIFF File(.tiff)"},
-      {"gif", "Image GIF File(.gif)"},    {"tga", "Image TGA File(.tga)"},
+      {"docx", "Microsoft Word(.docx)"},     {"pptx", "Microsoft PowerPoint(.pptx)"},
+      {"xlsx", "Microsoft Excel(.xlsx)"},    {"csv", "Comma-Separated Values(.csv)"},
+      {"txt", "UTF-8 Plain Text(.txt)"},     {"rtf", "Rich Text File(.rtf)"},
+      {"html", "Web Source File(.html)"},    {"jpeg", "Image JPEG File(.jpeg)"},
+      {"jpg", "Image JPEG File(.jpg)"},      {"png", "Image PNG File(.png)"},
+      {"bmp", "Image BMP File(.bmp)"},       {"tiff", "Image TIFF File(.tiff)"},
+      {"gif", "Image GIF File(.gif)"},       {"tga", "Image TGA File(.tga)"},
+      {"jp2", "Image JPEG 2000 File(.jp2)"},
   };
 }
 

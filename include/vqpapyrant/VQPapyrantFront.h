@@ -12,10 +12,15 @@
 
 #include "vqpapyrant/VQError.h"
 #include "vqpapyrant/VQExport.h"
-#include "vqpapyrant/VQExporterFactory.h"
 #include "vqpapyrant/VQPDFOptions.h"
 
 namespace vq {
+
+// The engine's exporter of a conversion: a host sees it only as an opaque
+// handle.
+class VQPDFExporter;
+// The engine's own access to a front (its tests' hook).
+struct VQFrontAccess;
 
 // Reports of a conversion, each naming the front that made it. All are
 // optional. didStartConversion arrives on the caller's thread inside the
@@ -57,6 +62,12 @@ class VQ_EXPORT VQPapyrantFront {
 
   // Starts converting and returns at once. `pdfPageIndexs` are 1-based page
   // numbers in any order, duplicates allowed; an empty password is none.
+  // `destDocType` is a key of supportDocTypes() (the image keys in any letter
+  // case). `destDocPath` names the output file, except for the page images
+  // and "csv": they write one file per page, or per table, into the folder
+  // it names (made when missing; page images take free names among what the
+  // folder holds, tables replace a file there or an earlier conversion's
+  // tables).
   // Another conversion may be started once didEndConversion has arrived,
   // also from inside that report: a start before then is refused at once
   // with the error it returns (408), no report is made for it, and the
@@ -86,9 +97,9 @@ class VQ_EXPORT VQPapyrantFront {
   std::string destDocPath() const;
   VQPDFOptions moreOptions() const;
   std::shared_ptr<VQPDFExporter> currentExporter() const;
-  void setExporterFactory(VQExporterFactory factory);
 
-  // Destination type key -> display name.
+  // Destination type key -> display name: exactly the keys a conversion
+  // accepts.
   static std::map<std::string, std::string> supportDocTypes();
 
  protected:
@@ -96,6 +107,7 @@ class VQ_EXPORT VQPapyrantFront {
   struct Impl;
   explicit VQPapyrantFront(std::unique_ptr<Impl> impl);
   ~VQPapyrantFront();
+  friend struct VQFrontAccess;
   // Stops a running conversion, waits for its job and drops the reports
   // still queued. A front's destructor calls it first, while the front is
   // whole, so that no report reaches a front half destroyed.

@@ -26,7 +26,8 @@ struct Harness {
 
   Harness() {
     front.setDelegate(&recorder);
-    front.setExporterFactory([this](const std::string&, const std::string&, const VQPDFOptions&) { return exporter; });
+    vq::VQFrontAccess::setExporterFactory(
+        front, [this](const std::string&, const std::string&, const VQPDFOptions&) { return exporter; });
   }
   void run(const std::vector<uint64_t>& pages, const std::string& path = kSixPages, int threadMax = 0,
            const std::string& password = "") {
@@ -209,7 +210,7 @@ TYPED_TEST(BothFronts, NoExporterForTheTypeIsAnError) {
   for (const char* type : {"pdf", "DOCX", "nonsense", ""}) {
     SCOPED_TRACE(type);
     TypeParam h;
-    h.front.setExporterFactory({});  // the built-in choice
+    vq::VQFrontAccess::setExporterFactory(h.front, {});  // the built-in choice
     h.front.convertPDFAtPath(kSixPages, "", {1, 2}, type, "/nonexistent/out", VQPDFOptions());
     h.recorder.waitForEnd();
     EXPECT_EQ(h.recorder.lines, (std::vector<std::string>{"start", "end 400 Unknow error while converting."}));
@@ -358,7 +359,8 @@ TYPED_TEST(BothFronts, DestroyingARunningFrontStopsItAndDropsItsReports) {
   decltype(TypeParam::recorder) recorder;
   auto front = std::make_unique<Front>();
   front->setDelegate(&recorder);
-  front->setExporterFactory([&](const std::string&, const std::string&, const VQPDFOptions&) { return exporter; });
+  vq::VQFrontAccess::setExporterFactory(
+      *front, [&](const std::string&, const std::string&, const VQPDFOptions&) { return exporter; });
   front->convertPDFAtPath(kSixPages, "", {1, 2, 3, 4, 5, 6}, "fake", "/nonexistent/out.fake", VQPDFOptions());
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   front.reset();  // waits for the page in hand, then the job ends

@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "exporter/VQPDFExporter.h"
+#include "front/VQFrontAccess.h"
 #include "front/VQPapyrant.h"
 #include "front/VQPapyrantMutliThread.h"
 #include "platform/dispatch/VQMainQueue.h"

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "exporter/VQPDFOptions.h"
+#include "front/VQPDFExporterChoice.h"
 #include "front/VQPapyrant.h"
 
 namespace {
@@ -50,13 +51,18 @@ TEST(VQPDFOptions, SettersClamp) {
   }
 }
 
-TEST(VQPapyrant, SupportDocTypes) {
-  auto types = vq::VQPapyrant::supportDocTypes();
-  EXPECT_EQ(types.size(), 14u);
-  EXPECT_EQ(types["docx"], "Microsoft Word(.docx)");
-  EXPECT_EQ(types["pdf"], "Adobe PDF File(.pdf)");
-  EXPECT_EQ(types["tga"], "Image TGA File(.tga)");
-  EXPECT_EQ(types.count("jpg"), 0u);
+// The listed keys are exactly those that get an exporter, among every key
+// a format knows and a few it does not.
+TEST(VQPapyrant, SupportDocTypesListsExactlyTheAcceptedKeys) {
+  const auto types = vq::VQPapyrant::supportDocTypes();
+  EXPECT_EQ(types.size(), 15u);
+  EXPECT_EQ(types.at("docx"), "Microsoft Word(.docx)");
+  EXPECT_EQ(types.at("tga"), "Image TGA File(.tga)");
+  EXPECT_EQ(types.at("jp2"), "Image JPEG 2000 File(.jp2)");
+  for (const char* key : {"docx", "pptx", "xlsx", "csv", "txt", "rtf", "html", "jpeg", "jpg", "png", "bmp",
+                          "tiff", "gif",  "tga",  "jp2", "pdf", "doc", "xls",  "htm",  "tif", "svg", ""}) {
+    EXPECT_EQ(types.count(key) == 1, vq::VQNewExporter(key, "/out/place", vq::VQPDFOptions()) != nullptr) << key;
+  }
 }
 
 }  // namespace

@@ -24,7 +24,8 @@ struct ParallelRun {
 
   ParallelRun() {
     front.setDelegate(&recorder);
-    front.setExporterFactory([this](const std::string&, const std::string&, const VQPDFOptions&) { return exporter; });
+    vq::VQFrontAccess::setExporterFactory(
+        front, [this](const std::string&, const std::string&, const VQPDFOptions&) { return exporter; });
   }
   void convert(const std::vector<uint64_t>& pages, int threadMax, const std::string& pdf = kSixPages) {
     VQPDFOptions options;

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "front/VQFrontAccess.h"
 #include "front/VQPapyrantMutliThread.h"
 #include "pdf/images/VQPDFImageDecoder.h"
 #include "platform/dispatch/VQMainQueue.h"
@@ -46,7 +47,7 @@ EndRecorder convertParallel(const fs::path& pdf, const std::vector<uint64_t>& pa
   EndRecorder rec;
   VQPapyrantMutliThread front;
   front.setDelegate(&rec);
-  front.setExporterFactory([](const std::string&, const std::string&, const VQPDFOptions&) {
+  vq::VQFrontAccess::setExporterFactory(front, [](const std::string&, const std::string&, const VQPDFOptions&) {
     return std::make_shared<VQPPTXPDFExporter>();
   });
   VQPDFOptions options;

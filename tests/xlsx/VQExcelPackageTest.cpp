@@ -8,6 +8,7 @@
 #include <chrono>
 
 #include "XlsxTestSupport.h"
+#include "front/VQFrontAccess.h"
 #include "front/VQPapyrantMutliThread.h"
 #include "platform/dispatch/VQMainQueue.h"
 #include "platform/pdf/PdfDocument.h"
@@ -59,9 +60,10 @@ bool ConvertParallel(const fs::path& pdf, const std::vector<uint64_t>& pages, co
   vq::VQPapyrantMutliThread front;
   EndRecorder recorder;
   front.setDelegate(&recorder);
-  front.setExporterFactory([](const std::string& t, const std::string& path, const vq::VQPDFOptions& o) {
-    return vq::VQExcelNewExporter(t, path, o);
-  });
+  vq::VQFrontAccess::setExporterFactory(front,
+                                        [](const std::string& t, const std::string& path, const vq::VQPDFOptions& o) {
+                                          return vq::VQExcelNewExporter(t, path, o);
+                                        });
   options.threadMax = 4;
   front.convertPDFAtPath(pdf.string(), "", pages, type, dest.string(), options);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
