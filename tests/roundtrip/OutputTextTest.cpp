@@ -3,6 +3,8 @@
 // round trips blame the converter for its own fault, or hide one.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "WordCheck.h"
 #include "support/OutputText.h"
 
@@ -73,16 +75,27 @@ TEST(OutputText, XlsxReaderShowsNumbersAsTheirFormats) {
   parts["xl/sharedStrings.xml"] =
       R"(<sst><si><t>Unit price</t></si><si><r><t>Fen</t></r><r><t>ce</t></r><rPh><t>fensu</t></rPh></si></sst>)";
   parts["xl/styles.xml"] =
-      R"(<styleSheet><numFmts><numFmt numFmtId="164" formatCode="#,##0.00"/><numFmt numFmtId="165" formatCode="&quot;$&quot;#,##0.00;[Red]-&quot;$&quot;#,##0.00"/></numFmts>)"
-      R"(<cellXfs><xf numFmtId="0"/><xf numFmtId="164"/><xf numFmtId="10"/><xf numFmtId="165"/><xf numFmtId="3"/></cellXfs></styleSheet>)";
+      R"(<styleSheet><numFmts><numFmt numFmtId="164" formatCode="#,##0.00"/><numFmt numFmtId="165" formatCode="&quot;$&quot;#,##0.00;[Red]-&quot;$&quot;#,##0.00"/>)"
+      R"x(<numFmt numFmtId="166" formatCode="#,##0.00;(#,##0.00)"/></numFmts>)x"
+      R"(<cellXfs><xf numFmtId="0"/><xf numFmtId="164"/><xf numFmtId="10"/><xf numFmtId="165"/><xf numFmtId="3"/><xf numFmtId="166"/></cellXfs></styleSheet>)";
   parts["xl/worksheets/sheet1.xml"] =
       R"(<worksheet><sheetData><row r="2"><c r="C2" s="1"><v>1125</v></c><c r="A2" t="s"><v>1</v></c>)"
       R"(<c r="B2" s="0"><v>18.20</v></c></row><row r="1"><c r="A1" t="s"><v>0</v></c></row></sheetData></worksheet>)";
   parts["xl/worksheets/sheet2.xml"] =
       R"(<worksheet><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>first</t></is></c><c r="B1" s="2"><v>0.125</v></c>)"
-      R"(<c r="C1" s="3"><v>-4.75</v></c><c r="D1" s="4"><v>1234567</v></c><c r="E1" t="b"><v>1</v></c></row></sheetData></worksheet>)";
-  EXPECT_EQ(WordsOf(vqtest::XlsxText(parts)),
-            (Words{"first", "12.50%", "-$4.75", "1,234,567", "TRUE", "Unit", "price", "Fence", "18.2", "1,125.00"}));
+      R"(<c r="C1" s="3"><v>-4.75</v></c><c r="D1" s="4"><v>1234567</v></c><c r="E1" t="b"><v>1</v></c>)"
+      R"(<c r="F1" s="5"><v>-1234.5</v></c></row></sheetData></worksheet>)";
+  EXPECT_EQ(WordsOf(vqtest::XlsxText(parts)), (Words{"first", "12.50%", "-$4.75", "1,234,567", "TRUE", "(1,234.50)",
+                                                     "Unit", "price", "Fence", "18.2", "1,125.00"}));
+  // The same cells one by one, numbers with their values.
+  std::vector<std::string> cells;
+  for (const auto& c : vqtest::XlsxCells(parts))
+    cells.push_back(
+        fmt::format("{} {} {} {}", c.sheet, c.reference, c.number ? fmt::format("{}", c.value) : "text", c.shown));
+  EXPECT_EQ(cells, (std::vector<std::string>{"1 A1 text first", "1 B1 0.125 12.50%", "1 C1 -4.75 -$4.75",
+                                             "1 D1 1234567 1,234,567", "1 E1 text TRUE", "1 F1 -1234.5 (1,234.50)",
+                                             "2 A1 text Unit price", "2 A2 text Fence", "2 B2 18.2 18.2",
+                                             "2 C2 1125 1,125.00"}));
 }
 
 TEST(OutputText, CsvReader) {
@@ -92,6 +105,8 @@ TEST(OutputText, CsvReader) {
   std::string bytes = "\xFF\xFE";
   for (char16_t u : text) bytes += static_cast<char>(u & 0xFF), bytes += static_cast<char>(u >> 8);
   EXPECT_EQ(WordsOf(vqtest::CsvText(bytes)), (Words{"Item", "Price", "1,125.00", "café", "say", "\"hi\"", "end"}));
+  EXPECT_EQ(vqtest::CsvRows(bytes), (std::vector<std::vector<std::string>>{
+                                        {"Item", "Price"}, {"", "1,125.00", "caf\u00E9"}, {"say \"hi\"", "end"}}));
   EXPECT_EQ(WordsOf(vqtest::CsvText("\xEF\xBB\xBF"
                                     "a,b\tc")),
             (Words{"a", "b", "c"}));

@@ -151,14 +151,20 @@ std::string GroupThousands(const std::string& digits) {
   return out;
 }
 
-// `value` shown through the number format `code` (its first section): the
-// literal text before and after the digits, decimals, thousands groups, per
-// cent.
+// `value` shown through the number format `code` (its first section, or
+// for a negative value its second where it has one, which shows the value
+// without its sign): the literal text before and after the digits,
+// decimals, thousands groups, per cent.
 std::string FormatNumber(const std::string& valueText, const std::string& code) {
   double value = 0;
   const auto parsed = std::from_chars(valueText.data(), valueText.data() + valueText.size(), value);
   if (parsed.ec != std::errc() || parsed.ptr != valueText.data() + valueText.size()) return valueText;
   std::string format = code.substr(0, code.find(';'));
+  if (value < 0 && code.find(';') != std::string::npos) {
+    const size_t from = code.find(';') + 1;
+    format = code.substr(from, code.find(';', from) - from);
+    value = -value;
+  }
   if (format.empty() || format == "General" || format == "@") return GeneralNumber(value);
   // Literal text (quoted, escaped or plain) around the digit placeholders.
   std::string before, after, digits;
@@ -242,10 +248,13 @@ std::vector<std::string> CellFormatCodes(const std::map<std::string, std::string
   return codes;
 }
 
-std::string SheetText(const std::string& sheetXml, const std::string& name, const std::vector<std::string>& strings,
-                      const std::vector<std::string>& formats) {
+// Each cell of a sheet row by row, as `each(reference, number, value,
+// shown)` with its number (when it is one) and its text as shown;
+// `rowEnd()` after each row.
+template <class Each, class RowEnd>
+void ForEachCell(const std::string& sheetXml, const std::string& name, const std::vector<std::string>& strings,
+                 const std::vector<std::string>& formats, Each each, RowEnd rowEnd) {
   const auto sheet = ParseXml(sheetXml, name);
-  std::string out;
   std::vector<pugi::xml_node> rows;
   for (const auto& row : sheet.child("worksheet").child("sheetData").children("row")) rows.push_back(row);
   std::stable_sort(rows.begin(), rows.end(), [](const pugi::xml_node& a, const pugi::xml_node& b) {
@@ -260,24 +269,35 @@ std::string SheetText(const std::string& sheetXml, const std::string& name, cons
     for (const auto& c : cells) {
       const std::string type = c.attribute("t").value();
       const std::string v = c.child("v").text().get();
+      std::string shown;
+      bool number = false;
       if (type == "s") {
         const size_t index = static_cast<size_t>(c.child("v").text().as_ullong());
         if (index >= strings.size()) throw OutputTextError(name + " names shared string " + v + " that is not there");
-        out += strings[index];
+        shown = strings[index];
       } else if (type == "inlineStr") {
-        out += StringItemText(c.child("is"));
+        shown = StringItemText(c.child("is"));
       } else if (type == "str" || type == "e") {
-        out += v;
+        shown = v;
       } else if (type == "b") {
-        out += v == "1" ? "TRUE" : "FALSE";
+        shown = v == "1" ? "TRUE" : "FALSE";
       } else if (!v.empty()) {
         const size_t style = c.attribute("s").as_uint();
-        out += FormatNumber(v, style < formats.size() ? formats[style] : "General");
+        shown = FormatNumber(v, style < formats.size() ? formats[style] : "General");
+        number = true;
       }
-      out += '\t';
+      each(std::string(c.attribute("r").value()), number, number ? std::stod(v) : 0.0, shown);
     }
-    out += '\n';
+    rowEnd();
   }
+}
+
+std::string SheetText(const std::string& sheetXml, const std::string& name, const std::vector<std::string>& strings,
+                      const std::vector<std::string>& formats) {
+  std::string out;
+  ForEachCell(
+      sheetXml, name, strings, formats,
+      [&](const std::string&, bool, double, const std::string& shown) { out += shown + '\t'; }, [&] { out += '\n'; });
   return out;
 }
 
@@ -425,7 +445,11 @@ std::vector<DocxParagraph> DocxParagraphs(const std::string& documentXml) {
   return out;
 }
 
-std::string XlsxText(const std::map<std::string, std::string>& parts) {
+namespace {
+// Each sheet of a workbook in the workbook's order, as `each(sheetXml, name,
+// strings, formats)`.
+template <class Each>
+void ForEachSheet(const std::map<std::string, std::string>& parts, Each each) {
   std::vector<std::string> strings;
   if (auto it = parts.find("xl/sharedStrings.xml"); it != parts.end()) {
     const auto sst = ParseXml(it->second, "xl/sharedStrings.xml");
@@ -433,16 +457,40 @@ std::string XlsxText(const std::map<std::string, std::string>& parts) {
   }
   const std::vector<std::string> formats = CellFormatCodes(parts);
   const auto workbook = ParseXml(Part(parts, "xl/workbook.xml"), "xl/workbook.xml");
-  std::string out;
   for (const auto& sheet : workbook.child("workbook").child("sheets").children("sheet")) {
     const std::string target =
         RelationshipTarget(parts, "xl/_rels/workbook.xml.rels", "xl/", sheet.attribute("r:id").value());
-    out += SheetText(Part(parts, target), target, strings, formats);
+    each(Part(parts, target), target, strings, formats);
   }
+}
+}  // namespace
+
+std::string XlsxText(const std::map<std::string, std::string>& parts) {
+  std::string out;
+  ForEachSheet(parts, [&](const std::string& xml, const std::string& name, const std::vector<std::string>& strings,
+                          const std::vector<std::string>& formats) { out += SheetText(xml, name, strings, formats); });
   return out;
 }
 
-std::string CsvText(const std::string& table) {
+std::vector<XlsxCell> XlsxCells(const std::map<std::string, std::string>& parts) {
+  std::vector<XlsxCell> out;
+  size_t index = 0;
+  ForEachSheet(parts, [&](const std::string& xml, const std::string& name, const std::vector<std::string>& strings,
+                          const std::vector<std::string>& formats) {
+    ++index;
+    ForEachCell(
+        xml, name, strings, formats,
+        [&](const std::string& reference, bool number, double value, const std::string& shown) {
+          out.push_back(XlsxCell{index, reference, number, value, shown});
+        },
+        [] {});
+  });
+  return out;
+}
+
+namespace {
+// A CSV table's text: UTF-16 with its byte-order mark, or UTF-8.
+std::string CsvUtf8(const std::string& table) {
   std::string text;
   if (table.size() >= 2 && (table.compare(0, 2, "\xFF\xFE") == 0 || table.compare(0, 2, "\xFE\xFF") == 0)) {
     const bool little = table[0] == '\xFF';
@@ -455,15 +503,21 @@ std::string CsvText(const std::string& table) {
   } else {
     text = table.compare(0, 3, "\xEF\xBB\xBF") == 0 ? table.substr(3) : table;
   }
-  std::string out;
+  return text;
+}
+}  // namespace
+
+std::vector<std::vector<std::string>> CsvRows(const std::string& table) {
+  const std::string text = CsvUtf8(table);
+  std::vector<std::vector<std::string>> rows(1, std::vector<std::string>(1));
   bool quoted = false, fieldStart = true;
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (quoted) {
       if (c != '"') {
-        out += c;
+        rows.back().back() += c;
       } else if (i + 1 < text.size() && text[i + 1] == '"') {
-        out += '"';
+        rows.back().back() += '"';
         ++i;
       } else {
         quoted = false;
@@ -473,13 +527,27 @@ std::string CsvText(const std::string& table) {
     if (c == '"' && fieldStart) {
       quoted = true;
       fieldStart = false;
-    } else if (c == '\t' || c == ',' || c == '\n' || c == '\r') {
-      out += c == ',' ? '\t' : c;
+    } else if (c == '\t' || c == ',') {
+      rows.back().emplace_back();
+      fieldStart = true;
+    } else if (c == '\n' || c == '\r') {
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      rows.emplace_back(1);
       fieldStart = true;
     } else {
-      out += c;
+      rows.back().back() += c;
       fieldStart = false;
     }
+  }
+  if (rows.back().size() == 1 && rows.back().front().empty()) rows.pop_back();
+  return rows;
+}
+
+std::string CsvText(const std::string& table) {
+  std::string out;
+  for (const auto& row : CsvRows(table)) {
+    for (size_t k = 0; k < row.size(); ++k) out += (k ? "\t" : "") + row[k];
+    out += '\n';
   }
   return out;
 }

@@ -44,6 +44,20 @@ std::vector<DocxParagraph> DocxParagraphs(const std::string& documentXml);
 // them (General, decimals, thousands groups, per cent, literal text such as a
 // currency symbol).
 std::string XlsxText(const std::map<std::string, std::string>& parts);
+// Every cell of a workbook that holds something, sheet by sheet (from 1)
+// and row by row: its reference ("B3"), whether it is a number and its
+// value, and its text as shown (a number through its format).
+struct XlsxCell {
+  size_t sheet = 0;
+  std::string reference;
+  bool number = false;
+  double value = 0;
+  std::string shown;
+};
+std::vector<XlsxCell> XlsxCells(const std::map<std::string, std::string>& parts);
+// One CSV table's rows, each its fields, unquoted (tabs or commas part
+// them, as CsvText reads them).
+std::vector<std::vector<std::string>> CsvRows(const std::string& table);
 // One CSV table: its fields row by row. The file may be UTF-8 or UTF-16 with
 // a byte-order mark; fields are separated by tabs or commas, and may be
 // quoted.
