@@ -47,6 +47,10 @@ std::string asciiDigits(std::string_view text) {
   return out;
 }
 
+// U+2212 MINUS SIGN and U+2013 EN DASH.
+constexpr std::string_view kMinusSign = "\xE2\x88\x92";
+constexpr std::string_view kEnDash = "\xE2\x80\x93";
+
 // A cell holds a double: more significant digits than it keeps would be lost.
 constexpr int kMostSignificantDigits = 15;
 
@@ -102,7 +106,8 @@ bool hasLeadingZero(std::string_view t) {
   return i + 1 < t.size() && t[i] == '0' && t[i + 1] >= '0' && t[i + 1] <= '9';
 }
 
-// "0", "0.0", "0.00", ...: a plain number showing `decimals` decimals.
+// "0", "0.0", "0.00", ...: a plain number showing `decimals` decimals
+// (without the "0", a fraction shows no zero before its point).
 std::string plainCode(int decimals, std::string_view suffix = "") {
   std::string code = "0";
   if (decimals > 0) code += "." + std::string(static_cast<size_t>(decimals), '0');
@@ -111,8 +116,18 @@ std::string plainCode(int decimals, std::string_view suffix = "") {
 }  // namespace
 
 VQExcelNumber::VQExcelNumber(std::string_view text, std::string_view thousandChoice, bool amountsAround) {
+  std::string digits = asciiDigits(text);
+  // Typesetters write the minus sign as such; an en dash before an amount
+  // stands for one too, but only among amounts: elsewhere it is a dash.
+  for (size_t p; (p = digits.find(kMinusSign)) != std::string::npos;) {
+    digits.replace(p, kMinusSign.size(), "-");
+    negativeMark = kMinusSign;
+  }
+  if (amountsAround && digits.rfind(kEnDash, 0) == 0) {
+    digits.replace(0, kEnDash.size(), "-");
+    negativeMark = kEnDash;
+  }
   // Blanks that only group digits go.
-  const std::string digits = asciiDigits(text);
   if (!blanksCanGo(digits, amountsAround)) return;
   std::string clean;
   for (char c : digits)
@@ -120,14 +135,26 @@ VQExcelNumber::VQExcelNumber(std::string_view text, std::string_view thousandCho
   // An amount in parentheses, as accounts write losses, is negative; only
   // among amounts, though.
   if (clean.size() > 2 && clean.front() == '(' && clean.back() == ')') {
-    if (!amountsAround) return;
+    if (!amountsAround || clean[1] == '-') return;
     clean = "-" + clean.substr(1, clean.size() - 2);
+    negativeMark = "(";
   }
   if (clean.find_first_of("()") != std::string::npos) return;
   if (hasLeadingZero(clean)) return;
+  // A fraction written without its zero (".01", as tables set cents below
+  // dollars) is read with it, and shown without it.
+  const char decimalMark = thousandChoice == "," ? '.' : ',';
+  const size_t sign = !clean.empty() && clean.front() == '-' ? 1 : 0;
+  const bool bareFraction =
+      clean.size() > sign + 1 && clean[sign] == decimalMark && clean[sign + 1] >= '0' && clean[sign + 1] <= '9';
+  if (bareFraction) clean.insert(sign, 1, '0');
   isNumber = thousandChoice == "," ? valideNumbersWithThousandSepartorComma(clean)
                                    : valideNumbersWithThousandSepartorDot(clean);
   if (!isNumber) return;
+  if (bareFraction && !isGeneralNumber(type)) {
+    isNumber = false;
+    return;
+  }
   if (isCurrency(type)) currencySymbol = VQNumberUtils::getSymbol(clean);
   decimals = VQNumberUtils::getDecimalLength(isPercentNumber(type) ? removeAll(clean, "%") : clean, currencySymbol,
                                              decimalSepartor);
@@ -139,6 +166,7 @@ VQExcelNumber::VQExcelNumber(std::string_view text, std::string_view thousandCho
     // The cell shows the decimals the page shows: 92.50, not 92.5.
     numID = -1;
     formatCode = plainCode(decimals);
+    if (bareFraction) formatCode.erase(0, 1);
   }
   readNumber = realNumber(clean, type);
   if (isPercentNumber(type)) {
@@ -150,14 +178,26 @@ VQExcelNumber::VQExcelNumber(std::string_view text, std::string_view thousandCho
   if (!isStorableNumber(readNumber)) {
     isNumber = false;
     readNumber.clear();
+    return;
   }
+  // A negative number the page does not write with a hyphen is shown as the
+  // page writes it: the format gets a section for negative values.
+  if (negativeMark.empty() || readNumber.front() != '-') {
+    negativeMark.clear();
+    return;
+  }
+  std::string base = formatCode;
+  if (numID == 0) base = "0";
+  if (numID == 9) base = "0%";
+  if (numID == 10) base = "0.00%";
+  numID = -1;
+  formatCode = base + ";" + (negativeMark == "(" ? "(" + base + ")" : "\"" + negativeMark + "\"" + base);
 }
 
-bool VQExcelNumber::LooksLikeAmount(std::string_view text, std::string_view thousandChoice) {
-  const VQExcelNumber n(text, thousandChoice, true);
-  if (!n.isNumber) return false;
-  if (isThousandSepartorNumber(n.type) || isCurrency(n.type)) return true;
-  return n.decimals > 0 && text.find('(') == std::string_view::npos;
+bool VQExcelNumber::looksLikeAmount() const {
+  if (!isNumber) return false;
+  if (isThousandSepartorNumber(type) || isCurrency(type) || isPercentNumber(type)) return true;
+  return decimals >= 2 || (decimals == 1 && negativeMark != "(");
 }
 
 bool VQExcelNumber::valideNumbersWithThousandSepartorComma(const std::string& t) {

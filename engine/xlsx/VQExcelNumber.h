@@ -22,16 +22,18 @@ enum VQExcelNumberType : int {
 
 class VQExcelNumber {
  public:
-  // `thousandSepartor` is the user's choice: "," (decimal point) or "." (decimal comma).
-  // `amountsAround` says the text stands among amounts (a table of figures),
-  // where a number in parentheses is negative; elsewhere "(2)" is a list or
-  // equation number and stays text.
+  // `thousandSepartor` names the convention the text is read in: ","
+  // (decimal point) or "." (decimal comma). `amountsAround` says the text
+  // stands in a column of amounts (a table of figures), where a number in
+  // parentheses or after an en dash is negative and blanks between digits
+  // group them; elsewhere "(2)" is a list or equation number and stays text.
+  // A minus sign (U+2212) is one anywhere.
   VQExcelNumber(std::string_view text, std::string_view thousandSepartor, bool amountsAround = false);
 
-  // Whether `text` reads as an amount of a table of figures: a number with
-  // thousands separators or a currency symbol, in parentheses or not, or one
-  // with decimals outside parentheses.
-  static bool LooksLikeAmount(std::string_view text, std::string_view thousandSepartor);
+  // Whether the number shows what only an amount shows: thousands
+  // separators, a currency symbol, a per cent sign, two decimals, or one
+  // outside parentheses. Equation and list numbers, "(2)", "(2.1)", show none.
+  bool looksLikeAmount() const;
 
   bool isNumber = false;
   int numID = -1;  // a built-in number-format id, or -1: use formatCode
@@ -42,6 +44,10 @@ class VQExcelNumber {
   std::string currencySymbol;
   std::string readNumber;  // the value written into the cell
   int decimals = 0;        // decimals the text shows, which the number format keeps
+  // How the text marks the number negative when not with a hyphen: "(" for
+  // parentheses, else the sign itself (U+2212, U+2013); the number format
+  // shows it so.
+  std::string negativeMark;
 
   static bool isGeneralNumber(int t) { return t == 0 || t == 1; }
   static bool isThousandSepartorNumber(int t) { return t == 2 || t == 3; }

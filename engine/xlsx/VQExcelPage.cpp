@@ -28,6 +28,9 @@ constexpr double kSameColumnEm = 0.3;
 constexpr double kCellMarginCharacters = 1.5;
 // Base lines this close are one line.
 constexpr double kSameLine = 1;
+// Glyphs joined into one run across a gap wider than this may have a rule
+// between them (a table's cells printed with little padding).
+constexpr double kSeamGap = 0.25;
 // Lines a column region of a band holds when the band is columns set side
 // by side rather than a row of a table.
 constexpr size_t kColumnLines = 2;
@@ -60,14 +63,20 @@ void VQExcelPage::addToAllRunTextArray(const VQExcelRunPtr& run, double lineGap)
     // Joins the run to the last one when `gap`, along their line, leaves
     // them one word (a blank between when it is a word gap). A show that
     // starts well back over the last one is not its continuation.
-    auto join = [&](double gap) {
+    auto join = [&](double gap, bool alongLine) {
       VQPDFGapKind kind = VQPDFClassifyGap(gap, S::GapFontBetween(last, *run));
       // A word gap the capture saw (a blank glyph, however narrow) parts
       // the words wherever the glyph after it starts.
       if (run->wordGapBefore && kind == VQPDFGapKind::Glued) kind = VQPDFGapKind::Word;
       if (!((kind == VQPDFGapKind::Glued && gap > -1) || kind == VQPDFGapKind::Word)) return false;
       const bool word = kind == VQPDFGapKind::Word;
+      const size_t end = last.text.size();
+      const double leftEnd = last.xRight();
       S::AppendPiece(last, *run, word);
+      // A gap wide enough for a rule to pass is remembered, so that the
+      // pieces can be parted again once the page's rules are known.
+      if (alongLine && gap > kSeamGap)
+        last.seams.push_back({end, last.text.size() - run->text.size(), leftEnd, run->xLeft()});
       last.textWidth += run->textWidth + (word ? gap : 0);
       return true;
     };
@@ -77,7 +86,7 @@ void VQExcelPage::addToAllRunTextArray(const VQExcelRunPtr& run, double lineGap)
     // the capture measured the gap on.
     const bool quarter = turn == 0 || turn == 90 || turn == 270;
     if ((!quarter || run->ctmInfo.flip) && std::isfinite(lineGap) && turn == last.ctmInfo.rotation &&
-        run->ctmInfo.flip == last.ctmInfo.flip && run->rPr.isSameToRPr(last.rPr) && join(lineGap)) {
+        run->ctmInfo.flip == last.ctmInfo.flip && run->rPr.isSameToRPr(last.rPr) && join(lineGap, false)) {
       last.ctmInfo.xLeft = std::min(last.ctmInfo.xLeft, run->xLeft());
       last.ctmInfo.xRight = std::max(last.ctmInfo.xRight, run->xRight());
       last.ctmInfo.yTop = std::min(last.ctmInfo.yTop, run->yTop());
@@ -89,7 +98,7 @@ void VQExcelPage::addToAllRunTextArray(const VQExcelRunPtr& run, double lineGap)
     // from another face: only size and colour must agree.)
     if ((turn == 90 || turn == 270) && turn == last.ctmInfo.rotation && run->rPr.isSameToRPr(last.rPr) &&
         std::fabs(run->xLeft() - last.xLeft()) < kSameColumnEm * em &&
-        join(turn == 270 ? last.yTop() - run->yBottom() : run->yTop() - last.yBottom())) {
+        join(turn == 270 ? last.yTop() - run->yBottom() : run->yTop() - last.yBottom(), false)) {
       last.ctmInfo.yTop = std::min(last.ctmInfo.yTop, run->yTop());
       last.ctmInfo.yBottom = std::max(last.ctmInfo.yBottom, run->yBottom());
       last.ctmInfo.yBase = last.ctmInfo.yBottom;
@@ -97,7 +106,7 @@ void VQExcelPage::addToAllRunTextArray(const VQExcelRunPtr& run, double lineGap)
       return;
     }
     if (std::fabs(run->yBase() - last.yBase()) < 1 && run->rPr.isEqualToRPr(last.rPr) &&
-        join(run->xLeft() - last.xRight())) {
+        join(run->xLeft() - last.xRight(), run->ctmInfo.rotation == 0 && !run->ctmInfo.flip)) {
       last.ctmInfo.xRight = run->xRight();
       return;
     }
@@ -197,6 +206,91 @@ bool sameBox(const Rect& a, const Rect& b) {
 }
 }  // namespace
 
+namespace {
+// The lines of a box's runs, top down, each sorted along its line.
+std::vector<VQExcelRuns> linesOf(VQExcelRuns runs) {
+  runs = S::SortRunTextsByY(S::SortRunTextsByX(runs));
+  std::vector<VQExcelRuns> lines;
+  while (!runs.empty()) {
+    VQExcelRuns line = S::FindRunTextsCrossedInHeight(runs);
+    runs = S::Without(runs, line);
+    lines.push_back(S::SortRunTextsByX(line));
+  }
+  return lines;
+}
+
+// True when a line of the box has a gap wider than a word's that no other
+// line of the box runs across: the box frames columns of its own (a table
+// boxed whole, a boxed row of headings), not one cell. A wide gap of a
+// justified line has the words of the lines around across it.
+bool framesColumns(const std::vector<VQExcelRuns>& lines) {
+  for (size_t k = 0; k < lines.size(); ++k) {
+    const VQExcelRuns& line = lines[k];
+    double right = line.front()->xRight();
+    for (size_t i = 1; i < line.size(); ++i) {
+      const VQExcelRunText& a = *line[i - 1];
+      const VQExcelRunText& b = *line[i];
+      const double left = right;
+      right = std::max(right, b.xRight());
+      if (VQPDFClassifyGap(b.xLeft() - left, S::GapFontBetween(a, b)) != VQPDFGapKind::Wide) continue;
+      const double middle = (left + b.xLeft()) / 2;
+      bool crossed = false;
+      for (size_t o = 0; o < lines.size() && !crossed; ++o) {
+        if (o == k) continue;
+        for (const auto& r : lines[o]) crossed = crossed || (r->xLeft() < middle && r->xRight() > middle);
+      }
+      if (!crossed) return true;
+    }
+  }
+  return false;
+}
+
+// A ruled box of cell text, its lines joined along each line.
+struct RuledCell {
+  Rect box;
+  VQExcelRuns lines;
+};
+
+// Base lines of `cells`' lines that stand in two or more of them: where
+// those boxes (side by side between the same rules across) hold rows the
+// page rules no line between. A cell's own wrapped line lines up with no
+// other cell's.
+std::vector<double> sharedBaseLines(const std::vector<RuledCell*>& cells) {
+  std::vector<std::pair<double, size_t>> bases;  // base line, cell
+  for (size_t c = 0; c < cells.size(); ++c)
+    for (const auto& l : cells[c]->lines) bases.emplace_back(l->yBase(), c);
+  std::sort(bases.begin(), bases.end());
+  std::vector<double> shared;
+  for (size_t i = 0; i < bases.size();) {
+    size_t j = i + 1;
+    bool two = false;
+    for (; j < bases.size() && bases[j].first - bases[i].first <= kSameLine; ++j)
+      two = two || bases[j].second != bases[i].second;
+    if (two) shared.push_back(bases[i].first);
+    i = j;
+  }
+  return shared;
+}
+
+bool onBaseLine(const VQExcelRunText& line, const std::vector<double>& bases) {
+  return std::any_of(bases.begin(), bases.end(), [&](double b) { return std::fabs(line.yBase() - b) <= kSameLine; });
+}
+
+// Rows of one band of boxes: at least three base lines shared across its
+// cells, or two that every cell holding text has (a wrapped heading in two
+// of three cells is one row of headings, not two rows).
+bool holdsRows(const std::vector<RuledCell*>& cells, const std::vector<double>& shared) {
+  if (shared.size() >= 3) return true;
+  if (shared.size() < 2) return false;
+  for (const RuledCell* c : cells) {
+    size_t on = 0;
+    for (const auto& l : c->lines) on += onBaseLine(*l, shared) ? 1 : 0;
+    if (on < shared.size()) return false;
+  }
+  return true;
+}
+}  // namespace
+
 void VQExcelPage::joinRuledCells() {
   if (rules.empty()) return;
   // Runs by the ruled box they stand in; runs of no box stay as they are.
@@ -215,20 +309,99 @@ void VQExcelPage::joinRuledCells() {
     }
     it->second.push_back(r);
   }
+  std::vector<RuledCell> cells;
   for (auto& [box, runs] : boxes) {
-    // The box's lines, top down, each joined along its line first (raised
-    // and lowered letters of a line are of that line).
-    runs = S::SortRunTextsByY(S::SortRunTextsByX(runs));
-    VQExcelRuns lines;
-    while (!runs.empty()) {
-      VQExcelRuns line = S::FindRunTextsCrossedInHeight(runs);
-      runs = S::Without(runs, line);
-      line = S::SortRunTextsByX(line);
-      lines.push_back(line.size() > 1 ? S::MergeRunTextsInWidth(line) : line.front());
+    std::vector<VQExcelRuns> lines = linesOf(runs);
+    if (framesColumns(lines)) {
+      kept.insert(kept.end(), runs.begin(), runs.end());
+      continue;
     }
-    kept.push_back(lines.size() > 1 ? S::MergeRunTextsAsLines(lines) : lines.front());
+    // Each line joined along itself (raised and lowered letters of a line
+    // are of that line).
+    RuledCell& cell = cells.emplace_back(RuledCell{box, {}});
+    for (auto& line : lines) cell.lines.push_back(line.size() > 1 ? S::MergeRunTextsInWidth(line) : line.front());
+  }
+  // Cells side by side between the same rules across: a band of a table.
+  std::vector<bool> banded(cells.size(), false);
+  for (size_t i = 0; i < cells.size(); ++i) {
+    if (banded[i]) continue;
+    std::vector<RuledCell*> band;
+    for (size_t k = i; k < cells.size(); ++k) {
+      const Rect &a = cells[i].box, &b = cells[k].box;
+      if (banded[k] || std::fabs(a.origin.y - b.origin.y) > kRuleReach ||
+          std::fabs(RectGetMaxY(a) - RectGetMaxY(b)) > kRuleReach)
+        continue;
+      banded[k] = true;
+      band.push_back(&cells[k]);
+    }
+    const std::vector<double> shared = band.size() > 1 ? sharedBaseLines(band) : std::vector<double>{};
+    const bool rows = holdsRows(band, shared);
+    for (RuledCell* cell : band) {
+      // The cell's text, or with rows each row's: a line on a shared base
+      // line starts a row, the lines below it that no other cell has are
+      // its own wrapped lines.
+      std::vector<VQExcelRuns> parts;
+      for (const auto& line : cell->lines) {
+        if (parts.empty() || (rows && onBaseLine(*line, shared))) parts.emplace_back();
+        parts.back().push_back(line);
+      }
+      for (const auto& part : parts) {
+        VQExcelRunPtr run = part.size() > 1 ? S::MergeRunTextsAsLines(part) : part.front();
+        // Inset from the rules, so that cells on either side of one rule
+        // never seem to overlap.
+        const double inset = std::min(kRuleReach, cell->box.size.width / 4);
+        run->ruledColumn = std::make_pair(RectGetMinX(cell->box) + inset, RectGetMaxX(cell->box) - inset);
+        kept.push_back(run);
+      }
+    }
   }
   allRunTextArray = std::move(kept);
+}
+
+namespace {
+// The part of `whole` from text offset `from` to `to`, whose box runs from
+// x `left` to `right`: its own text, styles and seams.
+VQExcelRunPtr pieceOf(const VQExcelRunText& whole, size_t from, size_t to, double left, double right) {
+  auto piece = std::make_shared<VQExcelRunText>(whole);
+  piece->text = whole.text.substr(from, to - from);
+  piece->tally = {};
+  piece->restyles.clear();
+  for (const auto& r : whole.restyles) {
+    if (r.at <= from) piece->rPr = r.rPr;
+    else if (r.at < to) piece->restyles.push_back({r.at - from, r.rPr});
+  }
+  piece->seams.clear();
+  for (const auto& s : whole.seams)
+    if (s.end > from && s.at < to) piece->seams.push_back({s.end - from, s.at - from, s.leftEnd, s.rightStart});
+  piece->ctmInfo.xLeft = left;
+  piece->ctmInfo.xRight = right;
+  piece->ctmInfo.frame.origin.x = left;
+  piece->ctmInfo.frame.size.width = right - left;
+  piece->textWidth = right - left;
+  return piece;
+}
+}  // namespace
+
+void VQExcelPage::splitRunsAtRules() {
+  const VQExcelUprightRules downs(rules);
+  if (downs.empty()) return;
+  VQExcelRuns out;
+  out.reserve(allRunTextArray.size());
+  for (auto& run : allRunTextArray) {
+    size_t from = 0;
+    double left = run->xLeft();
+    if (run->ctmInfo.rotation == 0) {
+      for (const auto& seam : run->seams) {
+        if (seam.end <= from || !downs.between(seam.leftEnd, seam.rightStart, run->yTop(), run->yBottom())) continue;
+        out.push_back(pieceOf(*run, from, seam.end, left, seam.leftEnd));
+        from = seam.at;
+        left = seam.rightStart;
+      }
+    }
+    if (from == 0) out.push_back(std::move(run));
+    else out.push_back(pieceOf(*run, from, run->text.size(), left, run->xRight()));
+  }
+  allRunTextArray = std::move(out);
 }
 
 namespace {
@@ -244,6 +417,10 @@ std::vector<VQExcelTempGroup> cutBands(VQExcelRuns runs) {
 }
 
 std::vector<VQExcelTempGroup> cutBlocks(VQExcelRuns runs) {
+  // By where the runs stand for the grid: a ruled cell's text may start
+  // right of text in the next cell's column.
+  std::stable_sort(runs.begin(), runs.end(),
+                   [](const auto& a, const auto& b) { return a->spanLeft() < b->spanLeft(); });
   std::vector<VQExcelTempGroup> out;
   while (!runs.empty()) {
     VQExcelRuns g = S::FindRunTextsCrossedInWidth(runs);
@@ -253,10 +430,11 @@ std::vector<VQExcelTempGroup> cutBlocks(VQExcelRuns runs) {
   return out;
 }
 
-VQExcelRuns mergeRunTextsStringByX(VQExcelRuns runs, int option, const VQExcelNeighbourLines& around) {
+VQExcelRuns mergeRunTextsStringByX(VQExcelRuns runs, int option, const VQExcelNeighbourLines& around,
+                                   const VQExcelUprightRules& rules) {
   VQExcelRuns out;
   while (!runs.empty()) {
-    VQExcelRuns g = S::FindRunTextsMergedInWidth(runs, option, around);
+    VQExcelRuns g = S::FindRunTextsMergedInWidth(runs, option, around, &rules);
     runs = S::Without(runs, g);
     out.push_back(g.size() >= 2 ? S::MergeRunTextsInWidth(g) : g.front());
   }
@@ -365,12 +543,14 @@ namespace {
 // either side of the gap between the two blocks are a word gap apart or
 // closer. Such a gap is a blank between words that no other line of the
 // band happens to cross, not the gap between two columns.
-bool lineRunsOn(const VQExcelRuns& left, const VQExcelRuns& right) {
+bool lineRunsOn(const VQExcelRuns& left, const VQExcelRuns& right, const VQExcelUprightRules& rules) {
   for (const auto& b : right) {
     const VQExcelRunText* a = nullptr;
     for (const auto& r : left)
       if (std::fabs(r->yBase() - b->yBase()) <= kSameLine && (!a || r->xRight() > a->xRight())) a = r.get();
-    if (a && VQPDFClassifyGap(b->xLeft() - a->xRight(), S::GapFontBetween(*a, *b)) != VQPDFGapKind::Wide) return true;
+    if (a && VQPDFClassifyGap(b->xLeft() - a->xRight(), S::GapFontBetween(*a, *b)) != VQPDFGapKind::Wide &&
+        !rules.between(a->xRight(), b->xLeft(), b->yTop(), b->yBottom()))
+      return true;
   }
   return false;
 }
@@ -382,10 +562,11 @@ bool lineRunsOn(const VQExcelRuns& left, const VQExcelRuns& right) {
 // column's runs sorted by y, ties by x, and cut into its bands (its
 // `subGroups`). Nothing for a row of a table, whose lines (a cell's two
 // lines beside a one-line cell) chain only within the row.
-std::optional<std::vector<VQExcelTempGroup>> sideBySideColumns(const VQExcelRuns& band) {
+std::optional<std::vector<VQExcelTempGroup>> sideBySideColumns(const VQExcelRuns& band,
+                                                               const VQExcelUprightRules& rules) {
   std::vector<VQExcelTempGroup> regions;
   for (auto& block : cutBlocks(S::SortRunTextsByX(band))) {
-    if (!regions.empty() && lineRunsOn(regions.back().runTexts, block.runTexts)) {
+    if (!regions.empty() && lineRunsOn(regions.back().runTexts, block.runTexts, rules)) {
       auto& last = regions.back().runTexts;
       last.insert(last.end(), block.runTexts.begin(), block.runTexts.end());
     } else {
@@ -412,7 +593,7 @@ std::optional<std::vector<VQExcelTempGroup>> sideBySideColumns(const VQExcelRuns
 // own, so that a line is read against the lines of its own column;
 // `outside` are the lines next to the region, for its first and last lines.
 std::vector<VQExcelTempGroup> rowPassOf(std::vector<VQExcelTempGroup> bands, int option,
-                                        const VQExcelNeighbourLines& outside = {}) {
+                                        const VQExcelUprightRules& rules, const VQExcelNeighbourLines& outside = {}) {
   // The bands' runs as they were cut, for telling a paragraph's gaps from a
   // table's by the lines above and below. They are copies: joining grows a
   // line's first run in place, and a line joined across a column gap would
@@ -435,12 +616,13 @@ std::vector<VQExcelTempGroup> rowPassOf(std::vector<VQExcelTempGroup> bands, int
       around.above[k] = down[b + 1 - k];
       around.below[k] = down[b + 3 + k];
     }
-    if (auto columns = sideBySideColumns(band.runTexts)) {
+    if (auto columns = sideBySideColumns(band.runTexts, rules)) {
       band.subGroups = std::move(*columns);
-      for (auto& column : band.subGroups) column.subGroups = rowPassOf(std::move(column.subGroups), option, around);
+      for (auto& column : band.subGroups)
+        column.subGroups = rowPassOf(std::move(column.subGroups), option, rules, around);
       continue;
     }
-    band.runTexts = mergeRunTextsStringByX(S::SortRunTextsByX(band.runTexts), option, around);
+    band.runTexts = mergeRunTextsStringByX(S::SortRunTextsByX(band.runTexts), option, around, rules);
     band.subGroups = cutBlocks(band.runTexts);
     for (auto& block : band.subGroups) {
       block.runTexts = mergeRunTextsStringByY(S::SortRunTextsByY(block.runTexts));
@@ -457,9 +639,10 @@ std::vector<VQExcelTempGroup> rowPassOf(std::vector<VQExcelTempGroup> bands, int
 
 void VQExcelPage::typesetRunTexts() {
   const int option = manager_.OverlapTextOption();
+  splitRunsAtRules();
   joinRuledCells();
   VQExcelRuns runs = S::SortRunTextsByY(S::SortRunTextsByX(allRunTextArray));
-  std::vector<VQExcelTempGroup> rowPass = rowPassOf(cutBands(runs), option);
+  std::vector<VQExcelTempGroup> rowPass = rowPassOf(cutBands(runs), option, VQExcelUprightRules(rules));
   allRunTextArray.clear();
   for (const auto& band : rowPass) collectLeaves(band, allRunTextArray);
 
@@ -541,6 +724,8 @@ void VQExcelPage::correctColumnNumber(int level) {
       for (const auto& r : cols[k]) minRight = std::min(minRight, r->xRight()), maxLeft = std::max(maxLeft, r->xLeft());
       for (const auto& r : cols[k + 1]) nextLeft = std::min(nextLeft, r->xLeft());
       for (const auto& r : cols[k]) {
+        // Rules put a ruled cell's text in its column.
+        if (r->ruledColumn) continue;
         if (r->xLeft() >= maxLeft && r->xLeft() > minRight && r->xLeft() + r->textWidth / 2 > nextLeft &&
             !occupied.count({r->rowIndex, r->columnIndex + 1})) {
           occupied.erase({r->rowIndex, r->columnIndex});
@@ -612,15 +797,19 @@ std::vector<VQExcelStringItemPtr> VQExcelPage::getStringItemsFromRuns(const VQEx
   return out;
 }
 
-VQExcelCellPtr VQExcelPage::createCellWithStringItem(const VQExcelStringItemPtr& item, bool amountsAround) {
+VQExcelCellPtr VQExcelPage::createCellWithStringItem(const VQExcelStringItemPtr& item,
+                                                     const VQExcelNumberReading& reading) {
   if (!item) return nullptr;
   auto cell = std::make_shared<VQExcelCell>();
   cell->stringItem = item;
   // Only what one line of the page sets as one number is a number: digits of
   // lines joined into one cell (page numbers down an index) are not.
-  if (manager_.isNeedValidNumbers() && item->runArray.size() == 1 && item->runArray.front()->lines == 1) {
+  if (manager_.isNeedValidNumbers() && reading.numbers && item->runArray.size() == 1 &&
+      item->runArray.front()->lines == 1) {
     VQExcelRunText& run = *item->runArray.front();
-    VQExcelNumber number(run.text, manager_.thousandSepartor, amountsAround);
+    const std::string& convention =
+        reading.thousandSepartor.empty() ? manager_.thousandSepartor : reading.thousandSepartor;
+    VQExcelNumber number(run.text, convention, reading.amounts);
     if (number.isNumber) {
       const int fill = style_.getFillIdWithCellFrame(item->itemInfo.textBoxRect(), manager_);
       cell->cellValue = number.readNumber;
@@ -645,26 +834,101 @@ VQExcelCellPtr VQExcelPage::createCellWithStringItem(const VQExcelStringItemPtr&
 }
 
 namespace {
-// Items whose column is one of amounts: the nearest text above or below in
-// the same column reads as an amount (grouped digits, a currency symbol, or
-// decimals outside parentheses). Equation and list numbers down a margin,
-// "(1)", "(2)", "(2.1)", stand among no amounts.
-std::vector<bool> itemsAmongAmounts(const std::vector<VQExcelStringItemPtr>& items, const std::string& thousands) {
-  // Per column, the items' positions in `items` by row.
-  std::map<uint64_t, std::map<uint64_t, size_t>> byColumn;
-  for (size_t k = 0; k < items.size(); ++k) byColumn[items[k]->columnIndex][items[k]->rowIndex] = k;
-  auto isAmount = [&](size_t k) {
-    const auto& runs = items[k]->runArray;
-    return runs.size() == 1 && runs.front()->lines == 1 &&
-           VQExcelNumber::LooksLikeAmount(runs.front()->text, thousands);
+// Whether `text` may read as a number at all: it has a digit and no Latin
+// letter (prose, labels and identifiers are never numbers), so that most
+// text is never matched against the number patterns.
+bool mayBeNumber(std::string_view text) {
+  bool digit = false;
+  for (char c : text) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return false;
+    digit = digit || (c >= '0' && c <= '9');
+  }
+  // Full-width digits are three bytes from U+FF10.
+  return digit || text.find("\xEF\xBC") != std::string_view::npos;
+}
+
+// A cell that only stands for no amount in a column of amounts.
+bool isPlaceholder(std::string_view text) {
+  return text == "-" || text == "\xE2\x80\x93" || text == "\xE2\x80\x94" || text == "\xE2\x88\x92";
+}
+
+// How each item's number is read. Per column of the grid: the convention
+// (decimal point or comma) that reads every number of the column, where
+// only one does ("1.234,50" has a decimal comma); where both do and read
+// some number differently ("1.200"), the one that more numbers of the page
+// can only be read in, else the user's choice; where none reads them all,
+// the column's numbers stay text, as written. And whether the column holds
+// amounts: its numbers, parentheses and en dashes included, are at least
+// half of its cells from the first to the last, and they show an amount's
+// look (grouping, a currency or per cent sign, decimals) or two of them are
+// plain numbers. Then every number in parentheses of the column is
+// negative, and none is in a column of equation numbers.
+std::vector<VQExcelNumberReading> numberReadings(const std::vector<VQExcelStringItemPtr>& items,
+                                                 const std::string& choice) {
+  static const std::string kConventions[2] = {",", "."};
+  std::vector<VQExcelNumberReading> out(items.size());
+  struct Candidate {
+    size_t item;
+    bool fits[2];
+    std::string value[2];
   };
-  std::vector<bool> out(items.size(), false);
-  for (const auto& [column, rows] : byColumn) {
-    for (auto it = rows.begin(); it != rows.end(); ++it) {
-      const bool above = it != rows.begin() && isAmount(std::prev(it)->second);
-      const bool below = std::next(it) != rows.end() && isAmount(std::next(it)->second);
-      out[it->second] = above || below;
+  std::map<uint64_t, std::vector<Candidate>> byColumn;
+  std::map<uint64_t, std::map<uint64_t, size_t>> rowsOf;  // column, row: item
+  for (size_t k = 0; k < items.size(); ++k) {
+    const auto& item = *items[k];
+    rowsOf[item.columnIndex][item.rowIndex] = k;
+    if (item.runArray.size() != 1 || item.runArray.front()->lines != 1) continue;
+    const std::string& text = item.runArray.front()->text;
+    if (!mayBeNumber(text)) continue;
+    Candidate c{k, {false, false}, {}};
+    for (int v = 0; v < 2; ++v) {
+      const VQExcelNumber n(text, kConventions[v], true);
+      c.fits[v] = n.isNumber;
+      c.value[v] = n.readNumber;
     }
+    if (c.fits[0] || c.fits[1]) byColumn[item.columnIndex].push_back(std::move(c));
+  }
+  // Numbers that only one convention reads, over the page.
+  size_t only[2] = {0, 0};
+  for (const auto& [column, candidates] : byColumn)
+    for (const auto& c : candidates)
+      if (c.fits[0] != c.fits[1]) ++only[c.fits[0] ? 0 : 1];
+  const std::string& table = only[0] > only[1] ? kConventions[0] : only[1] > only[0] ? kConventions[1] : choice;
+  for (const auto& [column, candidates] : byColumn) {
+    bool all[2] = {true, true}, differ = false;
+    for (const auto& c : candidates) {
+      for (int v = 0; v < 2; ++v) all[v] = all[v] && c.fits[v];
+      differ = differ || (c.fits[0] && c.fits[1] && c.value[0] != c.value[1]);
+    }
+    VQExcelNumberReading reading;
+    if (!all[0] && !all[1]) reading.numbers = false;
+    else reading.thousandSepartor = all[0] && all[1] ? (differ ? table : choice) : kConventions[all[0] ? 0 : 1];
+    if (reading.numbers) {
+      size_t numbers = 0, plain = 0;
+      bool look = false;
+      for (const auto& c : candidates) {
+        const std::string& text = items[c.item]->runArray.front()->text;
+        const VQExcelNumber loose(text, reading.thousandSepartor, true);
+        if (!loose.isNumber) continue;
+        ++numbers;
+        look = look || loose.looksLikeAmount();
+        if (VQExcelNumber(text, reading.thousandSepartor, false).isNumber) ++plain;
+      }
+      // The column's cells from its first number to its last.
+      const auto& rows = rowsOf[column];
+      uint64_t first = std::numeric_limits<uint64_t>::max(), last = 0;
+      for (const auto& c : candidates) {
+        first = std::min(first, items[c.item]->rowIndex);
+        last = std::max(last, items[c.item]->rowIndex);
+      }
+      size_t cells = 0, placeholders = 0;
+      for (auto it = rows.lower_bound(first); it != rows.end() && it->first <= last; ++it) {
+        ++cells;
+        if (isPlaceholder(items[it->second]->content())) ++placeholders;
+      }
+      reading.amounts = (look || plain >= 2) && 2 * (numbers + placeholders) >= cells;
+    }
+    for (const auto& c : candidates) out[c.item] = reading;
   }
   return out;
 }
@@ -698,7 +962,7 @@ void VQExcelPage::creatSheet() {
   uint64_t maxRow = 0, maxCol = 0;
   std::vector<VQMergedCell> merges;
   std::vector<VQExcelCellPtr> cells;
-  const auto amongAmounts = itemsAmongAmounts(items, manager_.thousandSepartor);
+  const auto readings = numberReadings(items, manager_.thousandSepartor);
   for (size_t k = 0; k < items.size(); ++k) {
     const auto& item = items[k];
     item->calculatStringItemInfo();
@@ -707,7 +971,7 @@ void VQExcelPage::creatSheet() {
     if (needMerge && (item->rowLength != 0 || item->columnLength != 0))
       merges.push_back(VQMergedCell{{item->rowIndex, item->columnIndex},
                                     {item->rowIndex + item->rowLength, item->columnIndex + item->columnLength}});
-    cells.push_back(createCellWithStringItem(item, amongAmounts[k]));
+    cells.push_back(createCellWithStringItem(item, readings[k]));
   }
   merges = VQExcelFixedCrossMergedCells(merges);
   if (maxRow == 0 && maxCol == 0) return;

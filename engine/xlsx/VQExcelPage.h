@@ -18,11 +18,16 @@ class VQExcelManager;
 class VQExcelStyle;
 class VQExcelSharedStrings;
 
-// A rule the page draws, in display space: a line across (at y, from x
-// `from` to `to`) or down (at x, from y `from` to `to`).
-struct VQExcelRule {
-  bool across = true;
-  double at = 0, from = 0, to = 0;
+// How the numbers of a cell's column are read.
+struct VQExcelNumberReading {
+  // False where no one convention reads every number of the column: they
+  // all stay text, as written.
+  bool numbers = true;
+  // The convention ("," thousands and a decimal point, "." and a decimal
+  // comma); empty: the user's choice.
+  std::string thousandSepartor;
+  // The column holds amounts: parentheses and en dashes make negatives.
+  bool amounts = false;
 };
 
 // A group of runs from the grid's nested grouping; a group without
@@ -62,6 +67,9 @@ class VQExcelPage {
   // Notes the straight rules that `path` (in display space) draws: its
   // level or upright segments when stroked, a thin bar when filled.
   void collectRules(const Path& path, bool stroke, bool fill);
+  // Parts runs joined across a rule that runs down between two of their
+  // pieces: the rule is a cell's edge, however close the text stands to it.
+  void splitRunsAtRules();
   // Joins the lines of text that one ruled cell of the page holds (a box
   // closed by rules on all four sides) into one run, a line break between
   // lines.
@@ -76,9 +84,8 @@ class VQExcelPage {
 
   // The cell texts: runs sharing a grid position, without all-blank ones.
   std::vector<VQExcelStringItemPtr> getStringItemsFromRuns(const VQExcelRuns& runs) const;
-  // `amountsAround`: the item stands in a column of amounts, where a number
-  // in parentheses is negative.
-  VQExcelCellPtr createCellWithStringItem(const VQExcelStringItemPtr& item, bool amountsAround = false);
+  // A numeric cell where the item reads as a number as `reading` says.
+  VQExcelCellPtr createCellWithStringItem(const VQExcelStringItemPtr& item, const VQExcelNumberReading& reading = {});
 
   // Fills sheetRows, columns and mergeCells.
   void creatSheet();

@@ -39,11 +39,11 @@ VQExcelRuns VQExcelSortUtilities::FindRunTextsCrossedInWidth(const VQExcelRuns& 
   VQExcelRuns g;
   if (runs.empty()) return g;
   g.push_back(runs.front());
-  double right = runs.front()->xRight();
+  double right = runs.front()->spanRight();
   for (size_t i = 1; i < runs.size(); ++i) {
-    if (runs[i]->xLeft() < right) {
+    if (runs[i]->spanLeft() < right) {
       g.push_back(runs[i]);
-      right = std::max(right, runs[i]->xRight());
+      right = std::max(right, runs[i]->spanRight());
     }
   }
   return g;
@@ -94,7 +94,8 @@ bool VQExcelSortUtilities::IsMarkBefore(const VQExcelRunText& mark, const VQExce
 }
 
 VQExcelRuns VQExcelSortUtilities::FindRunTextsMergedInWidth(const VQExcelRuns& runs, int option,
-                                                            const VQExcelNeighbourLines& around) {
+                                                            const VQExcelNeighbourLines& around,
+                                                            const VQExcelUprightRules* rules) {
   VQExcelRuns g;
   if (runs.empty()) return g;
   const auto& first = runs.front();
@@ -121,6 +122,11 @@ VQExcelRuns VQExcelSortUtilities::FindRunTextsMergedInWidth(const VQExcelRuns& r
   for (size_t i = 1; i < runs.size(); ++i) {
     const auto& r = runs[i];
     const double gap = r->xLeft() - right;
+    // A rule between is a cell's edge: nothing beyond it on the line joins.
+    if (rules && rules->between(right, r->xLeft(), r->yTop(), r->yBottom())) {
+      if (onLine(*r)) break;
+      continue;
+    }
     const VQPDFWordGapFont font = GapFontBetween(*rightmost, *r);
     // How far a glyph may be set back over the one before and still touch
     // it: up to half an em of the line's type (the raised letter of a logo

@@ -20,7 +20,8 @@ class VQExcelSortUtilities {
   // Stable ascending sorts by xLeft / yTop.
   static VQExcelRuns SortRunTextsByX(const VQExcelRuns& runs);
   static VQExcelRuns SortRunTextsByY(const VQExcelRuns& runs);
-  // Runs that overlap the first one vertically (a band) / horizontally (a block).
+  // Runs that overlap the first one vertically (a band) / horizontally (a
+  // block; a run in a ruled cell spans the cell).
   static VQExcelRuns FindRunTextsCrossedInHeight(const VQExcelRuns& runs);
   static VQExcelRuns FindRunTextsCrossedInWidth(const VQExcelRuns& runs);
   // Pieces of the first run's line that may be joined to it, by overlap choice 0, 1 or 2.
@@ -31,8 +32,10 @@ class VQExcelSortUtilities {
   // width, or as the gap after it where a label with a blank of its own
   // starts the line), when a line two away runs across it: a column gap runs
   // down the page through them all.
+  // No piece is joined across a rule of `rules` that runs down between.
   static VQExcelRuns FindRunTextsMergedInWidth(const VQExcelRuns& runs, int option,
-                                               const VQExcelNeighbourLines& around = {});
+                                               const VQExcelNeighbourLines& around = {},
+                                               const VQExcelUprightRules* rules = nullptr);
   // True when `mark` is a mark raised against the start of `text` (a
   // footnote's mark before its first word): smaller type, standing in the
   // upper part of the line.

@@ -16,6 +16,28 @@ Rect VQExcelStringItemInfo::textBoxRect() const {
   return Rect{{std::round(displayX), std::round(displayY)}, {displayWidth, displayHeight}};
 }
 
+namespace {
+// A rule this close to a piece's edge, or past it by this much, still
+// stands between the piece and its neighbour: a glyph's box may reach a
+// little into a rule that its ink keeps clear of.
+constexpr double kRuleEdgeReach = 0.5;
+}  // namespace
+
+VQExcelUprightRules::VQExcelUprightRules(const std::vector<VQExcelRule>& rules) {
+  for (const auto& r : rules)
+    if (!r.across) rules_.push_back(r);
+  std::sort(rules_.begin(), rules_.end(), [](const auto& a, const auto& b) { return a.at < b.at; });
+}
+
+bool VQExcelUprightRules::between(double left, double right, double top, double bottom) const {
+  const double middle = (top + bottom) / 2;
+  auto it = std::lower_bound(rules_.begin(), rules_.end(), left - kRuleEdgeReach,
+                             [](const VQExcelRule& r, double x) { return r.at < x; });
+  for (; it != rules_.end() && it->at <= right + kRuleEdgeReach; ++it)
+    if (it->from <= middle && it->to >= middle) return true;
+  return false;
+}
+
 std::vector<std::pair<std::string, VQExcelRunTextProperty>> VQExcelRunText::styledPieces() const {
   std::vector<std::pair<std::string, VQExcelRunTextProperty>> out;
   size_t from = 0;
@@ -130,7 +152,8 @@ void VQExcelCell::writeXML(XMLFileWriter& w) const {
   w.writeAttribute("r", VQExcelUtilities::cellReference(col, row));
   if (styleIndex != 0xFFFFFFFFu) w.writeAttribute("s", fmt::format("{}", styleIndex));
   w.writeAttribute("t", dataType);
-  if (cellValue != "-1") {
+  // "-1" stands for no value in a text cell; a number may be -1.
+  if (cellValue != "-1" || dataType == "n") {
     w.writeStartElement("v");
     w.writeCharacters(cellValue);
     w.writeEndElement();

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pdf/VQPDFTransform.h"
@@ -71,11 +72,28 @@ struct VQExcelRunText {
     VQExcelRunTextProperty rPr;
   };
   std::vector<Restyle> restyles;
+  // Where pieces that stood a gap apart on the page were joined into
+  // `text`: the left piece's text ends at `end` and its box at `leftEnd`,
+  // the right piece's starts at `at` (after the blank put between) and its
+  // box at `rightStart`. A rule drawn in the gap, which may come later in
+  // the page than the text, parts them again.
+  struct Seam {
+    size_t end = 0, at = 0;
+    double leftEnd = 0, rightStart = 0;
+  };
+  std::vector<Seam> seams;
+  // The x from the left to the right rule of the ruled cell the run stands
+  // in: the run's column, wherever the text stands inside it.
+  std::optional<std::pair<double, double>> ruledColumn;
 
   const VQExcelRunTextProperty& lastProperty() const { return restyles.empty() ? rPr : restyles.back().rPr; }
   // The text cut where its style changes, each piece with its style.
   std::vector<std::pair<std::string, VQExcelRunTextProperty>> styledPieces() const;
 
+  // Where the run stands across the page for the grid's columns: its
+  // ruled cell, else its text.
+  double spanLeft() const { return ruledColumn ? ruledColumn->first : ctmInfo.xLeft; }
+  double spanRight() const { return ruledColumn ? ruledColumn->second : ctmInfo.xRight; }
   double xLeft() const { return ctmInfo.xLeft; }
   double xRight() const { return ctmInfo.xRight; }
   double yTop() const { return ctmInfo.yTop; }
@@ -85,6 +103,28 @@ struct VQExcelRunText {
 };
 using VQExcelRunPtr = std::shared_ptr<VQExcelRunText>;
 using VQExcelRuns = std::vector<VQExcelRunPtr>;
+
+// A rule the page draws, in display space: a line across (at y, from x
+// `from` to `to`) or down (at x, from y `from` to `to`).
+struct VQExcelRule {
+  bool across = true;
+  double at = 0, from = 0, to = 0;
+};
+
+// The rules of a page that run down it, by their x: a cell's edge, which no
+// text joins across.
+class VQExcelUprightRules {
+ public:
+  VQExcelUprightRules() = default;
+  explicit VQExcelUprightRules(const std::vector<VQExcelRule>& rules);
+  bool empty() const { return rules_.empty(); }
+  // True when a rule runs down between x `left` and `right` past the middle
+  // of the line from `top` to `bottom`.
+  bool between(double left, double right, double top, double bottom) const;
+
+ private:
+  std::vector<VQExcelRule> rules_;  // by `at`
+};
 
 struct VQExcelStringItemInfo {
   double displayWidth = 0, displayHeight = 0, displayX = 0, displayY = 0;
@@ -129,7 +169,7 @@ struct VQExcelCell {
   uint32_t styleIndex = 0xFFFFFFFFu;  // all bits: no style
   VQExcelStringItemPtr stringItem;
   std::string dataType = "s";
-  std::string cellValue = "-1";  // "-1": no value
+  std::string cellValue = "-1";  // "-1": no value (of a text cell)
   void writeXML(XMLFileWriter& writer) const;
 };
 using VQExcelCellPtr = std::shared_ptr<VQExcelCell>;

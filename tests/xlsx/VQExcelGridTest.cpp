@@ -402,22 +402,73 @@ TEST(VQExcelGrid, JoinedWordsKeepTheirLook) {
 }
 
 // Text inside one ruled cell of the page is one cell, its lines apart; a
-// box open on one side is no cell.
-TEST(VQExcelGrid, LinesOfARuledCellAreOneCell) {
+// box open on one side is no cell. A box ruled down its columns with no rule
+// between its rows holds rows: lines that stand on one base line across the
+// boxes, where a line of one box alone is a wrapped line of its cell. A
+// heading wrapped in two of three boxes is one row; a box round a whole
+// table holds columns, not one cell. Text in a ruled cell takes the cell's
+// column wherever it stands in it.
+TEST(VQExcelGrid, RuledBoxesHoldCellsOrRows) {
   using R = vq::VQExcelRule;
+  auto across = [](double y, double from, double to) { return R{true, y, from, to}; };
+  auto down = [](double x, double from, double to) { return R{false, x, from, to}; };
+  // A line of text on the n-th line of 12 points from `top`.
+  auto line = [](const std::string& text, double x, double width, int n, double top = 3) {
+    return RunWithBase(text, x, top + 12 * n, width, top + 12 * n + 8, top + 12 * n + 10);
+  };
+  struct Case {
+    const char* name;
+    std::vector<vq::VQExcelRule> rules;
+    std::vector<VQExcelRunPtr> runs;
+    std::map<std::string, std::pair<uint64_t, uint64_t>> expected;  // text: row, column
+  };
+  const Case cases[] = {
+      {"two boxes side by side, and rules across only below them",
+       {across(0, 0, 200), across(40, 0, 200), down(0, 0, 40), down(100, 0, 40), down(200, 0, 40), across(100, 0, 200)},
+       {RunWithBase("A long", 5, 4, 40, 14, 16), RunWithBase("cell text", 5, 20, 45, 30, 32),
+        RunWithBase("B", 105, 4, 10, 14, 16), RunWithBase("open", 5, 50, 30, 60, 62),
+        RunWithBase("above and below", 5, 66, 80, 76, 78)},
+       {{"A long\ncell text", {1, 1}}, {"B", {1, 2}}, {"open", {2, 1}}, {"above and below", {3, 1}}}},
+      {"rows in boxes ruled down their columns, under the heading only",
+       {across(0, 0, 300), across(15, 0, 300), across(70, 0, 300), down(0, 0, 70), down(60, 0, 70), down(120, 0, 70),
+        down(300, 0, 70)},
+       {line("Item", 5, 20, 0), line("Count", 70, 25, 0), line("Note", 130, 20, 0), line("Bolts", 5, 22, 1, 6),
+        line("40", 100, 10, 1, 6), line("Zinc plated, sold in", 130, 100, 1, 6), line("bags of forty", 130, 60, 2, 6),
+        line("Washers", 5, 35, 3, 6), line("300", 95, 15, 3, 6), line("Flat", 130, 18, 3, 6),
+        line("Nails", 5, 22, 4, 6), line("1,250", 88, 22, 4, 6), line("Galvanised", 130, 45, 4, 6)},
+       {{"Item", {1, 1}},
+        {"Count", {1, 2}},
+        {"Note", {1, 3}},
+        {"Bolts", {2, 1}},
+        {"40", {2, 2}},
+        {"Zinc plated, sold in\nbags of forty", {2, 3}},
+        {"Washers", {3, 1}},
+        {"300", {3, 2}},
+        {"Flat", {3, 3}},
+        {"Nails", {4, 1}},
+        {"1,250", {4, 2}},
+        {"Galvanised", {4, 3}}}},
+      {"a heading wrapped in two of three boxes",
+       {across(0, 0, 180), across(30, 0, 180), down(0, 0, 30), down(60, 0, 30), down(120, 0, 30), down(180, 0, 30)},
+       {line("Item", 5, 20, 0), line("Unit", 65, 20, 0), line("price", 65, 25, 1), line("Total", 125, 25, 0),
+        line("amount", 125, 35, 1)},
+       {{"Item", {1, 1}}, {"Unit\nprice", {1, 2}}, {"Total\namount", {1, 3}}}},
+      {"a box round a whole table",
+       {across(0, 0, 200), across(30, 0, 200), down(0, 0, 30), down(200, 0, 30)},
+       {line("Rivets", 5, 30, 0), line("500", 100, 15, 0), line("0.02", 160, 20, 0), line("Pins", 5, 20, 1),
+        line("75", 105, 10, 1), line("0.15", 160, 20, 1)},
+       {{"Rivets", {1, 1}}, {"500", {1, 2}}, {"0.02", {1, 3}}, {"Pins", {2, 1}}, {"75", {2, 2}}, {"0.15", {2, 3}}}},
+  };
   vqtest::ScratchDir dir;
-  vq::VQExcelDocument doc((dir / "grid.xlsx").string(), 1, vq::VQExcelOptions{}, true);
-  vq::VQExcelPage page(1, doc.savedWorkFolder(), doc.manager(), doc.excelStyle(), doc.sharedStrings());
-  // Two boxes side by side, and below them rules across only.
-  page.rules = {R{true, 0, 0, 200},   R{true, 40, 0, 200},  R{false, 0, 0, 40},
-                R{false, 100, 0, 40}, R{false, 200, 0, 40}, R{true, 100, 0, 200}};
-  page.allRunTextArray = {RunWithBase("A long", 5, 4, 40, 14, 16), RunWithBase("cell text", 5, 20, 45, 30, 32),
-                          RunWithBase("B", 105, 4, 10, 14, 16), RunWithBase("open", 5, 50, 30, 60, 62),
-                          RunWithBase("above and below", 5, 66, 80, 76, 78)};
-  page.typesetRunTexts();
-  std::map<std::string, std::pair<uint64_t, uint64_t>> got;
-  for (const auto& r : page.allRunTextArray) got[r->text] = {r->rowIndex, r->columnIndex};
-  const std::map<std::string, std::pair<uint64_t, uint64_t>> expected = {
-      {"A long\ncell text", {1, 1}}, {"B", {1, 2}}, {"open", {2, 1}}, {"above and below", {3, 1}}};
-  EXPECT_EQ(got, expected);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    vq::VQExcelDocument doc((dir / "grid.xlsx").string(), 1, vq::VQExcelOptions{}, true);
+    vq::VQExcelPage page(1, doc.savedWorkFolder(), doc.manager(), doc.excelStyle(), doc.sharedStrings());
+    page.rules = c.rules;
+    page.allRunTextArray = c.runs;
+    page.typesetRunTexts();
+    std::map<std::string, std::pair<uint64_t, uint64_t>> got;
+    for (const auto& r : page.allRunTextArray) got[r->text] = {r->rowIndex, r->columnIndex};
+    EXPECT_EQ(got, c.expected);
+  }
 }

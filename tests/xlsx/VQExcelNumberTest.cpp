@@ -27,11 +27,38 @@ TEST(VQExcelNumber, RecognisesNumberKinds) {
       // Parentheses mean a negative amount only in a table of amounts; in
       // prose "(2)" is a list or equation number.
       {"(2)", ",", false, 0, -1, ""},
-      {"(2)", ",", true, 0, 0, "-2", "", true},
+      // A negative the page writes in parentheses is shown so.
+      {"(2)", ",", true, 0, -1, "-2", "0;(0)", true},
       {"(1,234)", ",", false, 0, -1, ""},
-      {"(1,234)", ",", true, 2, -1, "-1234", "#,##0", true},
-      {"(1,234.50)", ",", true, 2, -1, "-1234.50", "#,##0.00", true},
+      {"(1,234)", ",", true, 2, -1, "-1234", "#,##0;(#,##0)", true},
+      {"(1,234.50)", ",", true, 2, -1, "-1234.50", "#,##0.00;(#,##0.00)", true},
+      {"($1,234.50)", ",", true, 4, -1, "-1234.50", "$#,##0.00;($#,##0.00)", true},
       {"(42", ",", false, 0, -1, "", "", true},
+      {"(-42)", ",", false, 0, -1, "", "", true},
+      // The minus sign is one anywhere, and shown as the page writes it; an
+      // en dash before a number is one among amounts only.
+      {"\xE2\x88\x92"
+       "40.6%",
+       ",", true, 9, -1, "-0.406", "0.0%;\"\xE2\x88\x92\"0.0%"},
+      {"\xE2\x88\x92"
+       "1,234.50",
+       ",", true, 2, -1, "-1234.50", "#,##0.00;\"\xE2\x88\x92\"#,##0.00"},
+      {"\xE2\x88\x92"
+       "7",
+       ",", true, 0, -1, "-7", "0;\"\xE2\x88\x92\"0"},
+      {"\xE2\x80\x93"
+       "2.5%",
+       ",", false, 0, -1, ""},
+      {"\xE2\x80\x93"
+       "2.5%",
+       ",", true, 9, -1, "-0.025", "0.0%;\"\xE2\x80\x93\"0.0%", true},
+      {"12\xE2\x80\x93"
+       "15",
+       ",", false, 0, -1, "", "", true},
+      {"-42", ",", true, 0, 0, "-42", "", true},
+      // One text, two conventions: a thousands dot, or three decimals.
+      {"1.200", ".", true, 3, -1, "1200", "#,##0"},
+      {"1.200", ",", true, 0, -1, "1.200", "0.000"},
       // Leading zeros make a code (postal, account, part number): text.
       {"007", ",", false, 0, -1, ""},
       {"-007", ",", false, 0, -1, ""},
@@ -39,6 +66,10 @@ TEST(VQExcelNumber, RecognisesNumberKinds) {
       {"0", ",", true, 0, 0, "0"},
       // The decimals the page shows are the cell's to show.
       {"92.50", ",", true, 0, -1, "92.50", "0.00"},
+      {".01", ",", true, 0, -1, "0.01", ".00"},
+      {"-,5", ".", true, 1, -1, "-0.5", ".0"},
+      {".5%", ",", false, 0, -1, ""},
+      {".", ",", false, 0, -1, ""},
       {"11.0", ",", true, 0, -1, "11.0", "0.0"},
       {"\xEF\xBC\x91\xEF\xBC\x92\xEF\xBC\x93", ",", true, 0, 0, "123"},  // full-width 123
       {"123456789012345", ",", true, 0, 0, "123456789012345"},
@@ -95,10 +126,11 @@ TEST(VQExcelNumber, RecognisesNumberKinds) {
 
 TEST(VQExcelNumber, AmountsOfATable) {
   const std::pair<const char*, bool> cases[] = {
-      {"1,234", true}, {"(1,234)", true}, {"$12", true},  {"12.50", true},  {"(2.1)", false},
-      {"(2)", false},  {"2", false},      {"007", false}, {"Total", false},
+      {"1,234", true},  {"(1,234)", true}, {"$12", true}, {"12.50", true}, {"(0.50)", true}, {"3.1%", true},
+      {"(2.1)", false}, {"(2)", false},    {"2", false},  {"007", false},  {"Total", false}, {"1 234", false},
   };
-  for (const auto& [text, amount] : cases) EXPECT_EQ(vq::VQExcelNumber::LooksLikeAmount(text, ","), amount) << text;
+  for (const auto& [text, amount] : cases)
+    EXPECT_EQ(vq::VQExcelNumber(text, ",", true).looksLikeAmount(), amount) << text;
 }
 
 TEST(VQExcelNumber, CurrencySymbolLeavesTheValue) {

@@ -126,6 +126,32 @@ TEST(VQExcelPageParser, RuledBoxesHoldTheirLines) {
   }
 }
 
+// A rule drawn down between two words parts them into two cells, however
+// close the words stand (a table's cells printed with 1.5 points of padding
+// leave a word gap between them), and whether the rule is drawn before or
+// after the text. A rule that does not reach the line parts nothing.
+TEST(VQExcelPageParser, RulesDownPartWordsIntoCells) {
+  // "4539" (22.24 points of Helvetica) ends at 94.24; the next word starts
+  // 3 points on, a word gap at this size.
+  const std::string words = "BT /F1 10 Tf 72 700 Td (4539) Tj 25.24 0 Td (Frozen inventory) Tj ET ";
+  const std::string amounts = "BT /F1 10 Tf 72 700 Td (1,204) Tj 27.02 0 Td (88,410.00) Tj ET ";
+  const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+      {words, {"4539 Frozen inventory"}},
+      {words + "0.5 w 95.74 690 m 95.74 715 l S", {"4539", "Frozen inventory"}},
+      {"0.5 w 95.74 690 m 95.74 715 l S " + words, {"4539", "Frozen inventory"}},
+      {words + "0.5 w 95.74 712 m 95.74 730 l S", {"4539 Frozen inventory"}},
+      {amounts, {"1,204 88,410.00"}},
+      {amounts + "0 0 0 rg 97.6 690 0.5 25 re f", {"1,204", "88,410.00"}},
+  };
+  vqtest::ScratchDir dir;
+  for (const auto& [content, texts] : cases) {
+    SCOPED_TRACE(content);
+    std::vector<std::string> got;
+    for (const auto& r : CapturedRuns(dir, content)) got.push_back(r.text);
+    EXPECT_EQ(got, texts);
+  }
+}
+
 // Two columns whose base lines are offset by half a line: each line of one
 // column overlaps two lines of the other, down the page. Every line is still
 // a row of its own column, whole: a justified line's stretched blank is read

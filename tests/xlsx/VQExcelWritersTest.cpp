@@ -136,6 +136,86 @@ TEST(VQExcelWritersEndToEnd, CellsAsThePageSetsThem) {
   EXPECT_EQ(styles.find("horizontal=\"center\""), std::string::npos);
 }
 
+// Numbers are read in one convention for each column, the one that reads
+// them all (where both do and differ, the one the page's other numbers can
+// only be read in); where none reads them all they stay text. A column of
+// amounts makes its parentheses and en dashes negative, a column of
+// equation numbers does not; the minus sign is one anywhere.
+TEST(VQExcelWriters, NumbersAreReadByTheirColumn) {
+  // Cells by their text and column: "s" for text, else the stored value.
+  using Cells = std::map<std::string, std::string>;
+  auto column = [](double x, std::vector<const char*> texts) {
+    vq::VQExcelRuns runs;
+    for (size_t k = 0; k < texts.size(); ++k) runs.push_back(MakeRun(texts[k], x, 10 + 20.0 * k, 40));
+    return runs;
+  };
+  struct Case {
+    const char* name;
+    std::vector<vq::VQExcelRuns> columns;
+    Cells expected;
+  };
+  const char* minus = "\xE2\x88\x92";
+  const char* enDash = "\xE2\x80\x93";
+  const std::string m40 = std::string(minus) + "40.6%", e25 = std::string(enDash) + "2.5%",
+                    e5 = std::string(enDash) + "5", m5 = std::string(minus) + "5";
+  const Case cases[] = {
+      {"a decimal comma beside a column that reads either way",
+       {column(10, {"1.234,50", "1.200", "(75.643,95)"}), column(100, {"1.200", "50"})},
+       {{"1.234,50@1", "1234.50"},
+        {"1.200@1", "1200"},
+        {"(75.643,95)@1", "-75643.95"},
+        {"1.200@2", "1200"},
+        {"50@2", "50"}}},
+      {"no convention reads the column",
+       {column(10, {"1.234,50", "1,234.50"}), column(100, {"2.5"})},
+       {{"1.234,50@1", "s"}, {"1,234.50@1", "s"}, {"2.5@2", "2.5"}}},
+      {"a page that reads either way takes the user's choice",
+       {column(10, {"1.200", "7"})},
+       {{"1.200@1", "1.200"}, {"7@1", "7"}}},
+      {"parentheses down a column of amounts",
+       {column(10, {"(357)", "(79)", "(1,234.50)", "(4,120)"})},
+       {{"(357)@1", "-357"}, {"(79)@1", "-79"}, {"(1,234.50)@1", "-1234.50"}, {"(4,120)@1", "-4120"}}},
+      {"two plain numbers make amounts",
+       {column(10, {"120", "(357)", "45"})},
+       {{"120@1", "120"}, {"(357)@1", "-357"}, {"45@1", "45"}}},
+      {"equation numbers", {column(300, {"(1)", "(2)", "(2.1)"})}, {{"(1)@1", "s"}, {"(2)@1", "s"}, {"(2.1)@1", "s"}}},
+      {"a dash for no amount among amounts",
+       {column(10, {"1,234.00", "\xE2\x80\x94", "(5.00)"})},
+       {{"1,234.00@1", "1234.00"}, {"\xE2\x80\x94@1", "s"}, {"(5.00)@1", "-5.00"}}},
+      {"minus signs and en dashes",
+       {column(10, {"3.1%", m40.c_str(), e25.c_str()}), column(100, {"Rooms", e5.c_str(), m5.c_str()})},
+       {{"3.1%@1", "0.031"},
+        {m40 + "@1", "-0.406"},
+        {e25 + "@1", "-0.025"},
+        {"Rooms@2", "s"},
+        {e5 + "@2", "s"},
+        {m5 + "@2", "-5"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f("numbers.xlsx");
+    vq::VQExcelRuns runs;
+    for (const auto& col : c.columns) runs.insert(runs.end(), col.begin(), col.end());
+    auto page = f.page(1, runs);
+    page->creatSheet();
+    Cells got;
+    for (const auto& row : page->sheetRows)
+      for (const auto& cell : row->cells)
+        got[cell->stringItem->content() + "@" + std::to_string(cell->stringItem->columnIndex)] =
+            cell->isText ? "s" : cell->cellValue;
+    EXPECT_EQ(got, c.expected);
+  }
+}
+
+// A number is written with its value, -1 too.
+TEST(VQExcelWriters, MinusOneIsAValue) {
+  Fixture f("minus.xlsx");
+  auto page = f.page(1, {MakeRun("-1", 10, 10, 20)});
+  page->creatSheet();
+  ASSERT_TRUE(page->writeSheetXML());
+  EXPECT_NE(vqtest::readFile(page->sheetXMLPath()).find("t=\"n\"><v>-1</v>"), std::string::npos);
+}
+
 // Fills of one colour drawn in several places are one record; each cell
 // still finds the fill drawn under it.
 TEST(VQExcelWriters, FillsOfOneColourAreOneRecord) {
