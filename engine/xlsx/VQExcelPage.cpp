@@ -276,18 +276,49 @@ bool onBaseLine(const VQExcelRunText& line, const std::vector<double>& bases) {
   return std::any_of(bases.begin(), bases.end(), [&](double b) { return std::fabs(line.yBase() - b) <= kSameLine; });
 }
 
-// Rows of one band of boxes: at least three base lines shared across its
-// cells, or two that every cell holding text has (a wrapped heading in two
-// of three cells is one row of headings, not two rows).
-bool holdsRows(const std::vector<RuledCell*>& cells, const std::vector<double>& shared) {
-  if (shared.size() >= 3) return true;
-  if (shared.size() < 2) return false;
-  for (const RuledCell* c : cells) {
-    size_t on = 0;
-    for (const auto& l : c->lines) on += onBaseLine(*l, shared) ? 1 : 0;
-    if (on < shared.size()) return false;
+// True when `line` cannot be the line that `above` wrapped onto in a box
+// whose right edge is at `right`: its first word would have fitted after
+// `above`, or the two stand flush right from different starts, as values
+// of a column set right do (a paragraph's lines start alike).
+bool startsAfresh(const VQExcelRunText& above, const VQExcelRunText& line, double right) {
+  if (std::fabs(above.xRight() - line.xRight()) <= kSameLine && std::fabs(above.xLeft() - line.xLeft()) > kSameLine)
+    return true;
+  const size_t characters = text::utf8CharacterCount(line.text);
+  const size_t firstWord = line.text.find(' ');
+  if (characters == 0) return false;
+  const double wordWidth = line.textWidth *
+                           static_cast<double>(text::utf8CharacterCount(line.text.substr(0, firstWord))) /
+                           static_cast<double>(characters);
+  // A blank of the line's type before the word.
+  return above.xRight() + 0.3 * line.rPr.sz + wordWidth < right - kRuleReach;
+}
+
+// The base lines on which rows of one band of boxes start: base lines that
+// two or more boxes share, where some box has a line that starts afresh
+// below its line before (a cell's paragraph wrapped in every box alike
+// fills each line before the next). Rows only where at least three base
+// lines are shared, or two that every box holding text has (a heading
+// wrapped in two of three boxes is one row of headings, not two rows).
+std::vector<double> rowStarts(const std::vector<RuledCell*>& cells) {
+  const std::vector<double> shared = cells.size() > 1 ? sharedBaseLines(cells) : std::vector<double>{};
+  if (shared.size() < 2) return {};
+  if (shared.size() == 2) {
+    for (const RuledCell* c : cells) {
+      size_t on = 0;
+      for (const auto& l : c->lines) on += onBaseLine(*l, shared) ? 1 : 0;
+      if (on < shared.size()) return {};
+    }
   }
-  return true;
+  std::vector<double> starts;
+  for (double base : shared) {
+    bool afresh = false;
+    for (const RuledCell* c : cells)
+      for (size_t k = 1; k < c->lines.size() && !afresh; ++k)
+        afresh = std::fabs(c->lines[k]->yBase() - base) <= kSameLine &&
+                 startsAfresh(*c->lines[k - 1], *c->lines[k], RectGetMaxX(c->box));
+    if (afresh) starts.push_back(base);
+  }
+  return starts;
 }
 }  // namespace
 
@@ -334,15 +365,14 @@ void VQExcelPage::joinRuledCells() {
       banded[k] = true;
       band.push_back(&cells[k]);
     }
-    const std::vector<double> shared = band.size() > 1 ? sharedBaseLines(band) : std::vector<double>{};
-    const bool rows = holdsRows(band, shared);
+    const std::vector<double> starts = rowStarts(band);
     for (RuledCell* cell : band) {
-      // The cell's text, or with rows each row's: a line on a shared base
-      // line starts a row, the lines below it that no other cell has are
-      // its own wrapped lines.
+      // The cell's text, or with rows each row's: a line on a row's base
+      // line starts it, the lines below it up to the next row are the
+      // cell's own wrapped lines.
       std::vector<VQExcelRuns> parts;
       for (const auto& line : cell->lines) {
-        if (parts.empty() || (rows && onBaseLine(*line, shared))) parts.emplace_back();
+        if (parts.empty() || onBaseLine(*line, starts)) parts.emplace_back();
         parts.back().push_back(line);
       }
       for (const auto& part : parts) {
