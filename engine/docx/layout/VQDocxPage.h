@@ -244,6 +244,9 @@ class VQDocxPage : public VQDocxDocumentPage {
   // English text are marked English.
   bool _localizedReplaceFontNameIfNeed();
   void _localizedReplaceFontNameWithDictionary(const std::map<std::string, std::string>& faces);
+  // Runs of a Korean page whose face and stand-in are not installed are
+  // shown in an installed Korean face, serif or not as their own.
+  void _localizedReplaceFontNameWithKoreanFaces();
   void convertImages2ImageIfNeed();
   void filterAllRunPathArray();
   void convertPathsForUnderLineIfNeed();

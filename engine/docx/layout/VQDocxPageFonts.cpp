@@ -48,6 +48,35 @@ bool hasHan(const std::string& text) {
 
 bool isChinese(const std::string& sample) { return hasHan(sample) && VQRegex::IsLanguageForString_Chinese(sample); }
 
+bool hasHangul(const std::string& text) {
+  for (const char32_t c : text::utf8ToCodePoints(text))
+    if ((c >= 0xAC00 && c <= 0xD7A3) || (c >= 0x1100 && c <= 0x11FF) || (c >= 0x3130 && c <= 0x318F)) return true;
+  return false;
+}
+
+// The installed Korean faces a Korean page is shown in where its own face is
+// missing: a stand-in without Hangul is shown by the reader in whatever face
+// it finds, as wide as it likes, and the page's lines no longer fit.
+struct KoreanFaces {
+  std::string serif, sans;
+};
+
+const KoreanFaces& installedKoreanFaces() {
+  static const KoreanFaces faces = [] {
+    auto first = [](std::initializer_list<const char*> names) -> std::string {
+      for (const char* name : names)
+        if (VQPDFFontUtilities::SystemFontNameIsExist(name)) return name;
+      return {};
+    };
+    KoreanFaces f{first({"Noto Serif CJK KR", "Batang", "UnBatang", "NanumMyeongjo"}),
+                  first({"Noto Sans CJK KR", "Malgun Gothic", "Dotum", "UnDotum", "NanumGothic"})};
+    if (f.serif.empty()) f.serif = f.sans;
+    if (f.sans.empty()) f.sans = f.serif;
+    return f;
+  }();
+  return faces;
+}
+
 }  // namespace
 
 void VQDocxPage::optimizeAllRunTextPropertyIfNeed(bool isNeedReplaceFont) {
@@ -69,6 +98,9 @@ bool VQDocxPage::_localizedReplaceFontNameIfNeed() {
         {"Courier", "Simsun"}, {"Consolas", "SimHei"}, {"Times", "STSong"}, {"Arial Unicode MS", "Microsoft YaHei"}};
     _localizedReplaceFontNameWithDictionary(kChineseFaces);
     localizedLanguage = "zh-CN";
+  } else if (hasHangul(head) || hasHangul(middle) || hasHangul(tail)) {
+    _localizedReplaceFontNameWithKoreanFaces();
+    localizedLanguage = "ko-KR";
   } else if (localizedLanguage != "en-US" &&
              (VQRegex::IsLanguageForString_English(middle) || VQRegex::IsLanguageForString_English(tail))) {
     // (A page already marked English needs no guess to stay English.)
@@ -87,6 +119,20 @@ void VQDocxPage::_localizedReplaceFontNameWithDictionary(const std::map<std::str
     const std::string name =
         VQPDFFontUtilities::SystemFontNameIsExist(found->second) ? found->second : std::string("Arial Unicode MS");
     VQDocxSetText(r.rFonts_replace.ascii, name);
+  }
+}
+
+void VQDocxPage::_localizedReplaceFontNameWithKoreanFaces() {
+  const KoreanFaces& faces = installedKoreanFaces();
+  if (faces.serif.empty()) return;
+  for (const auto& run : allRunTextArray) {
+    VQDocx_RPr& r = run->rProperty;
+    const std::string own(VQDocxText(r.rFonts.ascii));
+    const std::string replacement(VQDocxText(r.rFonts_replace.ascii));
+    if (VQPDFFontUtilities::SystemFontNameIsExist(own) || VQPDFFontUtilities::SystemFontNameIsExist(replacement))
+      continue;
+    const bool serif = r.serif || replacement == "Times" || replacement == "Batang";
+    VQDocxSetText(r.rFonts_replace.ascii, serif ? faces.serif : faces.sans);
   }
 }
 

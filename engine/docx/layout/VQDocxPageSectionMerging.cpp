@@ -239,6 +239,22 @@ std::string withoutLastCharacter(std::string text) {
   return text;
 }
 
+constexpr std::string_view kZeroWidthBreak = "\u200B";
+
+bool isHangul(char32_t c) { return (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0x1100 && c <= 0x11FF); }
+
+// The line with `text` of no width added behind its last run, on copies as
+// lineWithBlankBehind is.
+LinePtr lineWithTextBehind(const VQDocxRunTextLine& line, std::string_view text) {
+  auto copy = std::make_shared<VQDocxRunTextLine>(line);
+  VQDocxRunText::Array runs = line.runTextArray();
+  runs.back() = runs.back()->clone();
+  runs.back()->setRunText(runs.back()->runText() + std::string(text));
+  copy->setRunTextArray(std::move(runs));
+  copy->lineText += text;
+  return copy;
+}
+
 // The line with the hyphen its last run ends with made a soft hyphen, on
 // copies as lineWithBlankBehind is. The run keeps its width: a soft hyphen
 // at a line end is drawn as the hyphen was.
@@ -441,8 +457,13 @@ std::shared_ptr<VQDocxParagraph> VQDocxPageSection::mergeParagraphs(const Paragr
     if (hyphen == VQConverterUtilities::HyphenJoin::Drop && sectionArea != 1) lines[i] = lineWithSoftHyphenBehind(line);
     if (hyphen != VQConverterUtilities::HyphenJoin::None) continue;
     if (isBlankCharacter(end.back()) || isBlankCharacter(start.front())) continue;
-    if (VQConverterUtilities::BreaksWithoutBlank(end.back()) && VQConverterUtilities::BreaksWithoutBlank(start.front()))
+    if (VQConverterUtilities::BreaksWithoutBlank(end.back()) &&
+        VQConverterUtilities::BreaksWithoutBlank(start.front())) {
+      // Word processors break Korean between words only: where the page
+      // broke a word, a break of no width lets the line end there again.
+      if (isHangul(end.back()) && isHangul(start.front())) lines[i] = lineWithTextBehind(line, kZeroWidthBreak);
       continue;
+    }
     lines[i] = lineWithBlankBehind(line);
   }
 

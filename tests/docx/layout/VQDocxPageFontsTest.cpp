@@ -5,6 +5,7 @@
 
 #include "docx/capture/PlacedTextRun.h"
 #include "docx/layout/VQDocxPage.h"
+#include "fonts/VQPDFFontUtilities.h"
 #include "office/docx/VQDocxUtilities.h"
 
 namespace {
@@ -44,4 +45,17 @@ TEST(VQDocxPageFontsTest, ChinesePagesGetChineseFacesAndLanguage) {
   english->processPDFPage();
   EXPECT_EQ(english->localizedLanguage, "en-US");
   EXPECT_EQ(vq::VQDocxText(english->allRunTextArray.front()->rProperty.rFonts_replace.ascii), "Times");
+}
+
+// A Korean page whose face and stand-in are not installed is shown in an
+// installed Korean face, serif for a serif stand-in: a face without Hangul
+// leaves the reader to pick one as wide as it likes.
+TEST(VQDocxPageFontsTest, KoreanPagesGetAnInstalledKoreanFace) {
+  if (!vq::VQPDFFontUtilities::SystemFontNameIsExist("Noto Serif CJK KR"))
+    GTEST_SKIP() << "no Korean serif face is installed";
+  if (vq::VQPDFFontUtilities::SystemFontNameIsExist("Times")) GTEST_SKIP() << "the stand-in is installed";
+  const auto korean = PageOf("나는 여름 방학이 되어 집에 내려 오면 한 번씩은 이 집을 찾는다.");
+  korean->processPDFPage();
+  EXPECT_EQ(korean->localizedLanguage, "ko-KR");
+  EXPECT_EQ(vq::VQDocxText(korean->allRunTextArray.front()->rProperty.rFonts_replace.ascii), "Noto Serif CJK KR");
 }

@@ -315,7 +315,9 @@ TEST(VQDocxPageSectionMerging, LinesJoinWithABlankUnlessTheirWritingSetsNone) {
 
   // Letters of every alphabet break lines at blanks: a wrapped Greek,
   // Cyrillic, accented Latin or Arabic line keeps its blank; Japanese kana,
-  // Korean syllables and full-width punctuation break anywhere.
+  // Korean syllables and full-width punctuation break anywhere. A Korean
+  // word broken over the line end gets a break of no width there: word
+  // processors break Korean only between words.
   const struct {
     const char* first;
     const char* next;
@@ -325,7 +327,7 @@ TEST(VQDocxPageSectionMerging, LinesJoinWithABlankUnlessTheirWritingSetsNone) {
       {"расходы вырастут на двенадцать", "процентов", "расходы вырастут на двенадцать процентов"},
       {"une réunion très animée", "était prévue", "une réunion très animée était prévue"},
       {"التقرير السنوي", "للميناء", "التقرير السنوي للميناء"},
-      {"새로운 연구를 요", "청했다", "새로운 연구를 요청했다"},
+      {"새로운 연구를 요", "청했다", "새로운 연구를 요\u200B청했다"},
       {"ひらがなの行", "カタカナ", "ひらがなの行カタカナ"},
       {"委员会要求，", "码头", "委员会要求，码头"},
   };
