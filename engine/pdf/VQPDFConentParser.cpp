@@ -10,6 +10,7 @@
 #include "common/VQRandomString.h"
 #include "fonts/VQPDFFont.h"
 #include "fonts/VQPDFFontCollection.h"
+#include "pdf/VQPDFExtGState.h"
 #include "pdf/VQPDFObjectValues.h"
 #include "pdf/VQPDFUnicode.h"
 #include "platform/diagnostics/VQDiagnostics.h"
@@ -534,13 +535,9 @@ struct VQPDFConentParser::Ops {
     double phase = 0;
     Object array;
     if (!s.popNumber(&phase) || !s.popArray(&array)) return;
-    std::vector<double> dash;
-    for (const auto& e : array.elements()) {
-      if (auto v = e.number(); v && std::isfinite(*v)) dash.push_back(*v);
-    }
     auto& st = S(info);
-    st.lineDashPattern = std::move(dash);
-    st.lineDashPhase = std::isfinite(phase) ? static_cast<int64_t>(std::clamp(std::round(phase), -1e15, 1e15)) : 0;
+    st.lineDashPattern = VQPDFDashLengths(array);
+    st.lineDashPhase = VQPDFDashPhase(phase);
   }
   static void Nop(Scanner&, void*) {}
 

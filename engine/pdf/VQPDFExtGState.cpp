@@ -1,5 +1,6 @@
 #include "pdf/VQPDFExtGState.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <utility>
@@ -58,6 +59,18 @@ bool VQPDFExtGState::parseBlendMode(const Object& object, int* mode) {
   return false;
 }
 
+std::vector<double> VQPDFDashLengths(const Object& array) {
+  std::vector<double> lengths;
+  for (const auto& e : array.elements()) {
+    if (auto v = e.number(); v && std::isfinite(*v)) lengths.push_back(*v);
+  }
+  return lengths;
+}
+
+int64_t VQPDFDashPhase(double phase) {
+  return std::isfinite(phase) ? static_cast<int64_t>(std::clamp(std::round(phase), -1e15, 1e15)) : 0;
+}
+
 static std::optional<double> SingleNumber(const Object& dict, const char* key) {
   double v = 0;
   if (!ReadNumber(dict.get(key), &v)) return std::nullopt;
@@ -77,12 +90,10 @@ VQPDFExtGState::VQPDFExtGState(const Object& dict, const std::string& key) : obj
   ML = SingleNumber(dict, "ML");
   Object dash = dict.get("D");
   if (dash.isArray() && dash.size() >= 2 && dash.at(0).isArray()) {
-    if (auto phase = dash.at(1).integer()) {
+    if (auto phase = dash.at(1).number()) {
       hasDash = true;
-      dashPhase = *phase;
-      for (const auto& e : dash.at(0).elements()) {
-        if (auto i = e.integer()) dashArray.push_back(static_cast<double>(*i));
-      }
+      dashPhase = VQPDFDashPhase(*phase);
+      dashArray = VQPDFDashLengths(dash.at(0));
     }
   }
   if (auto ri = dict.get("RI").name()) RI = *ri;

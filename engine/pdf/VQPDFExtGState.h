@@ -13,6 +13,12 @@ namespace vq {
 
 class VQPDFXObject;
 
+// A dash pattern as the state keeps it, from the d operator or an
+// ExtGState's /D: the lengths are the array's finite numbers, integers or
+// reals (producers write either), and the phase is rounded to a whole number.
+std::vector<double> VQPDFDashLengths(const pdf::Object& array);
+int64_t VQPDFDashPhase(double phase);
+
 // The blend mode of a name (Normal 0 ... Luminosity 15); nullopt when unknown.
 std::optional<int> VQPDFBlendModeForName(const std::string& name);
 
@@ -32,7 +38,7 @@ class VQPDFExtGState {
   std::optional<bool> AIS, op, OP, SA;
   std::optional<std::string> RI;
   bool hasDash = false;
-  std::vector<double> dashArray;  // integer elements of the dash array
+  std::vector<double> dashArray;  // the dash lengths (VQPDFDashLengths)
   int64_t dashPhase = 0;
   std::optional<std::string> smaskName;        // SMask given as a name (/None)
   std::shared_ptr<VQPDFXObject> smaskXObject;  // the group form of a soft mask

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "pdf/VQPDFObjectValues.h"
 
@@ -218,13 +219,14 @@ bool VQPDFSampledFunction::parse(const Object& object, const Object& funcDict) {
   if (!object.isStream()) return false;
   Object sizeArray = funcDict.get("Size");
   if (!sizeArray.isArray() || sizeArray.size() != static_cast<size_t>(m_input)) return false;
-  // Every dimension needs at least one sample; the total is bounded so that a
-  // forged Size cannot make the index arithmetic overflow.
+  // Every dimension needs at least one sample, and no more than a sample
+  // index (an int) can count; the total is bounded so that a forged Size
+  // cannot make the index arithmetic overflow.
   constexpr int64_t kMaxSamples = INT64_C(1) << 31;
   int64_t total = n_output;
   for (int i = 0; i < m_input; ++i) {
     auto s = sizeArray.at(static_cast<size_t>(i)).integer();
-    if (!s || *s < 1 || *s > kMaxSamples) return false;
+    if (!s || *s < 1 || *s > std::numeric_limits<int>::max()) return false;
     sampleSize[i] = static_cast<int>(*s);
     idxMul[i] = i == 0 ? n_output : idxMul[i - 1] * sampleSize[i - 1];
     total *= *s;

@@ -332,6 +332,31 @@ TEST(VQPDFConentParser, ExtGStateKeysAndBlendModes) {
   EXPECT_FALSE(stack->topRenderingState().haveSoftMask);
 }
 
+// An ExtGState's dash lengths and phase are numbers, reals as well as
+// integers, as those of the d operator are.
+TEST(VQPDFConentParser, ExtGStateDashesAreNumbers) {
+  struct Case {
+    const char* dash;
+    std::vector<double> pattern;
+    int64_t phase;
+  };
+  const Case cases[] = {
+      {"[[12.5 8.5] 0.0]", {12.5, 8.5}, 0},
+      {"[[3 2] 1]", {3, 2}, 1},
+      {"[[3 2.25 /x 1] 1.6]", {3, 2.25, 1}, 2},
+      {"[[] 0]", {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dash);
+    vqtest::PdfFixture fx;
+    Recorder r;
+    auto stack =
+        RunContent("[1 1] 7 d /G gs", fx.object(fmt::format("<< /ExtGState << /G << /D {} >> >> >>", c.dash)), &r);
+    EXPECT_EQ(stack->topRenderingState().lineDashPattern, c.pattern);
+    EXPECT_EQ(stack->topRenderingState().lineDashPhase, c.phase);
+  }
+}
+
 TEST(VQPDFConentParser, FormsRunOnTheSharedStack) {
   struct Case {
     const char* name;

@@ -80,6 +80,13 @@ TEST(VQPDFFunction, EvaluatesEachType) {
        true,
        {1},
        {0}},
+      // As many samples as an index counts: the data holds one.
+      {"sampled largest size",
+       "<< /FunctionType 0 /Domain [0 1] /Range [0 1] /Size [2147483647] /BitsPerSample 8 >>",
+       "\xFF",
+       true,
+       {0},
+       {1}},
       {"sampled zero-width domain",
        "<< /FunctionType 0 /Domain [0.5 0.5] /Range [0 1] /Size [2] /BitsPerSample 8 >>",
        std::string("\x33\xFF", 2),
@@ -180,6 +187,10 @@ TEST(VQPDFFunction, MalformedSampledFunctionsAreSafe) {
       "<< /FunctionType 0 /Domain [0 1] /Range [0 1] /Size [2] /BitsPerSample 33 >>",
       "<< /FunctionType 0 /Domain [0 1] /Range [0 1] /Size [2 2] /BitsPerSample 8 >>",
       "<< /FunctionType 0 /Domain [0 1] /Size [2] /BitsPerSample 8 >>",
+      // More samples in one dimension than a sample index counts.
+      "<< /FunctionType 0 /Domain [0 1] /Range [0 1] /Size [2147483648] /BitsPerSample 8 >>",
+      "<< /FunctionType 0 /Domain [0 1] /Range [0 1] /Size [4294967296] /BitsPerSample 8 >>",
+      "<< /FunctionType 0 /Domain [0 1 0 1] /Range [0 1] /Size [1 2147483648] /BitsPerSample 8 >>",
   };
   for (const char* dict : dicts) {
     SCOPED_TRACE(dict);
