@@ -263,25 +263,35 @@ TEST(VQPDFConentParser, ColourOperators) {
   }
 }
 
+// Dash lengths and phases are numbers, reals as well as integers, whether
+// the d operator or an ExtGState's /D sets them.
 TEST(VQPDFConentParser, DashArraysTakeRealLengths) {
   struct Case {
-    const char* content;
+    const char* array;
+    const char* phase;
     std::vector<double> dash;
-    int64_t phase;
+    int64_t expectedPhase;
   };
   const Case cases[] = {
-      {"[3 2] 1 d", {3, 2}, 1},
-      {"[1.99255 3.9851] 0.0 d", {1.99255, 3.9851}, 0},
-      {"[2 0.5 /x 1] 0.6 d", {2, 0.5, 1}, 1},
-      {"[3 2] 1 d [] 0 d", {}, 0},
+      {"[3 2]", "1", {3, 2}, 1},
+      {"[1.99255 3.9851]", "0.0", {1.99255, 3.9851}, 0},
+      {"[12.5 8.5]", "1.6", {12.5, 8.5}, 2},
+      {"[2 0.5 /x 1]", "0.6", {2, 0.5, 1}, 1},
+      {"[]", "0", {}, 0},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.content);
-    vqtest::PdfFixture fx;
-    Recorder r;
-    auto stack = RunContent(c.content, fx.object("<< >>"), &r);
-    EXPECT_EQ(stack->topRenderingState().lineDashPattern, c.dash);
-    EXPECT_EQ(stack->topRenderingState().lineDashPhase, c.phase);
+    for (const bool viaExtGState : {false, true}) {
+      SCOPED_TRACE(fmt::format("{} {} {}", c.array, c.phase, viaExtGState ? "gs" : "d"));
+      vqtest::PdfFixture fx;
+      Recorder r;
+      auto stack =
+          viaExtGState
+              ? RunContent("[9 9] 9 d /G gs",
+                           fx.object(fmt::format("<< /ExtGState << /G << /D [{} {}] >> >> >>", c.array, c.phase)), &r)
+              : RunContent(fmt::format("[9 9] 9 d {} {} d", c.array, c.phase), fx.object("<< >>"), &r);
+      EXPECT_EQ(stack->topRenderingState().lineDashPattern, c.dash);
+      EXPECT_EQ(stack->topRenderingState().lineDashPhase, c.expectedPhase);
+    }
   }
 }
 
@@ -330,31 +340,6 @@ TEST(VQPDFConentParser, ExtGStateKeysAndBlendModes) {
 
   stack = RunContent("/Mask gs /All gs", fx.wrap(resources), &r);
   EXPECT_FALSE(stack->topRenderingState().haveSoftMask);
-}
-
-// An ExtGState's dash lengths and phase are numbers, reals as well as
-// integers, as those of the d operator are.
-TEST(VQPDFConentParser, ExtGStateDashesAreNumbers) {
-  struct Case {
-    const char* dash;
-    std::vector<double> pattern;
-    int64_t phase;
-  };
-  const Case cases[] = {
-      {"[[12.5 8.5] 0.0]", {12.5, 8.5}, 0},
-      {"[[3 2] 1]", {3, 2}, 1},
-      {"[[3 2.25 /x 1] 1.6]", {3, 2.25, 1}, 2},
-      {"[[] 0]", {}, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.dash);
-    vqtest::PdfFixture fx;
-    Recorder r;
-    auto stack =
-        RunContent("[1 1] 7 d /G gs", fx.object(fmt::format("<< /ExtGState << /G << /D {} >> >> >>", c.dash)), &r);
-    EXPECT_EQ(stack->topRenderingState().lineDashPattern, c.pattern);
-    EXPECT_EQ(stack->topRenderingState().lineDashPhase, c.phase);
-  }
 }
 
 TEST(VQPDFConentParser, FormsRunOnTheSharedStack) {
