@@ -1,0 +1,66 @@
+// Documents that are heavy to lay out, made at test time from the sources in
+// sources/: a long report set by pdflatex (chapters, footnotes, floating
+// figures, links, a bibliography) and a newsletter printed by Chromium (forty
+// stories in columns around floating pictures). Their DOCX opens in
+// LibreOffice and is laid out within a minute; the report keeps its pages.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "office/docx/DocxTestSupport.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Installed(const std::string& program) { return vqtest::runCommand("command -v " + program + " > /dev/null") == 0; }
+
+fs::path Source(const std::string& name) { return fs::path(VQ_DOCX_SOURCES) / name; }
+
+// The report's PDF, set twice so that its contents and references resolve.
+fs::path ReportPDF(const vqtest::ScratchDir& dir) {
+  const std::string run = "cd " + vqtest::quoted(dir.path()) +
+                          " && timeout 120 pdflatex -interaction=nonstopmode -halt-on-error " +
+                          vqtest::quoted(Source("long-report.tex")) + " > /dev/null 2>&1";
+  vqtest::runCommand(run + " && " + run.substr(run.find("timeout")));
+  return dir / "long-report.pdf";
+}
+
+fs::path NewsletterPDF(const vqtest::ScratchDir& dir) {
+  const fs::path pdf = dir / "newsletter.pdf";
+  vqtest::runCommand(
+      "timeout 120 chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run "
+      "--disable-background-networking --disable-component-update --disable-sync --user-data-dir=" +
+      vqtest::quoted(dir / "chromium") + " --no-pdf-header-footer --print-to-pdf=" + vqtest::quoted(pdf) + " " +
+      vqtest::quoted("file://" + Source("newsletter.html").string()) + " > /dev/null 2>&1");
+  return pdf;
+}
+
+TEST(VQDocxHeavyDocumentsEndToEnd, LibreOfficeLaysOutTheirDocxWithinAMinute) {
+  const fs::path program = vqtest::binaryDir() / "cli" / "vqpapyrant";
+  if (!fs::exists(program)) GTEST_SKIP() << "the command-line program is not built";
+  for (const char* tool : {"soffice", "pdfinfo", "pdflatex", "chromium"})
+    if (!Installed(tool)) GTEST_SKIP() << tool << " is not installed";
+  vqtest::ScratchDir dir;
+  const std::vector<fs::path> pdfs = {ReportPDF(dir), NewsletterPDF(dir)};
+  std::vector<fs::path> documents;
+  for (const auto& pdf : pdfs) {
+    ASSERT_GT(vqtest::pdfPageCount(pdf), 10) << pdf.filename() << " was not made";
+    documents.push_back(dir / (pdf.stem().string() + ".docx"));
+    std::string out;
+    ASSERT_EQ(vqtest::runCommand("timeout 300 " + vqtest::quoted(program) + " -i " + vqtest::quoted(pdf) +
+                                     " -f docx -o " + vqtest::quoted(documents.back()) + " 2>&1",
+                                 &out),
+              0)
+        << out;
+  }
+  const std::vector<int> pages = vqtest::libreOfficePageCounts(documents, dir.path());
+  for (size_t i = 0; i < documents.size(); ++i)
+    EXPECT_GT(pages[i], 0) << documents[i].filename() << " was not laid out within a minute";
+  EXPECT_EQ(pages[0], vqtest::pdfPageCount(pdfs[0])) << "the report keeps its pages";
+}
+
+}  // namespace
