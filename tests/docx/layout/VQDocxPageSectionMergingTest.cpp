@@ -338,6 +338,21 @@ TEST(VQDocxPageSectionMerging, LinesJoinWithABlankUnlessTheirWritingSetsNone) {
   }
 }
 
+// A hyphen that breaks a word at a line end becomes a soft hyphen in the
+// page's text, so that the line still breaks there; in a table cell, whose
+// text holds compounds and codes more than broken words, it stays as drawn.
+TEST(VQDocxPageSectionMerging, ALineEndHyphenIsSoftExceptInATableCell) {
+  for (const int32_t area : {0, 1}) {
+    SCOPED_TRACE(area);
+    VQDocxPageSection section;
+    section.sectionArea = area;
+    const auto a = TextParagraph({.text = "Imperfect medium-", .width = 380, .top = 100, .room = 14});
+    const auto b = TextParagraph({.text = "textured local stream", .width = 100, .top = 114, .room = 14});
+    EXPECT_EQ(section.mergeParagraphs({a, b}, 0)->paragraphText,
+              area == 1 ? "Imperfect medium-textured local stream" : "Imperfect medium\u00ADtextured local stream");
+  }
+}
+
 // Letters kerned into each other (a logo's) are condensed runs of one
 // character, which a reader sets at their own width: the measure leaves the
 // line that much more room, so that it still holds its words.
