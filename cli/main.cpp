@@ -2,7 +2,8 @@
 // command-line front and keeps the main queue running until its end report.
 // The exit status is the front's result: 0 on success, 1 on failure, and
 // 128 plus the signal's number when SIGINT, SIGTERM, SIGHUP or SIGQUIT
-// stopped it.
+// stopped it (a signal that came once the output had taken its place stops
+// nothing: the conversion ends with its success).
 #include <malloc.h>
 #include <pthread.h>
 #include <sys/mman.h>
@@ -93,6 +94,11 @@ void onStopSignal(int signal) {
     // signals its child, then the group): what comes within a moment of the
     // first stop is that same stop.
     if (now - firstStopNanoseconds.load() < 1'000'000'000) return;
+    // What the conversion has under way goes first (its work folders, the
+    // output written beside the destination). An output being put in place
+    // at this moment is left to finish: the conversion then ends by itself,
+    // with its success, in moments.
+    if (!vq::VQAppMainCLIBase::abandonFromSignal()) return;
     _exit(128 + signal);
   }
   firstStopNanoseconds.store(now);
@@ -172,6 +178,8 @@ int main(int argc, char* argv[]) {
   // The front goes with this function: no handler may reach it then.
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   stopInHandler.store(nullptr);
-  if (const int signal = stoppedBy.load(); signal != 0) return 128 + signal;
+  // A stop that came after the output took its place changed nothing: the
+  // conversion succeeded, and says so.
+  if (const int signal = stoppedBy.load(); signal != 0 && front->pdfResult() != 0) return 128 + signal;
   return front->pdfResult();
 }

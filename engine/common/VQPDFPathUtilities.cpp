@@ -16,6 +16,7 @@
 
 #include "common/VQRandomString.h"
 #include "platform/diagnostics/VQDiagnostics.h"
+#include "platform/files/VQTemporarySibling.h"
 
 namespace vq {
 
@@ -147,17 +148,6 @@ std::string chooseRoot() {
   return preferred;
 }
 
-// A new file beside `destination` that no one else holds, open for writing, or -1.
-int openTemporarySibling(const std::string& destination, std::string& name) {
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    name = VQPDFPathUtilities::temporarySiblingName(destination);
-    // 0666 before the umask, like any file the process creates.
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
-
 bool writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -166,6 +156,12 @@ bool writeAll(int fd, std::string_view bytes) {
     bytes.remove_prefix(static_cast<size_t>(n));
   }
   return true;
+}
+
+std::string asideName(const std::string& destination) {
+  const size_t slash = destination.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : destination.substr(0, slash + 1);
+  return folder + ".vqpapyrant-" + VQRandomString::UUIDString() + ".old";
 }
 
 bool splitExtension(const std::string& path, std::string& stem, std::string& ext) {
@@ -240,14 +236,6 @@ bool VQPDFPathUtilities::createFolderIfNeed(const std::string& path) {
   return false;
 }
 
-std::optional<std::string> VQPDFPathUtilities::makeTemporarySibling(const std::string& destination) {
-  std::string name;
-  const int fd = openTemporarySibling(destination, name);
-  if (fd < 0) return std::nullopt;
-  ::close(fd);
-  return name;
-}
-
 std::optional<std::string> VQPDFPathUtilities::readFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
@@ -280,20 +268,16 @@ std::optional<std::string> VQPDFPathUtilities::readFile(const std::string& path)
 }
 
 bool VQPDFPathUtilities::writeFileAtomically(const std::string& path, std::string_view bytes) {
-  std::string name;
-  const int fd = openTemporarySibling(path, name);
-  if (fd < 0) return false;
+  int fd = -1;
+  auto sibling = VQTemporarySibling::file(path, &fd);
+  if (!sibling) return false;
   bool ok = writeAll(fd, bytes);
   ok = ::close(fd) == 0 && ok;
-  ok = ok && ::rename(name.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(name.c_str());
-  return ok;
+  return ok && sibling->renameTo(path);
 }
 
 std::string VQPDFPathUtilities::temporarySiblingName(const std::string& destination) {
-  const size_t slash = destination.rfind('/');
-  const std::string folder = slash == std::string::npos ? "" : destination.substr(0, slash + 1);
-  return folder + ".vqpapyrant-" + VQRandomString::UUIDString() + ".tmp";
+  return VQTemporarySibling::nameBeside(destination);
 }
 
 bool VQPDFPathUtilities::replaceWith(const std::string& fresh, const std::string& destination) {
@@ -309,8 +293,10 @@ bool VQPDFPathUtilities::replaceWith(const std::string& fresh, const std::string
     return true;
   }
   // A file system without exchange: the old content steps aside first,
-  // under a name of its own (a file or a folder may have to take it).
-  const std::string aside = temporarySiblingName(destination);
+  // under a name of its own (a file or a folder may have to take it), one
+  // that no later run reclaims: should this run end before the new content
+  // is in place, the old one is there.
+  const std::string aside = asideName(destination);
   if (::rename(destination.c_str(), aside.c_str()) != 0) {
     std::filesystem::remove_all(fresh, ec);
     return false;

@@ -47,13 +47,9 @@ class VQPDFPathUtilities {
   // A name for a work file or folder in the folder of `destination`,
   // ".vqpapyrant-<UUID>.tmp": hidden, ours alone, and short whatever the
   // destination's own name (a legal long name plus a suffix would not be).
+  // What is made under it is best made as a VQTemporarySibling, which a later
+  // run removes should this one be killed.
   static std::string temporarySiblingName(const std::string& destination);
-
-  // Creates a new, empty file beside `destination` (temporarySiblingName),
-  // opened with O_EXCL (the name is ours alone) and with the usual
-  // permissions of the process, and returns its path; nothing when the folder
-  // refuses. Whoever asks renames it over the destination or removes it.
-  static std::optional<std::string> makeTemporarySibling(const std::string& destination);
 
   // Writes `bytes` into a temporary sibling of `path` and renames it over
   // `path`, so that `path` holds either all of `bytes` or what it held before.

@@ -75,6 +75,8 @@ class VQPDFExporter {
   virtual void skipPDFPage(int64_t toPageIndex, int64_t toTotalPages);
   // After the last page when not cancelled: writes the rest of the output,
   // including finished pages no poll wrote, and saves it at destDocPath.
+  // The front binds it to the conversion's stop (VQSaveStop): a stop heard
+  // before the output takes its place leaves destDocPath as it was.
   virtual void convertPDFEnd(const std::shared_ptr<const pdf::Document>& document);
   // Sent by stopConvertsionIfNeed and when a front is destroyed, on the
   // caller's thread, possibly while a page is being converted: sets

@@ -3,12 +3,15 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <utility>
 
 #include "platform/diagnostics/VQDiagnostics.h"
+#include "platform/files/VQSaveStop.h"
 
 #include "common/VQPDFPathUtilities.h"
 #include "common/VQRandomString.h"
@@ -40,20 +43,21 @@ std::filesystem::path VQFlowTextDocument::makeWorkFolder() {
   const std::string folder = VQPDFPathUtilities::tempFolder();
   if (!VQPDFPathUtilities::createFolderIfNeed(folder)) return {};
   savedWorkFolder_ = folder;
+  pendingWork_ = VQPendingPath(folder, VQPendingPath::Kind::Work);
   return savedWorkFolder_;
 }
 
 void VQFlowTextDocument::removeWorkFolder() {
   if (savedWorkFolder_.empty()) return;
-  std::error_code ec;
-  std::filesystem::remove_all(savedWorkFolder_, ec);
+  VQRemoveTree(savedWorkFolder_.string());
   savedWorkFolder_.clear();
+  pendingWork_.release();
 }
 
-void VQFlowTextDocument::removePartFile() const {
-  std::error_code ec;
-  if (!partFilePath_.empty() && std::filesystem::is_regular_file(std::filesystem::symlink_status(partFilePath_, ec)))
-    std::filesystem::remove(partFilePath_, ec);
+void VQFlowTextDocument::removePartFile() {
+  // The file beside the destination goes with its sibling; the destination
+  // itself (a device or FIFO written as it is) stays.
+  partFile_.reset();
 }
 
 bool VQFlowTextDocument::writeDocumentBegin() {
@@ -68,7 +72,12 @@ bool VQFlowTextDocument::writeDocumentBegin() {
   struct stat info {};
   const bool special = ::lstat(savedFilePath_.c_str(), &info) == 0 && !S_ISREG(info.st_mode) &&
                        !S_ISLNK(info.st_mode) && !S_ISDIR(info.st_mode);
-  partFilePath_ = special ? savedFilePath_ : VQPDFPathUtilities::temporarySiblingName(savedFilePath_);
+  partFile_.reset();
+  if (!special) partFile_ = VQTemporarySibling::file(savedFilePath_);
+  // Without a file beside the destination, the writers fail on a name there
+  // and say why.
+  partFilePath_ = special ? savedFilePath_
+                          : (partFile_ ? partFile_->path() : VQPDFPathUtilities::temporarySiblingName(savedFilePath_));
   if (!openWriters()) {
     failed_ = true;
     return false;
@@ -200,7 +209,19 @@ void VQFlowTextDocument::writeParagraphs(std::vector<VQFlowTextParagraph>& parag
 }
 
 bool VQFlowTextDocument::packetZipFileIfNeed() {
+  // A stop heard before the file takes its place leaves the destination as
+  // it was.
+  const auto stopped = [&] {
+    if (!VQSaveStop::requested()) return false;
+    failed_ = true;
+    failureReason_ = "The conversion was stopped before " + savedFilePath_ + " was written";
+    closeAndRemoveWriters();
+    removeWorkFolder();
+    return true;
+  };
+  if (stopped()) return false;
   bool ok = !failed_ && assemble();
+  if (ok && stopped()) return false;
   std::error_code sizeError;
   if (ok && std::filesystem::file_size(partFilePath_, sizeError) == 0 && !sizeError) {
     // A scan, or pages whose contents are lost, leave nothing to write. An
@@ -211,10 +232,8 @@ bool VQFlowTextDocument::packetZipFileIfNeed() {
     ok = false;
   }
   if (ok && partFilePath_ != savedFilePath_) {
-    std::error_code ec;
-    std::filesystem::rename(partFilePath_, savedFilePath_, ec);
-    if (ec) {
-      VQDiagnose(VQDiagnosticCategory::Output, "Can't replace " + savedFilePath_ + ": " + ec.message());
+    if (!partFile_ || !partFile_->renameTo(savedFilePath_)) {
+      VQDiagnose(VQDiagnosticCategory::Output, "Can't replace " + savedFilePath_ + ": " + std::strerror(errno));
       ok = false;
     }
   }

@@ -14,6 +14,7 @@
 #include "flowtext/VQFlowTextFileWriter.h"
 #include "flowtext/VQFlowTextPageBuilder.h"
 #include "flowtext/VQFlowTextTypes.h"
+#include "platform/files/VQTemporarySibling.h"
 
 namespace vq::flowtext {
 
@@ -118,14 +119,18 @@ class VQFlowTextDocument {
   bool openWriterPair(const char* bodyName, std::unique_ptr<W>& fileWriter, std::unique_ptr<W>& contentWriter);
   // Removes the partial output (the file beside the destination that the
   // output is written to until it is complete).
-  void removePartFile() const;
+  void removePartFile();
 
   std::string savedFilePath_;
   // The output is written here and renamed to the destination once it is
   // complete: a failed or stopped conversion leaves the destination as it
   // was, and a link at the destination is replaced, never written through.
   std::string partFilePath_;
+  // The file beside the destination that partFilePath_ names, when it is one.
+  std::optional<VQTemporarySibling> partFile_;
   std::filesystem::path savedWorkFolder_;
+  // The work folder, for a process that has to end at once.
+  VQPendingPath pendingWork_;
   int64_t totalNumOfPages_ = 0;
   bool failed_ = false;
   std::string failureReason_;

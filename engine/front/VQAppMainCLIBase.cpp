@@ -17,6 +17,7 @@
 
 #include "common/VQPDFPathUtilities.h"
 #include "front/VQImagePDFExporter.h"
+#include "platform/files/VQPendingPath.h"
 #include "platform/pdf/PdfDocument.h"
 #include "xlsx/VQExcelDocument.h"
 
@@ -308,6 +309,8 @@ int32_t VQAppMainCLIBase::runMain(int argc, const char* const argv[]) {
   startConversion(pdfPath_, pdfPageIndexs_, format, destination, options);
   return pdfResult_;
 }
+
+bool VQAppMainCLIBase::abandonFromSignal() noexcept { return VQPendingPath::abandonAll(); }
 
 void VQAppMainCLIBase::printStarted(const std::string& enginePdfPath) {
   printLine(fmt::format("Conversion Started: \"{}\"\n", enginePdfPath));

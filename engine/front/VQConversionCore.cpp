@@ -22,6 +22,8 @@
 #include "platform/diagnostics/VQDiagnostics.h"
 #include "platform/dispatch/VQMainQueue.h"
 #include "platform/dispatch/VQWorkerPool.h"
+#include "platform/files/VQSaveStop.h"
+#include "platform/files/VQTemporarySibling.h"
 
 namespace vq {
 
@@ -59,6 +61,18 @@ VQError unknownError(std::string detail) {
   VQError error = VQError::make(VQPapyrantErrorUnknown, "Unknow error while converting.");
   error.detail = std::move(detail);
   return error;
+}
+
+// Removes what runs that were killed left beside `destination` while they
+// wrote it (and, when it is a folder of page images, in it).
+void reclaimBeside(const std::string& destination) {
+  if (destination.empty()) return;
+  namespace fs = std::filesystem;
+  const fs::path path(destination);
+  const fs::path folder = path.has_filename() ? path.parent_path() : path.parent_path().parent_path();
+  VQTemporarySibling::reclaim(folder.empty() ? "." : folder.string());
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) VQTemporarySibling::reclaim(destination);
 }
 
 VQError pageError(const char* reasonFormat, uint64_t pdfPageIndex) {
@@ -302,8 +316,10 @@ struct VQConversionCore::State : VQPDFExporterDelegate, std::enable_shared_from_
     group.wait();  // the lanes read the request's pages: none may outlive this call
   }
 
+  // Runs the pages and saves the output; `saved` tells whether the output
+  // took its place (a stop heard after that leaves the conversion a success).
   void pageLoop(const VQConversionRequest& req, const std::shared_ptr<const pdf::Document>& document,
-                std::optional<VQError>& endError) {
+                std::optional<VQError>& endError, bool& saved) {
     VQExporterFactory make;
     {
       std::lock_guard lock(mutex);
@@ -354,21 +370,47 @@ struct VQConversionCore::State : VQPDFExporterDelegate, std::enable_shared_from_
     // A package is zipped on as many threads as the pages were converted on.
     const VQOutputWriter::PackageLanes lanes(
         kind == VQFrontKind::PageParallel && threadMax > 1 ? static_cast<size_t>(threadMax) : 1);
+    // The save hears the stop until the output takes its place: stopped
+    // before, it leaves the destination as it was and the conversion is
+    // cancelled; after, the output stands and so does its success.
+    bool ended = false;
+    bool gaveWay = false;
+    {
+      const VQSaveStop saveStop(cancel);
+      try {
+        exp->convertPDFEnd(document);
+        ended = true;
+      } catch (...) {
+        // A save that gave way to the stop is no fault to report.
+        if (!saveStop.gaveWay()) {
+          VQException exception = VQException::current();
+          failure = exception.reason;
+          postException(std::move(exception));
+        }
+      }
+      gaveWay = saveStop.gaveWay();
+    }
+    if (gaveWay) return;
     // The output is not saved when its last step throws: that is no success.
-    if (!guarded([&] { exp->convertPDFEnd(document); }, &failure)) {
+    if (!ended) {
       endError = unknownError(failure);
     } else if (pagesAccepted > 0 && !exp->isOutputWritten(req.destDocPath)) {
       // (With no page accepted, the page failures already say what went wrong.)
       endError = unknownError(fmt::format("Nothing was written to \"{}\"", req.destDocPath));
+    } else {
+      saved = true;
     }
   }
 
   void run(const VQConversionRequest& req, uint64_t jobGeneration) {
     std::optional<VQError> endError;
+    bool saved = false;
     try {
       // Chosen before any page: a run killed outright left its work files
-      // there, and they go now.
+      // there, and they go now; so do the files it was writing beside its
+      // destination (or, for page images, in the destination's folder).
       VQPDFPathUtilities::temporaryRoot();
+      reclaimBeside(req.destDocPath);
       namespace fs = std::filesystem;
       std::error_code ec;
       fs::file_status status = fs::status(req.pdfPath, ec);
@@ -400,14 +442,14 @@ struct VQConversionCore::State : VQPDFExporterDelegate, std::enable_shared_from_
           // A selection of no page converts nothing: it is out of range,
           // and no output is made for it.
           endError = pageError("Out of PDF Page Range({})", 0);
-        } else pageLoop(req, document, endError);
+        } else pageLoop(req, document, endError, saved);
       }
     } catch (...) {
       VQException exception = VQException::current();
       endError = unknownError(exception.reason);
       postException(std::move(exception));
     }
-    if (cancel) endError = VQError::make(VQPapyrantErrorCanceled, "Conversion has been canceled.");
+    if (cancel && !saved) endError = VQError::make(VQPapyrantErrorCanceled, "Conversion has been canceled.");
     // The last thing the job does: after this it touches no state of the front.
     MainQueue::shared().runOnMain([self = shared_from_this(), jobGeneration, endError] {
       std::lock_guard reportLock(self->reportMutex);

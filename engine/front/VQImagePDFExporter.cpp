@@ -9,6 +9,7 @@
 #include "common/VQPDFPathUtilities.h"
 #include "pdf/images/VQPDFImageFile.h"
 #include "platform/diagnostics/VQDiagnostics.h"
+#include "platform/files/VQSaveStop.h"
 
 namespace vq {
 
@@ -48,6 +49,8 @@ void VQImagePDFExporter::convertPDFBegin(const std::string&, const std::shared_p
   lastDrawingKey_.clear();
   saved_ = false;
   folderMade_ = false;
+  pendingFolder_.release();
+  replacement_.reset();
   std::error_code ec;
   const auto status = std::filesystem::symlink_status(destDocPath, ec);
   // A file at the destination stays until the images that replace it exist;
@@ -57,27 +60,38 @@ void VQImagePDFExporter::convertPDFBegin(const std::string&, const std::shared_p
   const bool replaced =
       std::filesystem::is_regular_file(status) ||
       (std::filesystem::is_symlink(status) && !std::filesystem::is_directory(std::filesystem::status(destDocPath, ec)));
-  imageFolder_ = replaced ? VQPDFPathUtilities::temporarySiblingName(destDocPath) : destDocPath;
+  if (replaced) replacement_ = VQTemporarySibling::folder(destDocPath);
+  // (Without a folder beside the file, the pages fail to be written there.)
+  imageFolder_ = !replaced
+                     ? destDocPath
+                     : (replacement_ ? replacement_->path() : VQPDFPathUtilities::temporarySiblingName(destDocPath));
 }
 
 void VQImagePDFExporter::convertPDFEnd(const std::shared_ptr<const pdf::Document>&) {
-  if (written_.empty()) {
+  // Stopped before the images replace the file there: the file stays.
+  if (written_.empty() || (replacement_ && VQSaveStop::requested())) {
     convertPDFClean();
     return;
   }
-  if (imageFolder_ != destDocPath && !VQPDFPathUtilities::replaceWith(imageFolder_, destDocPath)) {
-    VQDiagnose(VQDiagnosticCategory::Output, "Can't put the page images at " + destDocPath);
-    written_.clear();
-    return;
+  if (replacement_) {
+    if (!replacement_->beginCommit() || !VQPDFPathUtilities::replaceWith(imageFolder_, destDocPath)) {
+      VQDiagnose(VQDiagnosticCategory::Output, "Can't put the page images at " + destDocPath);
+      convertPDFClean();
+      return;
+    }
+    replacement_->committed();
   }
+  pendingFolder_.release();
   saved_ = true;
 }
 
 void VQImagePDFExporter::convertPDFClean() {
   std::error_code ec;
-  if (folderMade_) std::filesystem::remove_all(imageFolder_, ec);
+  if (replacement_) replacement_.reset();  // with the images in it
+  else if (folderMade_) std::filesystem::remove_all(imageFolder_, ec);
   else
     for (const auto& path : written_) std::filesystem::remove(path, ec);
+  pendingFolder_.release();
   written_.clear();
 }
 
@@ -88,9 +102,10 @@ std::string VQImagePDFExporter::nextPagePath() {
   std::filesystem::path folder(imageFolder_);
   std::string path = VQPDFPathUtilities::getNewPathby(
       (folder / ImageFileName(moreOptions.imageOptions.imageName, pageIndex, type)).string());
-  if (written_.empty() && !folderMade_) {
+  if (written_.empty() && !folderMade_ && !replacement_) {
     std::error_code ec;
     folderMade_ = !std::filesystem::exists(std::filesystem::symlink_status(folder, ec));
+    if (folderMade_) pendingFolder_ = VQPendingPath(folder.string(), VQPendingPath::Kind::Work);
   }
   VQPDFPathUtilities::createFolderIfNeed(folder.string());
   return path;

@@ -1,9 +1,12 @@
 #pragma once
 // Writes every converted page as one image file in the folder destDocPath.
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "exporter/VQPDFExporter.h"
+#include "platform/files/VQPendingPath.h"
+#include "platform/files/VQTemporarySibling.h"
 
 namespace vq {
 
@@ -21,7 +24,8 @@ class VQImagePDFExporter : public VQPDFExporter {
   // false when the page is absent or the image could not be rendered or written.
   bool convertPDFPage(const std::optional<pdf::Page>& page, int64_t toPageIndex, int64_t toTotalPages) override;
   // A regular file at destDocPath is replaced by the folder of images only
-  // here, once the pages are written.
+  // here, once the pages are written (not when the conversion was stopped
+  // before: the file then stays).
   void convertPDFEnd(const std::shared_ptr<const pdf::Document>& document) override;
   // Removes the images this conversion wrote (and the folder it made).
   void convertPDFClean() override;
@@ -30,9 +34,12 @@ class VQImagePDFExporter : public VQPDFExporter {
 
  private:
   // Where the images go: destDocPath, or a folder beside it while a file
-  // there waits to be replaced.
+  // there waits to be replaced (`replacement_`).
   std::string imageFolder_;
+  std::optional<VQTemporarySibling> replacement_;
   bool folderMade_ = false;
+  // The folder this conversion made, for a process that has to end at once.
+  VQPendingPath pendingFolder_;
   std::vector<std::string> written_;
   bool saved_ = false;
   // The last page's bitmap, whose room the next page is drawn in.

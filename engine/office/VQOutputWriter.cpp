@@ -10,10 +10,11 @@
 #include <filesystem>
 #include <mutex>
 
-#include "common/VQPDFPathUtilities.h"
 #include "office/ZipArchive.h"
 #include "platform/diagnostics/VQDiagnostics.h"
 #include "platform/dispatch/VQWorkerPool.h"
+#include "platform/files/VQSaveStop.h"
+#include "platform/files/VQTemporarySibling.h"
 
 namespace vq {
 
@@ -28,6 +29,9 @@ struct Entry {
   // The size of a regular file, as it was listed.
   std::optional<uintmax_t> regularSize;
 };
+
+// The reason a save that gave way to a stop gives.
+constexpr const char* kStopped = "the conversion was stopped";
 
 // The lanes the calling thread's packages deflate their parts on.
 thread_local size_t packageLanes = 1;
@@ -196,23 +200,27 @@ bool VQOutputWriter::CreateZipFileAtPath(const std::string& path, const std::vec
     }
   }
   LastFailureSlot().clear();
-  const std::optional<std::string> temporary = VQPDFPathUtilities::makeTemporarySibling(path);
+  // Stopped before it began: the destination is not touched.
+  if (VQSaveStop::requested()) {
+    LastFailureSlot() = kStopped;
+    return false;
+  }
+  std::optional<VQTemporarySibling> temporary = VQTemporarySibling::file(path);
   if (!temporary) {
     LastFailureSlot() = std::strerror(errno);
     return false;
   }
   // Says why, from the error of the step that failed (errno when it is a
-  // system call's), then removes the partial archive.
+  // system call's); the partial archive goes with `temporary`.
   auto fail = [&](std::string reason = std::strerror(errno)) {
     if (LastFailureSlot().empty()) LastFailureSlot() = std::move(reason);
-    std::error_code ec;
-    fs::remove(*temporary, ec);
+    temporary.reset();
     return false;
   };
 
   // An archive written into a listed folder must not enter itself.
   std::vector<FileIdentity> skip;
-  for (const std::string& own : {path, *temporary})
+  for (const std::string& own : {path, temporary->path()})
     if (const auto identity = identityOf(own)) skip.push_back(*identity);
   std::vector<Entry> entries;
   for (const auto& listed : paths) {
@@ -229,7 +237,7 @@ bool VQOutputWriter::CreateZipFileAtPath(const std::string& path, const std::vec
     }
   }
 
-  ZipArchive archive(*temporary);
+  ZipArchive archive(temporary->path());
   if (!archive.open()) return fail();
   // Encrypted entries are refused by the archive as they come.
   std::optional<DeflatedAhead> ahead;
@@ -237,6 +245,13 @@ bool VQOutputWriter::CreateZipFileAtPath(const std::string& path, const std::vec
     ahead.emplace(entries, compressionLevel, packageLanes);
   for (size_t i = 0; i < entries.size(); ++i) {
     const Entry& e = entries[i];
+    // A stop is heard between entries (and within a large one): the partial
+    // archive goes and the destination stays as it was.
+    if (VQSaveStop::requested()) {
+      ahead.reset();
+      archive.close();
+      return fail(kStopped);
+    }
     bool ok = false;
     if (e.folder) {
       ok = archive.writeFolderAtPath(e.fullPath, e.name, password);
@@ -250,16 +265,16 @@ bool VQOutputWriter::CreateZipFileAtPath(const std::string& path, const std::vec
     if (!ok) {
       ahead.reset();
       archive.close();
-      return fail();
+      return fail(VQSaveStop::requested() ? kStopped : std::strerror(errno));
     }
     if (progressHandler) progressHandler(i + 1, entries.size());
   }
   ahead.reset();
   if (!archive.close()) return fail();
-
-  std::error_code ec;
-  fs::rename(*temporary, path, ec);
-  if (ec) return fail(ec.message());
+  // The last moment a stop still keeps the destination as it was; once the
+  // archive is renamed over it, the save stands.
+  if (VQSaveStop::requested()) return fail(kStopped);
+  if (!temporary->renameTo(path)) return fail();
   return true;
 }
 

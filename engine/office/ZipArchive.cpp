@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/files/VQSaveStop.h"
+
 namespace vq {
 
 namespace {
@@ -142,6 +144,11 @@ bool ZipArchive::addEntry(const std::string& name, bool folder, int compressionL
   if (file) {
     std::vector<char> buffer(kBufferSize);
     for (;;) {
+      // A large part is not written to its end once the save was stopped.
+      if (VQSaveStop::requested()) {
+        ok = false;
+        break;
+      }
       const size_t n = std::fread(buffer.data(), 1, buffer.size(), file.get());
       if (n > 0 && zipWriteInFileInZip(zip_->zip, buffer.data(), static_cast<unsigned>(n)) != ZIP_OK) {
         ok = false;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <stdexcept>
 
@@ -12,6 +13,7 @@
 #include "common/VQResources.h"
 #include "office/VQOpenXMLNameSpace.h"
 #include "office/XMLFileWriter.h"
+#include "platform/files/VQSaveStop.h"
 #include "pptx/VQPPTXPage.h"
 #include "pptx/VQPPTXUtilities.h"
 
@@ -100,6 +102,7 @@ void bindPresentationPrefixes(XMLFileWriter& w) {
 VQPPTXDocument::VQPPTXDocument(const std::string& path, uint64_t toTotalPages)
     : savedFilePath_(path), totalNumOfPages_(toTotalPages) {
   workRoot_ = VQPDFPathUtilities::tempFolder();
+  pendingWork_ = VQPendingPath(workRoot_, VQPendingPath::Kind::Work);
   // Named for itself, not after the destination (which may be ".." or a
   // name as long as names go): the folder it lies in is new.
   savedWorkFolder_ = workRoot_ + "/Presentation.pptx";
@@ -115,7 +118,9 @@ void VQPPTXDocument::removeWorkFiles() {
   for (const auto& m : pptxMediaCollection_) fs::remove(m.sourcePath, ec);
   pptxMediaCollection_.clear();
   // The work folder lies in a folder of its own, made for this document.
-  if (!workRoot_.empty()) fs::remove_all(workRoot_, ec);
+  if (!workRoot_.empty()) VQRemoveTree(workRoot_);
+  workRoot_.clear();
+  pendingWork_.release();
 }
 
 void VQPPTXDocument::convertPDFClean() { removeWorkFiles(); }
@@ -174,27 +179,43 @@ std::string VQPPTXDocument::formatedDate(int64_t unixSeconds) {
 }
 
 void VQPPTXDocument::packetZipFileIfNeed() {
+  const std::string& W = savedWorkFolder_;
+  // The package's parts, in the order they are written; a stop is heard
+  // between any two (and while they are zipped), and then nothing replaces
+  // the destination.
+  const std::function<void()> steps[] = {
+      [&] { writeRels(); },
+      [&] { writeContentTypes(); },
+      [&] { writeDocPropsApp(); },
+      [&] { writeDocPropsCore(); },
+      [&] {
+        makeFolder(W + "/docProps");
+        copyResource("thumbnail.jpeg", W + "/docProps/thumbnail.jpeg");
+      },
+      [&] { writePPTRels(); },
+      [&] { writePPTMedia(); },
+      [&] { writePresentation(); },
+      [&] { writePresProps(); },
+      [&] { writeSlideLayouts(); },
+      [&] { writeSlideMasters(); },
+      [&] { writeTableStyles(); },
+      [&] {
+        makeFolder(W + "/ppt/theme");
+        copyResource("theme1.xml", W + "/ppt/theme/theme1.xml");
+      },
+      [&] { writeViewProps(); },
+      [&] { writeMissingSlides(); },
+      [&] {
+        if (!CreateZipFileAtPath(savedFilePath_,
+                                 {W + "/_rels", W + "/[Content_Types].xml", W + "/docProps", W + "/ppt"}))
+          throw std::runtime_error("Can't write the PPTX package " + savedFilePath_ + ": " + LastFailure());
+      },
+  };
   try {
-    writeRels();
-    writeContentTypes();
-    writeDocPropsApp();
-    writeDocPropsCore();
-    makeFolder(savedWorkFolder_ + "/docProps");
-    copyResource("thumbnail.jpeg", savedWorkFolder_ + "/docProps/thumbnail.jpeg");
-    writePPTRels();
-    writePPTMedia();
-    writePresentation();
-    writePresProps();
-    writeSlideLayouts();
-    writeSlideMasters();
-    writeTableStyles();
-    makeFolder(savedWorkFolder_ + "/ppt/theme");
-    copyResource("theme1.xml", savedWorkFolder_ + "/ppt/theme/theme1.xml");
-    writeViewProps();
-    writeMissingSlides();
-    const std::string& W = savedWorkFolder_;
-    if (!CreateZipFileAtPath(savedFilePath_, {W + "/_rels", W + "/[Content_Types].xml", W + "/docProps", W + "/ppt"}))
-      throw std::runtime_error("Can't write the PPTX package " + savedFilePath_ + ": " + LastFailure());
+    for (const auto& step : steps) {
+      VQSaveStop::throwIfRequested();
+      step();
+    }
   } catch (...) {
     removeWorkFiles();
     throw;
@@ -498,6 +519,7 @@ void VQPPTXDocument::writeMissingSlides() {
   // (out of range, unreadable, failed) becomes an empty slide so that no
   // relationship points at a missing part.
   for (uint64_t i = 1; i <= totalNumOfPages_; ++i) {
+    VQSaveStop::throwIfRequested();
     VQPPTXPage page(i, savedWorkFolder_);
     if (fs::exists(page.slidePath()) && fs::exists(page.relsPath())) continue;
     page.writeDocumentBegin();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "office/VQOutputWriter.h"
+#include "platform/files/VQPendingPath.h"
 #include "platform/graphics/VQGeometry.h"
 
 namespace vq {
@@ -32,8 +33,10 @@ class VQPPTXDocument : public VQOutputWriter {
   // The slide's relationship id for the image file (collected once per slide).
   std::string collectImageWithPath(const std::string& imagePath, VQPPTXPage& page);
   // Writes every remaining part and zips the package to the destination.
-  // Throws std::runtime_error on any failure; then nothing is left at the
-  // destination. The work folder is gone afterwards either way.
+  // Throws std::runtime_error on any failure, and VQSaveStopped when the
+  // conversion was stopped before the package took its place; the
+  // destination is then as it was. The work folder is gone afterwards
+  // either way.
   void packetZipFileIfNeed();
   // Drops the work folder and collected media (after a cancellation).
   void convertPDFClean();
@@ -68,6 +71,8 @@ class VQPPTXDocument : public VQOutputWriter {
   void writeMissingSlides();
 
   std::string savedFilePath_, savedWorkFolder_, workRoot_;
+  // The work folder, for a process that has to end at once.
+  VQPendingPath pendingWork_;
   Size slideSize_{0, 0};
   int64_t writePagesCount_ = 0;
   uint64_t totalNumOfPages_ = 0;

@@ -13,6 +13,8 @@
 #include "office/VQOutputWriter.h"
 #include "office/XMLFileWriter.h"
 #include "pdf/docinfo/VQPDFInfo.h"
+#include "platform/files/VQSaveStop.h"
+#include "platform/files/VQTemporarySibling.h"
 #include "platform/text/Utf8.h"
 #include "xlsx/VQExcelPage.h"
 
@@ -134,6 +136,7 @@ VQExcelDocument::VQExcelDocument(const std::string& destPath, uint64_t totalPage
                                  bool isExcel)
     : manager_(options), savedFilePath_(destPath), totalSheetPages_(totalPages), isExcel_(isExcel) {
   tempRoot_ = VQPDFPathUtilities::tempFolder();
+  pendingWork_ = VQPendingPath(tempRoot_, VQPendingPath::Kind::Work);
   // Named for itself, not after the destination (which may be ".." or a
   // name as long as names go): the folder it lies in is new.
   savedWorkFolder_ = tempRoot_ + "/Tables";
@@ -370,33 +373,37 @@ bool VQExcelDocument::writePackageParts(const std::shared_ptr<const pdf::Documen
   const std::string& root = savedWorkFolder_;
   const auto info = VQPDFInfo::initWithCGPDFDocument(document);
   const auto theme = themeResource();
-  bool ok = WritePackageRelationships(root);
-  ok = ok && writeContentTypes(root, theme.has_value());
-  ok = ok && writeAppProperties(root, info.get());
-  ok = ok && WriteCoreProperties(root, info.get());
-  ok = ok && writeWorkbookRelationships(root);
+  bool ok = true;
+  // Whether to go on to the next part: not after a failure, nor once the
+  // conversion was stopped (the package then replaces nothing).
+  const auto next = [&] { return ok && !VQSaveStop::requested(); };
+  ok = next() && WritePackageRelationships(root);
+  ok = next() && writeContentTypes(root, theme.has_value());
+  ok = next() && writeAppProperties(root, info.get());
+  ok = next() && WriteCoreProperties(root, info.get());
+  ok = next() && writeWorkbookRelationships(root);
 
   ok = sharedStrings_->writeStringItemsEnd() && ok;
-  ok = ok && excelStyle_.writeStyleTo(root, manager_);
-  if (ok && theme) {
+  ok = next() && excelStyle_.writeStyleTo(root, manager_);
+  if (next() && theme) {
     VQPDFPathUtilities::createFolderIfNeed(root + "/xl/theme");
     std::error_code ec;
     fs::copy_file(*theme, root + "/xl/theme/theme1.xml", fs::copy_options::overwrite_existing, ec);
     ok = !ec;
   }
 
-  ok = ok && writeWorkbook(root);
+  ok = next() && writeWorkbook(root);
 
-  if (ok && manager_.isAllInOneSheetEnabled()) {
+  if (next() && manager_.isAllInOneSheetEnabled()) {
     collectAIOSPagesInOrder(true);
     ok = aiosWriter_->writeSheetXML(manager_);
   }
   // Every listed worksheet must exist: a page that never arrived gets an empty one.
-  for (uint64_t i = 1; ok && i <= totalSheetPages_; ++i) {
+  for (uint64_t i = 1; next() && i <= totalSheetPages_; ++i) {
     const std::string sheet = fmt::format("{}/xl/worksheets/sheet{}.xml", root, i);
     if (!fs::exists(sheet)) ok = VQExcelPage::WriteWorksheet(sheet, {}, {}, {}, manager_);
   }
-  return ok;
+  return next();
 }
 
 bool VQExcelDocument::packetZipFileIfNeed(const std::shared_ptr<const pdf::Document>& document, std::string* error) {
@@ -421,17 +428,25 @@ bool VQExcelDocument::packetZipFileIfNeed(const std::shared_ptr<const pdf::Docum
     if (!VQExcelDocument::IsReplaceableTablesDestination(savedFilePath_)) {
       if (error) *error = "Can't save the tables: a folder of other files exists at " + savedFilePath_;
       ok = false;
-    } else {
+    } else if (!VQSaveStop::requested()) {
       // Moved (or copied, from another file system) beside the destination
       // first, so the last step is a rename there.
-      const std::string fresh = VQPDFPathUtilities::temporarySiblingName(savedFilePath_);
-      fs::rename(savedWorkFolder_, fresh, ec);
-      if (ec) fs::copy(savedWorkFolder_, fresh, fs::copy_options::recursive, ec);
-      if (ec || !VQPDFPathUtilities::replaceWith(fresh, savedFilePath_)) {
-        fs::remove_all(fresh, ec);
+      auto fresh = VQTemporarySibling::folder(savedFilePath_);
+      for (fs::directory_iterator it(savedWorkFolder_, ec), end; fresh && !ec && it != end; it.increment(ec)) {
+        const fs::path to = fs::path(fresh->path()) / it->path().filename();
+        fs::rename(it->path(), to, ec);
+        if (ec) fs::copy(it->path(), to, fs::copy_options::recursive, ec);
+        if (ec || VQSaveStop::requested()) break;
+      }
+      if (!fresh || ec || VQSaveStop::requested() || !fresh->beginCommit() ||
+          !VQPDFPathUtilities::replaceWith(fresh->path(), savedFilePath_)) {
         if (error) *error = "Can't save the tables at " + savedFilePath_;
         ok = false;
+      } else {
+        fresh->committed();
       }
+    } else {
+      ok = false;
     }
   } else {
     ok = writePackageParts(document);
@@ -440,7 +455,7 @@ bool VQExcelDocument::packetZipFileIfNeed(const std::shared_ptr<const pdf::Docum
     } else {
       const std::vector<std::string> paths = {savedWorkFolder_ + "/_rels", savedWorkFolder_ + "/[Content_Types].xml",
                                               savedWorkFolder_ + "/docProps", savedWorkFolder_ + "/xl"};
-      ok = VQOutputWriter::CreateZipFileAtPath(savedFilePath_, paths);
+      ok = !VQSaveStop::requested() && VQOutputWriter::CreateZipFileAtPath(savedFilePath_, paths);
       if (!ok && error) *error = "Can't write the file " + savedFilePath_ + ": " + VQOutputWriter::LastFailure();
     }
   }
@@ -461,8 +476,9 @@ bool VQExcelDocument::IsReplaceableTablesDestination(const std::string& path) {
 }
 
 void VQExcelDocument::removeWorkFolder() {
-  std::error_code ec;
-  fs::remove_all(tempRoot_, ec);
+  VQRemoveTree(tempRoot_);
+  tempRoot_.clear();
+  pendingWork_.release();
 }
 
 }  // namespace vq

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "exporter/VQExcelOptions.h"
+#include "platform/files/VQPendingPath.h"
 #include "platform/pdf/PdfDocument.h"
 #include "xlsx/VQExcelAIOSWriter.h"
 #include "xlsx/VQExcelManager.h"
@@ -40,9 +41,10 @@ class VQExcelDocument {
   bool writeDocumentPageTempInOrderIfReady();
   // The place `pageNumber` stays empty: pages after it need not wait for it.
   void skipPage(uint64_t pageNumber);
-  // Writes the remaining parts and saves the destination; on failure a
-  // message in `error`, nothing at the destination. The work folder is
-  // removed either way.
+  // Writes the remaining parts and saves the destination; on failure (a
+  // stop heard before the output took its place included) a message in
+  // `error`, and the destination as it was. The work folder is removed
+  // either way.
   bool packetZipFileIfNeed(const std::shared_ptr<const pdf::Document>& document, std::string* error);
   // Removes the work folder (cancelled conversions).
   void removeWorkFolder();
@@ -79,6 +81,8 @@ class VQExcelDocument {
   std::string savedFilePath_;
   std::string savedWorkFolder_;
   std::string tempRoot_;
+  // The work folder, for a process that has to end at once.
+  VQPendingPath pendingWork_;
   uint64_t totalSheetPages_ = 0;
   int64_t writePagesCount_ = 0;
   int64_t reportedPagesCount_ = 0;  // writePagesCount_ when progress was last asked for

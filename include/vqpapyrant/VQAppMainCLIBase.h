@@ -57,6 +57,13 @@ class VQ_EXPORT VQAppMainCLIBase {
   // stopFromSignal, which a signal handler may call while it runs.
   virtual void convertOnMainQueue() = 0;
   virtual void stopFromSignal() noexcept = 0;
+  // For a signal handler, before the process ends at once (an impatient
+  // second stop): removes what the conversion has under way in temporary
+  // places (its work folders, the output being written beside the
+  // destination), with system calls only. False when the output is being
+  // put in place at this moment: the conversion then ends by itself in
+  // moments, and the process should let it.
+  static bool abandonFromSignal() noexcept;
 
   // 1-based page numbers of a range text such as "1-3,5" or "3-1" or "all"
   // within 1..count, in the written order, duplicates kept.

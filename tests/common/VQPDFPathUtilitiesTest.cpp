@@ -180,29 +180,13 @@ std::vector<std::string> namesIn(const fs::path& dir) {
   return names;
 }
 
-TEST(PathUtilities, TemporarySiblingIsNewEmptyAndOrdinary) {
-  vqtest::ScratchDir dir;
-  const std::string dest = (dir / "out.docx").string();
-  const auto a = VQPDFPathUtilities::makeTemporarySibling(dest);
-  const auto b = VQPDFPathUtilities::makeTemporarySibling(dest);
-  ASSERT_TRUE(a && b);
-  EXPECT_NE(*a, *b);
-  EXPECT_TRUE(matches(*a, (dir / ".vqpapyrant-%U.tmp").string())) << *a;
-  EXPECT_EQ(fs::file_size(*a), 0u);
-  // Same permissions as any other file the process makes: it becomes the output.
-  std::ofstream(dir / "plain") << "x";
-  EXPECT_EQ(fs::status(*a).permissions(), fs::status(dir / "plain").permissions());
-  EXPECT_FALSE(VQPDFPathUtilities::makeTemporarySibling((dir / "missing/out.docx").string()));
-}
-
-// A name as long as a file name may be still gets a work file beside it.
-TEST(PathUtilities, TemporarySiblingOfTheLongestNameFits) {
+// A name as long as a file name may be is still written through a file
+// beside it, which goes once the file is in place.
+TEST(PathUtilities, WriteFileAtomicallyTakesTheLongestName) {
   vqtest::ScratchDir dir;
   const std::string dest = (dir / (std::string(250, 'n') + ".txt")).string();
-  const auto sibling = VQPDFPathUtilities::makeTemporarySibling(dest);
-  ASSERT_TRUE(sibling);
   EXPECT_TRUE(VQPDFPathUtilities::writeFileAtomically(dest, "text"));
-  EXPECT_EQ(namesIn(dir.path()).size(), 2u);
+  EXPECT_EQ(namesIn(dir.path()).size(), 1u);
 }
 
 TEST(PathUtilities, ReplaceWithPutsTheFreshContentWhateverWasThere) {

@@ -9,6 +9,7 @@
 
 #include "FrontTestSupport.h"
 #include "platform/diagnostics/VQDiagnostics.h"
+#include "platform/files/VQSaveStop.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -248,6 +249,29 @@ TYPED_TEST(BothFronts, StopDuringAPageFinishesItThenCleans) {
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "end"), 0);
     if (threads == 0) EXPECT_EQ(h.exporter->pageCalls().size(), 2u);  // the page in hand finished
     else EXPECT_LE(h.exporter->pageCalls().size(), 3u);               // only those in flight finished
+  }
+}
+
+// A stop that comes while the output is saved: heard by the save before the
+// output takes its place, it cancels the conversion (without a report of an
+// exception); once the output is in place, the conversion is a success.
+TYPED_TEST(BothFronts, StopDuringTheSaveCancelsOnlyUntilTheOutputIsInPlace) {
+  struct Case {
+    const char* name;
+    bool heardBeforeInPlace;
+    const char* end;
+  };
+  const Case cases[] = {{"heard by the save", true, "end 406 Conversion has been canceled."},
+                        {"after the output took its place", false, "end ok"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TypeParam h;
+    h.exporter->onEnd = [&] {
+      h.front.stopConvertsionIfNeed();
+      if (c.heardBeforeInPlace) vq::VQSaveStop::throwIfRequested();
+    };
+    h.run({1, 2});
+    EXPECT_EQ(h.recorder.lines, (std::vector<std::string>{"start", "progress 1/2", "progress 2/2", "willSave", c.end}));
   }
 }
 

@@ -33,6 +33,7 @@ class RecordingExporter : public vq::VQPDFExporter {
   std::chrono::milliseconds pageTime{0};
   std::function<void(int64_t position)> onPage;  // runs inside convertPDFPage
   std::function<void()> onBegin;                 // runs inside convertPDFBegin
+  std::function<void()> onEnd;                   // runs inside convertPDFEnd
 
   std::vector<std::string> calls() const {
     std::lock_guard lock(mutex_);
@@ -91,6 +92,7 @@ class RecordingExporter : public vq::VQPDFExporter {
   }
   void convertPDFEnd(const std::shared_ptr<const vq::pdf::Document>&) override {
     record("end");
+    if (onEnd) onEnd();
     if (throwInEnd) throw std::runtime_error("disk full");
     writePagesInOrderIfReadyTemp();
   }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include "office/VQOutputWriter.h"
 #include "office/ZipArchive.h"
 #include "office/docx/VQDocxUtilities.h"
+#include "platform/files/VQSaveStop.h"
 
 using namespace vq;
 namespace fs = std::filesystem;
@@ -175,6 +177,50 @@ TEST(VQOutputWriter, FailedPackageLeavesNothingAtTheDestination) {
   std::vector<std::string> left = leftovers(dir.path());
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"fifo", "pkg"}));
+}
+
+// A stop heard at any moment before the archive takes its place leaves the
+// destination as it was and nothing beside it: before the first entry,
+// between entries, within a large entry, and after the last one.
+TEST(VQOutputWriter, AStopBeforeTheArchiveIsInPlaceLeavesTheDestination) {
+  vqtest::ScratchDir dir;
+  writeText(dir / "pkg/a.txt", "a");
+  // Larger than what is deflated ahead: read and written in pieces.
+  writeText(dir / "pkg/b.bin", std::string(20u << 20, 'b'));
+  writeText(dir / "pkg/c.txt", "c");
+  struct Case {
+    const char* name;
+    size_t stopAfterEntries;  // as the progress report counts them; 0: stopped before
+  };
+  const Case cases[] = {{"before", 0}, {"between entries", 1}, {"after the last entry", 3}};
+  for (const size_t lanes : {1, 4})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name + std::string(" on lanes: ") + std::to_string(lanes));
+      const VQOutputWriter::PackageLanes scope(lanes);
+      const fs::path out = dir / "out.pptx";
+      writeText(out, "previous");
+      std::atomic<bool> stop{c.stopAfterEntries == 0};
+      const vq::VQSaveStop saving(stop);
+      EXPECT_FALSE(VQOutputWriter::CreateZipFileAtPath(out.string(), {(dir / "pkg").string()}, true, -1, std::nullopt,
+                                                       false, [&](size_t written, size_t) {
+                                                         if (written == c.stopAfterEntries) stop = true;
+                                                       }));
+      EXPECT_TRUE(saving.gaveWay());
+      EXPECT_EQ(VQOutputWriter::LastFailure(), "the conversion was stopped");
+      EXPECT_EQ(vqtest::readFile(out), "previous");
+      std::vector<std::string> left = leftovers(dir.path());
+      std::sort(left.begin(), left.end());
+      EXPECT_EQ(left, (std::vector<std::string>{"out.pptx", "pkg"}));
+    }
+  // Within an entry: the stop comes while the large part is read.
+  std::atomic<bool> stop{false};
+  const vq::VQSaveStop saving(stop);
+  ZipArchive archive((dir / "direct.zip").string());
+  ASSERT_TRUE(archive.open());
+  stop = true;
+  EXPECT_FALSE(archive.writeFileAtPath((dir / "pkg/b.bin").string(), "b.bin", -1));
+  archive.close();
+  EXPECT_LT(fs::file_size(dir / "direct.zip"), 1u << 20);
 }
 
 TEST(ZipArchive, EntryFailuresAreReported) {

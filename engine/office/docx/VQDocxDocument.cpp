@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "common/VQPDFPathUtilities.h"
 #include "common/VQRandomString.h"
@@ -17,6 +18,7 @@
 #include "office/docx/VQDocxDocumentPage.h"
 #include "office/docx/VQDocxUtilities.h"
 #include "platform/diagnostics/VQDiagnostics.h"
+#include "platform/files/VQSaveStop.h"
 
 namespace vq {
 
@@ -93,6 +95,7 @@ VQDocxDocument::VQDocxDocument(std::string path, std::string tempFolder, std::st
     : savedFilePath_(std::move(path)),
       savedWorkFolder_(std::move(workFolder)),
       savedTempFolder_(std::move(tempFolder)),
+      pendingWork_(savedTempFolder_, VQPendingPath::Kind::Work),
       totalNumOfPages_(total) {
   std::snprintf(docxProperty_.view, sizeof docxProperty_.view, "%s", "page");
   docxProperty_.zoom = 120;
@@ -113,7 +116,9 @@ void VQDocxDocument::removeWorkFolder() {
   // Collected images belong to this document; those still in the temporary
   // root were never packaged.
   for (const auto& path : media) fs::remove(path, ec);
-  if (!savedTempFolder_.empty()) fs::remove_all(savedTempFolder_, ec);
+  if (!savedTempFolder_.empty()) VQRemoveTree(savedTempFolder_);
+  savedTempFolder_.clear();
+  pendingWork_.release();
 }
 
 void VQDocxDocument::setDocumentWriterDefaults(XMLFileWriter& writer) {
@@ -316,25 +321,40 @@ std::vector<std::string> VQDocxDocument::docxMediaCollection() const {
 // ---- Package parts ----
 
 void VQDocxDocument::packetZipFileIfNeed() {
+  const std::string& wf = savedWorkFolder_;
+  // The package's parts, in the order they are written; a stop is heard
+  // between any two (and while they are zipped), and then nothing replaces
+  // the destination.
+  const std::function<void()> steps[] = {
+      [&] {
+        if (fileWriter_) throw VQDocxDocumentException("The DOCX main part is still open");
+        makeFolder(wf + "/word");
+      },
+      [&] { _docxWrite_Rels(wf); },
+      [&] { _docxWrite_DocProps_app(wf); },
+      [&] { _docxWrite_DocProps_core(wf); },
+      [&] { _docxWrite_ContentTypes(wf); },
+      [&] { _docxWrite_Word_Media(wf); },
+      [&] { _docxWrite_Word_Rels(wf); },
+      [&] { _docxWrite_Word_FontTable(wf); },
+      [&] { _docxWrite_Word_Settings(wf); },
+      [&] { _docxWrite_Word_Styles(wf); },
+      [&] { _docxWrite_Word_Theme_Theme1(wf); },
+      [&] { _docxWrite_Word_StylesWithEffects(wf); },
+      [&] { _docxWrite_Word_WebSettings(wf); },
+      [&] {
+        const std::vector<std::string> items = {wf + "/_rels", wf + "/[Content_Types].xml", wf + "/docProps",
+                                                wf + "/word"};
+        if (!CreateZipFileAtPath(savedFilePath_, items))
+          throw VQDocxDocumentException(
+              fmt::format("Can't write the DOCX package {}: {}", savedFilePath_, LastFailure()));
+      },
+  };
   try {
-    if (fileWriter_) throw VQDocxDocumentException("The DOCX main part is still open");
-    const std::string& wf = savedWorkFolder_;
-    makeFolder(wf + "/word");
-    _docxWrite_Rels(wf);
-    _docxWrite_DocProps_app(wf);
-    _docxWrite_DocProps_core(wf);
-    _docxWrite_ContentTypes(wf);
-    _docxWrite_Word_Media(wf);
-    _docxWrite_Word_Rels(wf);
-    _docxWrite_Word_FontTable(wf);
-    _docxWrite_Word_Settings(wf);
-    _docxWrite_Word_Styles(wf);
-    _docxWrite_Word_Theme_Theme1(wf);
-    _docxWrite_Word_StylesWithEffects(wf);
-    _docxWrite_Word_WebSettings(wf);
-    const std::vector<std::string> items = {wf + "/_rels", wf + "/[Content_Types].xml", wf + "/docProps", wf + "/word"};
-    if (!CreateZipFileAtPath(savedFilePath_, items))
-      throw VQDocxDocumentException(fmt::format("Can't write the DOCX package {}: {}", savedFilePath_, LastFailure()));
+    for (const auto& step : steps) {
+      VQSaveStop::throwIfRequested();
+      step();
+    }
   } catch (...) {
     removeWorkFolder();
     throw;

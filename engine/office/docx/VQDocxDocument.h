@@ -23,6 +23,7 @@
 
 #include "office/VQOutputWriter.h"
 #include "office/docx/VQDocxTypes.h"
+#include "platform/files/VQPendingPath.h"
 
 namespace vq {
 
@@ -78,6 +79,8 @@ class VQDocxDocument : public VQOutputWriter {
   // word/settings.xml.
   void writeDocumentEnd();
   // Writes the other parts and zips the package into the destination file.
+  // Throws VQSaveStopped when the conversion was stopped before the package
+  // took its place (the destination is then as it was).
   void packetZipFileIfNeed();
 
   // The relationship Id under which the main part refers to the image file;
@@ -139,6 +142,8 @@ class VQDocxDocument : public VQOutputWriter {
   std::string savedFilePath_;
   std::string savedWorkFolder_;
   std::string savedTempFolder_;
+  // The work folder, for a process that has to end at once.
+  VQPendingPath pendingWork_;
   int64_t totalNumOfPages_ = 0;
   VQDocx_DocPr docxProperty_{};
   int64_t writePagesCountTemp_ = 1;

@@ -8,10 +8,10 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <random>
 #include <vector>
 
 #include "platform/diagnostics/VQDiagnostics.h"
+#include "platform/files/VQTemporarySibling.h"
 #include "platform/imageio/VQImageIOInternal.h"
 
 namespace vq::imageio {
@@ -40,20 +40,6 @@ inline uint8_t luma(uint8_t r, uint8_t g, uint8_t b) {
   return static_cast<uint8_t>((r * 77 + g * 150 + b * 29 + 128) >> 8);
 }
 
-// The platform layer's one maker of temporary names: the layers above use
-// VQPDFPathUtilities in common, which this layer cannot reach. AtomicFile puts
-// the name beside its destination, since the file is renamed there, and opens
-// it with O_EXCL, so a name that is taken is skipped, never reused. Not
-// mkstemp: its 0600 mode would stay with the finished image after the rename,
-// where every other file the process writes gets 0666 less the umask.
-std::string randomSuffix() {
-  thread_local std::mt19937_64 rng{std::random_device{}()};
-  static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::string s(10, 'x');
-  for (char& c : s) c = kChars[rng() % (sizeof(kChars) - 1)];
-  return s;
-}
-
 }  // namespace
 
 namespace detail {
@@ -69,36 +55,20 @@ bool acceptableSize(uint64_t width, uint64_t height, const char* format) {
 }
 
 AtomicFile::AtomicFile(const std::string& destination) : destination_(destination) {
-  std::string dir = ".";
-  std::string base = destination;
-  if (auto slash = destination.rfind('/'); slash != std::string::npos) {
-    dir = slash == 0 ? "/" : destination.substr(0, slash);
-    base = destination.substr(slash + 1);
-  }
-  if (base.empty()) {
+  if (destination.empty() || destination.back() == '/') {
     VQDiagnose(VQDiagnosticCategory::Image, "Image file path has no file name: " + destination);
     return;
   }
-  // The temporary name must stay within the file system's name length even
-  // when the destination's own name is close to it.
-  if (base.size() > 64) base.resize(64);
-  for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
-    std::string candidate = (dir == "/" ? "" : dir) + "/." + base + "." + randomSuffix() + ".part";
-    // 0666 before the umask, like any file the process creates.
-    fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ >= 0) {
-      tempPath_ = candidate;
-    } else if (errno != EEXIST) {
-      VQDiagnose(VQDiagnosticCategory::Image, "Cannot create " + candidate + ": " + std::strerror(errno));
-      return;
-    }
+  // Beside the destination, since the file is renamed there.
+  auto sibling = VQTemporarySibling::file(destination, &fd_);
+  if (!sibling) {
+    VQDiagnose(VQDiagnosticCategory::Image, "Cannot create a file beside " + destination + ": " + std::strerror(errno));
+    return;
   }
+  sibling_ = std::move(*sibling);
 }
 
-AtomicFile::~AtomicFile() {
-  close();
-  if (!committed_ && !tempPath_.empty()) ::unlink(tempPath_.c_str());
-}
+AtomicFile::~AtomicFile() { close(); }
 
 FILE* AtomicFile::stream() {
   if (!stream_ && fd_ >= 0) {
@@ -128,17 +98,16 @@ bool AtomicFile::close() {
 }
 
 bool AtomicFile::commit() {
-  if (tempPath_.empty()) return false;
+  if (tempPath().empty()) return false;
   if (!close()) {
     VQDiagnose(VQDiagnosticCategory::Image, "Cannot finish writing " + destination_);
     return false;
   }
-  if (::rename(tempPath_.c_str(), destination_.c_str()) != 0) {
+  if (!sibling_.renameTo(destination_)) {
     VQDiagnose(VQDiagnosticCategory::Image,
-               "Cannot rename " + tempPath_ + " to " + destination_ + ": " + std::strerror(errno));
+               "Cannot rename " + tempPath() + " to " + destination_ + ": " + std::strerror(errno));
     return false;
   }
-  committed_ = true;
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/files/VQTemporarySibling.h"
 #include "platform/imageio/VQImageIO.h"
 
 namespace vq::imageio::detail {
@@ -18,6 +19,7 @@ bool acceptableSize(uint64_t width, uint64_t height, const char* format);
 
 // A file written under a temporary name next to its destination and renamed
 // onto it by commit(). Anything not committed is removed when the object dies.
+// A run killed while writing leaves it for a later run to remove.
 class AtomicFile {
  public:
   explicit AtomicFile(const std::string& destination);
@@ -26,7 +28,7 @@ class AtomicFile {
   AtomicFile& operator=(const AtomicFile&) = delete;
 
   bool isOpen() const { return fd_ >= 0 || stream_ != nullptr; }
-  const std::string& tempPath() const { return tempPath_; }
+  const std::string& tempPath() const { return sibling_.path(); }
   // A stdio stream over the file (owned by this object).
   FILE* stream();
   // Hands the descriptor to a library that closes it itself.
@@ -38,10 +40,9 @@ class AtomicFile {
 
  private:
   std::string destination_;
-  std::string tempPath_;
+  VQTemporarySibling sibling_;
   int fd_ = -1;
   FILE* stream_ = nullptr;
-  bool committed_ = false;
 };
 
 // One row of `source` converted into `out` (Bitmap::rowBytes(width, to) bytes).

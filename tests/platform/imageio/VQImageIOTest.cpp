@@ -81,7 +81,7 @@ uint32_t le32(const uint8_t* p) {
 
 size_t leftovers(const fs::path& dir) {
   size_t n = 0;
-  for (const auto& e : fs::directory_iterator(dir)) n += e.path().extension() == ".part";
+  for (const auto& e : fs::directory_iterator(dir)) n += e.path().filename().string().starts_with(".vqpapyrant-");
   return n;
 }
 

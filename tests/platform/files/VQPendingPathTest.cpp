@@ -1,0 +1,87 @@
+// What a process that has to end at once removes first, and removals that
+// do not hold up their caller.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "platform/files/VQPendingPath.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vq::VQPendingPath;
+
+// A folder a few levels deep, as a package's work folder is.
+void makeTree(const fs::path& root, int files) {
+  fs::create_directories(root / "ppt" / "slides" / "_rels");
+  fs::create_directories(root / "ppt" / "media");
+  for (int i = 1; i <= files; ++i) {
+    std::ofstream(root / "ppt" / "slides" / ("slide" + std::to_string(i) + ".xml")) << "<p:sld/>";
+    std::ofstream(root / "ppt" / "slides" / "_rels" / ("slide" + std::to_string(i) + ".xml.rels")) << "<r/>";
+  }
+}
+
+TEST(VQPendingPath, RemoveTreeTakesFilesAndFoldersWhole) {
+  vqtest::ScratchDir dir;
+  makeTree(dir / "work", 50);
+  std::ofstream(dir / "file") << "x";
+  fs::create_symlink(dir / "file", dir / "work" / "link");
+  EXPECT_TRUE(VQPendingPath::removeTree((dir / "work").c_str()));
+  EXPECT_TRUE(VQPendingPath::removeTree((dir / "file").c_str()));
+  EXPECT_TRUE(VQPendingPath::removeTree((dir / "missing").c_str()));
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+// An abandonment removes every path held but an output being put in place,
+// and says whether the process may end now; what was let go stays.
+TEST(VQPendingPath, AbandonRemovesWhatIsHeldButAnOutputBeingPutInPlace) {
+  vqtest::ScratchDir dir;
+  makeTree(dir / "Temp-work", 20);
+  std::ofstream(dir / "partial.tmp") << "half an archive";
+  std::ofstream(dir / "committing.tmp") << "a whole archive";
+  std::ofstream(dir / "released.tmp") << "kept by its owner";
+  VQPendingPath work((dir / "Temp-work").string(), VQPendingPath::Kind::Work);
+  VQPendingPath partial((dir / "partial.tmp").string(), VQPendingPath::Kind::Output);
+  VQPendingPath committing((dir / "committing.tmp").string(), VQPendingPath::Kind::Output);
+  VQPendingPath released((dir / "released.tmp").string(), VQPendingPath::Kind::Work);
+  ASSERT_TRUE(work.isHeld() && partial.isHeld() && committing.isHeld() && released.isHeld());
+  released.release();
+  ASSERT_TRUE(committing.beginCommit());
+
+  EXPECT_FALSE(VQPendingPath::abandonAll()) << "an output is being put in place";
+  EXPECT_FALSE(fs::exists(dir / "Temp-work"));
+  EXPECT_FALSE(fs::exists(dir / "partial.tmp"));
+  EXPECT_TRUE(fs::exists(dir / "committing.tmp"));
+  EXPECT_TRUE(fs::exists(dir / "released.tmp"));
+  // An output abandoned before its commit may not be put in place.
+  EXPECT_FALSE(partial.beginCommit());
+
+  committing.release();
+  EXPECT_TRUE(VQPendingPath::abandonAll());
+  EXPECT_TRUE(fs::exists(dir / "committing.tmp"));
+}
+
+// A removal that outlasts its budget goes on in a process of its own; the
+// caller does not wait for it, and the folder is gone all the same. A small
+// folder is removed at once, whatever the budget.
+TEST(VQPendingPath, RemovalPastItsBudgetGoesOnWithoutTheCaller) {
+  vqtest::ScratchDir dir;
+  for (const char* name : {"quick", "slow"}) makeTree(dir / name, 200);
+  makeTree(dir / "small", 20);
+  vq::VQRemoveTree((dir / "quick").string());
+  EXPECT_FALSE(fs::exists(dir / "quick"));
+  vq::VQRemoveTree((dir / "small").string(), std::chrono::milliseconds(0));
+  EXPECT_FALSE(fs::exists(dir / "small"));
+  vq::VQRemoveTree((dir / "slow").string(), std::chrono::milliseconds(0));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (fs::exists(dir / "slow") && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(fs::exists(dir / "slow"));
+}
+
+}  // namespace
