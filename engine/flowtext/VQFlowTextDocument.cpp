@@ -13,6 +13,7 @@
 #include "platform/diagnostics/VQDiagnostics.h"
 #include "platform/files/VQSaveStop.h"
 
+#include "common/VQBidi.h"
 #include "common/VQPDFPathUtilities.h"
 #include "common/VQRandomString.h"
 #include "platform/text/Utf8.h"
@@ -132,7 +133,31 @@ void VQFlowTextDocument::writeParagraph(const VQFlowTextParagraph& p) {
     writeEmptyParagraph();
     return;
   }
+  if (writeInReadingOrder(p)) return;
   for (const VQFlowTextRunText* r : p.runArray) writeRun(*r);
+}
+
+bool VQFlowTextDocument::writeInReadingOrder(const VQFlowTextParagraph& p) {
+  // The runs stand left to right as painted; a line that holds Hebrew or
+  // Arabic is written as it is read, each stretch in its run's formatting.
+  if (std::none_of(p.runArray.begin(), p.runArray.end(),
+                   [](const VQFlowTextRunText* r) { return bidi::HasRightToLeft(r->runText); }))
+    return false;
+  std::vector<std::string_view> pieces;
+  pieces.reserve(p.runArray.size());
+  for (const VQFlowTextRunText* r : p.runArray) pieces.push_back(r->runText);
+  const std::vector<bidi::Segment> segments = bidi::ReadingOrder(pieces, bidi::LineDirection(pieces));
+  if (segments.empty()) return false;
+  VQFlowTextRunText written;
+  for (const bidi::Segment& s : segments) {
+    const VQFlowTextRunText& from = *p.runArray[s.piece];
+    written.rProperty = from.rProperty;
+    written.ctmInfo = from.ctmInfo;
+    written.spaceWidth = from.spaceWidth;
+    written.runText = s.text;
+    writeRun(written);
+  }
+  return true;
 }
 
 void VQFlowTextDocument::writeParagraphs(std::vector<VQFlowTextParagraph>& paragraphs, const VQFlowTextMargin& margin) {

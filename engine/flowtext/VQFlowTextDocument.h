@@ -138,6 +138,9 @@ class VQFlowTextDocument {
 
  private:
   void writeParagraph(const VQFlowTextParagraph& p);
+  // Writes a line that holds right-to-left text in reading order; false,
+  // having written nothing, for a line that reads as painted.
+  bool writeInReadingOrder(const VQFlowTextParagraph& p);
 
   VQFlowTextPage page_;
   int64_t pageRunCount_ = 0;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "common/VQBidi.h"
 #include "common/VQRandomString.h"
 #include "fonts/VQPDFFont.h"
 #include "fonts/VQPDFFontCollection.h"
@@ -231,6 +232,10 @@ void VQPDFConentParser::showString(const std::string& bytes) {
       // reported as one character.
       text = VQUnicodeUnitsToUTF8(ch.units, uLen);
     }
+    // A glyph of several right-to-left characters (a ligature) paints them
+    // right to left: its text is given in paint order, as the line's glyphs
+    // are, for the line to be put in reading order as a whole.
+    bidi::GlyphTextInPaintOrder(text);
     if (uLen >= 1) dx = static_cast<float>(dx + st.characterSpacing);
     dx = static_cast<float>(dx * st.horizontalScaling);
     if (!text.empty() && delegate_) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "common/VQBidi.h"
 #include "common/VQHexColor.h"
 #include "common/VQLineUtilites.h"
 #include "exporter/VQPDFExporter.h"
@@ -36,6 +37,9 @@ bool isRightAngle(double r) { return r == 90 || r == 270; }
 // box of its own: a fraction's parts do, superscripts and the letters of a
 // logo keep to their line.
 constexpr double kOwnBoxLineShare = 0.5;
+// The farthest left of a line's text a stretch drawn in front of it may
+// start (a word or a name of a right-to-left line drawn a stretch at a time).
+constexpr double kMostStretchInFrontEm = 40;
 
 bool isSingleBlankOrControl(const std::string& s) { return s.size() == 1 && static_cast<unsigned char>(s[0]) < 33; }
 
@@ -72,6 +76,8 @@ VQPPTXPDFPageParser::~VQPPTXPDFPageParser() = default;
 void VQPPTXPDFPageParser::beginPage(int64_t pageIndex) {
   resetNextChar();
   placedTexts_.clear();
+  insertion_.reset();
+  rightToLeftSeen_ = false;
   page_ = std::make_unique<VQPPTXPage>(static_cast<uint64_t>(pageIndex), document_.savedWorkFolder());
   rasterPictures_.beginPage(
       capture_.pageSetup().cropBox.size, kBitmapScale,
@@ -157,6 +163,7 @@ VQPPTX_RunPr VQPPTXPDFPageParser::currentRProperty(const Glyph& glyph) {
 void VQPPTXPDFPageParser::didScanTextTextOffset(VQPDFConentParser*, const std::string& text, const Size& offset) {
   if ((isShouldCancel && *isShouldCancel) || !page_ || !capture_.hasPage() || text.empty()) return;
   const Glyph glyph = capture_.textGlyph(text, offset);
+  rightToLeftSeen_ = rightToLeftSeen_ || bidi::HasRightToLeft(text);
   if (page_->isUsingTextBox) usingPPTXTextBox(glyph, text);
   else newPPTXTextBox(glyph, text);
 }
@@ -190,6 +197,8 @@ void VQPPTXPDFPageParser::newPPTXTextBox(const Glyph& glyph, const std::string& 
   p.pProperty.tabList = {0, "l"};
   p.pProperty.algn.clear();
   p.pProperty.endParaRPr = {};
+  insertion_.reset();
+  lineLeft_ = C.topLeft.x;
   appendPPTXTextBox(glyph, text, 0);
 }
 
@@ -239,6 +248,7 @@ void VQPPTXPDFPageParser::usingPPTXTextBox(const Glyph& glyph, const std::string
     const double boxX = page_->cachedTextBoxInfo.displayX;
     if (C.topLeft.x >= boxX && across < 96) {
       if (r == 0) lineBase_ = C.yBase;
+      startLine(C.topLeft.x);
       VQPPTXParagraph& p = page_->cachedTextBoxNewParagraph();
       p.pProperty.marL = C.topLeft.x - boxX;
       p.pProperty.lnSpc = across;
@@ -256,6 +266,7 @@ void VQPPTXPDFPageParser::usingPPTXTextBox(const Glyph& glyph, const std::string
     restart();
     return;
   }
+  if (r == 0 && insertLeftOfLine(glyph, text)) return;
   const float L = std::round(static_cast<float>(std::fabs(P.topLeft.y - C.bottomLeft.y)));
   const VQPDFGapKind gap = VQPDFClassifyGap(along, gapFont);
   // A gap wider than the words of one phrase (a tab, a column) starts a box
@@ -332,7 +343,82 @@ VQPDFWordGapFont VQPPTXPDFPageParser::wordGapFont(const Glyph& glyph) {
   return font;
 }
 
+bool VQPPTXPDFPageParser::insertLeftOfLine(const Glyph& glyph, const std::string& text) {
+  if (page_->cachedTextBoxInfo.rotation != 0) return false;
+  VQPPTXParagraph& para = page_->cachedTextBoxLastParagraph();
+  if (para.runArray.empty()) return false;
+  const VQPDF_CTMInfo& C = glyph.placement();
+  const double start = C.topLeft.x, end = glyph.nextTopLeft().x;
+  if (!std::isfinite(start) || !std::isfinite(end) || end < start) return false;
+  const VQPDFWordGapFont font = wordGapFont(glyph);
+  const double reach = VQPDFOverprintFilter::ReachForType(font.fontSize);
+  // A stretch being drawn in front of the text goes on from its last glyph;
+  // a glyph wholly left of the text, on a line that reads right to left,
+  // starts a stretch in front of it.
+  bool fresh = false;
+  if (insertion_ && start >= insertion_->end - reach && end <= insertion_->limit + reach &&
+      VQPDFClassifyGap(start - insertion_->end, font) != VQPDFGapKind::Wide) {
+  } else if (start < lineLeft_ - reach && end <= lineLeft_ + reach && (closeInsertion(), true) &&
+             lineLeft_ - end <= kMostStretchInFrontEm * font.fontSize &&
+             (rightToLeftSeen_ || bidi::HasRightToLeft(text))) {
+    fresh = true;
+  } else {
+    return false;
+  }
+  const VQPPTX_RunPr R = currentRProperty(glyph);
+  size_t at = fresh ? 0 : insertion_->run;
+  std::string shown = text;
+  double width = end - start;
+  if (!fresh && !glyph.isBlank() && VQPDFIsWordGap(start - insertion_->end, font)) {
+    const VQPPTXRun& into = para.runArray[at];
+    if (into.text.empty() || into.text.back() != ' ')
+      shown.insert(shown.begin(), ' '), width += start - insertion_->end;
+  }
+  const double limit = fresh ? lineLeft_ : insertion_->limit;
+  if (fresh || !VQPPTX_IsEqualRPr(R, para.runArray[at].rProperty)) {
+    if (!fresh) ++at;
+    VQPPTXRun run;
+    run.pdfScanIndex = gPPTXRunIndex.fetch_add(1);
+    run.rProperty = R;
+    para.runArray.insert(para.runArray.begin() + static_cast<std::ptrdiff_t>(at), std::move(run));
+    para.pProperty.lnSpc = std::max(para.pProperty.lnSpc, C.fontSize.height);
+  }
+  VQPPTXRun& run = para.runArray[at];
+  run.text += shown;
+  if (std::isfinite(width)) run.textWidth += width;
+  insertion_ = Insertion{at, end, limit, font};
+  if (start < lineLeft_) {
+    lineLeft_ = start;
+    // The box starts where its left-most text does.
+    VQPPTXTextBoxInfo& box = page_->cachedTextBoxInfo;
+    if (start < box.displayX) {
+      const double shift = box.displayX - start;
+      box.displayX = start;
+      for (auto& p : page_->cachedTextBoxParagraphs) p.pProperty.marL += shift;
+    }
+    para.pProperty.marL = std::max(0.0, lineLeft_ - box.displayX);
+  }
+  return true;
+}
+
+void VQPPTXPDFPageParser::closeInsertion() {
+  if (!insertion_ || !page_) return;
+  const Insertion done = *insertion_;
+  insertion_.reset();
+  VQPPTXParagraph& para = page_->cachedTextBoxLastParagraph();
+  if (done.run + 1 >= para.runArray.size()) return;
+  VQPPTXRun& run = para.runArray[done.run];
+  const std::string& next = para.runArray[done.run + 1].text;
+  const double gap = done.limit - done.end;
+  if (VQPDFClassifyGap(gap, done.font) == VQPDFGapKind::Word && !run.text.empty() && run.text.back() != ' ' &&
+      !next.empty() && next.front() != ' ') {
+    run.text += ' ';
+    run.textWidth += gap;
+  }
+}
+
 void VQPPTXPDFPageParser::appendPPTXTextBox(const Glyph& glyph, const std::string& text, double blankWidth) {
+  closeInsertion();
   const auto& s = glyph.state();
   const VQPDF_CTMInfo& C = glyph.placement();
   const VQPPTX_RunPr R = currentRProperty(glyph);
@@ -391,6 +477,7 @@ bool VQPPTXPDFPageParser::isOverprint(VQPPTXTextbox& box) {
 
 void VQPPTXPDFPageParser::endTextBoxWritingIfNeed() {
   if (!page_ || !page_->isUsingTextBox) return;
+  closeInsertion();
   // As wide as its widest line: the text starts at the box's left edge
   // (no insets), and a wider box would let a program that centres a line in
   // its box move it off the page's place.
@@ -414,6 +501,7 @@ void VQPPTXPDFPageParser::endTextBoxWritingIfNeed() {
     s.displayX = cx - width / 2, s.displayY = cy - height / 2;
   }
   box->paragraphs = std::move(page_->cachedTextBoxParagraphs);
+  for (auto& p : box->paragraphs) p.putInReadingOrder();
   if (!isOverprint(*box)) page_->addShape(std::move(box));
   page_->isUsingTextBox = false;
   page_->cachedTextBoxParagraphs.clear();

@@ -77,6 +77,19 @@ class VQPPTXPDFPageParser : public VQPDFConentParserDelegate {
   // character are no such pair.
   bool joinAccent(const Glyph& glyph, const std::string& text, double along);
   void resetNextChar();
+  // Takes a glyph of an upright line drawn left of the paragraph's text
+  // so far (right-to-left text is often drawn from its right end, a glyph
+  // or a stretch at a time): it goes in front of that text, in the order
+  // the line stands. False when the glyph is no such glyph.
+  bool insertLeftOfLine(const Glyph& glyph, const std::string& text);
+  // Ends the stretch drawn in front of the paragraph's text: a blank goes
+  // between them where they stand a word apart.
+  void closeInsertion();
+  // A further paragraph of the open box starts at `x` on the slide.
+  void startLine(double x) {
+    closeInsertion();
+    lineLeft_ = x;
+  }
   // True when `box` repeats a text box of the page at nearly its place
   // (the earlier one is made bold); else remembers it.
   bool isOverprint(VQPPTXTextbox& box);
@@ -91,6 +104,21 @@ class VQPPTXPDFPageParser : public VQPDFConentParserDelegate {
   // The slide y of the open paragraph's base line (upright text): raised and
   // lowered glyphs are measured from it.
   double lineBase_ = 0;
+  // Where the open paragraph's text starts on the slide (upright text), and
+  // the stretch being drawn in front of it: the run it goes into, where its
+  // next glyph should start, and where the text it goes in front of starts.
+  double lineLeft_ = 0;
+  struct Insertion {
+    size_t run = 0;
+    double end = 0;
+    double limit = 0;
+    VQPDFWordGapFont font;
+  };
+  std::optional<Insertion> insertion_;
+  // The page has shown Hebrew or Arabic text: a stretch of its lines drawn
+  // in front of the text so far (numbers, blanks, Latin names) is no other
+  // text's.
+  bool rightToLeftSeen_ = false;
   // The last text appended to the open box: where it stands and how far
   // along its line it advanced.
   struct LastGlyph {

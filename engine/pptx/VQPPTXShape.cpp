@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/VQBidi.h"
 #include "common/VQHexColor.h"
 #include "office/VQNumberFormat.h"
 #include "office/VQOpenXMLNameSpace.h"
 #include "office/XMLFileWriter.h"
+#include "platform/text/Utf8.h"
 
 namespace vq {
 namespace {
@@ -93,6 +95,31 @@ void VQPPTXRun::writeRunWithXMLWriter(XMLFileWriter& w) const {
   close(w);
 }
 
+void VQPPTXParagraph::putInReadingOrder() {
+  std::vector<std::string_view> pieces;
+  pieces.reserve(runArray.size());
+  for (const auto& r : runArray) pieces.push_back(r.text);
+  const bidi::Direction base = bidi::LineDirection(pieces);
+  const std::vector<bidi::Segment> segments = bidi::ReadingOrder(pieces, base);
+  if (segments.empty()) return;
+  std::vector<VQPPTXRun> read;
+  read.reserve(segments.size());
+  for (const bidi::Segment& s : segments) {
+    const VQPPTXRun& from = runArray[s.piece];
+    VQPPTXRun& to = read.emplace_back();
+    to.pdfScanIndex = from.pdfScanIndex;
+    to.spaceWidth = from.spaceWidth;
+    to.rProperty = from.rProperty;
+    // The run's width goes with its characters.
+    const size_t all = text::utf8CharacterCount(from.text);
+    to.textWidth =
+        all == 0 ? from.textWidth : from.textWidth * static_cast<double>(text::utf8CharacterCount(s.text)) / all;
+    to.text = s.text;
+  }
+  runArray = std::move(read);
+  pProperty.rtl = base == bidi::Direction::RightToLeft;
+}
+
 double VQPPTXParagraph::textWidth() const {
   double sum = 0;
   for (const auto& r : runArray) sum += r.textWidth;
@@ -104,6 +131,7 @@ void VQPPTXParagraph::writeParagraphWithXMLWriter(XMLFileWriter& w) const {
   open(w, A, "p");
   open(w, A, "pPr");
   if (pProperty.marL > 0) attr(w, "marL", VQPPTXEmu(pProperty.marL));
+  if (pProperty.rtl) attr(w, "rtl", "1");
   open(w, A, "lnSpc");
   leaf(w, A, "spcPts", {{"val", VQFormatFixed(pProperty.lnSpc * 100.0, 0)}});
   close(w);

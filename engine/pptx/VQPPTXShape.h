@@ -35,6 +35,11 @@ struct VQPPTXParagraph {
 
   VQPPTXRun* lastRunText() { return runArray.empty() ? nullptr : &runArray.back(); }
   double textWidth() const;
+  // Puts the runs, which stand left to right as painted, in the order they
+  // are read, when they hold Hebrew or Arabic: runs are cut where the
+  // direction changes, right-to-left stretches turned round, and the
+  // paragraph marked right to left when it reads so.
+  void putInReadingOrder();
   // Nothing for a paragraph without runs.
   void writeParagraphWithXMLWriter(XMLFileWriter& w) const;
 };

@@ -44,6 +44,7 @@ struct VQPPTX_PPr {
   VQPPTX_PPr_TabList tabList;
   std::string algn;
   VQPPTX_PPr_EndParaRPr endParaRPr;
+  bool rtl = false;  // the paragraph reads right to left
 };
 
 struct VQPPTXEdgeInsets {

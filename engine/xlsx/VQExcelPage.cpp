@@ -390,7 +390,7 @@ void VQExcelPage::joinRuledCells() {
 
 namespace {
 // The part of `whole` from text offset `from` to `to`, whose box runs from
-// x `left` to `right`: its own text, styles and seams.
+// x `left` to `right`: its own text, styles, seams and lines.
 VQExcelRunPtr pieceOf(const VQExcelRunText& whole, size_t from, size_t to, double left, double right) {
   auto piece = std::make_shared<VQExcelRunText>(whole);
   piece->text = whole.text.substr(from, to - from);
@@ -403,6 +403,9 @@ VQExcelRunPtr pieceOf(const VQExcelRunText& whole, size_t from, size_t to, doubl
   piece->seams.clear();
   for (const auto& s : whole.seams)
     if (s.end > from && s.at < to) piece->seams.push_back({s.end - from, s.at - from, s.leftEnd, s.rightStart});
+  piece->lineStarts.clear();
+  for (size_t at : whole.lineStarts)
+    if (at > from && at < to) piece->lineStarts.push_back(at - from);
   piece->ctmInfo.xLeft = left;
   piece->ctmInfo.xRight = right;
   piece->ctmInfo.frame.origin.x = left;
@@ -986,6 +989,7 @@ uint64_t renumbered(const std::vector<uint64_t>& kept, uint64_t old) {
 
 void VQExcelPage::creatSheet() {
   typesetRunTexts();
+  for (const auto& run : allRunTextArray) run->putInReadingOrder();
   const bool needMerge = manager_.isNeedMergeCells();
   const bool defaultWidth = manager_.isNeedDefaultColumnWidth();
   const auto items = getStringItemsFromRuns(allRunTextArray);
@@ -1151,6 +1155,7 @@ std::string csvField(const std::string& v) {
 
 std::optional<std::string> VQExcelPage::creatCSV() {
   typesetRunTexts();
+  for (const auto& run : allRunTextArray) run->putInReadingOrder();
   const auto items = getStringItemsFromRuns(allRunTextArray);
   uint64_t maxRow = 0;
   for (const auto& i : items) maxRow = std::max(maxRow, i->rowIndex);

@@ -5,6 +5,7 @@
 #include <limits>
 #include <unordered_set>
 
+#include "common/VQBidi.h"
 #include "platform/text/Utf8.h"
 
 namespace vq {
@@ -67,6 +68,10 @@ constexpr double kSameGapPoints = 0.1;
 constexpr double kSameGapShare = 0.02;
 // Type sizes this close (a share of the size) are one size, up to rounding.
 constexpr double kSameSizeShare = 0.02;
+// Words of two scripts on one base line are often set in sizes a point
+// apart (a word processor's complex-script or Asian size beside its Latin
+// one): this close, they are words of one line.
+constexpr double kScriptSizeShare = 0.15;
 
 // True when some text of `line` within `reach` of `base` runs across the
 // middle of [left, right], in type of size `size` where that is given. Only
@@ -194,11 +199,15 @@ VQExcelRuns VQExcelSortUtilities::FindRunTextsMergedInWidth(const VQExcelRuns& r
         break;
     }
     // A word in another colour or face is still a word of the line: the
-    // cell keeps its look in rich text. Type of another size is not.
+    // cell keeps its look in rich text. Type of another size is not, but for
+    // a word of another script set a little larger or smaller beside it.
     // The letter after a raised or lowered one of a logo (the X of TEX) is
     // set back under it like the raised letter itself.
     const bool afterOffLine = !onLine(*rightmost) && !word && gap > -mostSetBack;
-    if ((near || word || afterOffLine) && r->rPr.sz == lead->rPr.sz) take(r, gap);
+    const bool sameSize = r->rPr.sz == lead->rPr.sz ||
+                          ((near || word) && std::fabs(r->rPr.sz - lead->rPr.sz) <= kScriptSizeShare * lead->rPr.sz &&
+                           bidi::HasRightToLeft(r->text) != bidi::HasRightToLeft(rightmost->text));
+    if ((near || word || afterOffLine) && sameSize) take(r, gap);
     // Text of the line that is not taken and stands after the group (type
     // of another size, a wider gap) ends it: joining what lies beyond would
     // leap over that text and put the line out of order.
@@ -263,7 +272,11 @@ VQExcelRunPtr joinLines(const VQExcelRuns& runs, Between between) {
   auto& first = *runs.front();
   for (size_t i = 1; i < runs.size(); ++i) {
     const auto& r = *runs[i];
-    VQExcelSortUtilities::AppendStyled(first, r, between(first, r));
+    const std::string_view separator = between(first, r);
+    const size_t start = first.text.size() + separator.size();
+    VQExcelSortUtilities::AppendStyled(first, r, separator);
+    first.lineStarts.push_back(start);
+    for (size_t s : r.lineStarts) first.lineStarts.push_back(start + s);
     unionBox(first, r);
     first.lines += r.lines;
   }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "common/VQBidi.h"
 #include "office/XMLFileWriter.h"
 #include "xlsx/VQExcelManager.h"
 #include "xlsx/VQExcelSortUtilities.h"
@@ -50,6 +51,66 @@ std::vector<std::pair<std::string, VQExcelRunTextProperty>> VQExcelRunText::styl
   }
   if (from < text.size() || out.empty()) out.emplace_back(text.substr(from), *style);
   return out;
+}
+
+void VQExcelRunText::putInReadingOrder() {
+  if (!bidi::HasRightToLeft(text)) return;
+  // The styled pieces, cut again where a line starts.
+  struct Piece {
+    std::string_view text;
+    const VQExcelRunTextProperty* style;
+  };
+  std::vector<std::vector<Piece>> lines(1);
+  size_t from = 0, nextLine = 0;
+  const VQExcelRunTextProperty* style = &rPr;
+  auto take = [&](size_t to) {
+    while (from < to) {
+      while (nextLine < lineStarts.size() && lineStarts[nextLine] <= from) {
+        if (!lines.back().empty()) lines.emplace_back();
+        ++nextLine;
+      }
+      const size_t end = nextLine < lineStarts.size() ? std::min(to, lineStarts[nextLine]) : to;
+      lines.back().push_back({std::string_view(text).substr(from, end - from), style});
+      from = end;
+    }
+  };
+  for (const auto& r : restyles) {
+    take(std::min(r.at, text.size()));
+    style = &r.rPr;
+  }
+  take(text.size());
+
+  std::string read;
+  read.reserve(text.size());
+  std::vector<Restyle> readStyles;
+  std::vector<size_t> readLines;
+  const VQExcelRunTextProperty* last = &rPr;
+  auto append = [&](std::string_view t, const VQExcelRunTextProperty* s) {
+    if (t.empty()) return;
+    if (s != last && !s->looksLike(*last)) readStyles.push_back({read.size(), *s});
+    last = s;
+    read += t;
+  };
+  for (const auto& line : lines) {
+    if (!read.empty()) readLines.push_back(read.size());
+    std::vector<std::string_view> pieces;
+    for (const auto& p : line) pieces.push_back(p.text);
+    const std::vector<bidi::Segment> segments = bidi::ReadingOrder(pieces, bidi::LineDirection(pieces));
+    if (segments.empty())
+      for (const auto& p : line) append(p.text, p.style);
+    else
+      for (const auto& seg : segments) append(seg.text, line[seg.piece].style);
+  }
+  // The first piece read may not be in the run's own style.
+  if (!readStyles.empty() && readStyles.front().at == 0) {
+    rPr = readStyles.front().rPr;
+    readStyles.erase(readStyles.begin());
+  }
+  text = std::move(read);
+  restyles = std::move(readStyles);
+  lineStarts = std::move(readLines);
+  // The seams stood in the text as painted.
+  seams.clear();
 }
 
 std::vector<std::string> VQExcelStringItem::runTexts() const {

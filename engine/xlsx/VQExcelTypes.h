@@ -85,8 +85,15 @@ struct VQExcelRunText {
   // The x from the left to the right rule of the ruled cell the run stands
   // in: the run's column, wherever the text stands inside it.
   std::optional<std::pair<double, double>> ruledColumn;
+  // Where the further lines joined into the run start in `text` (byte
+  // offsets, rising).
+  std::vector<size_t> lineStarts;
 
   const VQExcelRunTextProperty& lastProperty() const { return restyles.empty() ? rPr : restyles.back().rPr; }
+  // Puts each line of the text, which stands left to right as painted, in
+  // the order it is read when it holds Hebrew or Arabic; the styles follow
+  // their characters.
+  void putInReadingOrder();
   // The text cut where its style changes, each piece with its style.
   std::vector<std::pair<std::string, VQExcelRunTextProperty>> styledPieces() const;
 

@@ -417,3 +417,37 @@ TEST(VQExcelWritersEndToEnd, AllInOneSheetStacksPages) {
 }
 
 }  // namespace
+
+namespace {
+
+// A cell's text stands as the page paints it; each of its lines that holds
+// Hebrew is put in reading order, the faces following their characters.
+TEST(VQExcelWriters, RightToLeftCellTextInReadingOrder) {
+  auto run = MakeRun("Hebrew: 2024 ינועברה חודה", 10, 10, 200);
+  vq::VQExcelRunTextProperty hebrew = run->rPr;
+  hebrew.rFont = "Noto Sans Hebrew";
+  run->restyles.push_back({std::string("Hebrew: 2024 ").size(), hebrew});
+  run->putInReadingOrder();
+  EXPECT_EQ(run->text, "Hebrew: הדוח הרבעוני 2024");
+  const auto pieces = run->styledPieces();
+  ASSERT_EQ(pieces.size(), 3u);
+  EXPECT_EQ(pieces[0].first, "Hebrew: ");
+  EXPECT_EQ(pieces[0].second.rFont, "Helvetica");
+  EXPECT_EQ(pieces[1].first, "הדוח הרבעוני");
+  EXPECT_EQ(pieces[1].second.rFont, "Noto Sans Hebrew");
+  EXPECT_EQ(pieces[2].first, " 2024");  // the blank painted in the Latin face
+  EXPECT_EQ(pieces[2].second.rFont, "Helvetica");
+
+  // Two lines joined into one cell: each is turned round on its own.
+  auto lines = MakeRun("ןאכ םולש\nםויה", 10, 10, 200);
+  lines->lineStarts = {std::string("ןאכ םולש\n").size()};
+  lines->putInReadingOrder();
+  EXPECT_EQ(lines->text, "שלום כאן\nהיום");
+  EXPECT_EQ(lines->lineStarts, (std::vector<size_t>{std::string("שלום כאן\n").size()}));
+
+  auto latin = MakeRun("plain text", 10, 10, 100);
+  latin->putInReadingOrder();
+  EXPECT_EQ(latin->text, "plain text");
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "docx/capture/VQDocxParagraph.h"
+#include "docx/capture/VQDocxReadingOrder.h"
 #include "docx/capture/VQDocxRunTab.h"
 #include "office/VQOpenXMLNameSpace.h"
 #include "office/docx/VQDocxEquality.h"
@@ -355,6 +356,9 @@ void VQDocxParagraph::writeWithXMLWriter(XMLFileWriter& writer) {
     }
   }
 
+  // Lines that hold Hebrew or Arabic are written in reading order.
+  if (VQDocxPutGroupsInReadingOrder(groups)) pPr.bidi = 1;
+
   const double columnMaxX = RectGetMaxX(columnFrame);
   if ((pPr.jc == 3 || pPr.jc == 4) && groups.size() <= 1) pPr.jc = 0;
   if (pPr.jc == 1 && groups.size() <= 1) {
@@ -392,6 +396,25 @@ void VQDocxParagraph::writeWithXMLWriter(XMLFileWriter& writer) {
   for (float* v : {&pPr.spacing.before, &pPr.spacing.after, &pPr.ind.left, &pPr.ind.right, &pPr.ind.firstLine})
     if (!std::isfinite(*v)) *v = 0;
   if (!std::isfinite(pPr.spacing.line)) pPr.spacing.line = 12;
+
+  // Word sets a paragraph that reads right to left from its right edge: its
+  // "left" alignment and indent are those of its right side. The sides are
+  // given as the page has them.
+  if (pPr.bidi) {
+    // Its lines start at the right: those of a paragraph of several lines
+    // are measured from the column's right edge, the first line's indent
+    // too, and their ragged ends left free.
+    if (groups.size() >= 2 && !lineArray.empty() && lineArray.front()) {
+      const double start = RectGetMaxX(columnFrame) - RectGetMaxX(contentFrame);
+      const double end = contentFrame.origin.x - columnFrame.origin.x;
+      const double first = RectGetMaxX(contentFrame) - RectGetMaxX(lineArray.front()->lineFrame);
+      pPr.ind.right = static_cast<float>(std::floor(std::max(0.0, start)));
+      pPr.ind.left = static_cast<float>(std::floor(std::max(0.0, end)));
+      pPr.ind.firstLine = static_cast<float>(std::floor(std::max(0.0, first)));
+    }
+    std::swap(pPr.ind.left, pPr.ind.right);
+    if (pPr.jc == 0 || pPr.jc == 1) pPr.jc = 1 - pPr.jc;
+  }
 
   // The stops are those of the groups as written: wrapped lines have none.
   const std::vector<VQDocx_Tab> stops = tabStops(groups, columnFrame.origin.x);

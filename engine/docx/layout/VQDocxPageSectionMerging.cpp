@@ -9,6 +9,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "common/VQBidi.h"
 #include "common/VQConverterUtilities.h"
 #include "docx/capture/VQDocxMeasures.h"
 #include "docx/layout/VQDocxPageSection.h"
@@ -334,17 +335,20 @@ ParagraphArray VQDocxPageSection::findMergeParagraphsIn(std::span<const Paragrap
   if (!first) return run;
   const LinePtr firstLine = first->firstRunTextLine();
   if (!firstLine) return run;
+  // How lines start and end is read in the order they are read: a line of
+  // Hebrew or Arabic stands on the page with its end on the left.
+  const std::string firstText = bidi::ReadingOrderText(firstLine->lineText);
   {
-    const std::u32string t = text::utf8ToCodePoints(firstLine->lineText);
-    if (t.size() <= 1 || contains(firstLine->lineText, "....") || contains(firstLine->lineText, "····") ||
-        endsWithColon(t) || hasWideGap(*firstLine))
+    const std::u32string t = text::utf8ToCodePoints(firstText);
+    if (t.size() <= 1 || contains(firstText, "....") || contains(firstText, "····") || endsWithColon(t) ||
+        hasWideGap(*firstLine))
       return run;
   }
 
   // A list item's lines go on at its label or at the text after it, never
   // left of the label: a line further left is the paragraph after the list.
-  const bool firstIsListItem = startsWithListLabel(text::utf8ToCodePoints(firstLine->lineText)) ||
-                               containsAny(text::utf8ToCodePoints(firstLine->lineText), kBullets);
+  const bool firstIsListItem = startsWithListLabel(text::utf8ToCodePoints(firstText)) ||
+                               containsAny(text::utf8ToCodePoints(firstText), kBullets);
   int a = first->pProperty.jc;
   double distance = 0;
   for (size_t i = 1; i < paragraphs.size(); ++i) {
@@ -354,7 +358,7 @@ ParagraphArray VQDocxPageSection::findMergeParagraphsIn(std::span<const Paragrap
     const LinePtr li = pi->firstRunTextLine();
     const LinePtr lp = pp->firstRunTextLine();
     if (!li || !lp) break;
-    const std::string& raw = li->lineText;
+    const std::string raw = bidi::ReadingOrderText(li->lineText);
     const std::u32string t = text::utf8ToCodePoints(raw);
     if (t.size() <= 1) break;
     // List marks and bullets.

@@ -104,6 +104,7 @@ struct VQDocx_RPr {
   int misc = 0;
   int scrpit = 0;
   VQFlag noProof = 0;
+  VQFlag rtl = 0;  // the run's text reads right to left (Hebrew, Arabic)
 };
 
 struct VQDocx_Spacing {
@@ -141,6 +142,7 @@ struct VQDocx_PPr {
   VQDocx_NumPr numPr;
   VQDocx_Tab tabs;
   int tabs_enable = 0;
+  VQFlag bidi = 0;  // the paragraph reads right to left
 };
 
 struct VQDocx_PgSz {

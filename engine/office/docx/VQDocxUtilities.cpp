@@ -349,7 +349,11 @@ void VQDocxUtilities::WriteRProperty(const VQDocx_RPr& rPr, XMLFileWriter& write
     w.leaf("b", {});
     w.leaf("bCs", {});
   }
-  if (face.italic) w.leaf("i", {});
+  if (face.italic) {
+    w.leaf("i", {});
+    // Right-to-left text is set in its complex-script properties.
+    if (rPr.rtl) w.leaf("iCs", {});
+  }
   if (rPr.strikethrough != 0) w.leaf("strike", {{"val", "true"}});
   w.leaf("noProof", {});
 
@@ -379,6 +383,7 @@ void VQDocxUtilities::WriteRProperty(const VQDocx_RPr& rPr, XMLFileWriter& write
     w.leaf("shd", {{"fill", HexColor(rPr.backgroundcolor)}, {"color", "auto"}, {"val", "clear"}});
   }
   if (rPr.scrpit != 0) w.leaf("vertAlign", {{"val", _scriptValue(rPr.scrpit)}});
+  if (rPr.rtl) w.leaf("rtl", {});
 
   const std::string_view lang = VQDocxText(rPr.lang);
   if (!lang.empty()) w.leaf("lang", {{"val", lang}, {"eastAsia", lang}, {"bidi", lang}});
@@ -389,7 +394,8 @@ void VQDocxUtilities::WritePProperty(const VQDocx_PPr& pPr, const VQDocx_RPr& rP
                                      const VQDocx_Tabs& tabs, XMLFileWriter& writer) {
   W w{writer};
   w.start("pPr");
-  // Schema order: numbering, tabs, spacing, indents, alignment, outline level.
+  // Schema order: numbering, tabs, direction, spacing, indents, alignment,
+  // outline level.
   if (pPr.numPr.numId > 0) {
     w.start("numPr");
     w.leaf("ilvl", {{"val", fmt::format("{}", pPr.numPr.ilvl)}});
@@ -403,6 +409,7 @@ void VQDocxUtilities::WritePProperty(const VQDocx_PPr& pPr, const VQDocx_RPr& rP
     }
     w.end();
   }
+  if (pPr.bidi) w.leaf("bidi", {});
 
   w.start("spacing");
   w.attr("before", pPr.spacing.before < 0 ? std::string("0") : twips(pPr.spacing.before));

@@ -23,6 +23,9 @@ constexpr double kMostAcrossLineEm = 0.5;
 // A glyph that starts more than an em back from where the text before it
 // ended begins another line, or draws over text already there.
 constexpr double kMostSetBackEm = 1.0;
+// A blank drawn further back than this over the word before it stands
+// elsewhere on the line.
+constexpr double kBlankSetBackEm = 0.1;
 // Lines turned apart by more than a few degrees are not one line.
 constexpr double kSameDirectionCosine = 0.995;
 
@@ -122,12 +125,33 @@ VQPDFPageCapture::Glyph VQPDFPageCapture::textGlyph(const std::string& text, con
   if (sameLine) g.lineGapBefore_ = gap;
   if (g.blank_) {
     // A blank keeps the end of the word before it: the next glyph is
-    // measured from there, and the blank alone already parts them.
-    if (sameLine) trail_->blankSince = true;
-    else trail_.reset();
+    // measured from there, and the blank alone already parts them, when it
+    // stands after that word (one drawn back before it, as right-to-left
+    // text is drawn from its right end, parts other glyphs).
+    if (sameLine) {
+      if (gap > -kBlankSetBackEm * std::max(font.fontSize, trail_->font.fontSize) &&
+          (!trail_->blankSince || gap < trail_->blankAt)) {
+        trail_->blankSince = true;
+        trail_->blankAt = gap;
+      }
+    } else {
+      trail_.reset();
+    }
     return g;
   }
-  g.wordGapBefore_ = sameLine && (trail_->blankSince || VQPDFIsWordGap(gap, between));
+  // A jump wider than the words of a phrase are set apart (to another
+  // column, or to the far end of a right-to-left stretch drawn from its
+  // right) says nothing of the glyphs that will stand beside this one.
+  if (sameLine) {
+    const VQPDFGapKind kind = VQPDFClassifyGap(gap, between);
+    // The blank parts them when it stands before the glyph, or right after
+    // the word before when the glyph is set back over it (a blank taken
+    // back to nothing).
+    const bool blankBefore =
+        trail_->blankSince &&
+        trail_->blankAt < std::max(gap, 0.0) + kBlankSetBackEm * std::max(font.fontSize, trail_->font.fontSize);
+    g.wordGapBefore_ = kind != VQPDFGapKind::Wide && (blankBefore || kind == VQPDFGapKind::Word);
+  }
   trail_ = LineTrail{Point{after.tx, after.ty}, direction, font, false};
   return g;
 }

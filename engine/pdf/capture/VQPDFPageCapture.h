@@ -124,7 +124,8 @@ class VQPDFPageCapture {
     bool isBlank() const { return blank_; }
     // A word gap parts the glyph from the glyph before it on its line: a
     // blank glyph drawn between them (even one narrowed to nothing), or a
-    // gap the word-gap rule reads as one. Known for textGlyph only.
+    // gap the word-gap rule reads as a word gap (not a wider jump). Known
+    // for textGlyph only.
     bool wordGapBefore() const { return wordGapBefore_; }
     // How far the glyph starts past where the glyph before it on its line
     // ended (the last glyph other than a blank), measured along the line's
@@ -178,6 +179,7 @@ class VQPDFPageCapture {
     Point direction;  // unit vector along the base line
     VQPDFWordGapFont font;
     bool blankSince = false;
+    double blankAt = 0;  // where the first such blank starts, past `end` along the line
   };
 
   VQPDFPageCaptureSettings settings_;

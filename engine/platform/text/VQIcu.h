@@ -9,6 +9,7 @@
 // The names are ICU's own; its headers give them their version suffix
 // (u_charType_72), in the table as in the library. A missing ICU throws
 // std::runtime_error naming it, which fails the page or file that needed it.
+#include <unicode/ubidi.h>
 #include <unicode/ubrk.h>
 #include <unicode/uchar.h>
 #include <unicode/ucnv.h>
@@ -25,6 +26,7 @@
 // clang-format off
 #define VQ_ICU_FUNCTIONS(F) \
   F(u_charType) F(u_hasBinaryProperty) F(u_isalnum) F(u_isalpha) F(u_islower) F(u_isUWhiteSpace) \
+  F(u_charDirection) F(u_charMirror) F(u_getIntPropertyValue) F(ubidi_reorderVisual) \
   F(u_tolower) F(u_strFromUTF8WithSub) F(u_strToUTF8WithSub) F(u_strToUpper) F(uscript_getScript) \
   F(ubrk_open) F(ubrk_close) F(ubrk_setText) F(ubrk_first) F(ubrk_next) F(ubrk_getRuleStatus) \
   F(ucnv_open) F(ucnv_close) F(ucnv_setToUCallBack) F(ucnv_toUChars) F(UCNV_TO_U_CALLBACK_STOP) \

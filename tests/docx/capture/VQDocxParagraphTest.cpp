@@ -51,12 +51,13 @@ std::vector<std::string> GroupTexts(const VQDocxParagraph::RunGroup& group) {
 
 // Schema order of the children of w:pPr and w:rPr that the writers use.
 const std::vector<std::string_view> kPPrOrder = {
-    "pStyle",  "keepNext", "keepLines", "pageBreakBefore", "framePr", "widowControl", "numPr", "pBdr", "shd", "tabs",
-    "spacing", "ind",      "jc",        "outlineLvl",      "rPr",     "sectPr"};
-const std::vector<std::string_view> kRPrOrder = {"rStyle", "rFonts",    "b",      "bCs",     "i",         "iCs",
-                                                 "caps",   "smallCaps", "strike", "dstrike", "noProof",   "vanish",
-                                                 "color",  "spacing",   "w",      "kern",    "position",  "sz",
-                                                 "szCs",   "highlight", "u",      "shd",     "vertAlign", "lang"};
+    "pStyle", "keepNext", "keepLines", "pageBreakBefore", "framePr", "widowControl", "numPr",      "pBdr",
+    "shd",    "tabs",     "bidi",      "spacing",         "ind",     "jc",           "outlineLvl", "rPr",
+    "sectPr"};
+const std::vector<std::string_view> kRPrOrder = {
+    "rStyle",  "rFonts",    "b",      "bCs",   "i",         "iCs", "caps", "smallCaps", "strike",
+    "dstrike", "noProof",   "vanish", "color", "spacing",   "w",   "kern", "position",  "sz",
+    "szCs",    "highlight", "u",      "shd",   "vertAlign", "rtl", "lang"};
 
 void ExpectSchemaOrder(const pugi::xml_node& node, const std::vector<std::string_view>& order) {
   size_t at = 0;
@@ -597,3 +598,43 @@ TEST(VQDocxParagraph, NarrowWordGapsCondenseTheWordBeforeTheBlank) {
     EXPECT_NEAR(blank->outsideSpacing, c.blank, 1e-9);
   }
 }
+
+namespace {
+
+// Lines of Hebrew stand on the page with their first word on the right:
+// they are written in reading order, their runs marked right to left, and a
+// paragraph that reads right to left is marked so, its alignment and indents
+// given from its right edge as Word sets such a paragraph.
+TEST(VQDocxParagraph, RightToLeftLinesAreWrittenInReadingOrder) {
+  const Rect column = RectMake(20, 0, 300, 400);
+  const VQDocx_SectPr hidden = VQDocxUtilities::defaultSectPropertyHiden();
+  {
+    // Right-aligned as painted: its right edge 44 points in from the column's.
+    VQDocxParagraph p({Line({TextRun("ןאכ", 203, 30), TextRun("םולש", 236, 40)})}, 0, 14, 0, column, 1, hidden);
+    const Written w(p);
+    EXPECT_EQ(w.text(), "שלום כאן");
+    EXPECT_TRUE(w.pPr().child("w:bidi"));
+    EXPECT_EQ(w.jc(), "left");
+    EXPECT_EQ(w.pPr().child("w:ind").attribute("w:left").as_int(), 43 * 20);
+    for (const auto& r : w.p.children("w:r"))
+      EXPECT_TRUE(r.child("w:rPr").child("w:rtl")) << r.child("w:t").text().as_string();
+  }
+  {
+    // A line read left to right with a Hebrew stretch and a number after it.
+    VQDocxParagraph p({Line({TextRun("Hebrew:", 30, 40), TextRun("2024", 74, 24), TextRun("ינועברה", 102, 40),
+                             TextRun("חודה", 146, 26)})},
+                      0, 14, 0, column, 0, hidden);
+    const Written w(p);
+    EXPECT_EQ(w.text(), "Hebrew: הדוח הרבעוני 2024");
+    EXPECT_FALSE(w.pPr().child("w:bidi"));
+    EXPECT_EQ(w.jc(), "left");
+    for (const auto& r : w.p.children("w:r")) {
+      const std::string t = r.child("w:t").text().as_string();
+      if (t.find_first_not_of(' ') == std::string::npos) continue;
+      const bool hebrew = t.find("\xD7") != std::string::npos;
+      EXPECT_EQ(static_cast<bool>(r.child("w:rPr").child("w:rtl")), hebrew) << t;
+    }
+  }
+}
+
+}  // namespace

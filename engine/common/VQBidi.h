@@ -1,0 +1,63 @@
+#pragma once
+// Text that a page shows right to left (Hebrew, Arabic) stands there in the
+// order it is painted: the letters of each word, and the words of a line,
+// from left to right. Readers, searches and word processors want it in the
+// order it is read. These helpers put the pieces of one line, given as they
+// stand from left to right, into reading order: the stretches of a line that
+// read right to left are found on the line as painted (the levels of the
+// Unicode bidirectional algorithm, worked out backwards) and turned round by
+// the algorithm's reordering, so that numbers and left-to-right words inside
+// them keep their own order and the characters of a glyph stay together.
+//
+// A line that holds no right-to-left letter reads as painted: asking costs a
+// scan of its bytes, and no more.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vq::bidi {
+
+enum class Direction : uint8_t { LeftToRight, RightToLeft };
+
+// True when the text holds a character of a script written right to left
+// (Hebrew, Arabic, Syriac, Thaana, N'Ko and their kin), read on its UTF-8
+// bytes alone.
+bool HasRightToLeft(std::string_view utf8);
+
+// The characters of one glyph as the glyph paints them: a glyph that shows
+// several characters of a right-to-left script (a ligature of lam and alef)
+// shows them right to left, so its text is turned round, each base character
+// keeping its combining marks after it. Any other text is left as it is.
+// With every glyph's text so, a line of glyphs is a line of characters in
+// paint order, which ReadingOrder turns round as a whole.
+void GlyphTextInPaintOrder(std::string& text);
+
+// The direction a line is read in, from its pieces as painted: that of its
+// left-most letter (a line read left to right starts with its left-most
+// letter, and a line whose left-most letter is Hebrew or Arabic is read
+// from the right); left to right for a line without letters.
+Direction LineDirection(std::span<const std::string_view> pieces);
+
+// A stretch of one piece's text in reading order.
+struct Segment {
+  size_t piece = 0;          // the piece it comes from
+  std::string text;          // its characters in reading order
+  bool rightToLeft = false;  // it is read right to left (its characters were turned round)
+  friend bool operator==(const Segment&, const Segment&) = default;
+};
+
+// The pieces of a line, given left to right as painted, in reading order;
+// `base` is the direction of the line (of its paragraph, for a line of a
+// longer one). Empty when no piece holds right-to-left text: the line reads
+// as painted. Blanks at either end of a line read right to left stay at its
+// end, where they part it from the next line.
+std::vector<Segment> ReadingOrder(std::span<const std::string_view> pieces, Direction base);
+
+// One line of text as painted, in reading order: the text itself when it
+// holds no right-to-left text. `base` defaults to the line's own direction.
+std::string ReadingOrderText(std::string_view line, std::optional<Direction> base = std::nullopt);
+
+}  // namespace vq::bidi

@@ -1,0 +1,85 @@
+#include "docx/capture/VQDocxReadingOrder.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/VQBidi.h"
+#include "docx/capture/VQDocxRunTab.h"
+#include "docx/capture/VQDocxRunText.h"
+#include "platform/text/Utf8.h"
+
+namespace vq {
+namespace {
+
+// What a run that shows no text stands for among the words: a tab parts
+// them, a picture stands between them as an object.
+constexpr std::string_view kTabPiece = "\t";
+constexpr std::string_view kObjectPiece = "\xEF\xBF\xBC";  // U+FFFC
+
+std::vector<std::string_view> piecesOf(const VQDocxParagraph::RunGroup& group) {
+  std::vector<std::string_view> pieces;
+  pieces.reserve(group.size());
+  for (const auto& run : group) {
+    if (const auto* text = dynamic_cast<const VQDocxRunText*>(run.get())) pieces.push_back(text->runText());
+    else if (dynamic_cast<const VQDocxRunTab*>(run.get())) pieces.push_back(kTabPiece);
+    else pieces.push_back(kObjectPiece);
+  }
+  return pieces;
+}
+
+bool holdsRightToLeft(const VQDocxParagraph::RunGroup& group) {
+  return std::any_of(group.begin(), group.end(), [](const auto& run) {
+    const auto* text = dynamic_cast<const VQDocxRunText*>(run.get());
+    return text && bidi::HasRightToLeft(text->runText());
+  });
+}
+
+}  // namespace
+
+bool VQDocxPutGroupsInReadingOrder(std::vector<VQDocxParagraph::RunGroup>& groups) {
+  if (std::none_of(groups.begin(), groups.end(), holdsRightToLeft)) return false;
+  // The paragraph's direction is that of most of its lines (of the first,
+  // where as many read either way): a line of a Hebrew paragraph may begin,
+  // on its left, with a Latin name.
+  long leaning = 0;
+  std::optional<bidi::Direction> first;
+  for (const auto& group : groups) {
+    const std::vector<std::string_view> pieces = piecesOf(group);
+    const bidi::Direction d = bidi::LineDirection(pieces);
+    if (!first) first = d;
+    leaning += d == bidi::Direction::RightToLeft ? 1 : -1;
+  }
+  const bidi::Direction base = leaning > 0 || (leaning == 0 && first == bidi::Direction::RightToLeft)
+                                   ? bidi::Direction::RightToLeft
+                                   : bidi::Direction::LeftToRight;
+
+  for (auto& group : groups) {
+    const std::vector<std::string_view> pieces = piecesOf(group);
+    const std::vector<bidi::Segment> segments = bidi::ReadingOrder(pieces, base);
+    if (segments.empty()) continue;
+    VQDocxParagraph::RunGroup read;
+    read.reserve(segments.size());
+    for (const bidi::Segment& s : segments) {
+      const auto& run = group[s.piece];
+      const auto* text = dynamic_cast<const VQDocxRunText*>(run.get());
+      if (!text) {
+        read.push_back(run);
+        continue;
+      }
+      auto part = text->clone();
+      // The spacing that keeps the line's width goes with the characters.
+      const size_t all = text::utf8CharacterCount(text->runText());
+      const size_t mine = text::utf8CharacterCount(s.text);
+      if (all > 0 && mine < all) part->outsideSpacing = text->outsideSpacing * static_cast<double>(mine) / all;
+      part->setRunText(s.text);
+      part->rProperty.rtl = s.rightToLeft ? 1 : 0;
+      read.push_back(std::move(part));
+    }
+    group = std::move(read);
+  }
+  return base == bidi::Direction::RightToLeft;
+}
+
+}  // namespace vq

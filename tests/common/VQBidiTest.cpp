@@ -1,0 +1,78 @@
+#include "common/VQBidi.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using namespace vq::bidi;
+
+// Lines as a page paints them, left to right, and as they are read.
+TEST(VQBidi, LinesPaintedRightToLeftReadInOrder) {
+  struct Case {
+    const char* name;
+    std::string painted, read;
+  } cases[] = {
+      {"Hebrew in a line read left to right, a number after it", "Hebrew: 2024 ינועברה חודה",
+       "Hebrew: הדוח הרבעוני 2024"},
+      {"a Hebrew line", "ןאכ םולש", "שלום כאן"},
+      {"a Latin name and a number inside a Hebrew line", ".ףלא Harbor Works 350 תרבח רובע",
+       "עבור חברת Harbor Works 350 אלף."},
+      {"brackets mapped to the characters they stand for", "زهاج )2024( يونسلا ريرقتلا", "التقرير السنوي (2024) جاهز"},
+      {"brackets mapped to the glyphs they are painted with", "زهاج (2024) يونسلا ريرقتلا",
+       "التقرير السنوي (2024) جاهز"},
+      {"a number with its separators", "םילקש 3,500.75 םולשת", "תשלום 3,500.75 שקלים"},
+      {"Arabic-Indic digits", "٢٠٢٤ ماع", "عام ٢٠٢٤"},
+      {"a Hebrew word in a line read left to right", "The word םולש means peace", "The word שלום means peace"},
+      {"pointed Hebrew: each mark stays after its letter", "םוֹלשָ", "שָלוֹם"},
+      {"a blank at the end of a Hebrew line stays at its end", "ןאכ םולש ", "שלום כאן "},
+      {"a line without right-to-left text", "plain (text) 2024", "plain (text) 2024"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReadingOrderText(c.painted), c.read) << c.name;
+}
+
+// A glyph that paints several right-to-left characters (a ligature) holds
+// them in paint order, so that the line turned round reads them in order.
+TEST(VQBidi, GlyphsOfSeveralCharacters) {
+  struct Case {
+    std::string glyph, painted;
+  } cases[] = {{"لا", "ال"}, {"لى", "ىل"}, {"fi", "fi"}, {"שָ", "שָ"}, {"ab", "ab"}, {"", ""}};
+  for (const auto& c : cases) {
+    std::string text = c.glyph;
+    GlyphTextInPaintOrder(text);
+    EXPECT_EQ(text, c.painted) << c.glyph;
+  }
+  // على painted as a lam-alef-maksura ligature left of its ain.
+  std::string ligature = "لى";
+  GlyphTextInPaintOrder(ligature);
+  const std::string_view pieces[] = {ligature, "ع"};
+  std::string read;
+  for (const auto& s : ReadingOrder(pieces, Direction::RightToLeft)) read += s.text;
+  EXPECT_EQ(read, "على");
+}
+
+// The pieces of a line (runs of their own faces) come back in reading
+// order, each stretch with the piece it came from.
+TEST(VQBidi, PiecesInReadingOrder) {
+  const std::string_view pieces[] = {"Hebrew: ", "2024 ", "ינועברה ", "חודה"};
+  EXPECT_EQ(LineDirection(pieces), Direction::LeftToRight);
+  const std::vector<Segment> expected = {
+      {0, "Hebrew: ", false}, {3, "הדוח", true}, {2, " הרבעוני", true}, {1, " ", true}, {1, "2024", false}};
+  EXPECT_EQ(ReadingOrder(pieces, Direction::LeftToRight), expected);
+
+  const std::string_view hebrew[] = {".", "ףלא ", "350 ", "תרבח"};
+  EXPECT_EQ(LineDirection(hebrew), Direction::RightToLeft);
+  const std::string_view latin[] = {"a line", " of text"};
+  EXPECT_TRUE(ReadingOrder(latin, Direction::LeftToRight).empty());
+  const std::string_view none[] = {" ", "123"};
+  EXPECT_EQ(LineDirection(none), Direction::LeftToRight);
+
+  EXPECT_TRUE(HasRightToLeft("abc ש"));
+  EXPECT_TRUE(HasRightToLeft("\xEF\xBB\xBB"));  // an Arabic presentation form
+  EXPECT_FALSE(HasRightToLeft("Ελληνικά Кириллица 中文 é"));
+}
+
+}  // namespace
