@@ -30,7 +30,9 @@ void VQFlowTextPDFExporter::convertPDFBegin(const std::string& destPath, const s
   settings.annotations = moreOptions.isParserAnnots != 0;
   // Text output takes no pixels: the interpreter decodes no image.
   settings.decodeImages = false;
-  settings.fontCache = std::make_shared<VQPDFFontCache>();
+  // Fonts are kept from page to page while pages use them (see
+  // VQPDFFontCache::startPage), not for the whole document.
+  fontCaches_ = std::make_unique<VQPDFThreadFontCaches>();
   settings.cancel = &isShouldCancel;
   pageParser_ =
       std::make_unique<VQFlowTextPDFPageParser>(*papyrant_, std::move(settings), stylesFromRendering(), isShouldCancel);
@@ -38,18 +40,20 @@ void VQFlowTextPDFExporter::convertPDFBegin(const std::string& destPath, const s
 
 bool VQFlowTextPDFExporter::convertPDFPage(const std::optional<pdf::Page>& page, int64_t, int64_t) {
   if (!page || !pageParser_) return false;
-  pageParser_->convertPDFPage(*page);
+  pageParser_->convertPDFPage(*page, fontCaches_ ? fontCaches_->forPage(*page) : nullptr);
   return true;
 }
 
 void VQFlowTextPDFExporter::convertPDFEnd(const std::shared_ptr<const pdf::Document>&) {
   pageParser_.reset();
+  fontCaches_.reset();
   if (!papyrant_) throw std::runtime_error("The conversion has no document");
   if (!papyrant_->packetZipFileIfNeed()) throw std::runtime_error(papyrant_->failureReason());
 }
 
 void VQFlowTextPDFExporter::convertPDFClean() {
   pageParser_.reset();
+  fontCaches_.reset();
   if (papyrant_) papyrant_->convertPDFClean();
 }
 

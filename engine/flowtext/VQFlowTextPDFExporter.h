@@ -10,6 +10,7 @@
 #include "exporter/VQPDFExporter.h"
 #include "flowtext/VQFlowTextDocument.h"
 #include "flowtext/VQFlowTextPDFPageParser.h"
+#include "pdf/VQPDFFontCache.h"
 
 namespace vq {
 
@@ -40,6 +41,7 @@ class VQFlowTextPDFExporter : public VQPDFExporter {
   // document being converted, dropped by convertPDFEnd / convertPDFClean
   // (object numbers mean nothing across documents).
   std::unique_ptr<VQFlowTextPDFPageParser> pageParser_;
+  std::unique_ptr<VQPDFThreadFontCaches> fontCaches_;
 };
 
 class VQHTMLPDFExporter : public VQFlowTextPDFExporter {};

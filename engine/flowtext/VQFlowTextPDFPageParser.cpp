@@ -24,7 +24,8 @@ VQFlowTextPDFPageParser::VQFlowTextPDFPageParser(flowtext::VQFlowTextDocument& d
       measuresBlankWidths_(document.measuresBlankWidths()),
       isShouldCancel_(isShouldCancel) {}
 
-void VQFlowTextPDFPageParser::convertPDFPage(const pdf::Page& page) {
+void VQFlowTextPDFPageParser::convertPDFPage(const pdf::Page& page, std::shared_ptr<VQPDFFontCache> fontCache) {
+  if (fontCache) capture_.setFontCache(std::move(fontCache));
   capture_.beginPage(page);
   const Size size = capture_.pageSetup().cropBox.size;
   document_.writeDocumentBegin(size.width, size.height);

@@ -29,7 +29,9 @@ class VQFlowTextPDFPageParser : public VQPDFConentParserDelegate {
                           bool stylesFromRendering, const std::atomic<bool>& isShouldCancel);
 
   // Captures the page into the document's current page and writes it.
-  void convertPDFPage(const pdf::Page& page);
+  // `fontCache`, when given, holds the fonts this thread built for earlier
+  // pages, and is the one the page keeps its own in.
+  void convertPDFPage(const pdf::Page& page, std::shared_ptr<VQPDFFontCache> fontCache = nullptr);
 
   void didScanTextTextOffset(VQPDFConentParser* parser, const std::string& text, const Size& offset) override;
 

@@ -1,6 +1,24 @@
 #include "pdf/VQPDFFontCache.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "fonts/VQPDFFontDescriptor.h"
+#include "platform/text/FontFace.h"
+
 namespace vq {
+
+namespace {
+
+// What a font keeps in memory, about: its embedded face, and its own tables.
+size_t weightOf(const VQPDFFont* font) {
+  constexpr size_t kFontBytes = 4 * 1024;
+  if (!font) return 0;
+  const auto& descriptor = font->fontDescriptor;
+  return kFontBytes + (descriptor && descriptor->embFont ? descriptor->embFont->memoryWeight() : 0);
+}
+
+}  // namespace
 
 std::shared_ptr<VQPDFFont> VQPDFSharedFonts::find(const VQPDFFontKey& key) {
   std::lock_guard lock(mutex_);
@@ -40,8 +58,13 @@ std::shared_ptr<VQPDFFontCollection> VQPDFFontCache::collectionForDictionary(con
           font = VQPDFFont::NewFontWithDictionary(dict, key);
           if (shared_ && font && !font->holdsDocumentObjects()) font = shared_->offer(cacheKey, font);
         }
-        if (fonts_.size() >= kMostFonts) fonts_.clear();
-        fonts_.emplace(cacheKey, Entry{font, page_});  // a failed font is remembered too
+        if (fonts_.size() >= kMostFonts) {
+          fonts_.clear();
+          weight_ = 0;
+        }
+        const size_t weight = weightOf(font.get());
+        fonts_.emplace(cacheKey, Entry{font, page_, weight});  // a failed font is remembered too
+        weight_ += weight;
       }
     } else {
       font = VQPDFFont::NewFontWithDictionary(dict, key);
@@ -51,14 +74,30 @@ std::shared_ptr<VQPDFFontCollection> VQPDFFontCache::collectionForDictionary(con
   return collection;
 }
 
-void VQPDFFontCache::startPage() {
+void VQPDFFontCache::startPage(size_t budget) {
   ++page_;
-  std::erase_if(fonts_, [&](const auto& entry) { return entry.second.lastPage + kPagesKept < page_; });
+  if (weight_ <= budget) return;
+  std::vector<std::map<VQPDFFontKey, Entry>::iterator> unused;
+  for (auto it = fonts_.begin(); it != fonts_.end(); ++it)
+    if (it->second.lastPage + kPagesKept < page_) unused.push_back(it);
+  std::stable_sort(unused.begin(), unused.end(),
+                   [](const auto& a, const auto& b) { return a->second.lastPage < b->second.lastPage; });
+  for (auto it : unused) {
+    if (weight_ <= budget) break;
+    weight_ -= it->second.weight;
+    fonts_.erase(it);
+  }
 }
 
 void VQPDFFontCache::dropDocumentFonts() {
-  std::erase_if(fonts_,
-                [](const auto& entry) { return entry.second.font && entry.second.font->holdsDocumentObjects(); });
+  for (auto it = fonts_.begin(); it != fonts_.end();) {
+    if (it->second.font && it->second.font->holdsDocumentObjects()) {
+      weight_ -= it->second.weight;
+      it = fonts_.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 std::shared_ptr<VQPDFFontCache> VQPDFThreadFontCaches::forPage(const pdf::Page& page) {
@@ -73,7 +112,8 @@ std::shared_ptr<VQPDFFontCache> VQPDFThreadFontCaches::forPage(const pdf::Page& 
     entry.fileInstance = instance;
     entry.cache->dropDocumentFonts();
   }
-  entry.cache->startPage();
+  // The threads of a conversion share the budget, as they share the fonts.
+  entry.cache->startPage(fontBytesKept_ / std::max<size_t>(caches_.size(), 1));
   return entry.cache;
 }
 

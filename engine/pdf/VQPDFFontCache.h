@@ -50,13 +50,16 @@ class VQPDFFontCache {
   std::shared_ptr<VQPDFFontCollection> collectionForDictionary(const pdf::Object& fontDictionary);
   size_t size() const { return fonts_.size(); }
 
-  // Starts the next page of a cache shared between pages: the fonts none of
-  // the last kPagesKept pages used are dropped. What nearby pages share
-  // (most of a document's fonts) is built once, and a long document whose
-  // pages bring fonts of their own (each holding its font program) does not
-  // gather them all.
+  // Starts the next page of a cache shared between pages. Once the fonts
+  // kept weigh more than `budget` (their font programs, mostly), those none
+  // of the last kPagesKept pages used are dropped, the longest unused first,
+  // until they weigh less: what nearby pages share (most of a document's
+  // fonts) is built once, a document whose fonts all fit is never read for
+  // them twice, and a long one whose pages bring fonts of their own (each
+  // holding its font program) does not gather them all.
   static constexpr uint64_t kPagesKept = 8;
-  void startPage();
+  static constexpr size_t kFontBytesKept = size_t{16} << 20;
+  void startPage(size_t budget = kFontBytesKept);
 
   // Fonts missing here are looked up there first, and the ones this cache
   // builds that any thread may use are offered to it.
@@ -69,8 +72,10 @@ class VQPDFFontCache {
   struct Entry {
     std::shared_ptr<VQPDFFont> font;
     uint64_t lastPage = 0;
+    size_t weight = 0;
   };
   std::map<VQPDFFontKey, Entry> fonts_;
+  size_t weight_ = 0;  // of the fonts in `fonts_`
   uint64_t page_ = 0;
   std::shared_ptr<VQPDFSharedFonts> shared_;
 };
@@ -84,6 +89,9 @@ class VQPDFFontCache {
 // it read are let go.
 class VQPDFThreadFontCaches {
  public:
+  // The threads' caches share `fontBytesKept` (see VQPDFFontCache::startPage).
+  explicit VQPDFThreadFontCaches(size_t fontBytesKept = VQPDFFontCache::kFontBytesKept)
+      : fontBytesKept_(fontBytesKept) {}
   std::shared_ptr<VQPDFFontCache> forPage(const pdf::Page& page);
 
  private:
@@ -94,6 +102,7 @@ class VQPDFThreadFontCaches {
   std::mutex mutex_;
   std::map<std::thread::id, Entry> caches_;
   std::shared_ptr<VQPDFSharedFonts> shared_ = std::make_shared<VQPDFSharedFonts>();
+  size_t fontBytesKept_;
 };
 
 }  // namespace vq

@@ -62,6 +62,11 @@ class VQPDFPageCapture {
 
   const VQPDFPageCaptureSettings& settings() const { return settings_; }
   void setCancelFlag(const std::atomic<bool>* flag) { settings_.cancel = flag; }
+  // The font cache of the pages from now on, used from the calling thread.
+  void setFontCache(std::shared_ptr<VQPDFFontCache> cache) {
+    settings_.fontCache = std::move(cache);
+    fontCacheThread_.reset();
+  }
 
   // Begins a page: its set-up and a fresh render-state stack. `extraAngle`
   // is taken off the page's /Rotate, for a page captured again turned.

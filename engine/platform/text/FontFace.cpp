@@ -140,6 +140,13 @@ struct FontFace::Impl {
 };
 
 FontFace::FontFace(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+size_t FontFace::memoryWeight() const {
+  // A FreeType library and face take some kilobytes besides the font
+  // program.
+  constexpr size_t kFreeTypeBytes = 8 * 1024;
+  return impl_->data.size() + kFreeTypeBytes;
+}
 FontFace::~FontFace() = default;
 
 template <class Open>

@@ -37,6 +37,10 @@ class FontFace {
   FontFace(const FontFace&) = delete;
   FontFace& operator=(const FontFace&) = delete;
 
+  // About what the face keeps in memory: its font program and FreeType's
+  // own tables.
+  size_t memoryWeight() const;
+
   std::string postScriptName() const;  // empty when the font has none
   std::string fullName() const;        // empty when the font has none
   std::string familyName() const;

@@ -460,7 +460,8 @@ TEST(VQPDFPageCapture, FontCacheServesThePagesOfItsThread) {
 }
 
 // A conversion's page threads each keep the fonts of their recent pages:
-// one cache a thread, the fonts that the last pages did not use dropped.
+// one cache a thread; past its budget, the fonts that the last pages did
+// not use dropped.
 TEST(VQPDFPageCapture, ThreadFontCachesKeepTheFontsOfRecentPages) {
   vqtest::ScratchDir dir;
   constexpr int kPages = 12;
@@ -482,24 +483,31 @@ TEST(VQPDFPageCapture, ThreadFontCachesKeepTheFontsOfRecentPages) {
   const auto document = WriteAndOpen(dir, vqtest::BuildPDF(objects));
   ASSERT_TRUE(document);
 
-  vq::VQPDFThreadFontCaches caches;
-  std::shared_ptr<vq::VQPDFFontCache> first;
-  for (int number = 1; number <= kPages; ++number) {
-    SCOPED_TRACE(number);
-    auto cache = caches.forPage(*document->page(number));
-    if (!first) first = cache;
-    EXPECT_EQ(cache, first) << "one cache for the thread";
-    vq::VQPDFPageCaptureSettings settings;
-    settings.fontCache = cache;
-    VQPDFPageCapture capture(settings);
-    Recorder recorder(capture);
-    capture.beginPage(*document->page(number));
-    capture.run(recorder);
-    capture.endPage();
-    // Courier, a resource of page 1 only, stays for the pages that follow closely.
-    const bool courierKept = number <= 1 + static_cast<int>(vq::VQPDFFontCache::kPagesKept);
-    EXPECT_EQ(cache->size(), courierKept ? 2u : 1u);
+  // Fonts past the budget go once no nearby page uses them; within it
+  // (these weigh a few kilobytes) they stay.
+  for (const size_t budget : {size_t{0}, vq::VQPDFFontCache::kFontBytesKept}) {
+    SCOPED_TRACE(budget);
+    vq::VQPDFThreadFontCaches budgeted(budget);
+    std::shared_ptr<vq::VQPDFFontCache> first;
+    for (int number = 1; number <= kPages; ++number) {
+      SCOPED_TRACE(number);
+      auto cache = budgeted.forPage(*document->page(number));
+      if (!first) first = cache;
+      EXPECT_EQ(cache, first) << "one cache for the thread";
+      vq::VQPDFPageCaptureSettings settings;
+      settings.fontCache = cache;
+      VQPDFPageCapture capture(settings);
+      Recorder recorder(capture);
+      capture.beginPage(*document->page(number));
+      capture.run(recorder);
+      capture.endPage();
+      // Courier, a resource of page 1 only, stays for the pages that follow closely.
+      const bool courierKept = budget > 0 || number <= 1 + static_cast<int>(vq::VQPDFFontCache::kPagesKept);
+      EXPECT_EQ(cache->size(), courierKept ? 2u : 1u);
+    }
   }
+  vq::VQPDFThreadFontCaches caches;
+  const auto first = caches.forPage(*document->page(1));
   std::shared_ptr<vq::VQPDFFontCache> elsewhere;
   std::thread([&] { elsewhere = caches.forPage(*document->page(1)); }).join();
   EXPECT_TRUE(elsewhere);
