@@ -105,14 +105,43 @@ const char* boxKey(PageBox which) {
 }
 
 // Where an object qpdf could not read is read again from (see
-// ReadableObject).
+// ReadableObject), and where objects are read one at a time, when they can
+// be (see ObjectReads).
 struct FileBytes {
   const std::string& path;
   const std::string* repaired;
+  ObjectReads* reads = nullptr;
+  // False where what qpdf reads is taken as it reads it.
+  bool mend = true;
 };
 
 QPDFObjectHandle readable(QPDF& q, QPDFObjectHandle handle, const FileBytes& file) {
-  return ReadableObject(q, std::move(handle), file.path, file.repaired);
+  if (file.reads && handle.isIndirect())
+    if (auto object = file.reads->read(handle.getObjGen())) return *object;
+  return file.mend ? ReadableObject(q, std::move(handle), file.path, file.repaired) : handle;
+}
+
+// A kid of a page-tree node: the value as the node lists it (a reference
+// names it) and what it reads as.
+struct Kid {
+  QPDFObjectHandle listed;
+  QPDFObjectHandle object;
+  bool indirect() const { return listed.isIndirect(); }
+  QPDFObjGen id() const { return listed.getObjGen(); }
+  // The kid as handed on: its reference where it has one, read again where
+  // it is used; else the value itself.
+  QPDFObjectHandle handle() const { return listed.isIndirect() ? listed : object; }
+};
+
+Kid kidAt(QPDF& q, QPDFObjectHandle kids, int i, const FileBytes& file) {
+  QPDFObjectHandle listed = kids.getArrayItem(i);
+  return {listed, readable(q, listed, file)};
+}
+
+// The root of the page tree.
+Kid treeRoot(QPDF& q, const FileBytes& file) {
+  QPDFObjectHandle listed = q.getRoot().getKey("/Pages");
+  return {listed, readable(q, listed, file)};
 }
 
 // Page trees are read on their /Count entries so that opening a long
@@ -155,8 +184,8 @@ constexpr int kMostNodesChecked = 20'000;
 // (their references tell that); in any other node the kids' own counts (one
 // for a page) add up to its count. `checked` counts the nodes read; past the
 // bound the rest is taken on trust.
-bool countsHold(QPDFObjectHandle node, int depth, std::set<QPDFObjGen>& nodes, std::set<QPDFObjGen>& pages,
-                int& checked) {
+bool countsHold(QPDF& q, const FileBytes& file, QPDFObjectHandle node, int depth, std::set<QPDFObjGen>& nodes,
+                std::set<QPDFObjGen>& pages, int& checked) {
   const auto count = countEntry(node);
   if (!count || depth >= kMostTreeDepth) return false;
   QPDFObjectHandle kids = node.getKey("/Kids");
@@ -173,43 +202,44 @@ bool countsHold(QPDFObjectHandle node, int depth, std::set<QPDFObjGen>& nodes, s
   if (n > kMostTopLevelKids) return false;
   long long sum = 0;
   for (int i = 0; i < n; ++i) {
-    QPDFObjectHandle kid = kids.getArrayItem(i);
-    const auto under = pagesUnder(kid);
+    Kid kid = kidAt(q, kids, i, file);
+    const auto under = pagesUnder(kid.object);
     if (!under) return false;
     sum += *under;
-    if (!isTreeNode(kid)) {
-      if (kid.isIndirect() && !pages.insert(kid.getObjGen()).second) return false;
+    if (!isTreeNode(kid.object)) {
+      if (kid.indirect() && !pages.insert(kid.id()).second) return false;
       continue;
     }
-    if (kid.isIndirect() && (pages.count(kid.getObjGen()) || !nodes.insert(kid.getObjGen()).second)) return false;
+    if (kid.indirect() && (pages.count(kid.id()) || !nodes.insert(kid.id()).second)) return false;
     if (++checked > kMostNodesChecked) continue;
-    if (!countsHold(kid, depth + 1, nodes, pages, checked)) return false;
+    if (!countsHold(q, file, kid.object, depth + 1, nodes, pages, checked)) return false;
   }
   return sum == *count;
 }
 
 // The document's page count as the tree's root states it, when the nodes
 // under it agree (see countsHold).
-std::optional<int> countFromTreeRoot(QPDF& q) {
-  QPDFObjectHandle root = q.getRoot().getKey("/Pages");
-  if (!isTreeNode(root)) return std::nullopt;
+std::optional<int> countFromTreeRoot(QPDF& q, const FileBytes& file) {
+  Kid root = treeRoot(q, file);
+  if (!isTreeNode(root.object)) return std::nullopt;
   std::set<QPDFObjGen> nodes, pages;
-  if (root.isIndirect()) nodes.insert(root.getObjGen());
+  if (root.indirect()) nodes.insert(root.id());
   int checked = 0;
-  if (!countsHold(root, 0, nodes, pages, checked)) return std::nullopt;
-  return countEntry(root);
+  if (!countsHold(q, file, root.object, 0, nodes, pages, checked)) return std::nullopt;
+  return countEntry(root.object);
 }
 
 // Page `number` (1-based) found by descending the tree on its counts, or a
 // handle that is not initialised where the tree does not lead there. `resolved` counts the
 // kids read on the way.
 QPDFObjectHandle pageByCounts(QPDF& q, int number, int& resolved, const FileBytes& file) {
-  QPDFObjectHandle node = q.getRoot().getKey("/Pages");
+  Kid at = treeRoot(q, file);
+  QPDFObjectHandle node = at.object;
   std::set<QPDFObjGen> seen;
   int index = number;  // 1-based within `node`
   for (int depth = 0; depth < kMostTreeDepth; ++depth) {
     if (!isTreeNode(node)) return {};
-    if (node.isIndirect() && !seen.insert(node.getObjGen()).second) return {};
+    if (at.indirect() && !seen.insert(at.id()).second) return {};
     const auto count = countEntry(node);
     if (!count || index > *count) return {};
     QPDFObjectHandle kids = node.getKey("/Kids");
@@ -217,23 +247,24 @@ QPDFObjectHandle pageByCounts(QPDF& q, int number, int& resolved, const FileByte
     // A node listing as many kids as its count holds pages only, when the
     // kid at the index proves to be one.
     if (n == *count) {
-      QPDFObjectHandle kid = readable(q, kids.getArrayItem(index - 1), file);
+      Kid kid = kidAt(q, kids, index - 1, file);
       ++resolved;
-      if (kid.isDictionary() && !isTreeNode(kid)) return kid;
+      if (kid.object.isDictionary() && !isTreeNode(kid.object)) return kid.handle();
     }
-    QPDFObjectHandle next;
-    for (int i = 0; i < n && !next.isInitialized(); ++i) {
-      QPDFObjectHandle kid = readable(q, kids.getArrayItem(i), file);
+    std::optional<Kid> next;
+    for (int i = 0; i < n && !next; ++i) {
+      Kid kid = kidAt(q, kids, i, file);
       ++resolved;
-      const auto pages = pagesUnder(kid);
+      const auto pages = pagesUnder(kid.object);
       if (!pages) return {};
-      if (index <= *pages) next = kid;
+      if (index <= *pages) next = std::move(kid);
       else index -= *pages;
     }
+    if (!next) return {};
     // A page reached is the one sought: the index came down to it.
-    if (next.isInitialized() && !isTreeNode(next)) return next;
-    if (!next.isInitialized()) return {};
-    node = next;
+    if (!isTreeNode(next->object)) return next->handle();
+    at = std::move(*next);
+    node = at.object;
   }
   return {};
 }
@@ -249,10 +280,10 @@ std::vector<QPDFObjectHandle> pagesOfTree(QPDF& q, const FileBytes& file, uint64
     QPDFObjectHandle node;
     int next;
   };
-  QPDFObjectHandle root = q.getRoot().getKey("/Pages");
-  if (!isTreeNode(root)) return pages;
-  if (root.isIndirect()) nodes.insert(root.getObjGen());
-  std::vector<Step> stack{{root, 0}};
+  Kid root = treeRoot(q, file);
+  if (!isTreeNode(root.object)) return pages;
+  if (root.indirect()) nodes.insert(root.id());
+  std::vector<Step> stack{{root.object, 0}};
   while (!stack.empty() && pages.size() < static_cast<size_t>(kMostPages)) {
     Step& top = stack.back();
     QPDFObjectHandle kids = top.node.getKey("/Kids");
@@ -260,15 +291,15 @@ std::vector<QPDFObjectHandle> pagesOfTree(QPDF& q, const FileBytes& file, uint64
       stack.pop_back();
       continue;
     }
-    QPDFObjectHandle kid = readable(q, kids.getArrayItem(top.next++), file);
+    Kid kid = kidAt(q, kids, top.next++, file);
     ++read;
-    if (!kid.isDictionary()) continue;
-    if (!isTreeNode(kid)) {
-      pages.push_back(kid);
+    if (!kid.object.isDictionary()) continue;
+    if (!isTreeNode(kid.object)) {
+      pages.push_back(kid.handle());
       continue;
     }
-    if (kid.isIndirect() && !nodes.insert(kid.getObjGen()).second) continue;
-    stack.push_back({kid, 0});
+    if (kid.indirect() && !nodes.insert(kid.id()).second) continue;
+    stack.push_back({kid.object, 0});
   }
   return pages;
 }
@@ -322,16 +353,20 @@ struct SpareInstance {
   std::string passwordBytes;
   FileIdentity file;
   std::shared_ptr<QPDF> qpdf;
+  std::shared_ptr<const PdfFileSource> source;
+  std::shared_ptr<const XrefIndex> xref;
 };
 std::mutex spareMutex;
 // Never destroyed: at exit qpdf's own statics may be gone before it.
 SpareInstance& spare = *new SpareInstance;
 
-std::shared_ptr<QPDF> takeSpare(const std::string& path, const std::string& passwordBytes, const FileIdentity& file) {
+std::shared_ptr<QPDF> takeSpare(const std::string& path, const std::string& passwordBytes, OpenedFile& opened) {
   std::lock_guard<std::mutex> lock(spareMutex);
-  if (!spare.qpdf || spare.path != path || spare.passwordBytes != passwordBytes || !(spare.file == file))
+  if (!spare.qpdf || spare.path != path || spare.passwordBytes != passwordBytes || !(spare.file == opened.file))
     return nullptr;
   std::shared_ptr<QPDF> q = std::move(spare.qpdf);
+  opened.source = std::move(spare.source);
+  opened.xref = std::move(spare.xref);
   spare = {};
   return q;
 }
@@ -358,12 +393,14 @@ void leaveToExit(std::vector<std::shared_ptr<QPDF>> instances) {
 }  // namespace
 
 std::shared_ptr<QPDF> OpenQPDF(const std::string& path, const std::string& passwordBytes,
-                               std::shared_ptr<const std::string> repairedBytes, FileIdentity* file) {
+                               std::shared_ptr<const std::string> repairedBytes, OpenedFile* opened) {
+  OpenedFile ignored;
+  if (!opened) opened = &ignored;
+  *opened = {};
   if (!repairedBytes) {
-    const FileIdentity now = identify(path);
-    if (file) *file = now;
-    if (now.size >= 0) {
-      if (auto q = takeSpare(path, passwordBytes, now)) return q;
+    opened->file = identify(path);
+    if (opened->file.size >= 0) {
+      if (auto q = takeSpare(path, passwordBytes, *opened)) return q;
     }
   }
   // An instance read from repaired bytes holds them for as long as it lives
@@ -375,7 +412,11 @@ std::shared_ptr<QPDF> OpenQPDF(const std::string& path, const std::string& passw
   q->setAttemptRecovery(true);
   if (repairedBytes)
     q->processMemoryFile(path.c_str(), repairedBytes->data(), repairedBytes->size(), passwordBytes.c_str());
-  else q->processInputSource(std::make_shared<PdfFileSource>(path), passwordBytes.c_str());
+  else {
+    auto source = std::make_shared<PdfFileSource>(path);
+    opened->source = source;
+    q->processInputSource(std::move(source), passwordBytes.c_str());
+  }
   return q;
 }
 
@@ -388,15 +429,53 @@ std::shared_ptr<QPDF> Document::Impl::instance() {
   }
   // Opened outside the lock: other threads keep reading meanwhile.
   std::shared_ptr<QPDF> q;
-  FileIdentity file;
+  OpenedFile opened;
   try {
-    q = OpenQPDF(path, passwordBytes, repairedBytes, &file);
+    q = OpenQPDF(path, passwordBytes, repairedBytes, &opened);
   } catch (...) {
     return nullptr;
   }
   ++instancesOpened;
+  Instance taken = takeOn(std::move(q), std::move(opened));
   std::lock_guard<std::mutex> lock(mutex);
-  return instances.emplace(self, Instance{q, file, 0, 0, nullptr, {}}).first->second.qpdf;
+  return instances.emplace(self, std::move(taken)).first->second.qpdf;
+}
+
+Document::Impl::Instance Document::Impl::takeOn(std::shared_ptr<QPDF> q, OpenedFile opened,
+                                                std::shared_ptr<ObjectReads> reads) {
+  Instance instance;
+  if (!reads) reads = readsFor(*q);
+  instance.qpdf = std::move(q);
+  instance.reads = std::move(reads);
+  instance.file = opened.file;
+  instance.objectBytesAtStart = opened.source ? opened.source->objectBytes() : 0;
+  instance.source = std::move(opened.source);
+  return instance;
+}
+
+std::shared_ptr<ObjectReads> Document::Impl::readsFor(QPDF& q) {
+  // qpdf decrypts the strings of an encrypted file as it reads them, and a
+  // file read from repaired bytes has no offsets of its own to read at.
+  if (encrypted || repairedBytes) return nullptr;
+  try {
+    std::shared_ptr<const XrefIndex> index;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      index = xrefIndex;
+    }
+    if (!index) {
+      index = XrefIndex::of(q);
+      std::lock_guard<std::mutex> lock(mutex);
+      if (!xrefIndex) xrefIndex = index;
+    }
+    // A file without object streams is read by qpdf object by object as
+    // well, no slower: only where one object would bring a whole stream of
+    // them is each read alone.
+    if (!index->hasObjectStreams()) return nullptr;
+    return std::make_shared<ObjectReads>(index, std::make_shared<PdfFileSource>(path), q, true);
+  } catch (...) {
+    return nullptr;
+  }
 }
 
 void Document::Impl::notePageRead(int number) {
@@ -407,18 +486,19 @@ void Document::Impl::notePageRead(int number) {
   if (it == instances.end() || it->second.lastPage == number) return;
   it->second.lastPage = number;
   it->second.lastPageObject = QPDFObjectHandle();
-  // qpdf keeps every object it has read for the life of the instance, so an
-  // instance that has read many pages is let go and the thread's next page
-  // opens a fresh one: memory stays flat in the number of pages. Objects
-  // still held keep their own instance alive until they are released.
-  // The budget is the document's, shared by the threads that read its
-  // pages: each of n holds about its last 1/n of it, so that several
-  // threads keep about as many objects as one does.
-  // A file of few objects for one reader is held whole (its pages are
-  // still counted, should another thread start reading beside it).
-  const int readers = static_cast<int>(pageReaders.size());
-  const int budget = std::max(kLeastPagesPerInstance, pagesPerInstance / std::max(readers, 1));
-  if (++it->second.pagesRead <= budget || (readers == 1 && heldWholeByOneReader)) return;
+  // An instance whose objects have passed the budget (kObjectBytesHeld) is
+  // let go, and the thread's next page opens a fresh one. Objects still held
+  // keep their own instance alive until they are released.
+  Instance& own = it->second;
+  if (own.reads) own.reads->nextPage();
+  const int pages = ++own.pagesRead;  // this page among them
+  const uint64_t readers = std::max<uint64_t>(pageReaders.size(), 1);
+  // What qpdf read for it, and what was read one object at a time through it.
+  const uint64_t held = own.source ? own.source->objectBytes() - own.objectBytesAtStart : 0;
+  const uint64_t parsed = own.reads ? own.reads->keptBytes() : 0;
+  const bool full = own.source ? held + parsed > kObjectBytesHeld / readers
+                               : static_cast<uint64_t>(pages) > kPagesPerUncountedInstance / readers;
+  if (!full || pages <= leastPagesPerInstance) return;
   instances.erase(it);
 }
 
@@ -449,16 +529,16 @@ std::shared_ptr<const std::vector<QPDFObjGen>> walkPageIds(Document::Impl& impl,
 // nodes do not lead to `pageCount` pages (the whole tree is read then).
 std::optional<std::map<QPDFObjGen, int>> pageNumbersFromNodes(QPDF& q, const FileBytes& file, int pageCount,
                                                               uint64_t& read) {
-  QPDFObjectHandle root = q.getRoot().getKey("/Pages");
-  if (!isTreeNode(root)) return std::nullopt;
+  Kid root = treeRoot(q, file);
+  if (!isTreeNode(root.object)) return std::nullopt;
   std::map<QPDFObjGen, int> numbers;
   std::set<QPDFObjGen> nodes;
-  if (root.isIndirect()) nodes.insert(root.getObjGen());
+  if (root.indirect()) nodes.insert(root.id());
   struct Step {
     QPDFObjectHandle node;
     int next;
   };
-  std::vector<Step> stack{{root, 0}};
+  std::vector<Step> stack{{root.object, 0}};
   int number = 0;
   // A page listed twice keeps its first number.
   auto numberPage = [&](const QPDFObjectHandle& page) {
@@ -481,15 +561,15 @@ std::optional<std::map<QPDFObjGen, int>> pageNumbersFromNodes(QPDF& q, const Fil
       stack.pop_back();
       continue;
     }
-    QPDFObjectHandle kid = readable(q, kids.getArrayItem(stack.back().next++), file);
+    Kid kid = kidAt(q, kids, stack.back().next++, file);
     ++read;
-    if (!kid.isDictionary()) continue;
-    if (!isTreeNode(kid)) {
-      numberPage(kid);
+    if (!kid.object.isDictionary()) continue;
+    if (!isTreeNode(kid.object)) {
+      numberPage(kid.listed);
       continue;
     }
-    if (kid.isIndirect() && !nodes.insert(kid.getObjGen()).second) return std::nullopt;
-    stack.push_back({kid, 0});
+    if (kid.indirect() && !nodes.insert(kid.id()).second) return std::nullopt;
+    stack.push_back({kid.object, 0});
   }
   if (number != pageCount) return std::nullopt;
   return numbers;
@@ -501,19 +581,27 @@ Object Document::Impl::pageObject(int number) {
   notePageRead(number);
   auto q = instance();
   if (!q || number < 1) return Object();
+  std::shared_ptr<ObjectReads> reads;
   {
     std::lock_guard<std::mutex> lock(mutex);
-    if (const Instance* own = ownInstance(q.get());
-        own && own->lastPage == number && own->lastPageObject.isInitialized())
-      return Object::Impl::wrap(own->lastPageObject, q);
+    const Instance* own = ownInstance(q.get());
+    if (own) reads = own->reads;
+    if (own && own->lastPage == number && own->lastPageObject.isInitialized())
+      return Object::Impl::wrap(own->lastPageObject, q, reads);
   }
-  QPDFObjectHandle found = findPage(*q, number);
+  QPDFObjectHandle found = findPage(*q, number, reads.get());
   if (!found.isInitialized()) return Object();
   {
     std::lock_guard<std::mutex> lock(mutex);
     if (Instance* own = ownInstance(q.get()); own && own->lastPage == number) own->lastPageObject = found;
   }
-  return Object::Impl::wrap(found, q);
+  return Object::Impl::wrap(found, q, std::move(reads));
+}
+
+std::shared_ptr<ObjectReads> Document::Impl::readsOf(const QPDF* q) {
+  std::lock_guard<std::mutex> lock(mutex);
+  const Instance* own = ownInstance(q);
+  return own ? own->reads : nullptr;
 }
 
 int Document::pageNumberOf(const ObjectId& id) const {
@@ -528,7 +616,8 @@ int Document::pageNumberOf(const ObjectId& id) const {
     std::map<QPDFObjGen, int> built;
     if (auto q = impl.instance()) {
       try {
-        const FileBytes file{impl.path, impl.repairedBytes.get()};
+        const std::shared_ptr<ObjectReads> reads = impl.readsOf(q.get());
+        const FileBytes file{impl.path, impl.repairedBytes.get(), reads.get()};
         std::shared_ptr<const std::vector<QPDFObjGen>> ids;
         {
           std::lock_guard<std::mutex> lock(impl.mutex);
@@ -565,10 +654,10 @@ Document::Impl::Instance* Document::Impl::ownInstance(const QPDF* q) {
   return it != instances.end() && it->second.qpdf.get() == q ? &it->second : nullptr;
 }
 
-QPDFObjectHandle Document::Impl::findPage(QPDF& instance, int number) {
+QPDFObjectHandle Document::Impl::findPage(QPDF& instance, int number, ObjectReads* reads) {
   QPDF* const q = &instance;
   try {
-    const FileBytes file{path, repairedBytes.get()};
+    const FileBytes file{path, repairedBytes.get(), reads};
     std::shared_ptr<const std::vector<QPDFObjGen>> ids;
     {
       std::lock_guard<std::mutex> lock(mutex);
@@ -587,7 +676,13 @@ QPDFObjectHandle Document::Impl::findPage(QPDF& instance, int number) {
     }
     if (static_cast<size_t>(number) > ids->size()) return {};
     const QPDFObjGen id = (*ids)[static_cast<size_t>(number - 1)];
-    if (id.isIndirect()) return readable(*q, q->getObject(id), file);
+    if (id.isIndirect()) {
+      // The reference is handed on, to be read where it is used; what qpdf
+      // could not read is mended now.
+      QPDFObjectHandle page = q->getObject(id);
+      readable(*q, page, file);
+      return page;
+    }
     // A page written into its node's /Kids is found by reading the tree
     // again on this instance.
     std::shared_ptr<const std::vector<QPDFObjectHandle>> pages;
@@ -616,7 +711,8 @@ Document::~Document() {
   if (!impl_->repaired && !impl_->repairedBytes) {
     for (auto& [thread, instance] : impl_->instances) {
       if (instance.pagesRead > 0 || instance.lastPage != 0 || instance.qpdf.use_count() != 1) continue;
-      keepSpare({impl_->path, impl_->passwordBytes, instance.file, std::move(instance.qpdf)});
+      keepSpare({impl_->path, impl_->passwordBytes, instance.file, std::move(instance.qpdf), std::move(instance.source),
+                 impl_->xrefIndex});
       break;
     }
   }
@@ -644,7 +740,8 @@ std::shared_ptr<Document> Document::open(const std::string& path, const std::str
   impl->path = path;
   impl->password = password;
   std::shared_ptr<QPDF> q;
-  FileIdentity file;
+  OpenedFile opened;
+  std::shared_ptr<ObjectReads> reads;
   // One reading of the file, from disk or from repaired bytes: None when
   // the document opened.
   auto attempt = [&](std::shared_ptr<const std::string> bytes) {
@@ -652,7 +749,7 @@ std::shared_ptr<Document> Document::open(const std::string& path, const std::str
     bool passwordRefused = false;
     for (const std::string& candidate : passwordCandidates(password)) {
       try {
-        q = OpenQPDF(path, candidate, bytes, &file);
+        q = OpenQPDF(path, candidate, bytes, &opened);
         impl->passwordBytes = candidate;
         break;
       } catch (const QPDFExc& e) {
@@ -669,20 +766,24 @@ std::shared_ptr<Document> Document::open(const std::string& path, const std::str
       // The permission flags bind only those who opened the file with the user password.
       impl->allowsPrinting = !impl->encrypted || impl->ownerPasswordMatched || q->allowPrintLowRes();
       impl->pageIds.reset();
-      if (const auto counted = countFromTreeRoot(*q)) impl->pageCount = *counted;
+      impl->xrefIndex = opened.xref;
+      reads = bytes ? nullptr : impl->readsFor(*q);
+      if (const auto counted = countFromTreeRoot(*q, FileBytes{path, bytes.get(), reads.get(), false}))
+        impl->pageCount = *counted;
       else {
         uint64_t read = 0;
-        impl->pageIds =
-            std::make_shared<const std::vector<QPDFObjGen>>(idsOf(pagesOfTree(*q, FileBytes{path, bytes.get()}, read)));
+        impl->pageIds = std::make_shared<const std::vector<QPDFObjGen>>(
+            idsOf(pagesOfTree(*q, FileBytes{path, bytes.get(), reads.get()}, read)));
         impl->pageCount = static_cast<int>(impl->pageIds->size());
       }
-      const auto objects = q->getXRefTable().size();
-      impl->heldWholeByOneReader = objects <= Impl::kObjectsHeldWholeByOneReader;
-      impl->pagesPerInstance =
-          objects <= Impl::kObjectsHeldWhole
-              ? static_cast<int>(kMostPages)
-              : static_cast<int>(std::clamp<size_t>(objects / Impl::kObjectsPerPage, Impl::kPagesPerInstance,
-                                                    static_cast<size_t>(kMostPages)));
+      // The trailer's size numbers the file's objects (a copy of qpdf's
+      // cross-reference table to count them costs a thousandth of a second
+      // for every few thousand).
+      QPDFObjectHandle size = q->getTrailer().getKey("/Size");
+      const size_t objects =
+          size.isInteger() && size.getIntValue() > 0 ? static_cast<size_t>(size.getIntValue()) : size_t{0};
+      impl->leastPagesPerInstance = static_cast<int>(std::clamp<size_t>(
+          objects / Impl::kObjectsPerLeastPage, Impl::kLeastPagesPerInstance, Impl::kMostLeastPages));
       impl->version = q->getPDFVersion();
       // A catalog /Version later than the header's wins.
       QPDFObjectHandle v = q->getRoot().getKey("/Version");
@@ -717,7 +818,7 @@ std::shared_ptr<Document> Document::open(const std::string& path, const std::str
   const bool repaired = impl->repairedBytes || !q->getWarnings().empty();
   impl->repaired = repaired || impl->pageIds != nullptr;
   impl->instancesOpened = 1;
-  impl->instances.emplace(std::this_thread::get_id(), Impl::Instance{q, file, 0, 0, nullptr, {}});
+  impl->instances.emplace(std::this_thread::get_id(), impl->takeOn(q, std::move(opened), std::move(reads)));
   if (error) *error = OpenError::None;
   auto document = std::shared_ptr<Document>(new Document(std::move(impl)));
   if (repaired && !document->isEncrypted() && !firstPagesReadable(*document)) {

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "platform/pdf/PdfDocument.h"
+#include "platform/pdf/PdfFileSource.h"
+#include "platform/pdf/PdfObjectReads.h"
 
 namespace vq::pdf {
 
@@ -28,6 +30,14 @@ struct FileIdentity {
   int64_t changedSeconds = 0;
   int64_t changedNanoseconds = 0;
   bool operator==(const FileIdentity&) const = default;
+};
+
+// What OpenQPDF tells of the instance it opens, beside the instance.
+struct OpenedFile {
+  FileIdentity file;                            // the file's identity as it was before it was read
+  std::shared_ptr<const PdfFileSource> source;  // null when read from repaired bytes
+  // Where the file's objects lie, when an instance taken over had told.
+  std::shared_ptr<const XrefIndex> xref;
 };
 
 struct Document::Impl {
@@ -43,37 +53,40 @@ struct Document::Impl {
   // be read; every instance is opened from them.
   std::shared_ptr<const std::string> repairedBytes;
 
-  // Pages a thread's instance reads before a fresh one takes its place: at
-  // least kPagesPerInstance, and more in a file of many objects, whose fresh
-  // instance costs more (its cross-reference and the top of its page tree
-  // are read again), so that opening instances costs the same per page
-  // whatever the length of the document.
-  static constexpr int kPagesPerInstance = 32;
-  static constexpr int kObjectsPerPage = 32;
-  // A file of no more objects than this is read by one instance to its end:
-  // all its objects together weigh a megabyte or two, while a fresh instance
-  // part way through parses its object streams and builds its fonts all
-  // over again (a twentieth of the time of a 40-page article).
-  static constexpr size_t kObjectsHeldWhole = 1024;
-  // Pages an instance reads at the least when several threads share the
-  // budget: a fresh instance also builds again the fonts that keep its
-  // objects.
+  // qpdf keeps every object an instance has read, for as long as the
+  // instance lives. So a thread's instance is let go once what it holds has
+  // passed a budget, and the thread's next page opens a fresh one: memory
+  // stays flat in the number of pages, whatever a page brings. What it
+  // holds is told by the bytes of the objects read through it: those qpdf
+  // parsed (see PdfFileSource::objectBytes) and those kept by its reads of
+  // single objects (see ObjectReads::keptBytes). A parsed object takes some
+  // twenty times its bytes, so the budget holds some 3 MiB of objects. It is
+  // the document's, shared by the threads that read its pages: several
+  // threads keep about as much as one does.
+  static constexpr uint64_t kObjectBytesHeld = 160 * 1024;
+  // A fresh instance reads the file's cross-reference again (some thousand
+  // instructions an object) and builds again the fonts that keep objects of
+  // it, so an instance reads at least kLeastPagesPerInstance pages, and one
+  // page more for every kObjectsPerLeastPage objects of the file: opening
+  // instances then costs a few hundredths of the pages' own time whatever
+  // the size of the file.
   static constexpr int kLeastPagesPerInstance = 8;
-  // A file of no more objects than this is read to its end by one instance
-  // while a single thread reads its pages. Letting an instance go only saves
-  // memory when the pages that follow need objects other than the ones it
-  // holds; where pages share their fonts and resources (a document whose
-  // objects are few for its pages), a fresh instance read the same objects
-  // and built the same fonts again every few hundred pages, and the whole
-  // file's objects weigh some 2 KiB each, 16 MiB at this bound. Several
-  // threads reading at once each keep an instance, so they share the budget
-  // of pages as before.
-  static constexpr size_t kObjectsHeldWholeByOneReader = 8192;
-  int pagesPerInstance = kPagesPerInstance;
-  bool heldWholeByOneReader = false;
+  static constexpr size_t kObjectsPerLeastPage = 256;
+  static constexpr int kMostLeastPages = 1024;
+  int leastPagesPerInstance = kLeastPagesPerInstance;
+  // Where the bytes read cannot be told (a file read from repaired bytes in
+  // memory), an instance reads this many pages, shared by the threads.
+  static constexpr int kPagesPerUncountedInstance = 256;
   struct Instance {
     std::shared_ptr<QPDF> qpdf;
     FileIdentity file;  // the file as it was when the instance read it
+    // What the instance reads the file through, and its object bytes when
+    // the instance was taken on; null when read from repaired bytes.
+    std::shared_ptr<const PdfFileSource> source;
+    uint64_t objectBytesAtStart = 0;
+    // Reads the objects of pages one at a time through the instance (null
+    // where qpdf alone reads them).
+    std::shared_ptr<ObjectReads> reads;
     int lastPage = 0;
     int pagesRead = 0;
     // The pages of the tree, read by this instance when some page is no
@@ -94,6 +107,8 @@ struct Document::Impl {
   // The page numbers by object number and generation, once asked for
   // (Document::pageNumberOf). Null until then.
   std::shared_ptr<const std::map<QPDFObjGen, int>> pageNumbers;
+  // Where the file's objects lie, once an instance has told (see ObjectReads).
+  std::shared_ptr<const XrefIndex> xrefIndex;
 
   // The work done, for tests: qpdf instances opened, and page-tree objects
   // looked at while finding pages.
@@ -113,13 +128,21 @@ struct Document::Impl {
   // budget of pages per instance.
   std::unordered_set<std::thread::id> pageReaders;
 
+  // An instance just opened, as the document keeps it; `reads`, when
+  // given, reads through it already.
+  Instance takeOn(std::shared_ptr<QPDF> q, OpenedFile opened, std::shared_ptr<ObjectReads> reads = nullptr);
+  // A reader of objects one at a time through `q` (see ObjectReads), or
+  // null where qpdf alone reads the file.
+  std::shared_ptr<ObjectReads> readsFor(QPDF& q);
+  // The calling thread's reads through `q`, while `q` is its instance.
+  std::shared_ptr<ObjectReads> readsOf(const QPDF* q);
   // The calling thread's instance; nullptr when the file cannot be opened
   // again (removed or changed since).
   std::shared_ptr<QPDF> instance();
   // The page object (1-based) on the calling thread's instance.
   Object pageObject(int number);
   // The page on `instance`, found again: through the counts, or the tree read once.
-  QPDFObjectHandle findPage(QPDF& instance, int number);
+  QPDFObjectHandle findPage(QPDF& instance, int number, ObjectReads* reads);
   // The calling thread's instance while it is still `q`; with `mutex` held.
   Instance* ownInstance(const QPDF* q);
   // Counts the pages the calling thread's instance has read; past a number
@@ -129,11 +152,10 @@ struct Document::Impl {
 
 // Opens one qpdf instance quietly (warnings discarded, recovery on), from
 // `repairedBytes` when given, else from the file; throws qpdf's exceptions.
-// `file`, when given, receives the file's identity as it was before it was
-// read. An instance of the same file and password that a closed document
-// left unused is taken instead of reading the file again.
+// An instance of the same file and password that a closed document left
+// unused is taken instead of reading the file again.
 std::shared_ptr<QPDF> OpenQPDF(const std::string& path, const std::string& passwordBytes,
                                std::shared_ptr<const std::string> repairedBytes = nullptr,
-                               FileIdentity* file = nullptr);
+                               OpenedFile* opened = nullptr);
 
 }  // namespace vq::pdf

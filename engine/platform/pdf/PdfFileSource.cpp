@@ -18,6 +18,8 @@ namespace {
 // directly.
 constexpr size_t kWindowBytes = 64 * 1024;
 
+thread_local int streamDataReads = 0;
+
 [[noreturn]] void fail(const std::string& what, const std::string& name) {
   throw std::runtime_error(what + " " + name + ": " + std::strerror(errno));
 }
@@ -67,12 +69,23 @@ void PdfFileSource::seek(qpdf_offset_t offset, int whence) {
   position_ = to;
 }
 
+StreamDataReading::StreamDataReading() { ++streamDataReads; }
+StreamDataReading::~StreamDataReading() { --streamDataReads; }
+bool StreamDataReading::active() { return streamDataReads > 0; }
+
 size_t PdfFileSource::read(char* buffer, size_t length) {
   // A read past the end leaves the position at the end, as the C stream
   // reports it.
   position_ = std::min(position_, size_);
   last_offset = position_;
   size_t done = 0;
+  struct Count {
+    uint64_t& bytes;
+    const size_t& done;
+    ~Count() {
+      if (!StreamDataReading::active()) bytes += done;
+    }
+  } count{objectBytes_, done};
   while (done < length) {
     if (position_ >= windowStart_ && position_ < windowStart_ + static_cast<qpdf_offset_t>(windowLength_)) {
       const size_t from = static_cast<size_t>(position_ - windowStart_);

@@ -7,6 +7,7 @@
 // outside, so a page costs a few system calls instead of hundreds.
 #include <qpdf/InputSource.hh>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,11 @@ class PdfFileSource final : public InputSource {
   size_t read(char* buffer, size_t length) override;
   void unreadCh(char ch) override;
 
+  // The bytes read for objects: every read but those of stream data (see
+  // StreamDataReading). qpdf keeps every object it parses, and stream data
+  // it hands on, so this tells how much an instance has taken in and keeps.
+  uint64_t objectBytes() const { return objectBytes_; }
+
  private:
   // Reads up to `length` bytes at `offset`; 0 at the end of the file.
   size_t readAt(char* buffer, size_t length, qpdf_offset_t offset) const;
@@ -42,6 +48,19 @@ class PdfFileSource final : public InputSource {
   std::vector<char> window_;
   qpdf_offset_t windowStart_ = 0;
   size_t windowLength_ = 0;
+  uint64_t objectBytes_ = 0;
+};
+
+// While one lives, the reads of the thread that made it are stream data
+// (contents, fonts, images), which qpdf does not keep: they are not counted
+// among the object bytes of the source they come from.
+class StreamDataReading {
+ public:
+  StreamDataReading();
+  ~StreamDataReading();
+  StreamDataReading(const StreamDataReading&) = delete;
+  StreamDataReading& operator=(const StreamDataReading&) = delete;
+  static bool active();
 };
 
 }  // namespace vq::pdf

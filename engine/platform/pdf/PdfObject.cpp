@@ -7,7 +7,9 @@
 #include <stdexcept>
 
 #include "platform/diagnostics/VQDiagnostics.h"
+#include "platform/pdf/PdfFileSource.h"
 #include "platform/pdf/PdfObjectImpl.h"
+#include "platform/pdf/PdfObjectReads.h"
 
 namespace vq::pdf {
 
@@ -55,6 +57,7 @@ size_t decodedBound(QPDFObjectHandle stream) {
 // Pipes a stream's data through qpdf into `out`, within the bound; answers
 // whether qpdf filtered it. nullopt when qpdf failed before the bound.
 std::optional<bool> pipeBounded(QPDFObjectHandle stream, std::string& out, qpdf_stream_decode_level_e level) {
+  const StreamDataReading reading;
   BoundedSink sink(out, decodedBound(stream));
   bool filtered = false;
   bool ok = false;
@@ -160,6 +163,25 @@ Object Object::Impl::wrap(QPDFObjectHandle handle, std::shared_ptr<QPDF> owner) 
   impl->owner = std::move(owner);
   return Object(std::move(impl));
 }
+
+Object Object::Impl::wrap(QPDFObjectHandle handle, std::shared_ptr<QPDF> owner, std::shared_ptr<ObjectReads> reads) {
+  auto impl = std::make_shared<Impl>();
+  impl->pending = reads && handle.isIndirect();
+  impl->handle = std::move(handle);
+  impl->owner = std::move(owner);
+  impl->reads = std::move(reads);
+  return Object(std::move(impl));
+}
+
+void Object::Impl::settle() {
+  if (!pending) return;
+  pending = false;
+  const QPDFObjGen og = handle.getObjGen();
+  if (auto object = reads->read(og)) {
+    handle = std::move(*object);
+    readId = ObjectId{og.getObj(), og.getGen()};
+  }
+}
 Object Object::Impl::makeBoolean(bool value) {
   auto impl = newDirect(ObjectType::Boolean);
   impl->boolean = value;
@@ -215,6 +237,7 @@ Object::Object(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
 ObjectType Object::type() const {
   if (!impl_) return ObjectType::Null;
   if (impl_->direct) return impl_->type;
+  impl_->settle();
   return guarded(
       [&] {
         switch (impl_->handle.getTypeCode()) {
@@ -299,7 +322,7 @@ Object Object::at(size_t index) const {
   return guarded(
       [&] {
         if (index >= static_cast<size_t>(std::max(0, impl_->handle.getArrayNItems()))) return Object();
-        return Impl::wrap(impl_->handle.getArrayItem(static_cast<int>(index)), impl_->owner);
+        return impl_->child(impl_->handle.getArrayItem(static_cast<int>(index)));
       },
       Object());
 }
@@ -330,6 +353,12 @@ Object Object::get(const std::string& key) const {
       [&] {
         QPDFObjectHandle dict = t == ObjectType::Stream ? impl_->handle.getDict() : impl_->handle;
         const std::string name = "/" + key;
+        if (impl_->reads) {
+          // qpdf's test for a key reads the value it names: the value is
+          // read here instead.
+          const Object value = impl_->child(dict.getKey(name));
+          return value.isNull() ? Object() : value;
+        }
         // qpdf answers a missing key with a null object made for it, with a
         // description of where it was looked for: asking first costs a
         // lookup, where most keys asked for are optional and absent.
@@ -354,7 +383,15 @@ std::vector<std::string> Object::keys() const {
       [&] {
         QPDFObjectHandle dict = t == ObjectType::Stream ? impl_->handle.getDict() : impl_->handle;
         std::vector<std::string> out;
-        for (const std::string& k : dict.getKeys()) out.push_back(k.size() > 0 && k[0] == '/' ? k.substr(1) : k);
+        auto add = [&](const std::string& k) { out.push_back(k.size() > 0 && k[0] == '/' ? k.substr(1) : k); };
+        if (impl_->reads) {
+          // A key whose value is null is no key; qpdf's list of keys reads
+          // every value to tell, so the values are read here instead.
+          for (const auto& [k, value] : dict.getDictAsMap())
+            if (!impl_->child(value).isNull()) add(k);
+          return out;
+        }
+        for (const std::string& k : dict.getKeys()) add(k);
         return out;
       },
       std::vector<std::string>());
@@ -363,7 +400,7 @@ std::vector<std::string> Object::keys() const {
 Object Object::streamDictionary() const {
   if (type() != ObjectType::Stream) return Object();
   if (impl_->direct) return impl_->dictionary;
-  return guarded([&] { return Impl::wrap(impl_->handle.getDict(), impl_->owner); }, Object());
+  return guarded([&] { return impl_->child(impl_->handle.getDict()); }, Object());
 }
 
 std::optional<std::string> Object::rawData() const {
@@ -454,6 +491,7 @@ std::optional<Object::ImageFilterData> Object::dataForImageFilter() const {
 
 ObjectId Object::id() const {
   if (!impl_ || impl_->direct) return ObjectId{};
+  if (impl_->readId.isIndirect()) return impl_->readId;
   QPDFObjGen og = impl_->handle.getObjGen();
   return ObjectId{og.getObj(), og.getGen()};
 }

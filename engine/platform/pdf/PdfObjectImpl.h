@@ -15,10 +15,23 @@
 
 namespace vq::pdf {
 
+class ObjectReads;
+
 struct Object::Impl {
   // A view of a file's object.
   QPDFObjectHandle handle;
   std::shared_ptr<QPDF> owner;
+  // Where the references the object holds are read (see ObjectReads); none
+  // where qpdf reads them.
+  std::shared_ptr<ObjectReads> reads;
+  // The object's number when `handle` is an object read by `reads` (which
+  // qpdf knows as a direct value).
+  ObjectId readId;
+  // `handle` is a reference still to be read by `reads`: it is read when the
+  // object is first looked at (settle), not when it is found, since many
+  // references are only passed on or named.
+  bool pending = false;
+  void settle();
 
   // A direct value (when `direct` is true).
   bool direct = false;
@@ -33,6 +46,11 @@ struct Object::Impl {
   std::string data;                                     // a stream's raw (still filtered) bytes
 
   static Object wrap(QPDFObjectHandle handle, std::shared_ptr<QPDF> owner);
+  // A view of `handle`, found in an object read through `reads`: a reference
+  // is read there when it can be.
+  static Object wrap(QPDFObjectHandle handle, std::shared_ptr<QPDF> owner, std::shared_ptr<ObjectReads> reads);
+  // A view of a value found inside this object, read as this one was.
+  Object child(QPDFObjectHandle value) const { return wrap(std::move(value), owner, reads); }
   static Object makeBoolean(bool value);
   static Object makeInteger(int64_t value);
   static Object makeReal(double value);

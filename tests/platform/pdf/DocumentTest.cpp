@@ -222,7 +222,8 @@ TreeNode N(std::vector<TreeNode> kids, bool loop = false, bool toRoot = false) {
   return TreeNode{std::move(kids), 0, loop, toRoot};
 }
 
-std::string writePageTree(const std::filesystem::path& path, const TreeNode& tree, const std::map<int, int>& counts) {
+std::string writePageTree(const std::filesystem::path& path, const TreeNode& tree, const std::map<int, int>& counts,
+                          qpdf_object_stream_e objectStreams = qpdf_o_disable, size_t padding = 0) {
   QPDF q;
   q.emptyPDF();
   int order = 0;
@@ -231,6 +232,9 @@ std::string writePageTree(const std::filesystem::path& path, const TreeNode& tre
       [&](const TreeNode& node, QPDFObjectHandle parent, QPDFObjectHandle& out) -> int {
     if (node.mark) {
       out = q.makeIndirectObject(parse(fmt::format("<< /Type /Page /Mark {} /MediaBox [0 0 10 10] >>", node.mark)));
+      // A page of its own bytes: an object that only it refers to.
+      if (padding > 0)
+        out.replaceKey("/Pad", q.makeIndirectObject(QPDFObjectHandle::newString(std::string(padding, 'x'))));
       if (parent.isInitialized()) out.replaceKey("/Parent", parent);
       return 1;
     }
@@ -257,6 +261,7 @@ std::string writePageTree(const std::filesystem::path& path, const TreeNode& tre
   const std::string out = path.string();
   QPDFWriter w(q, out.c_str());
   w.setStaticID(true);
+  w.setObjectStreamMode(objectStreams);
   w.write();
   return out;
 }
@@ -464,7 +469,6 @@ TEST(Document, PageLookupWorkDoesNotGrowWithTheDocument) {
   const Case cases[] = {{"counted", {}}, {"lower count wrong", {{1, 7}}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<uint64_t> opened;
     for (int pages : {1500, 6000}) {
       auto doc = Document::open(
           writePageTree(dir / fmt::format("flat{}.pdf", pages), N({N(flatPages(pages - 1)), P(pages)}), c.counts), "");
@@ -473,77 +477,105 @@ TEST(Document, PageLookupWorkDoesNotGrowWithTheDocument) {
       for (int k = 1; k <= pages; ++k) ASSERT_EQ(doc->page(k)->dictionary().get("Mark").integer(), k) << k;
       auto& impl = doc->impl();
       EXPECT_LE(impl.treeObjectsRead.load(), 3u * static_cast<uint64_t>(pages)) << pages << " pages";
-      opened.push_back(impl.instancesOpened);
+      // An instance reads its least number of pages at the least.
+      EXPECT_LE(impl.instancesOpened, static_cast<uint64_t>(pages / impl.leastPagesPerInstance + 1)) << pages;
     }
-    // Four times the pages open no more instances.
-    EXPECT_LE(opened[1], opened[0] + 1);
-    EXPECT_LE(opened[1], 40u);
   }
 }
 
-// A document of few objects keeps the one instance that opened it from its
-// first page to its last: a fresh one would read its objects again.
+// A document whose objects fit the budget keeps the one instance that
+// opened it from its first page to its last: a fresh one would read its
+// objects again.
 TEST(Document, FewObjectsAreReadByOneInstanceToTheEnd) {
   vqtest::ScratchDir dir;
   constexpr int kPages = 200;
-  static_assert(kPages > Document::Impl::kPagesPerInstance);
   auto doc = Document::open(writePageTree(dir / "short.pdf", N(flatPages(kPages)), {}), "");
   ASSERT_TRUE(doc);
   for (int k = 1; k <= kPages; ++k) ASSERT_EQ(doc->page(k)->dictionary().get("Mark").integer(), k) << k;
   EXPECT_EQ(doc->impl().instancesOpened, 1u);
 }
 
-// One thread reading a document of some thousands of objects keeps the
-// instance that opened it to the end, since its next pages may well need the
-// same fonts and resources; one whose objects are too many for that still
-// lets its instances go as it reads, and so do threads reading side by side
-// (the test below).
-TEST(Document, OneReaderHoldsAMidSizedFileWhole) {
+namespace {
+
+// What the calling thread's instance of `doc` holds: the bytes of the
+// objects qpdf parsed for it and of those its reads keep.
+uint64_t heldByThisThread(Document& doc) {
+  auto& impl = doc.impl();
+  std::lock_guard<std::mutex> lock(impl.mutex);
+  const auto it = impl.instances.find(std::this_thread::get_id());
+  if (it == impl.instances.end()) return 0;
+  const auto& instance = it->second;
+  return (instance.source ? instance.source->objectBytes() - instance.objectBytesAtStart : 0) +
+         (instance.reads ? instance.reads->keptBytes() : 0);
+}
+
+}  // namespace
+
+// A thread reading a long document whose pages each bring objects of their
+// own lets its instance go once what it holds passes the budget, so that
+// what it holds stays within the budget and a page, read from the file or
+// from object streams; objects that one page only asks for are not kept
+// past it, where they are read one at a time.
+TEST(Document, AReaderHoldsABoundedPartOfTheObjects) {
   vqtest::ScratchDir dir;
-  constexpr int kPages = 3000;
+  constexpr int kPages = 2000;
+  constexpr size_t kPadding = 400;
   struct Case {
     const char* name;
-    bool overTheBound;
+    qpdf_object_stream_e objectStreams;
   };
-  for (const Case c : {Case{"within", false}, Case{"over", true}}) {
+  for (const Case c : {Case{"plain", qpdf_o_disable}, Case{"object streams", qpdf_o_generate}}) {
     SCOPED_TRACE(c.name);
     auto doc = Document::open(
-        writePageTree(dir / fmt::format("{}.pdf", c.name), N({N(flatPages(kPages - 1)), P(kPages)}), {}), "");
+        writePageTree(dir / fmt::format("{}.pdf", c.name), N(flatPages(kPages)), {}, c.objectStreams, kPadding), "");
     ASSERT_TRUE(doc);
+    uint64_t most = 0;
+    for (int k = 1; k <= kPages; ++k) {
+      const Object page = doc->page(k)->dictionary();
+      ASSERT_EQ(page.get("Mark").integer(), k) << k;
+      ASSERT_EQ(page.get("Pad").bytes().value_or("").size(), kPadding) << k;
+      most = std::max(most, heldByThisThread(*doc));
+    }
     auto& impl = doc->impl();
-    ASSERT_TRUE(impl.heldWholeByOneReader);
-    ASSERT_LT(impl.pagesPerInstance, kPages);
-    // As a file of more objects than the bound opens.
-    if (c.overTheBound) impl.heldWholeByOneReader = false;
-    for (int k = 1; k <= kPages; ++k) ASSERT_EQ(doc->page(k)->dictionary().get("Mark").integer(), k) << k;
-    if (c.overTheBound) EXPECT_GT(impl.instancesOpened, 1u);
-    else EXPECT_EQ(impl.instancesOpened, 1u);
+    EXPECT_LE(most, Document::Impl::kObjectBytesHeld + 4 * kPadding);
+    if (c.objectStreams == qpdf_o_disable) {
+      EXPECT_GT(impl.instancesOpened, 1u);
+    } else {
+      // Each page's own objects go with it: what stays is what all pages
+      // share (the page tree's node), far less than the pages brought.
+      EXPECT_LT(most, kPages * kPadding / 10);
+      EXPECT_EQ(impl.instancesOpened, 1u);
+    }
   }
 }
 
-// Threads reading one document at once share its budget of pages read per
-// instance: together they hold about as many pages' objects as one thread
-// would, and each still reads every page it asks for.
-TEST(Document, ThreadsReadingAtOnceShareThePagesAnInstanceHolds) {
+// Threads reading one document at once share its budget: together they
+// hold about as much as one thread would, and each still reads every page
+// it asks for.
+TEST(Document, ThreadsReadingAtOnceShareTheBudget) {
   vqtest::ScratchDir dir;
   constexpr int kPages = 3000, kThreads = 4;
-  auto doc = Document::open(writePageTree(dir / "shared.pdf", N({N(flatPages(kPages - 1)), P(kPages)}), {}), "");
+  constexpr size_t kPadding = 400;
+  auto doc = Document::open(
+      writePageTree(dir / "shared.pdf", N({N(flatPages(kPages - 1)), P(kPages)}), {}, qpdf_o_disable, kPadding), "");
   ASSERT_TRUE(doc);
-  auto& impl = doc->impl();
-  ASSERT_GE(impl.pagesPerInstance, 2 * Document::Impl::kLeastPagesPerInstance * kThreads);
   std::atomic<int> wrong{0};
+  std::vector<uint64_t> most(kThreads, 0);
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
-      for (int number = t + 1; number <= kPages; number += kThreads)
+      for (int number = t + 1; number <= kPages; number += kThreads) {
         if (doc->page(number)->dictionary().get("Mark").integer() != number) ++wrong;
+        most[static_cast<size_t>(t)] = std::max(most[static_cast<size_t>(t)], heldByThisThread(*doc));
+      }
     });
   }
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(wrong, 0);
-  int held = 0;
-  for (const auto& [thread, instance] : impl.instances) held += instance.pagesRead;
-  EXPECT_LE(held, impl.pagesPerInstance + kThreads);
+  uint64_t held = 0;
+  for (const uint64_t m : most) held += m;
+  EXPECT_LE(held, Document::Impl::kObjectBytesHeld + kThreads * 4 * kPadding);
+  EXPECT_GT(doc->impl().instancesOpened, static_cast<uint64_t>(kThreads));
 }
 
 // A document that closes after counting its pages leaves its reading of the

@@ -1,0 +1,204 @@
+#include "platform/pdf/PdfObjectReads.h"
+
+#include <qpdf/BufferInputSource.hh>
+#include <qpdf/QPDFTokenizer.hh>
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+#include "platform/pdf/PdfObjectImpl.h"
+
+namespace vq::pdf {
+
+namespace {
+
+// An object stream lists at most this many objects here; a larger /N is
+// taken as damage, and its objects are read by qpdf.
+constexpr long long kMostObjectsInAStream = 1 << 20;
+// Object streams kept decoded.
+constexpr size_t kStreamsKept = 8;
+// The description qpdf gives what it parses, for its messages (which are
+// discarded).
+const std::string kDescription = "object";
+
+std::optional<long long> integerToken(QPDFTokenizer& tokenizer, const std::shared_ptr<InputSource>& input) {
+  const QPDFTokenizer::Token token = tokenizer.readToken(input, "");
+  if (token.getType() != QPDFTokenizer::tt_integer) return std::nullopt;
+  try {
+    return std::stoll(token.getValue());
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<const XrefIndex> XrefIndex::of(QPDF& q) {
+  auto index = std::make_shared<XrefIndex>();
+  const std::map<QPDFObjGen, QPDFXRefEntry> table = q.getXRefTable();
+  if (!table.empty() && table.rbegin()->first.getObj() > 0)
+    index->entries_.resize(static_cast<size_t>(table.rbegin()->first.getObj()) + 1);
+  index->qpdfs_ = std::make_unique<std::atomic<bool>[]>(index->entries_.size());
+  for (const auto& [og, entry] : table) {
+    const int number = og.getObj();
+    const int type = entry.getType();
+    // (Generations past what an entry holds are left to qpdf.)
+    if (number <= 0 || (type != 1 && type != 2) || og.getGen() < 0 || og.getGen() > 0xFFFF) continue;
+    Entry& e = index->entries_[static_cast<size_t>(number)];
+    if (type == 2) index->hasObjectStreams_ = true;
+    e.type = static_cast<uint8_t>(type);
+    e.generation = static_cast<uint16_t>(og.getGen());
+    e.field1 = type == 1 ? entry.getOffset() : entry.getObjStreamNumber();
+    e.field2 = type == 1 ? 0 : entry.getObjStreamIndex();
+  }
+  return index;
+}
+
+bool XrefIndex::isQpdfs(int number) const {
+  return number > 0 && static_cast<size_t>(number) < entries_.size() &&
+         qpdfs_[static_cast<size_t>(number)].load(std::memory_order_relaxed);
+}
+
+void XrefIndex::markQpdfs(int number) const {
+  if (number > 0 && static_cast<size_t>(number) < entries_.size())
+    qpdfs_[static_cast<size_t>(number)].store(true, std::memory_order_relaxed);
+}
+
+const XrefIndex::Entry* XrefIndex::find(QPDFObjGen og) const {
+  if (og.getObj() <= 0 || static_cast<size_t>(og.getObj()) >= entries_.size()) return nullptr;
+  const Entry& e = entries_[static_cast<size_t>(og.getObj())];
+  return e.type != 0 && e.generation == og.getGen() ? &e : nullptr;
+}
+
+ObjectReads::ObjectReads(std::shared_ptr<const XrefIndex> xref, std::shared_ptr<InputSource> file, QPDF& context,
+                         bool keep)
+    : xref_(std::move(xref)), file_(std::move(file)), context_(context), keep_(keep) {}
+
+ObjectReads::~ObjectReads() = default;
+
+const ObjectReads::ObjectStream& ObjectReads::loadStream(int number) {
+  for (size_t k = 0; k < streams_.size(); ++k) {
+    if (streams_[k].number != number) continue;
+    std::rotate(streams_.begin(), streams_.begin() + static_cast<std::ptrdiff_t>(k),
+                streams_.begin() + static_cast<std::ptrdiff_t>(k) + 1);
+    return streams_.front();
+  }
+  if (streams_.size() >= kStreamsKept) streams_.pop_back();
+  streams_.insert(streams_.begin(), readStream(number));
+  return streams_.front();
+}
+
+ObjectReads::ObjectStream ObjectReads::readStream(int number) {
+  ObjectStream out;
+  out.number = number;
+  QPDFObjectHandle s = context_.getObject(number, 0);
+  if (!s.isStream()) return out;
+  QPDFObjectHandle dict = s.getDict();
+  QPDFObjectHandle n = dict.getKey("/N"), first = dict.getKey("/First");
+  if (!n.isInteger() || !first.isInteger() || n.getIntValue() < 0 || n.getIntValue() > kMostObjectsInAStream ||
+      first.getIntValue() < 0)
+    return out;
+  // The stream is read through an Object for its bounds on decoding; the
+  // object is the context's own, not kept past this.
+  const std::optional<std::string> data = Object::Impl::wrap(s, nullptr).decodedData();
+  if (!data) return out;
+  auto input = std::make_shared<BufferInputSource>("object stream", *data);
+  QPDFTokenizer tokenizer;
+  for (long long k = 0; k < n.getIntValue(); ++k) {
+    const auto object = integerToken(tokenizer, input), offset = integerToken(tokenizer, input);
+    if (!object || !offset) {
+      out.objects.clear();
+      return out;
+    }
+    out.objects.emplace_back(static_cast<int>(*object), *offset);
+  }
+  out.first = first.getIntValue();
+  out.data = std::move(input);
+  return out;
+}
+
+std::optional<std::pair<QPDFObjectHandle, uint64_t>> ObjectReads::parse(QPDFObjGen og) {
+  const XrefIndex::Entry* entry = xref_ ? xref_->find(og) : nullptr;
+  if (!entry) return std::nullopt;
+  QPDFTokenizer tokenizer;
+  bool empty = false;
+  const std::string& description = kDescription;
+  if (entry->type == 1) {
+    file_->seek(entry->field1, SEEK_SET);
+    const auto number = integerToken(tokenizer, file_), generation = integerToken(tokenizer, file_);
+    const QPDFTokenizer::Token keyword = tokenizer.readToken(file_, description);
+    if (number != og.getObj() || generation != og.getGen() || keyword.getType() != QPDFTokenizer::tt_word ||
+        keyword.getValue() != "obj")
+      return std::nullopt;
+    QPDFObjectHandle object = QPDFObjectHandle::parse(file_, description, tokenizer, empty, nullptr, &context_);
+    // A stream's data is qpdf's to read; "endobj" (or anything else, which
+    // qpdf would warn about and take as the end) closes any other object.
+    const QPDFTokenizer::Token next = tokenizer.readToken(file_, description, true);
+    if (empty || next.getType() != QPDFTokenizer::tt_word || next.getValue() != "endobj") return std::nullopt;
+    ++parsed_;
+    return std::pair{object, static_cast<uint64_t>(std::max<qpdf_offset_t>(file_->tell() - entry->field1, 0))};
+  }
+  if (og.getGen() != 0) return std::nullopt;
+  const ObjectStream& stream = loadStream(static_cast<int>(entry->field1));
+  if (!stream.data) return std::nullopt;
+  const size_t index = static_cast<size_t>(std::max(entry->field2, 0));
+  std::optional<long long> offset;
+  if (index < stream.objects.size() && stream.objects[index].first == og.getObj()) {
+    offset = stream.objects[index].second;
+  } else {
+    for (const auto& [object, at] : stream.objects)
+      if (object == og.getObj()) offset = at;
+  }
+  if (!offset) return std::nullopt;
+  const qpdf_offset_t start = stream.first + *offset;
+  stream.data->seek(start, SEEK_SET);
+  QPDFObjectHandle object = QPDFObjectHandle::parse(stream.data, description, tokenizer, empty, nullptr, &context_);
+  if (empty) return std::nullopt;
+  ++parsed_;
+  return std::pair{object, static_cast<uint64_t>(std::max<qpdf_offset_t>(stream.data->tell() - start, 0))};
+}
+
+std::optional<QPDFObjectHandle> ObjectReads::read(QPDFObjGen og) {
+  if (keep_) {
+    if (auto it = kept_.find(og); it != kept_.end()) return it->second;
+    if (auto it = page_.find(og); it != page_.end()) return it->second;
+  }
+  if (!xref_ || xref_->isQpdfs(og.getObj())) return std::nullopt;
+  std::optional<std::pair<QPDFObjectHandle, uint64_t>> object;
+  try {
+    object = parse(og);
+  } catch (...) {
+    object.reset();
+  }
+  if (!object) {
+    xref_->markQpdfs(og.getObj());
+    return std::nullopt;
+  }
+  if (keep_) {
+    const size_t number = static_cast<size_t>(og.getObj());
+    if (number < readBefore_.size() && readBefore_[number]) {
+      kept_.emplace(og, object->first);
+      keptBytes_ += object->second;
+    } else {
+      page_.emplace(og, object->first);
+    }
+  }
+  return object->first;
+}
+
+QPDFObjectHandle ObjectReads::follow(const QPDFObjectHandle& reference) {
+  if (!reference.isIndirect()) return reference;
+  if (auto object = read(reference.getObjGen())) return *object;
+  return reference;
+}
+
+void ObjectReads::nextPage() {
+  if (page_.empty()) return;
+  if (readBefore_.empty() && xref_) readBefore_.resize(xref_->size());
+  for (const auto& [og, object] : page_)
+    if (static_cast<size_t>(og.getObj()) < readBefore_.size()) readBefore_[static_cast<size_t>(og.getObj())] = true;
+  page_.clear();
+}
+
+}  // namespace vq::pdf

@@ -1,0 +1,111 @@
+#pragma once
+// Objects of a file read one at a time, for the platform layer only. qpdf
+// keeps every object an instance has read for the life of the instance, and
+// to read one object of an object stream it parses all of them (a hundred
+// or more): reading a long document's pages through it leaves most of the
+// document's objects in memory, and costs the parsing of objects that no
+// page asks for. An ObjectReads parses each object it is asked for alone,
+// from the file or from its object stream (decoded once for the objects
+// that follow it there), with qpdf's own parser, so a value reads as qpdf
+// would read it; the references inside stay references, read in turn when
+// they are followed. What it cannot read so (a stream, whose data qpdf
+// reads; bytes that are not where the cross-reference says) it leaves to
+// qpdf. An encrypted file, whose strings qpdf decrypts as it reads them, or
+// one read from repaired bytes is read by qpdf alone.
+#include <qpdf/InputSource.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vq::pdf {
+
+// Where each object of a file lies, by object number: built once from an
+// instance's cross-reference table and shared by every instance of the file.
+class XrefIndex {
+ public:
+  struct Entry {
+    int64_t field1 = 0;  // the offset, or the object stream's number
+    int32_t field2 = 0;  // the index in the object stream
+    uint16_t generation = 0;
+    uint8_t type = 0;  // 1 in the file, 2 in an object stream, 0 none
+  };
+  static std::shared_ptr<const XrefIndex> of(QPDF& q);
+  const Entry* find(QPDFObjGen og) const;
+  size_t size() const { return entries_.size(); }  // the highest object number and one
+  bool hasObjectStreams() const { return hasObjectStreams_; }
+  // Whether the object numbered so was found to be qpdf's to read (a
+  // stream, or bytes not where they should be): every instance of the file
+  // then leaves it to qpdf without parsing it first.
+  bool isQpdfs(int number) const;
+  void markQpdfs(int number) const;
+
+ private:
+  std::vector<Entry> entries_;
+  std::unique_ptr<std::atomic<bool>[]> qpdfs_;
+  bool hasObjectStreams_ = false;
+};
+
+class ObjectReads {
+ public:
+  // Parses into `context` (whose references the objects read hold, and which
+  // must outlive this), reading `file` where `xref` places the objects.
+  // With `keep`, objects are kept for the asks that follow (see nextPage);
+  // without, every ask parses.
+  ObjectReads(std::shared_ptr<const XrefIndex> xref, std::shared_ptr<InputSource> file, QPDF& context, bool keep);
+  ~ObjectReads();
+  ObjectReads(const ObjectReads&) = delete;
+  ObjectReads& operator=(const ObjectReads&) = delete;
+
+  // The object `og` parsed alone; nullopt where qpdf is to read it.
+  std::optional<QPDFObjectHandle> read(QPDFObjGen og);
+  // `reference` followed when it is a reference that can be read here;
+  // else itself, which qpdf reads when asked.
+  QPDFObjectHandle follow(const QPDFObjectHandle& reference);
+
+  // The next page starts. An object read for one page only (the page
+  // itself, its contents' dictionaries, its annotations) is kept for the
+  // rest of that page; one that a later page asks for again (fonts,
+  // resources, the nodes of the page tree) is kept from then on, for the
+  // life of this reader.
+  void nextPage();
+
+  // The bytes of the objects kept for good (their syntax, decoded): what
+  // is kept grows with them.
+  uint64_t keptBytes() const { return keptBytes_; }
+  // Objects parsed so far, for tests.
+  uint64_t objectsParsed() const { return parsed_; }
+
+ private:
+  struct ObjectStream {
+    int number = 0;
+    std::shared_ptr<InputSource> data;               // null for a stream that cannot be read
+    std::vector<std::pair<int, long long>> objects;  // object number, offset from `first`
+    long long first = 0;
+  };
+  const ObjectStream& loadStream(int number);
+  ObjectStream readStream(int number);
+  // The object with the bytes of its syntax; nullopt where qpdf is to read it.
+  std::optional<std::pair<QPDFObjectHandle, uint64_t>> parse(QPDFObjGen og);
+
+  std::shared_ptr<const XrefIndex> xref_;
+  std::shared_ptr<InputSource> file_;
+  QPDF& context_;
+  bool keep_;
+  // The object streams read last, most recent first: objects asked for one
+  // after another lie in a few streams side by side.
+  std::vector<ObjectStream> streams_;
+  std::map<QPDFObjGen, QPDFObjectHandle> page_;  // read for the page going on
+  std::map<QPDFObjGen, QPDFObjectHandle> kept_;  // read for two pages or more
+  std::vector<bool> readBefore_;                 // by object number: read for an earlier page
+  uint64_t parsed_ = 0;
+  uint64_t keptBytes_ = 0;
+};
+
+}  // namespace vq::pdf
