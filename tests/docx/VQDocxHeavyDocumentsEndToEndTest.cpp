@@ -2,7 +2,7 @@
 // sources/: a long report set by pdflatex (chapters, footnotes, floating
 // figures, links, a bibliography) and a newsletter printed by Chromium (forty
 // stories in columns around floating pictures). Their DOCX opens in
-// LibreOffice and is laid out within a minute; the report keeps its pages.
+// LibreOffice and is laid out within a minute, on the PDF's pages.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -58,9 +58,10 @@ TEST(VQDocxHeavyDocumentsEndToEnd, LibreOfficeLaysOutTheirDocxWithinAMinute) {
         << out;
   }
   const std::vector<int> pages = vqtest::libreOfficePageCounts(documents, dir.path());
-  for (size_t i = 0; i < documents.size(); ++i)
+  for (size_t i = 0; i < documents.size(); ++i) {
     EXPECT_GT(pages[i], 0) << documents[i].filename() << " was not laid out within a minute";
-  EXPECT_EQ(pages[0], vqtest::pdfPageCount(pdfs[0])) << "the report keeps its pages";
+    EXPECT_EQ(pages[i], vqtest::pdfPageCount(pdfs[i])) << documents[i].filename() << " keeps its pages";
+  }
 }
 
 }  // namespace

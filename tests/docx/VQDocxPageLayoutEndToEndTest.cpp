@@ -130,4 +130,20 @@ TEST(VQDocxPageLayoutEndToEnd, ABulletStaysBesideItsItem) {
   });
 }
 
+// Two columns under a heading, the first starting lower than the second: a
+// word processor sets the space before the columns' first paragraph above
+// both columns, and each column's lines still land on the page's.
+TEST(VQDocxPageLayoutEndToEnd, ColumnsUnderAHeadingStartWhereThePageStartsThem) {
+  std::vector<PageLine> page = {{72, 90, 16, "Harbour News"}};
+  const char* left[] = {"The survey team reached the eastern", "pier shortly after dawn, when the",
+                        "tide was out and the mudflats shone", "like polished pewter in the light.",
+                        "Each member carried a clipboard.",    "The first count began at seven."};
+  const char* right[] = {"Along the breakwater we counted",  "forty-two iron rings, many of them",
+                         "rusted through, and a row of old", "timber posts worn smooth by waves.",
+                         "Gulls watched from the lamps.",    "We finished before the rain came."};
+  for (int i = 0; i < 6; ++i) page.push_back({72, 140.0 + 14 * i, 11, left[i]});
+  for (int i = 0; i < 6; ++i) page.push_back({320, 126.0 + 14 * i, 11, right[i]});
+  ExpectLaidOutAsThePage(page);
+}
+
 }  // namespace

@@ -238,8 +238,15 @@ double VQDocxParagraph::resolvePProperty() {
     const double m = std::max(static_cast<float>(fh) / 12.0f, 1.0f);
     const double average = averageSpacingLineWithRunTextLines();
 
+    // The lines follow one another as the page's base lines do: the exact
+    // line is their mean distance, in the twentieths of a point it is
+    // written in, wherever it falls among the word processor's own steps.
+    const double pitch = averageBaseLinePitch();
     bool accepted = false;
-    if (wordLine > 0) {
+    if (pitch > 0) {
+      line = std::round(pitch * kTwipsPerPoint) / kTwipsPerPoint;
+      accepted = true;
+    } else if (wordLine > 0) {
       // Word's own line steps: whole and half multiples of the single line.
       const double k = std::round(average / wordLine * 2);
       line = wordLine * k / 2;
@@ -280,6 +287,13 @@ double VQDocxParagraph::resolvePProperty() {
     }
   }
   return resolvedHeight;
+}
+
+double VQDocxParagraph::averageBaseLinePitch() const {
+  if (lineArray.size() < 2) return 0;
+  const double first = lineArray.front()->mainBaseLine(), last = lineArray.back()->mainBaseLine();
+  const double pitch = (last - first) / static_cast<double>(lineArray.size() - 1);
+  return std::isfinite(pitch) && pitch > 0 ? pitch : 0;
 }
 
 double VQDocxParagraph::averageSpacingLineWithRunTextLines() const {

@@ -91,6 +91,9 @@ class VQDocxParagraph : public VQDocxObject {
   // The mean distance between neighbouring line bottoms; for one line the
   // block height (or the line's own height); 0 without lines.
   double averageSpacingLineWithRunTextLines() const;
+  // The mean distance between the base lines of its lines; 0 for fewer than
+  // two lines or lines that do not go down the page.
+  double averageBaseLinePitch() const;
   // The box the text covers, the first word and its width.
   void updateContentFrame();
   // An exact line of h points, a mark no larger than it, a content box 2 wide.

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "common/VQConverterUtilities.h"
 #include "office/docx/VQDocxEquality.h"
+#include "platform/text/Utf8.h"
 
 namespace vq {
 
@@ -135,6 +138,22 @@ double VQDocxRunTextLine::allRunTextWidth() const {
   double width = 0;
   for (const auto& run : runTextArray_) width += run->textWidth;
   return width;
+}
+
+double VQDocxRunTextLine::mainBaseLine() const {
+  std::vector<std::pair<double, size_t>> counts;
+  for (const auto& run : runTextArray_) {
+    if (!run || !std::isfinite(run->ctmInfo.yBase)) continue;
+    const size_t n = text::utf8CharacterCount(run->runText());
+    auto it = std::find_if(counts.begin(), counts.end(),
+                           [&](const auto& c) { return std::fabs(c.first - run->ctmInfo.yBase) < 0.5; });
+    if (it == counts.end()) counts.emplace_back(run->ctmInfo.yBase, n);
+    else it->second += n;
+  }
+  if (counts.empty()) return yBaseLine;
+  return std::max_element(counts.begin(), counts.end(),
+                          [](const auto& a, const auto& b) { return a.second < b.second; })
+      ->first;
 }
 
 double VQDocxRunTextLine::behindTextSpaceWidth() const {

@@ -57,6 +57,10 @@ class VQDocxRunTextLine {
   double allRunTextWidth() const;
   // The blank width of the last run; 0 without runs.
   double behindTextSpaceWidth() const;
+  // The base line most of its characters stand on (a raised or lowered
+  // letter of a logo, an index or an exponent does not move it); yBaseLine
+  // where its runs tell none.
+  double mainBaseLine() const;
   // The last run takes one more blank; the measures follow, text and gaps stay.
   void addBlankSpaceTextBehind();
   // Every run becomes plain text at its own glyph size, standing on its bottom edge.

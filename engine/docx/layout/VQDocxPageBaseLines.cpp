@@ -39,13 +39,12 @@ class BaseLinePlacer {
   explicit BaseLinePlacer(double top) : y_(top) {}
 
   void section(const VQDocxPageSection& s) {
-    const bool multiColumn = s.paragraphGroupArray.size() >= 2;
-    columnTop_ = y_;
-    columnBottom_ = y_;
+    multiColumn_ = s.paragraphGroupArray.size() >= 2;
+    startColumns();
     for (const auto& object : s.allWriteXMLObjects) {
       if (!object) continue;
       if (const auto* item = dynamic_cast<const VQDocxProperty*>(object.get())) {
-        breakItem(*item, multiColumn);
+        breakItem(*item);
       } else if (const auto* table = dynamic_cast<const VQDocxTable*>(object.get())) {
         // An inline table takes its height on the page; the paragraph below
         // it is placed again from there.
@@ -53,7 +52,7 @@ class BaseLinePlacer {
         spacers_.clear();
       } else if (auto* paragraph = dynamic_cast<VQDocxParagraph*>(object.get())) {
         if (paragraph->isCanIgnore()) continue;
-        if (multiColumn && paragraph->breakColumn) {
+        if (multiColumn_ && paragraph->breakColumn) {
           columnBottom_ = std::max(columnBottom_, y_);
           y_ = columnTop_;
           spacers_.clear();
@@ -61,21 +60,35 @@ class BaseLinePlacer {
         place(*paragraph);
       }
     }
-    if (multiColumn) y_ = std::max(y_, columnBottom_);
+    if (multiColumn_) y_ = std::max(y_, columnBottom_);
   }
 
  private:
-  void breakItem(const VQDocxProperty& item, bool multiColumn) {
+  // The columns start here; the space before the first paragraph in them
+  // still stands above all of them.
+  void startColumns() {
+    columnTop_ = y_;
+    columnBottom_ = y_;
+    atColumnsTop_ = multiColumn_;
+  }
+
+  void breakItem(const VQDocxProperty& item) {
     if (item.propertyWriteType != 2) return;
     // A break that closes columns ends where the longest of them ends; the
     // one that closes the single column above the columns starts them.
-    if (multiColumn && item.sectProperty.cols.num >= 2) y_ = std::max(y_, columnBottom_);
+    if (multiColumn_ && item.sectProperty.cols.num >= 2) y_ = std::max(y_, columnBottom_);
     y_ += twips(heightOf(item.pProperty, 1));
-    if (multiColumn && item.sectProperty.cols.num < 2) {
-      columnTop_ = y_;
-      columnBottom_ = y_;
-    }
+    if (multiColumn_ && item.sectProperty.cols.num < 2) startColumns();
     spacers_.clear();
+  }
+
+  // The first paragraph of a section's columns: a word processor sets its
+  // space before above the columns, so every column starts below it.
+  void columnsStartBelow(const VQDocx_PPr& pPr) {
+    if (!atColumnsTop_) return;
+    atColumnsTop_ = false;
+    columnTop_ = y_ + std::max(finiteOr(pPr.spacing.before), 0.0);
+    columnBottom_ = columnTop_;
   }
 
   void place(VQDocxParagraph& p) {
@@ -84,13 +97,15 @@ class BaseLinePlacer {
     if (p.paragraphText.empty() || !first || p.writeRunGroupArray.empty()) {
       // A spacer: its room is the page's, and it may give some back to the
       // text below it.
+      columnsStartBelow(pPr);
       y_ += twips(heightOf(pPr, 1));
       if (p.paragraphText.empty() && finiteOr(pPr.spacing.line) > kLeastSpacerLine) spacers_.push_back(&pPr);
       return;
     }
     const double line = std::max(finiteOr(pPr.spacing.line, kLeastTextLine), kLeastTextLine);
-    const double baseLine = first->yBaseLine;
+    const double baseLine = first->mainBaseLine();
     if (!std::isfinite(baseLine)) {
+      columnsStartBelow(pPr);
       y_ += twips(heightOf(pPr, p.writeRunGroupArray.size()));
       spacers_.clear();
       return;
@@ -108,11 +123,13 @@ class BaseLinePlacer {
       spacers_.pop_back();
     }
     pPr.spacing.before = static_cast<float>(twips(std::max(before, 0.0)));
+    columnsStartBelow(pPr);
     y_ += twips(heightOf(pPr, p.writeRunGroupArray.size()));
     spacers_.clear();
   }
 
   double y_;
+  bool multiColumn_ = false, atColumnsTop_ = false;
   double columnTop_ = 0, columnBottom_ = 0;
   std::vector<VQDocx_PPr*> spacers_;
 };

@@ -277,7 +277,10 @@ TEST(VQDocxParagraph, SingleLineSpacingFromTheRoom) {
   }
 }
 
-TEST(VQDocxParagraph, MultiLineSpacingSnapsToWordOrToEvenFractions) {
+// A paragraph's lines follow one another as the page's base lines do: the
+// exact line is their mean distance, in twentieths of a point, whatever the
+// word processor's own single line is.
+TEST(VQDocxParagraph, MultiLineSpacingFollowsThePagesBaseLines) {
   struct Case {
     const char* name;
     std::vector<double> tops;  // of 12-point lines
@@ -286,11 +289,9 @@ TEST(VQDocxParagraph, MultiLineSpacingSnapsToWordOrToEvenFractions) {
     double expectLine;
   };
   const Case cases[] = {
-      // Pitch 19.6 = 1.4 Word lines of 14: one and a half lines.
-      {"Word line and a half", {100, 119.6}, 14, 0, 42, 0, 21},
-      // No Word line: two lines round the pitch to halves, three to quarters.
-      {"two lines, halves", {100, 113.3}, 0, 0, 26.6, 0, 13.5},
-      {"three lines, quarters", {100, 113.3, 126.6}, 0, 0, 39.9, 0, 13.25},
+      {"a pitch of 1.4 Word lines stays as it is", {100, 119.6}, 14, 0, 42, 0, 19.6},
+      {"two lines", {100, 113.3}, 0, 0, 26.6, 0, 13.3},
+      {"three lines, the mean pitch", {100, 113.3, 126.7}, 0, 0, 39.9, 0, 13.35},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
