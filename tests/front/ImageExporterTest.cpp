@@ -212,10 +212,43 @@ TEST(VQImagePDFExporterCorpus, RepairedDocumentsAreDrawnAsRead) {
     std::vector<uint64_t> pages;
     size_t images;
   };
+  // An object whose header names another number than the cross-reference
+  // gives it (a byte changed): the engine finds the objects by scanning,
+  // and the renderer, reading the file itself, refused such pages.
+  auto renumbered = [](std::string bytes, int from, int to) {
+    const std::string header = fmt::format("\n{} 0 obj", from);
+    const size_t at = bytes.find(header);
+    if (at != std::string::npos) bytes.replace(at, header.size(), fmt::format("\n{} 0 obj", to));
+    return bytes;
+  };
+  auto corpus = [](const char* name) {
+    std::ifstream in(corpusFile(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string type3 = BuildPDF(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 200 100] >>",
+       "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+       PDFStream("0 0 1 rg BT /F1 40 Tf 10 30 Td (abab) Tj ET"),
+       "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] /CharProcs "
+       "<< /a 6 0 R /b 7 0 R >> /Encoding << /Type /Encoding /Differences [97 /a /b] >> /FirstChar 97 /LastChar 98 "
+       "/Widths [1000 1000] /Resources << >> >>",
+       PDFStream("1000 0 0 0 750 750 d1 0 0 750 750 re f"), PDFStream("1000 0 0 0 750 750 d1 0 0 750 375 re f")});
+  // The information dictionary, named by the trailer, renumbered as the page
+  // tree: a renderer that finds the objects by their headers takes it for
+  // the page tree.
+  std::string info =
+      BuildPDF({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 72 72] >>",
+                "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>", PDFStream("0 0 1 rg 0 0 36 36 re f"),
+                "<< /Producer (by hand) >>"});
+  info.replace(info.find("/Root 1 0 R"), 11, "/Root 1 0 R /Info 5 0 R");
   const Case cases[] = {
       {"cut short", cut, {1}, 1},
       {"a page listed twice", tree("3 0 R 3 0 R", 2), {1, 2}, 2},
       {"kids that are no pages", tree("null 3 0 R", 2), {1}, 1},
+      {"a glyph procedure renumbered as the next one", renumbered(type3, 6, 7), {1}, 1},
+      {"a dictionary renumbered as the page tree", renumbered(info, 5, 2), {1}, 1},
+      {"a corpus glyph procedure renumbered", renumbered(corpus("fonts-type3.pdf"), 88, 89), {1}, 1},
+      {"a corpus information dictionary renumbered", renumbered(corpus("cjk-japanese-nonembedded.pdf"), 2, 9), {1}, 1},
   };
   // Other test processes share the temporary folder and make repaired copies
   // of their own: where this process has not chosen its folder yet it takes
@@ -238,6 +271,10 @@ TEST(VQImagePDFExporterCorpus, RepairedDocumentsAreDrawnAsRead) {
     auto lines = convert<vq::VQPapyrant, SingleRecorder>(pdf.string(), c.pages, "png", scratch / c.name);
     EXPECT_EQ(lines.back(), "end ok");
     EXPECT_EQ(listFolder(scratch / c.name).size(), c.images);
+    // As the document converts to an editable one.
+    const auto docx = convert<vq::VQPapyrant, SingleRecorder>(pdf.string(), c.pages, "docx",
+                                                              scratch / (std::string(c.name) + ".docx"));
+    EXPECT_EQ(docx.back(), "end ok");
     std::vector<std::string> left;
     std::ranges::set_difference(copies(), before, std::back_inserter(left));
     EXPECT_TRUE(left.empty()) << left.front();

@@ -5,6 +5,7 @@
 #include <qpdf/QPDFWriter.hh>
 #include <qpdf/QUtil.hh>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 
 #include "platform/diagnostics/VQDiagnostics.h"
@@ -499,6 +501,9 @@ void Document::Impl::notePageRead(int number) {
   const bool full = own.source ? held + parsed > kObjectBytesHeld / readers
                                : static_cast<uint64_t>(pages) > kPagesPerUncountedInstance / readers;
   if (!full || pages <= leastPagesPerInstance) return;
+  // What the instance had to repair stays known: a renderer is then handed
+  // the document as read.
+  if (own.qpdf && own.qpdf->anyWarnings()) repaired = true;
   instances.erase(it);
 }
 
@@ -968,6 +973,42 @@ void drawableAsRead(QPDF& q, QPDFObjectHandle page) {
   page.removeKey("/Annots");
 }
 
+// Whether every object that the cross-reference places in the file starts
+// there under its own number and generation ("12 0 obj"). Objects in object
+// streams are not looked at: they have no offset in the file.
+bool crossReferenceHolds(QPDF& q, const std::string& path) {
+  std::map<QPDFObjGen, QPDFXRefEntry> table;
+  try {
+    table = q.getXRefTable();
+  } catch (...) {
+    return false;
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return true;  // nothing to compare with: the renderer fails on its own
+  bool holds = true;
+  for (const auto& [id, entry] : table) {
+    if (entry.getType() != 1) continue;
+    char head[64];
+    const ssize_t n = ::pread(fd, head, sizeof head - 1, static_cast<off_t>(entry.getOffset()));
+    if (n <= 0) {
+      holds = false;
+      break;
+    }
+    head[n] = '\0';
+    int number = -1;
+    int generation = -1;
+    int used = 0;
+    // The header itself, as a reader expects it where the entry points.
+    if (std::sscanf(head, "%d %d obj%n", &number, &generation, &used) != 2 || used == 0 || number != id.getObj() ||
+        generation != id.getGen()) {
+      holds = false;
+      break;
+    }
+  }
+  ::close(fd);
+  return holds;
+}
+
 // Writes the document as `impl` reads it to `out`: a fresh instance whose
 // page tree becomes one node listing the pages in the document's order,
 // each holding what it inherited, a page listed twice copied.
@@ -1020,6 +1061,18 @@ void writeAsRead(Document::Impl& impl, const Document& document, const std::stri
 std::string Document::pathForRenderer(const std::string& workFolder, bool asRead) const {
   Impl& impl = *impl_;
   if (asRead) impl.repaired = true;
+  if (!impl.repaired) {
+    // Objects that are not where the cross-reference puts them are found by
+    // scanning when this document reads them, perhaps only once a page is
+    // drawn: a renderer reading the file must not meet them first. Nor may
+    // it read a file that this document has already had to repair.
+    std::lock_guard<std::mutex> lock(impl.renderCopyMutex);
+    if (auto q = impl.instance()) {
+      if (q->anyWarnings() || (!impl.crossReferenceChecked && !crossReferenceHolds(*q, impl.path)))
+        impl.repaired = true;
+      impl.crossReferenceChecked = true;
+    }
+  }
   if (!impl.repaired) return impl.path;
   std::lock_guard<std::mutex> lock(impl.renderCopyMutex);
   if (!impl.renderCopyTried) {
@@ -1028,11 +1081,24 @@ std::string Document::pathForRenderer(const std::string& workFolder, bool asRead
     const int fd = ::mkstemps(name.data(), 4);
     if (fd >= 0) {
       ::close(fd);
+      // Removed with the document, or by a process that has to end at once.
+      impl.renderCopyPending = VQPendingPath(name, VQPendingPath::Kind::Work);
+      std::string failure;
       try {
         writeAsRead(impl, *this, name);
         impl.renderCopy = name;
+      } catch (const std::exception& e) {
+        failure = e.what();
       } catch (...) {
+        failure = "unknown error";
+      }
+      if (impl.renderCopy.empty()) {
+        // The renderer then reads the file itself, and may fail where this
+        // document did not.
+        VQDiagnose(VQDiagnosticCategory::PDF,
+                   "Can't write \"" + impl.path + "\" as it is read, for the page renderer: " + failure);
         ::unlink(name.c_str());
+        impl.renderCopyPending.release();
       }
     }
   }

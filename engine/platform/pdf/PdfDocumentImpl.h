@@ -15,6 +15,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/files/VQPendingPath.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfFileSource.h"
 #include "platform/pdf/PdfObjectReads.h"
@@ -119,8 +120,11 @@ struct Document::Impl {
   // copy written for a renderer then, once (see Document::pathForRenderer).
   std::atomic<bool> repaired{false};
   std::mutex renderCopyMutex;
+  // Whether the cross-reference was compared with the file (for a renderer).
+  bool crossReferenceChecked = false;
   bool renderCopyTried = false;
   std::string renderCopy;
+  VQPendingPath renderCopyPending;
 
   std::mutex mutex;
   std::unordered_map<std::thread::id, Instance> instances;
