@@ -50,6 +50,13 @@ class VQPDFExporter {
   // Read inside page work by exporters that can stop early; cleared by every
   // exporter in convertPDFBegin.
   std::atomic<bool> isShouldCancel{false};
+  // Set by an exporter whose output can take no more pages (a diagnostic
+  // line says why): the front hands it no further page, has it end the
+  // output with what it wrote, and the conversion fails. Cleared by the
+  // front before convertPDFBegin.
+  std::atomic<bool> isOutputExhausted{false};
+  // Why the output was exhausted, in one sentence for the end report.
+  virtual std::string exhaustedReason() const { return {}; }
   VQPDFExporterDelegate* delegate = nullptr;  // not owned
   // Places the front is done with (converted, refused or skipped), counted
   // by the front as each ends, in whatever order.

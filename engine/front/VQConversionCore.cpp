@@ -221,7 +221,7 @@ struct VQConversionCore::State : VQPDFExporterDelegate, std::enable_shared_from_
     const int64_t count = static_cast<int64_t>(pages.size());
     uint64_t accepted = 0;
     for (size_t i = 0; i < pages.size(); ++i) {
-      if (cancel) break;
+      if (cancel || exporter.isOutputExhausted) break;
       const int64_t position = static_cast<int64_t>(i) + 1;
       if (!convertOne(exporter, document, pages[i], position, count, accepted)) continue;
       guarded([&] { exporter.writePagesInOrderIfReadyTemp(); });
@@ -234,7 +234,7 @@ struct VQConversionCore::State : VQPDFExporterDelegate, std::enable_shared_from_
     const auto& pages = req.pdfPageIndexs;
     const int64_t count = static_cast<int64_t>(pages.size());
     for (size_t i = 0; i < pages.size(); ++i) {
-      if (cancel) break;
+      if (cancel || exporter.isOutputExhausted) break;
       // One page at a time, so the output place can name files too.
       convertOne(exporter, document, pages[i], static_cast<int64_t>(i) + 1, count, static_cast<uint64_t>(i));
       poll(exporter, static_cast<uint64_t>(count), true);
@@ -277,7 +277,7 @@ struct VQConversionCore::State : VQPDFExporterDelegate, std::enable_shared_from_
           size_t i = 0;
           {
             std::lock_guard lock(self->pageMutex);
-            if (self->cancel || next >= pages.size()) return;
+            if (self->cancel || exporter->isOutputExhausted || next >= pages.size()) return;
             i = next++;
           }
           try {
@@ -298,7 +298,7 @@ struct VQConversionCore::State : VQPDFExporterDelegate, std::enable_shared_from_
     }
     for (;;) {
       bool wrote = poll(*exporter, static_cast<uint64_t>(count), false);
-      if (cancel) break;
+      if (cancel || exporter->isOutputExhausted) break;
       std::unique_lock lock(pageMutex);
       if (lanesRunning <= 0) {
         lock.unlock();
@@ -309,8 +309,9 @@ struct VQConversionCore::State : VQPDFExporterDelegate, std::enable_shared_from_
       if (!wrote) {
         // At most a second, and less when a page finishes meanwhile.
         const uint64_t seen = pagesDone;
-        pageFinished.wait_for(lock, std::chrono::seconds(1),
-                              [&] { return pagesDone != seen || lanesRunning <= 0 || cancel; });
+        pageFinished.wait_for(lock, std::chrono::seconds(1), [&] {
+          return pagesDone != seen || lanesRunning <= 0 || cancel || exporter->isOutputExhausted;
+        });
       }
     }
     group.wait();  // the lanes read the request's pages: none may outlive this call
@@ -348,6 +349,7 @@ struct VQConversionCore::State : VQPDFExporterDelegate, std::enable_shared_from_
     const int64_t count = static_cast<int64_t>(req.pdfPageIndexs.size());
     exp->toTotalPages = static_cast<uint64_t>(count);
     exp->delegate = this;
+    exp->isOutputExhausted = false;
     pagesAccepted = 0;
     exp->pagesEnded = 0;
     std::string failure;
@@ -366,7 +368,8 @@ struct VQConversionCore::State : VQPDFExporterDelegate, std::enable_shared_from_
       guarded([&] { exp->convertPDFClean(); });
       return;
     }
-    post([](VQConversionReports& r) { r.reportWillSave(); });
+    const bool exhausted = exp->isOutputExhausted;
+    if (!exhausted) post([](VQConversionReports& r) { r.reportWillSave(); });
     // A package is zipped on as many threads as the pages were converted on.
     const VQOutputWriter::PackageLanes lanes(
         kind == VQFrontKind::PageParallel && threadMax > 1 ? static_cast<size_t>(threadMax) : 1);
@@ -394,6 +397,10 @@ struct VQConversionCore::State : VQPDFExporterDelegate, std::enable_shared_from_
     // The output is not saved when its last step throws: that is no success.
     if (!ended) {
       endError = unknownError(failure);
+    } else if (exhausted) {
+      // The exporter's reason says where the pages stopped and what was kept.
+      endError = unknownError(exp->exhaustedReason());
+      saved = true;
     } else if (pagesAccepted > 0 && !exp->isOutputWritten(req.destDocPath)) {
       // (With no page accepted, the page failures already say what went wrong.)
       endError = unknownError(fmt::format("Nothing was written to \"{}\"", req.destDocPath));

@@ -2,7 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <sys/statvfs.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -43,9 +46,18 @@ std::string VQImagePDFExporter::ImageFileName(const std::string& imageName, uint
   return name;
 }
 
+uint64_t VQImagePDFExporter::FreeSpaceMargin(uint64_t fileSystemSize) {
+  constexpr uint64_t kMargin = uint64_t{1} << 30;
+  return std::min(kMargin, fileSystemSize / 20);
+}
+
 void VQImagePDFExporter::convertPDFBegin(const std::string&, const std::shared_ptr<const pdf::Document>&) {
   isShouldCancel = false;
+  isOutputExhausted = false;
+  exhaustedReason_.clear();
   written_.clear();
+  writtenPages_.clear();
+  largestFile_ = 0;
   lastDrawingKey_.clear();
   saved_ = false;
   folderMade_ = false;
@@ -68,8 +80,9 @@ void VQImagePDFExporter::convertPDFBegin(const std::string&, const std::shared_p
 }
 
 void VQImagePDFExporter::convertPDFEnd(const std::shared_ptr<const pdf::Document>&) {
-  // Stopped before the images replace the file there: the file stays.
-  if (written_.empty() || (replacement_ && VQSaveStop::requested())) {
+  // Stopped before the images replace the file there (or short of room to
+  // write them all): the file stays.
+  if (written_.empty() || (replacement_ && (isOutputExhausted || VQSaveStop::requested()))) {
     convertPDFClean();
     return;
   }
@@ -93,6 +106,7 @@ void VQImagePDFExporter::convertPDFClean() {
     for (const auto& path : written_) std::filesystem::remove(path, ec);
   pendingFolder_.release();
   written_.clear();
+  writtenPages_.clear();
 }
 
 bool VQImagePDFExporter::isOutputWritten(const std::string&) const { return saved_ && !written_.empty(); }
@@ -111,7 +125,51 @@ std::string VQImagePDFExporter::nextPagePath() {
   return path;
 }
 
-bool VQImagePDFExporter::repeatLastPage(const std::string& drawingKey) {
+bool VQImagePDFExporter::roomFor(uint64_t bytes, int pageNumber) {
+  // The folder the images go to, or the nearest one above it that exists.
+  std::filesystem::path folder(imageFolder_);
+  struct statvfs fileSystem {};
+  while (::statvfs(folder.c_str(), &fileSystem) != 0) {
+    if (errno != ENOENT || !folder.has_parent_path() || folder.parent_path() == folder) return true;
+    folder = folder.parent_path();
+  }
+  const uint64_t size = static_cast<uint64_t>(fileSystem.f_blocks) * fileSystem.f_frsize;
+  const uint64_t free = static_cast<uint64_t>(fileSystem.f_bavail) * fileSystem.f_frsize;
+  const uint64_t margin = FreeSpaceMargin(size);
+  if (free >= margin && free - margin >= bytes) return true;
+  isOutputExhausted = true;
+  auto mib = [](uint64_t n) { return fmt::format("{:.0f} MiB", static_cast<double>(n) / (1 << 20)); };
+  std::string done = "no page image is written";
+  if (replacement_) {
+    done = "the file at \"" + destDocPath + "\" stays as it was";
+  } else if (!written_.empty()) {
+    // The PDF pages written, as ranges where they follow one another.
+    std::string pages;
+    for (size_t i = 0; i < writtenPages_.size();) {
+      size_t j = i;
+      while (j + 1 < writtenPages_.size() && writtenPages_[j + 1] == writtenPages_[j] + 1) ++j;
+      if (!pages.empty()) pages += ", ";
+      pages += j == i ? fmt::format("{}", writtenPages_[i]) : fmt::format("{}-{}", writtenPages_[i], writtenPages_[j]);
+      i = j + 1;
+    }
+    done = fmt::format("the images of page{} {} are written ({} to {})", writtenPages_.size() > 1 ? "s" : "", pages,
+                       std::filesystem::path(written_.front()).filename().string(),
+                       std::filesystem::path(written_.back()).filename().string());
+  }
+  exhaustedReason_ = fmt::format(
+      "Stopped before the image of page {}: the file system of \"{}\" has {} free, and an image of "
+      "about {} would leave less than the {} kept free; {}",
+      pageNumber, folder.string(), mib(free), mib(bytes), mib(margin), done);
+  return false;
+}
+
+void VQImagePDFExporter::noteWritten(const std::string& path, int pageNumber, uint64_t bytes) {
+  written_.push_back(path);
+  writtenPages_.push_back(pageNumber);
+  largestFile_ = std::max(largestFile_, bytes);
+}
+
+bool VQImagePDFExporter::repeatLastPage(const std::string& drawingKey, int pageNumber) {
   if (written_.empty() || drawingKey != lastDrawingKey_) return false;
   // Read whole, in one call: an uncompressed page is megabytes.
   std::string bytes;
@@ -123,20 +181,24 @@ bool VQImagePDFExporter::repeatLastPage(const std::string& drawingKey) {
     in.seekg(0);
     if (!in.read(bytes.data(), size)) return false;
   }
+  if (!roomFor(bytes.size(), pageNumber)) return false;
   const std::string path = nextPagePath();
   if (!VQPDFPathUtilities::writeFileAtomically(path, bytes)) return false;
-  written_.push_back(path);
+  noteWritten(path, pageNumber, bytes.size());
   return true;
 }
 
 bool VQImagePDFExporter::convertPDFPage(const std::optional<pdf::Page>& page, int64_t, int64_t) {
   // A stopped conversion writes no more pages, drawn or repeated.
-  if (!page || isShouldCancel) return false;
+  if (!page || isShouldCancel || isOutputExhausted) return false;
   // A page drawn like the one before it (a document repeating one page
   // object, or pages sharing their contents and resources) is that page's
   // file again, not drawn and encoded once more.
   const std::optional<std::string> drawingKey = page->drawingKey();
-  if (drawingKey && repeatLastPage(*drawingKey)) return true;
+  if (drawingKey && repeatLastPage(*drawingKey, page->number())) return true;
+  // A page is not drawn when even a file like the largest so far would
+  // leave too little room.
+  if (isOutputExhausted || !roomFor(largestFile_, page->number())) return false;
   lastDrawingKey_.clear();
   const auto& options = moreOptions.imageOptions;
   const double dpi = static_cast<double>(options.dpi());
@@ -149,13 +211,18 @@ bool VQImagePDFExporter::convertPDFPage(const std::optional<pdf::Page>& page, in
   std::string type = lowerASCII(destDocType);
   // Keys this exporter does not know are written as JPEG.
   std::string format = IsImageTypeSupport(type) ? type : "jpg";
+  // Until a page is written, its pixels bound what it takes (formats that
+  // do not compress write about that much).
+  if (largestFile_ == 0 && !roomFor(image->pixels.size(), page->number())) return false;
   const std::string path = nextPagePath();
   if (!VQPDFExportCGImageToFileWithDestination_VQLib(*image, path, format, dpi, dpi,
                                                      static_cast<float>(options.quality()))) {
     VQDiagnose(VQDiagnosticCategory::Output, "Can't write the page image: " + path);
     return false;
   }
-  written_.push_back(path);
+  std::error_code ec;
+  const uintmax_t size = std::filesystem::file_size(path, ec);
+  noteWritten(path, page->number(), ec ? 0 : static_cast<uint64_t>(size));
   pageBitmap_ = std::move(*image);
   if (drawingKey) lastDrawingKey_ = *drawingKey;
   return true;

@@ -1,5 +1,6 @@
 #pragma once
 // Writes every converted page as one image file in the folder destDocPath.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,8 +22,15 @@ class VQImagePDFExporter : public VQPDFExporter {
 
   void convertPDFBegin(const std::string& destPath, const std::shared_ptr<const pdf::Document>& document) override;
   // Renders the page and writes its file under a name no existing file has;
-  // false when the page is absent or the image could not be rendered or written.
+  // false when the page is absent or the image could not be rendered or
+  // written. A page whose file would leave its file system less than the
+  // margin free is not written: the conversion stops there, the pages
+  // written stay, and exhaustedReason names them (isOutputExhausted).
   bool convertPDFPage(const std::optional<pdf::Page>& page, int64_t toPageIndex, int64_t toTotalPages) override;
+  // The free room a file system keeps after each page image: 1 GiB, or on
+  // a file system smaller than 20 GiB, a twentieth of it (a small disk or a
+  // memory file system would otherwise refuse every page).
+  static uint64_t FreeSpaceMargin(uint64_t fileSystemSize);
   // A regular file at destDocPath is replaced by the folder of images only
   // here, once the pages are written (not when the conversion was stopped
   // before: the file then stays).
@@ -31,6 +39,7 @@ class VQImagePDFExporter : public VQPDFExporter {
   void convertPDFClean() override;
   // True when at least one page image was written.
   bool isOutputWritten(const std::string& destPath) const override;
+  std::string exhaustedReason() const override { return exhaustedReason_; }
 
  private:
   // Where the images go: destDocPath, or a folder beside it while a file
@@ -41,6 +50,11 @@ class VQImagePDFExporter : public VQPDFExporter {
   // The folder this conversion made, for a process that has to end at once.
   VQPendingPath pendingFolder_;
   std::vector<std::string> written_;
+  // The PDF page numbers of written_, in the same order.
+  std::vector<int> writtenPages_;
+  // The largest file written so far: what the next page is expected to take.
+  uint64_t largestFile_ = 0;
+  std::string exhaustedReason_;
   bool saved_ = false;
   // The last page's bitmap, whose room the next page is drawn in.
   Bitmap pageBitmap_;
@@ -51,8 +65,12 @@ class VQImagePDFExporter : public VQPDFExporter {
   // The file name of the page at pageIndex, its folder made.
   std::string nextPagePath();
   // Writes the last page's file again for a page of the same drawing key;
-  // false when the page is to be drawn.
-  bool repeatLastPage(const std::string& drawingKey);
+  // false when the page is to be drawn (or could not be written).
+  bool repeatLastPage(const std::string& drawingKey, int pageNumber);
+  // Whether a file of about `bytes` still leaves the margin free where the
+  // images go; when not, says so and marks the output exhausted.
+  bool roomFor(uint64_t bytes, int pageNumber);
+  void noteWritten(const std::string& path, int pageNumber, uint64_t bytes);
 };
 
 // The exporter for an image key (any case); nullptr for any other key.
