@@ -207,14 +207,15 @@ std::string VQPDFPathUtilities::getUUIDPathBy(const std::string& path) {
   return path + "-" + VQRandomString::UUIDString();
 }
 
-std::string VQPDFPathUtilities::getNewPathby(const std::string& path) {
+std::string VQPDFPathUtilities::getNewPathby(const std::string& path, std::string_view separator) {
   if (!somethingAt(path)) return path;
   std::string stem, ext;
   const bool hasExt = splitExtension(path, stem, ext);
   constexpr long kLastTry = 99999999;
   std::string candidate;
   for (long i = 2; i <= kLastTry; ++i) {
-    candidate = hasExt ? stem + std::to_string(i) + "." + ext : path + std::to_string(i);
+    const std::string number = std::string(separator) + std::to_string(i);
+    candidate = hasExt ? stem + number + "." + ext : path + number;
     if (!somethingAt(candidate)) break;
   }
   return candidate;

@@ -34,8 +34,10 @@ class VQPDFPathUtilities {
   static std::string getUUIDPathBy(const std::string& path);
 
   // The first of `path`, then <stem>2.<ext>, <stem>3.<ext>, ... at which
-  // nothing exists (not even a dangling symlink). Not atomic.
-  static std::string getNewPathby(const std::string& path);
+  // nothing exists (not even a dangling symlink). Not atomic. With a
+  // `separator`, it comes before the number: <stem><separator>2.<ext>, for
+  // names that end in digits of their own.
+  static std::string getNewPathby(const std::string& path, std::string_view separator = {});
 
   // True when a folder exists at `path`; otherwise creates it with its missing
   // parents and returns whether that worked (when it did not, the folders it

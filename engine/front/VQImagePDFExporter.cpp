@@ -114,8 +114,10 @@ bool VQImagePDFExporter::isOutputWritten(const std::string&) const { return save
 std::string VQImagePDFExporter::nextPagePath() {
   std::string type = lowerASCII(destDocType);
   std::filesystem::path folder(imageFolder_);
+  // The number that makes a name free follows a dash: IMG_00001-2.png, not
+  // IMG_000012.png, which reads as page 12.
   std::string path = VQPDFPathUtilities::getNewPathby(
-      (folder / ImageFileName(moreOptions.imageOptions.imageName, pageIndex, type)).string());
+      (folder / ImageFileName(moreOptions.imageOptions.imageName, pageIndex, type)).string(), "-");
   if (written_.empty() && !folderMade_ && !replacement_) {
     std::error_code ec;
     folderMade_ = !std::filesystem::exists(std::filesystem::symlink_status(folder, ec));

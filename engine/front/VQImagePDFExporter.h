@@ -21,11 +21,12 @@ class VQImagePDFExporter : public VQPDFExporter {
   static std::string ImageFileName(const std::string& imageName, uint64_t pageIndex, const std::string& type);
 
   void convertPDFBegin(const std::string& destPath, const std::shared_ptr<const pdf::Document>& document) override;
-  // Renders the page and writes its file under a name no existing file has;
-  // false when the page is absent or the image could not be rendered or
-  // written. A page whose file would leave its file system less than the
-  // margin free is not written: the conversion stops there, the pages
-  // written stay, and exhaustedReason names them (isOutputExhausted).
+  // Renders the page and writes its file under a name no existing file has
+  // (a second conversion into the folder adds "-2", "-3" and so on to its
+  // names, which then cannot read as another page's); false when the page
+  // is absent or the image could not be rendered or written. A page whose file would leave its file system less than
+  // the margin free is not written: the conversion stops there, the pages written stay, and exhaustedReason names them
+  // (isOutputExhausted).
   bool convertPDFPage(const std::optional<pdf::Page>& page, int64_t toPageIndex, int64_t toTotalPages) override;
   // The free room a file system keeps after each page image: 1 GiB, or on
   // a file system smaller than 20 GiB, a twentieth of it (a small disk or a

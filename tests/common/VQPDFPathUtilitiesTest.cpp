@@ -155,6 +155,12 @@ TEST(PathUtilities, GetNewPathSkipsEveryTakenName) {
   // No extension: the number is appended.
   fs::create_directory(dir / "out");
   EXPECT_EQ(VQPDFPathUtilities::getNewPathby((dir / "out").string()), (dir / "out2").string());
+  // A separator keeps the number apart from digits the name ends in.
+  const std::string page = (dir / "IMG_00001.png").string();
+  std::ofstream(page) << "x";
+  EXPECT_EQ(VQPDFPathUtilities::getNewPathby(page, "-"), (dir / "IMG_00001-2.png").string());
+  std::ofstream(dir / "IMG_00001-2.png") << "x";
+  EXPECT_EQ(VQPDFPathUtilities::getNewPathby(page, "-"), (dir / "IMG_00001-3.png").string());
 }
 
 TEST(PathUtilities, CreateFolderIfNeed) {

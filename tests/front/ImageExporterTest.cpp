@@ -103,10 +103,13 @@ TEST(VQImagePDFExporterCorpus, NumberingUnderEachFront) {
   EXPECT_EQ(image->width, 1224);  // Letter at 144 dpi
   EXPECT_EQ(image->height, 1584);
 
-  // A second conversion into the same folder takes free names.
-  convert<vq::VQPapyrant, SingleRecorder>(pdf, {3}, "png", scratch / "single");
+  // A second conversion into the same folder takes free names, none of which
+  // reads as another page's (IMG_000012.png would read as page 12's).
+  convert<vq::VQPapyrant, SingleRecorder>(pdf, {3, 2}, "png", scratch / "single");
+  convert<vq::VQPapyrant, SingleRecorder>(pdf, {1}, "png", scratch / "single");
   EXPECT_EQ(listFolder(scratch / "single"),
-            (std::vector<std::string>{"IMG_00001.png", "IMG_000012.png", "IMG_00002.png"}));
+            (std::vector<std::string>{"IMG_00001-2.png", "IMG_00001-3.png", "IMG_00001.png", "IMG_00002-2.png",
+                                      "IMG_00002.png"}));
 }
 
 // A page drawn like the page before it is written as that page's file

@@ -55,12 +55,14 @@ TEST(VQAppMainCLIHostEndToEnd, PageImagesStopBeforeTheFileSystemIsFull) {
   fs::create_directories(scratch / "disk");
   fs::create_directories(scratch / "after");
 
-  // The folder already holds a file of the user's. What the disk holds at
-  // the end is copied out before the namespace (and its file system) goes.
+  // The folder already holds the user's files: a note and the first page of
+  // an earlier conversion. What the disk holds at the end is copied out
+  // before the namespace (and its file system) goes.
   const fs::path disk = scratch / "disk";
   const std::string program = (vqtest::binaryDir() / "cli" / "vqpapyrant").string();
   const std::string script = fmt::format(
       "mount -t tmpfs -o size=40m none {disk} && mkdir {disk}/pages && echo mine > {disk}/pages/notes.txt && "
+      "echo earlier > {disk}/pages/IMG_00001.bmp && "
       "TMPDIR={tmp} {program} -i {pdf} -f bmp -o {disk}/pages > {out} 2> /dev/null; echo $? > {status}; "
       "df -B1 --output=size,avail {disk} | tail -1 > {df}; cp -r {disk}/pages {after}/",
       fmt::arg("disk", shellQuoted(disk)), fmt::arg("tmp", shellQuoted(scratch / "tmp")),
@@ -76,13 +78,15 @@ TEST(VQAppMainCLIHostEndToEnd, PageImagesStopBeforeTheFileSystemIsFull) {
   uint64_t size = 0, avail = 0;
   df >> size >> avail;
   EXPECT_GE(avail, vq::VQImagePDFExporter::FreeSpaceMargin(size));
-  // The user's file is as it was; the images written are whole, and as many
-  // as the message says.
+  // The user's files are as they were; the images written are whole, named
+  // apart from the earlier one, and as many as the message says.
   const fs::path pages = scratch / "after" / "pages";
   EXPECT_EQ(vqtest::readFile(pages / "notes.txt"), "mine\n");
+  EXPECT_EQ(vqtest::readFile(pages / "IMG_00001.bmp"), "earlier\n");
   std::vector<std::string> images;
   for (const auto& e : fs::directory_iterator(pages))
-    if (e.path().filename() != "notes.txt") images.push_back(e.path().filename().string());
+    if (e.path().filename() != "notes.txt" && e.path().filename() != "IMG_00001.bmp")
+      images.push_back(e.path().filename().string());
   std::sort(images.begin(), images.end());
   ASSERT_GE(images.size(), 2u);
   ASSERT_LT(images.size(), 12u);
@@ -91,7 +95,7 @@ TEST(VQAppMainCLIHostEndToEnd, PageImagesStopBeforeTheFileSystemIsFull) {
   const size_t n = images.size();
   EXPECT_NE(said.find(fmt::format("Stopped before the image of page {}: the file system of", n + 1)), std::string::npos)
       << said;
-  EXPECT_NE(said.find(fmt::format("the images of pages 1-{} are written (IMG_00001.bmp to IMG_{:05}.bmp)", n, n)),
+  EXPECT_NE(said.find(fmt::format("the images of pages 1-{} are written (IMG_00001-2.bmp to IMG_{:05}.bmp)", n, n)),
             std::string::npos)
       << said;
 }
