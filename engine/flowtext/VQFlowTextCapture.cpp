@@ -31,7 +31,18 @@ VQFlowTextRoute VQFlowTextRouteFor(double rotation, bool flip) {
 }
 
 void VQFlowTextCapture::closeTurned(VQFlowTextPage& page) {
-  if (page.cachedTurnedRun) page.turnedRunTextArray.push_back(std::move(*page.cachedTurnedRun));
+  if (page.cachedTurnedRun) {
+    const VQFlowTextPlacement& first = page.cachedTurnedRun->ctmInfo;
+    const Point& end = page.cachedTurnedNext;
+    const double left = std::min({first.topLeft.x, first.bottomLeft.x, end.x});
+    const double right = std::max({first.topLeft.x, first.bottomLeft.x, end.x});
+    const double top = std::min({first.topLeft.y, first.bottomLeft.y, end.y});
+    const double bottom = std::max({first.topLeft.y, first.bottomLeft.y, end.y});
+    const double turn = page.cachedTurnedRotation;
+    page.turnedPlaces.push_back({Rect{{left, top}, {right - left, bottom - top}}, end.y > first.bottomLeft.y,
+                                 VQFlowTextRouteFor(turn, page.cachedTurnedFlip) == VQFlowTextRoute::TextBox});
+    page.turnedRunTextArray.push_back(std::move(*page.cachedTurnedRun));
+  }
   page.cachedTurnedRun.reset();
   page.isUsingTextBox = false;
   page.isUsingTextPath = false;

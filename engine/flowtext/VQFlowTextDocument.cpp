@@ -101,13 +101,40 @@ void VQFlowTextDocument::writeDocumentBegin(double pageWidth, double pageHeight)
 }
 
 void VQFlowTextDocument::writePageEnd() {
-  // Turned text follows the upright text, a line for each box or path, at
-  // the upright text's left edge.
+  // Text turned up or down the page within the upright text's reach (a
+  // table's column heads) is read where it stands, as a line at the height
+  // it starts from. Other turned text (a label in the margin, a stamp at an
+  // angle) follows the upright text, a line for each, at its left edge.
   if (!page_.turnedRunTextArray.empty()) {
     double left = page_.allRunTextArray.empty() ? kTurnedTextLeft : page_.allRunTextArray.front().left();
-    double y = 0;
-    for (const auto& r : page_.allRunTextArray) left = std::min(left, r.left()), y = std::max(y, r.bottom());
-    for (auto& r : page_.turnedRunTextArray) {
+    double right = left, top = 1e9, y = 0;
+    for (const auto& r : page_.allRunTextArray)
+      left = std::min(left, r.left()), right = std::max(right, r.right()), top = std::min(top, r.top()),
+      y = std::max(y, r.bottom());
+    std::vector<VQFlowTextRunText> after;
+    for (size_t k = 0; k < page_.turnedRunTextArray.size(); ++k) {
+      VQFlowTextRunText& r = page_.turnedRunTextArray[k];
+      const double size = std::max(3.0, static_cast<double>(r.rProperty.sz));
+      const auto& place = k < page_.turnedPlaces.size() ? page_.turnedPlaces[k] : VQFlowTextPage::TurnedPlace();
+      const Rect& box = place.box;
+      const double middle = box.origin.x + box.size.width / 2;
+      if (place.upOrDown && !page_.allRunTextArray.empty() && middle > left && middle < right &&
+          box.origin.y + box.size.height > top && box.origin.y < y) {
+        // Its start: the bottom of text reading up, the top of text
+        // reading down; as wide as the turned line is high.
+        const double bottom = place.readsDown ? box.origin.y + size : box.origin.y + box.size.height;
+        r.ctmInfo.topLeft = {box.origin.x, bottom - size};
+        r.ctmInfo.bottomLeft = {box.origin.x, bottom};
+        r.ctmInfo.base = bottom;
+        r.ctmInfo.fontSize = {size, size};
+        r.textWidth = std::max(1.0, box.size.width);
+        r.pdfScanIndex = takeRunIndex();
+        page_.allRunTextArray.push_back(std::move(r));
+      } else {
+        after.push_back(std::move(r));
+      }
+    }
+    for (auto& r : after) {
       const double size = std::max(3.0, static_cast<double>(r.rProperty.sz));
       y += kTurnedLineSpacing * size;
       r.ctmInfo.topLeft = {left, y - size};
@@ -119,10 +146,11 @@ void VQFlowTextDocument::writePageEnd() {
       page_.allRunTextArray.push_back(std::move(r));
     }
     page_.turnedRunTextArray.clear();
+    page_.turnedPlaces.clear();
   }
   // The paragraphs point at the runs, which the layout holds until they are
   // written; the list then comes back, keeping its room for the next page.
-  auto layout = VQFlowTextCreatParagraphs(std::move(page_.allRunTextArray));
+  auto layout = VQFlowTextCreatParagraphs(std::move(page_.allRunTextArray), page_.rules);
   writeParagraphs(layout.paragraphs, layout.textMargin);
   page_.allRunTextArray = std::move(layout.runs);
   page_.allRunTextArray.clear();
@@ -208,6 +236,7 @@ void VQFlowTextDocument::writeParagraphs(std::vector<VQFlowTextParagraph>& parag
     const int e = q.haveText() ? 0 : c + 1;
     if (!q.haveText() && c > 1 && !layoutBreak) {
       c = e;
+      skipEmptyParagraph(q);
       continue;
     }
     c = e;

@@ -38,6 +38,18 @@ struct VQFlowTextPage {
   // flow is not that of upright text: the page's lines follow its upright
   // text, one for each.
   std::vector<VQFlowTextRunText> turnedRunTextArray;
+  // Where each of them stands: the box from its first glyph to the end of
+  // its last, and whether it reads down the page (turned 270 degrees)
+  // rather than up.
+  struct TurnedPlace {
+    Rect box;
+    bool readsDown = false;
+    bool upOrDown = false;  // turned by about 90 or 270 degrees
+  };
+  std::vector<TurnedPlace> turnedPlaces;
+  // Thin horizontal and vertical rules drawn on the page (display space):
+  // they part the rows and cells of ruled tables.
+  std::vector<Rect> rules;
 };
 
 class VQFlowTextDocument {
@@ -102,6 +114,9 @@ class VQFlowTextDocument {
   virtual void writeParagraphOpen(VQFlowTextParagraph& paragraph, const VQFlowTextMargin& margin) = 0;
   // A paragraph without runs, after its opening.
   virtual void writeEmptyParagraph() { bodyWriter()->writeLinebreak(); }
+  // A paragraph without runs that is not written, one of several in a row:
+  // a format that sets vertical space may still keep its height.
+  virtual void skipEmptyParagraph(const VQFlowTextParagraph& /*paragraph*/) {}
   virtual void writeRun(const VQFlowTextRunText& run) = 0;
   virtual void closePage() {}
   virtual void resetStyles() {}

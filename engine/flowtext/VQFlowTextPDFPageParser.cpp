@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "common/VQLineUtilites.h"
 #include "fonts/VQPDFFont.h"
 #include "fonts/VQPDFFontDescriptor.h"
 #include "fonts/VQPDFFontUtilities.h"
@@ -95,6 +96,50 @@ void VQFlowTextPDFPageParser::didScanTextTextOffset(VQPDFConentParser*, const st
     setCurrentRProperty(glyph, info, g.rProperty);
   }
   text_.addText(std::move(g));
+}
+
+namespace {
+// A rule is at most this thick and at least this long, in points; a page
+// keeps at most this many of them.
+constexpr double kThickestRule = 4, kShortestRule = 6;
+constexpr size_t kMostRules = 20000;
+}  // namespace
+
+void VQFlowTextPDFPageParser::didScanPathStrokeFill(VQPDFConentParser*, const Path& path, bool stroke, bool fill) {
+  if (isShouldCancel_ || !capture_.hasPage() || path.isEmpty() || path.containsCurves()) return;
+  auto& rules = document_.currentPage().rules;
+  const auto add = [&](Rect r) {
+    r = RectStandardize(r);
+    const double thin = std::min(r.size.width, r.size.height), length = std::max(r.size.width, r.size.height);
+    if (rules.size() < kMostRules && std::isfinite(thin) && std::isfinite(length) && thin <= kThickestRule &&
+        length >= kShortestRule && length >= 2 * thin)
+      rules.push_back(r);
+  };
+  const VQPDFRenderState& s = capture_.renderingStateStack().topRenderingState();
+  const AffineTransform& toDisplay = capture_.pageSetup().transform;
+  const Path display = path.transformed(toDisplay);
+  Rect box;
+  if (fill && display.isRect(&box)) {
+    if (!(s.currentFillAlpha() < 0.01)) add(box);
+    return;
+  }
+  if (!stroke || s.currentStrokeAlpha() < 0.01) return;
+  // Each straight stroke along x or y, as thick as the pen.
+  const double weight =
+      VQLineUtilites::LineWidthApplyTransform(VQLineUtilites::LineWidthApplyTransform(s.lineWidth, s.ctm), toDisplay);
+  Point from{}, start{};
+  for (const PathElement& e : display) {
+    if (e.type == PathElementType::MoveToPoint) {
+      from = start = e.endPoint();
+      continue;
+    }
+    const Point to = e.type == PathElementType::CloseSubpath ? start : e.endPoint();
+    if (std::fabs(to.x - from.x) < 0.5)
+      add(Rect{{from.x - weight / 2, std::min(from.y, to.y)}, {weight, std::fabs(to.y - from.y)}});
+    else if (std::fabs(to.y - from.y) < 0.5)
+      add(Rect{{std::min(from.x, to.x), from.y - weight / 2}, {std::fabs(to.x - from.x), weight}});
+    from = to;
+  }
 }
 
 }  // namespace vq

@@ -34,6 +34,9 @@ class VQFlowTextPDFPageParser : public VQPDFConentParserDelegate {
   void convertPDFPage(const pdf::Page& page, std::shared_ptr<VQPDFFontCache> fontCache = nullptr);
 
   void didScanTextTextOffset(VQPDFConentParser* parser, const std::string& text, const Size& offset) override;
+  // Thin horizontal and vertical rules go to the page, for the layout to
+  // part table rows and cells by.
+  void didScanPathStrokeFill(VQPDFConentParser* parser, const Path& path, bool stroke, bool fill) override;
 
   // The set-up of the page converted last.
   const VQPageSetup& currentPageSetup() const { return capture_.pageSetup(); }

@@ -7,150 +7,16 @@
 #include <span>
 
 #include "common/VQStableOrder.h"
+#include "flowtext/VQFlowTextColumnBands.h"
+#include "flowtext/VQFlowTextLayoutParts.h"
 
 namespace vq::flowtext {
 namespace {
 
-using Run = VQFlowTextRunText;
-// Runs that follow one another without a gap, with the extents the later
-// steps measure parts by, worked out once when the part is made: its runs
-// do not change while it is a part, and the steps measure each part many
-// times over. The runs stay where the page holds them until they go into
-// their paragraph: cutting, sorting and regrouping parts moves no run. A
-// part's runs are a stretch of one array the page's lines are laid out in,
-// in x order, so that a part is a small value of its own, made without an
-// allocation and moved as one (a page has a part for about every word).
-struct Part {
-  std::span<Run* const> runs;
-  float top = 0, bottom = 0;   // least top and greatest bottom, in single precision
-  double left = 0, right = 0;  // the first run's left edge, the last run's right
-  double fontSize = 0;         // the largest type size
-  double leastFontSize = 0;    // the smallest type size
-  void measure() {
-    left = front().ctmInfo.topLeft.x;
-    right = back().right();
-    top = static_cast<float>(front().top());
-    bottom = static_cast<float>(front().bottom());
-    fontSize = 0;
-    leastFontSize = std::numeric_limits<double>::infinity();
-    for (const Run* r : runs) {
-      top = std::min(top, static_cast<float>(r->top()));
-      bottom = std::max(bottom, static_cast<float>(r->bottom()));
-      const double size = std::fabs(r->ctmInfo.fontSize.width);
-      fontSize = std::max(fontSize, size);
-      leastFontSize = std::min(leastFontSize, size);
-    }
-  }
-  const Run& front() const { return *runs.front(); }
-  const Run& back() const { return *runs.back(); }
-  // Adds the runs to the end of `to`.
-  void appendRunsTo(std::vector<Run*>& to) const { to.insert(to.end(), runs.begin(), runs.end()); }
-};
-// A line's runs, held where the page holds them until the line is cut into
-// parts: gathering, joining and regrouping lines moves no run.
-class Line {
- public:
-  class Iterator {
-   public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = Run;
-    using difference_type = std::ptrdiff_t;
-    using pointer = Run*;
-    using reference = Run&;
-    Iterator() = default;
-    explicit Iterator(std::vector<Run*>::const_iterator at) : at_(at) {}
-    Run& operator*() const { return **at_; }
-    Run* operator->() const { return *at_; }
-    Iterator& operator++() {
-      ++at_;
-      return *this;
-    }
-    Iterator operator++(int) {
-      Iterator before = *this;
-      ++at_;
-      return before;
-    }
-    bool operator==(const Iterator&) const = default;
+using namespace layout;
 
-   private:
-    std::vector<Run*>::const_iterator at_;
-  };
-  std::vector<Run*> runs;
-  Run& operator[](size_t i) const { return *runs[i]; }
-  Run& front() const { return *runs.front(); }
-  size_t size() const { return runs.size(); }
-  bool empty() const { return runs.empty(); }
-  Iterator begin() const { return Iterator(runs.begin()); }
-  Iterator end() const { return Iterator(runs.end()); }
-};
-using SectLine = std::vector<Part>;  // the parts of one line, in x order
-using Column = std::vector<Part>;    // parts of a block that overlap horizontally, top-down
-
-// Column geometry is measured on columns of parts and on columns that only
-// point at parts held elsewhere (a trial cut, a band being joined), so that
-// neither has to copy the runs.
-const Part& asPart(const Part& p) { return p; }
-const Part& asPart(const Part* p) { return *p; }
-
-float minTop(const Part& p) { return p.top; }
-float maxBottom(const Part& p) { return p.bottom; }
-double leftX(const Part& p) { return p.left; }
-double rightX(const Part& p) { return p.right; }
-
-float lineTop(const SectLine& l) {
-  float t = 90000;
-  for (const auto& p : l) t = std::min(t, minTop(p));
-  return t;
-}
-float lineBottom(const SectLine& l) {
-  float b = 0;
-  for (const auto& p : l) b = std::max(b, maxBottom(p));
-  return b;
-}
-
-template <class C>
-double columnLeft(const C& c) {
-  double l = leftX(asPart(c.front()));
-  for (const auto& p : c) l = std::min(l, leftX(asPart(p)));
-  return l;
-}
-template <class C>
-double columnRight(const C& c) {
-  double r = rightX(asPart(c.front()));
-  for (const auto& p : c) r = std::max(r, rightX(asPart(p)));
-  return r;
-}
-double partFontSize(const Part& p) { return p.fontSize; }
-template <class C>
-double columnFontSize(const C& c) {
-  double size = 0;
-  for (const auto& p : c) size = std::max(size, partFontSize(asPart(p)));
-  return size;
-}
-// Running text is the smallest text of a column (headings are larger).
-template <class C>
-double columnTextSize(const C& c) {
-  double size = columnFontSize(c);
-  for (const auto& p : c) size = std::min(size, asPart(p).leastFontSize);
-  return size;
-}
-// Every column of more than one part is wide enough to hold running text:
-// table cells stay narrower, so a table keeps its row order.
-template <class C>
-bool holdsRunningText(const std::vector<C>& band) {
-  for (const auto& c : band)
-    if (c.size() > 1 && columnRight(c) - columnLeft(c) < kTextColumnWidth * columnTextSize(c)) return false;
-  return true;
-}
-
-// Text set in columns whose lines do not share baselines gives a band of
-// blocks, often one per line, each cut into the same columns. Such a band is
-// read column by column: the next block joins the band when it follows it
-// closely and its columns and the band's, grouped where they overlap
-// horizontally, still make two columns or more, every one of which goes
-// on from the band, and the columns that take from both are set apart by
-// more than a word gap.
-using BandColumn = std::vector<Part*>;  // a band's column: parts held by the blocks it was joined from
+// A trial cut of a block into columns, pointing at the block's parts.
+using BandColumn = std::vector<Part*>;
 // Columns of the parts that `pointers` point at, moved out of where they are.
 std::vector<Column> movedColumns(const std::vector<BandColumn>& pointers) {
   std::vector<Column> columns;
@@ -161,71 +27,6 @@ std::vector<Column> movedColumns(const std::vector<BandColumn>& pointers) {
     for (Part* p : c) column.push_back(std::move(*p));
   }
   return columns;
-}
-bool joinColumnBand(std::vector<BandColumn>& band, std::vector<Column>& next, float bandBottom, float nextTop) {
-  if (band.size() < 2) return false;
-  double fontSize = 0;
-  for (const auto& c : next) fontSize = std::max(fontSize, columnFontSize(c));
-  if (nextTop - bandBottom > fontSize) return false;
-  // Group the columns of both sides by horizontal overlap first, on their
-  // extents alone; parts move only once the join is certain.
-  struct Side {
-    double left, right;
-    size_t index;
-    bool fromNext;
-  };
-  std::vector<Side> all;
-  all.reserve(band.size() + next.size());
-  for (size_t i = 0; i < band.size(); ++i) all.push_back({columnLeft(band[i]), columnRight(band[i]), i, false});
-  for (size_t i = 0; i < next.size(); ++i) all.push_back({columnLeft(next[i]), columnRight(next[i]), i, true});
-  std::stable_sort(all.begin(), all.end(), [](const Side& a, const Side& b) { return a.left < b.left; });
-  // A group's sides are a stretch of `all`, which is in left-edge order.
-  struct Group {
-    double left, right;
-    bool fromBand = false, fromNext = false;
-    size_t firstSide = 0, endSide = 0;
-  };
-  std::vector<Group> groups;
-  groups.reserve(all.size());
-  for (size_t i = 0; i < all.size(); ++i) {
-    const Side& side = all[i];
-    if (groups.empty() || side.left >= groups.back().right)
-      groups.push_back({side.left, side.right, false, false, i, i});
-    Group& g = groups.back();
-    g.right = std::max(g.right, side.right);
-    (side.fromNext ? g.fromNext : g.fromBand) = true;
-    g.endSide = i + 1;
-  }
-  if (groups.size() < 2) return false;
-  for (size_t i = 0; i < groups.size(); ++i) {
-    if (!groups[i].fromBand) return false;  // a column that only starts here: words spread along a line
-    if (i + 1 < groups.size() && groups[i].fromNext && groups[i + 1].fromNext &&
-        groups[i + 1].left - groups[i].right < kColumnSeparation * fontSize)
-      return false;
-  }
-  const auto byTop = [](const Part* a, const Part* b) { return minTop(*a) < minTop(*b); };
-  std::vector<BandColumn> joined(groups.size());
-  for (size_t i = 0; i < groups.size(); ++i) {
-    BandColumn& column = joined[i];
-    size_t parts = 0;
-    for (size_t k = groups[i].firstSide; k < groups[i].endSide; ++k)
-      parts += all[k].fromNext ? next[all[k].index].size() : band[all[k].index].size();
-    column.reserve(parts);
-    for (size_t k = groups[i].firstSide; k < groups[i].endSide; ++k) {
-      const Side* side = &all[k];
-      // Each side is already in top-down order: merging keeps the order a
-      // stable sort of the whole column would give.
-      const size_t middle = column.size();
-      if (side->fromNext) {
-        for (Part& p : next[side->index]) column.push_back(&p);
-      } else {
-        column.insert(column.end(), band[side->index].begin(), band[side->index].end());
-      }
-      std::inplace_merge(column.begin(), column.begin() + static_cast<std::ptrdiff_t>(middle), column.end(), byTop);
-    }
-  }
-  band = std::move(joined);
-  return true;
 }
 
 // Moves the run up or down to stand on `base`.
@@ -349,6 +150,7 @@ void setDropCapitalsOnTheirFirstLine(std::vector<Line>& lines) {
     for (const auto& r : line) top = std::min(top, r.top());
     return top;
   };
+  std::vector<const Run*> placed;
   for (size_t i = 0; i < lines.size(); ++i) {
     if (!largeEnough(reach[i].mostSize)) continue;
     for (size_t ri = 0; ri < lines[i].size();) {
@@ -359,7 +161,9 @@ void setDropCapitalsOnTheirFirstLine(std::vector<Line>& lines) {
         continue;
       }
       const size_t glyphs = shownGlyphs(capital);
-      if (glyphs == 0 || glyphs > kMostGlyphs) {
+      // A capital set on its first line already stays there: beside that
+      // line it would find the lines above as its own.
+      if (glyphs == 0 || glyphs > kMostGlyphs || std::find(placed.begin(), placed.end(), &capital) != placed.end()) {
         ++ri;
         continue;
       }
@@ -369,6 +173,12 @@ void setDropCapitalsOnTheirFirstLine(std::vector<Line>& lines) {
         const Reach& in = reach[k];
         if (!(in.leastSize * kLeastSizeRatio <= size) || !(in.mostBottom > capital.top()) ||
             !(in.leastBottom <= capital.bottom() + kPartJoin))
+          return false;
+        // A line that runs over the capital's place (a heading above it
+        // that its top reaches into) is not beside it.
+        if (std::any_of(lines[k].begin(), lines[k].end(), [&](const Run& r) {
+              return &r != &capital && r.left() < capital.right() - kPartJoin && r.right() > capital.left() + kPartJoin;
+            }))
           return false;
         return std::any_of(lines[k].begin(), lines[k].end(), [&](const Run& r) {
           const double gap = r.left() - capital.right();
@@ -390,11 +200,20 @@ void setDropCapitalsOnTheirFirstLine(std::vector<Line>& lines) {
       }
       Run* moved = lines[i].runs[ri];
       double base = lines[host].front().base();
-      for (const auto& r : lines[host]) base = std::max(base, r.base());
+      const Run* next = nullptr;  // the text right beside it
+      for (const auto& r : lines[host]) {
+        base = std::max(base, r.base());
+        if (r.left() > moved->right() - kPartJoin && (!next || r.left() < next->left())) next = &r;
+      }
       setOnBase(*moved, base);
+      // The capital is its word's first letter: it reaches to the text
+      // beside it, so that the two are read as one word.
+      if (next && next->left() - moved->right() < kReachEm * size)
+        moved->textWidth = std::max(moved->textWidth, next->left() - moved->left());
       lines[i].runs.erase(lines[i].runs.begin() + static_cast<std::ptrdiff_t>(ri));
       reach[host].add(*moved);
       lines[host].runs.push_back(moved);
+      placed.push_back(moved);
     }
   }
   lines.erase(std::remove_if(lines.begin(), lines.end(), [](const auto& l) { return l.empty(); }), lines.end());
@@ -640,64 +459,20 @@ bool isTable(std::vector<SectLine>& block, std::vector<BandColumn>& cut) {
 
 // 6. Columns of each block; bands of column blocks joined.
 std::vector<std::vector<Column>> columnsOfBlocks(std::vector<std::vector<SectLine>>& blocks) {
-  // A band of fewer than kMinColumnBand blocks is more likely a few lines
-  // whose word gaps happen to line up than text columns, and a band with
-  // narrow columns more likely a table: their blocks stay as they were.
   std::vector<std::vector<Column>> blockColumns;
-  // The band being joined (at most one) points at the parts of the blocks it
-  // was joined from; those stay where they are (a block's columns keep their
-  // storage when the block moves) until the band closes.
-  std::vector<std::vector<BandColumn>> bands;
-  std::vector<std::vector<Column>> bandBlocks;
-  auto closeBand = [&] {
-    if (bands.empty()) return;
-    if (bandBlocks.size() >= kMinColumnBand && holdsRunningText(bands.back())) {
-      blockColumns.push_back(movedColumns(bands.back()));
-    } else {
-      for (auto& b : bandBlocks) blockColumns.push_back(std::move(b));
-    }
-    bands.clear();
-    bandBlocks.clear();
-  };
-  std::vector<std::vector<SectLine>> rowBlocks;
-  rowBlocks.reserve(blocks.size());
-  // The cut that isTable made of a block that stays whole (its parts stay
-  // where they are when the block moves), else nothing: that block is cut
-  // here the same way.
-  std::vector<std::vector<BandColumn>> cuts;
-  cuts.reserve(blocks.size());
   for (auto& block : blocks) {
+    // The cut that isTable made of a block that stays whole (pointing at
+    // its parts, which stay where they are when the block moves).
     std::vector<BandColumn> cut;
     if (isTable(block, cut)) {
       for (auto& sl : block) {
-        rowBlocks.push_back({std::move(sl)});
-        cuts.emplace_back();
+        std::vector<SectLine> row{std::move(sl)};
+        blockColumns.push_back(cutIntoColumns(blockParts(row)));
       }
       continue;
     }
-    rowBlocks.push_back(std::move(block));
-    cuts.push_back(std::move(cut));
+    blockColumns.push_back(cut.empty() ? cutIntoColumns(blockParts(block)) : movedColumns(cut));
   }
-  float lastBottom = 0;
-  for (size_t bi = 0; bi < rowBlocks.size(); ++bi) {
-    std::vector<Column> columns = cuts[bi].empty() ? cutIntoColumns(blockParts(rowBlocks[bi])) : movedColumns(cuts[bi]);
-    float top = 90000, bottom = 0;
-    for (const auto& c : columns)
-      for (const auto& p : c) top = std::min(top, minTop(p)), bottom = std::max(bottom, maxBottom(p));
-    if (bands.empty() || !joinColumnBand(bands.back(), columns, lastBottom, top)) {
-      closeBand();
-      std::vector<BandColumn>& band = bands.emplace_back();
-      band.reserve(columns.size());
-      for (Column& c : columns) {
-        BandColumn& pointers = band.emplace_back();
-        pointers.reserve(c.size());
-        for (Part& p : c) pointers.push_back(&p);
-      }
-    }
-    bandBlocks.push_back(std::move(columns));
-    lastBottom = std::max(lastBottom, bottom);
-  }
-  closeBand();
   return blockColumns;
 }
 
@@ -743,8 +518,22 @@ std::vector<VQFlowTextParagraph> paragraphsOfColumn(std::vector<std::vector<Part
     Q.resolveXColumnProperty();
     P = Q.pProperty;
     R = Q.rProperty;
-    const double line = P.line;
-    const float dy = firstBottom - prevBottom;
+    // A drop capital on the line does not space it: the text beside it does.
+    double line = P.line;
+    float textBottom = firstBottom;
+    {
+      double smallest = std::numeric_limits<double>::infinity(), size = 0;
+      float bottom = std::numeric_limits<float>::lowest();
+      for (const Run* r : Q.runArray) smallest = std::min(smallest, std::fabs(r->ctmInfo.fontSize.width));
+      for (const Run* r : Q.runArray) {
+        const double s = std::fabs(r->ctmInfo.fontSize.width);
+        if (s >= 2 * smallest && shownGlyphs(*r) <= 2) continue;
+        size = std::max(size, static_cast<double>(r->rProperty.sz));
+        bottom = std::max(bottom, static_cast<float>(r->bottom()));
+      }
+      if (size > 0 && size < line) line = size, textBottom = bottom;
+    }
+    const float dy = textBottom - prevBottom;
     const double diff = dy - line;
     VQFlowTextParagraph* holder = nullptr;
     if (diff > line) {
@@ -790,7 +579,7 @@ std::vector<VQFlowTextParagraph> paragraphsOfColumn(std::vector<std::vector<Part
       }
       G.appendRunsTo(holder->runArray);
     }
-    prevBottom = firstBottom;
+    prevBottom = textBottom;
   }
   return list;
 }
@@ -870,12 +659,13 @@ void appendParagraphs(std::vector<std::vector<Column>>& blockColumns, std::vecto
 
 }  // namespace
 
-VQFlowTextPageLayout VQFlowTextCreatParagraphs(const std::vector<VQFlowTextRunText>& runs) {
+VQFlowTextPageLayout VQFlowTextCreatParagraphs(const std::vector<VQFlowTextRunText>& runs,
+                                               const std::vector<Rect>& rules) {
   std::vector<VQFlowTextRunText> copy = runs;
-  return VQFlowTextCreatParagraphs(std::move(copy));
+  return VQFlowTextCreatParagraphs(std::move(copy), rules);
 }
 
-VQFlowTextPageLayout VQFlowTextCreatParagraphs(std::vector<VQFlowTextRunText>&& given) {
+VQFlowTextPageLayout VQFlowTextCreatParagraphs(std::vector<VQFlowTextRunText>&& given, const std::vector<Rect>& rules) {
   VQFlowTextPageLayout out;
   // The runs stay where they are from here on: lines, parts, columns and
   // paragraphs point at them.
@@ -907,11 +697,17 @@ VQFlowTextPageLayout VQFlowTextCreatParagraphs(std::vector<VQFlowTextRunText>&& 
   std::vector<SectLine> sectLines = cutLinesIntoParts(lines, leftMost, inXOrder);
   out.textMargin.left = leftMost;
 
-  // 5. Blocks.
-  std::vector<std::vector<SectLine>> blocks = groupIntoBlocks(sectLines);
-
-  // 6. Columns.
-  std::vector<std::vector<Column>> blockColumns = columnsOfBlocks(blocks);
+  // 5-6. Bands of text columns over the page, read column by column; the
+  // other lines in blocks, and the blocks' columns.
+  std::vector<std::vector<Column>> blockColumns;
+  for (LineStretch& stretch : FindColumnBands(sectLines, rules)) {
+    if (stretch.isBand()) {
+      blockColumns.push_back(std::move(stretch.columns));
+      continue;
+    }
+    std::vector<std::vector<SectLine>> blocks = groupIntoBlocks(stretch.lines);
+    for (auto& columns : columnsOfBlocks(blocks)) blockColumns.push_back(std::move(columns));
+  }
 
   // 7-9. Paragraphs.
   appendParagraphs(blockColumns, out.paragraphs);

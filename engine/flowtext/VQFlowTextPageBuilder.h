@@ -9,6 +9,7 @@
 
 #include "common/VQTextColumns.h"
 #include "flowtext/VQFlowTextTypes.h"
+#include "platform/graphics/VQGeometry.h"
 
 namespace vq::flowtext {
 
@@ -31,11 +32,15 @@ inline constexpr double kFirstBlockTop = 72.0;    // the page's own top margin
 inline constexpr double kTextColumnWidth =
     kLeastColumnWidthEm;  // a column of running text is this many font sizes wide or more
 inline constexpr double kColumnSeparation = kLeastColumnGapEm;  // text columns lie this many font sizes apart or more
-inline constexpr size_t kMinColumnBand = 3;                     // blocks a band of text columns is made of at least
+inline constexpr size_t kMinColumnBand = 3;                     // lines a band of text columns spans at least
 
-VQFlowTextPageLayout VQFlowTextCreatParagraphs(const std::vector<VQFlowTextRunText>& runs);
+// `rules` are the page's thin horizontal and vertical rules (display
+// space), which part table rows and cells.
+VQFlowTextPageLayout VQFlowTextCreatParagraphs(const std::vector<VQFlowTextRunText>& runs,
+                                               const std::vector<Rect>& rules = {});
 // The same, taking `runs` as they are (the layout's own, which the caller
 // can take back once done with the paragraphs, to fill again).
-VQFlowTextPageLayout VQFlowTextCreatParagraphs(std::vector<VQFlowTextRunText>&& runs);
+VQFlowTextPageLayout VQFlowTextCreatParagraphs(std::vector<VQFlowTextRunText>&& runs,
+                                               const std::vector<Rect>& rules = {});
 
 }  // namespace vq::flowtext

@@ -19,6 +19,9 @@ constexpr double kWiderFonts = 1.2;
 constexpr double kFilled = 0.99;
 // Columns narrower than this many twips are not set.
 constexpr long kNarrowestColumn = 120;
+// Columns of a page are set as columns only when each is at least this
+// many twips wide (an inch).
+constexpr long kNarrowestSetColumn = 1440;
 
 double Within(double v, double lo, double hi) { return std::isfinite(v) ? std::clamp(v, lo, std::max(lo, hi)) : lo; }
 
@@ -45,6 +48,10 @@ long LineSpacing(double line, double size, double scale) {
   return std::max(20L, Twips(std::min(std::max(line * scale, std::min(line, size)), 1584.0)));
 }
 
+// The space an empty line not written keeps, in points, narrowed as the
+// page's lines are.
+double BlankSpace(double line, double scale) { return std::isfinite(line) && line > 0 ? line * scale : 0; }
+
 bool SameSize(const Size& a, const Size& b) {
   return std::fabs(a.width - b.width) < 0.5 && std::fabs(a.height - b.height) < 0.5;
 }
@@ -67,8 +74,10 @@ void VQRTFPapyrant::resetStyles() {
   haveGeometry_ = false;
   firstPageSize_ = pageSize_ = sectionSize_ = Size{};
   pagesSeen_ = lastPageWritten_ = 0;
+  spaceBefore_ = 0;
+  afterBreak_ = false;
   wroteText_ = pageOpening_ = sectionContinuous_ = false;
-  lineScale_ = 1;
+  lineScale_ = blankScale_ = 1;
   columns_ = Columns();
   columnIndex_ = 0;
 }
@@ -79,6 +88,10 @@ void VQRTFPapyrant::writePageBegin(const std::vector<VQFlowTextParagraph>& parag
   if (!(pageSize_.width >= 1 && pageSize_.height >= 1 && pageSize_.width < 1e5 && pageSize_.height < 1e5))
     pageSize_ = Size{612, 792};
   if (pagesSeen_ == 1) firstPageSize_ = pageSize_;
+  spaceBefore_ = 0;
+  topSpace_ = 0;
+  pageHasColumns_ = std::any_of(paragraphs.begin(), paragraphs.end(),
+                                [](const VQFlowTextParagraph& p) { return p.columnLefts.size() > 1; });
   double top = 1e9, bottom = -1e9, right = -1e9;
   for (const auto& p : paragraphs)
     for (const VQFlowTextRunText* r : p.runArray)
@@ -101,32 +114,55 @@ void VQRTFPapyrant::writePageBegin(const std::vector<VQFlowTextParagraph>& parag
     sectionSize_ = pageSize_;
     haveGeometry_ = true;
   }
+  // The layout stands a page's first line its distance below the page's
+  // own top margin (an inch, or the first line's own top where it is
+  // higher); the paper's top margin is the first page's, so the difference
+  // goes before the page's first line.
+  topSpace_ = std::max(0.0, std::min(top, kFirstBlockTop) - document_.top);
   // The lines are set the PDF's distances apart. A page whose text would
   // reach further than the paper's text area has its line spacing narrowed
   // to fit, so it stays one page; the type keeps its size.
   // A little short of the text area, as the reader's own rounding of
   // positions may add up over a page.
   const double available = kFilled * (height - document_.top - document_.bottom);
-  lineScale_ = 1;
-  if (!(available > 0) || pageHeight(paragraphs, 1) <= available) return;
+  lineScale_ = blankScale_ = 1;
+  if (!(available > 0)) return;
+  // The white the page's empty lines stand for gives way first: a line the
+  // reader sets wider than the estimate, and wraps, must still find room
+  // on the page, so the white leaves the room of two lines of the page's
+  // largest type free.
+  double largest = 0;
+  for (const auto& p : paragraphs) largest = std::max(largest, TypeSize(p));
+  const double room = available - std::min(2 * largest, available / 4);
+  if (pageHeight(paragraphs, 1, 1) <= room) return;
+  const auto largestFitting = [](const auto& fits) {
+    double fit = 0, over = 1;
+    for (int step = 0; step < 20; ++step) {
+      const double scale = (fit + over) / 2;
+      (fits(scale) ? fit : over) = scale;
+    }
+    return fit;
+  };
+  if (pageHeight(paragraphs, 1, 0) <= room) {
+    blankScale_ = largestFitting([&](double b) { return pageHeight(paragraphs, 1, b) <= room; });
+    return;
+  }
+  blankScale_ = 0;
+  if (pageHeight(paragraphs, 1, 0) <= available) return;
   // Lines narrow no closer than their type size, so the spacing that fits
   // is sought, not taken in proportion: the lines that may narrow give
   // room for those that may not.
-  double fits = 0, over = 1;
-  for (int step = 0; step < 20; ++step) {
-    const double scale = (fits + over) / 2;
-    (pageHeight(paragraphs, scale) <= available ? fits : over) = scale;
-  }
-  lineScale_ = std::max(fits, 0.01);
+  lineScale_ = std::max(largestFitting([&](double l) { return pageHeight(paragraphs, l, 0) <= available; }), 0.01);
 }
 
-double VQRTFPapyrant::pageHeight(const std::vector<VQFlowTextParagraph>& paragraphs, double scale) const {
+double VQRTFPapyrant::pageHeight(const std::vector<VQFlowTextParagraph>& paragraphs, double scale,
+                                 double blankScale) const {
   // Followed as the page will be written: sections one below the other,
   // the columns of a section side by side, runs of empty paragraphs cut
   // short, a paragraph on the line before widening that line, and a line
   // that is too wide for its column in the writer's fonts taking two or
   // more.
-  double above = 0;
+  double above = Twips(topSpace_) / 20.0;
   Columns columns = columnsFor({});
   std::vector<double> heights(1, 0);
   size_t column = 0;
@@ -148,7 +184,8 @@ double VQRTFPapyrant::pageHeight(const std::vector<VQFlowTextParagraph>& paragra
     }
     const VQFlowTextRunText* last = p.lastRunText();
     if (!last) {
-      if (++empties <= 2) heights[column] += LineSpacing(p.pProperty.line, TypeSize(p), scale) / 20.0;
+      if (!pageHasColumns_) heights[column] += Twips(BlankSpace(p.pProperty.line, blankScale)) / 20.0;
+      else if (++empties <= 2) heights[column] += LineSpacing(p.pProperty.line, TypeSize(p), scale) / 20.0;
       continue;
     }
     empties = 0;
@@ -182,6 +219,11 @@ VQRTFPapyrant::Columns VQRTFPapyrant::columnsFor(const std::vector<double>& colu
   for (long i = 1; i < n; ++i)
     offsets[i] = std::clamp(Twips(columnLefts[i] - document_.left), offsets[i - 1] + kNarrowestColumn,
                             c.textWidth - (n - i) * kNarrowestColumn);
+  // Text beside the paper's text area (notes in the margin) would make a
+  // column too narrow for its lines: such text is set one column after
+  // the other instead.
+  for (long i = 0; i < n; ++i)
+    if ((i + 1 < n ? offsets[i + 1] : c.textWidth) - offsets[i] < kNarrowestSetColumn) return c;
   c.starts.clear();
   c.widths.clear();
   for (long i = 0; i < n; ++i) {
@@ -195,7 +237,8 @@ double VQRTFPapyrant::indentOf(const VQFlowTextParagraph& p, const Columns& c, s
   const VQFlowTextRunText* first = p.firstRunText();
   if (!first) return 0;
   // From the column's left edge, but never so far that the line, as wide as
-  // in the PDF, would have to wrap.
+  // in the PDF and set in a font as much wider as the reader may take,
+  // would have to wrap.
   column = std::min(column, c.widths.size() - 1);
   const double width = p.lastRunText()->right() - first->left();
   const double start = column > 0 ? c.starts[column] : document_.left;
@@ -245,10 +288,11 @@ void VQRTFPapyrant::writeParagraphOpen(VQFlowTextParagraph& p, const VQFlowTextM
   p.resolvePProperty();
   if (!(line > 0 && std::isfinite(line))) line = p.pProperty.line > 0 ? p.pProperty.line : 12;
   std::string out;
-  bool ended = false;  // a break ended the paragraph before
+  bool ended = afterBreak_;  // a break ended the paragraph before
   bool laidOut = false;
   if (pageOpening_) {
     pageOpening_ = false;
+    spaceBefore_ += topSpace_;
     const int64_t breaks = pagesSeen_ - (wroteText_ ? lastPageWritten_ : 1);
     lastPageWritten_ = pagesSeen_;
     if (breaks > 0) {
@@ -269,13 +313,30 @@ void VQRTFPapyrant::writeParagraphOpen(VQFlowTextParagraph& p, const VQFlowTextM
     ++columnIndex_;
     ended = true;
   }
+  if (!p.haveText() && !pageHasColumns_) {
+    // An empty line is the space it stands for, before the next line that
+    // is written: the reader sets it exactly, however many there are. (On
+    // a page with columns, which the reader balances as it sees fit, empty
+    // lines stay lines, of which the first of a row is written.)
+    spaceBefore_ += BlankSpace(line, blankScale_);
+    afterBreak_ = ended;
+    contentWriter_->write(out);
+    return;
+  }
+  afterBreak_ = false;
   if (!ended && wroteText_) out += "\\par";
   out += fmt::format("\\pard\\sl-{}\\slmult0", LineSpacing(line, TypeSize(p), lineScale_));
+  if (const long before = Twips(spaceBefore_); before > 0) out += fmt::format("\\sb{}", before);
+  spaceBefore_ = 0;
   if (columns_.widths.empty()) columns_ = columnsFor({});
   const double li = indentOf(p, columns_, columnIndex_);
   out += fmt::format("\\li{} ", Twips(li));
   contentWriter_->write(out);
   wroteText_ = true;
+}
+
+void VQRTFPapyrant::skipEmptyParagraph(const VQFlowTextParagraph& paragraph) {
+  if (!pageHasColumns_) spaceBefore_ += BlankSpace(paragraph.pProperty.line, blankScale_);
 }
 
 void VQRTFPapyrant::writeRun(const VQFlowTextRunText& run) {

@@ -35,8 +35,10 @@ class VQRTFPapyrant : public VQFlowTextDocument {
   void writePageBegin(const std::vector<VQFlowTextParagraph>& paragraphs, const VQFlowTextMargin& margin) override;
   bool setsColumns() const override { return true; }
   void writeParagraphOpen(VQFlowTextParagraph& paragraph, const VQFlowTextMargin& margin) override;
-  // The paragraph's opening already made the empty line.
+  // An empty paragraph's opening keeps its height as space before the next.
   void writeEmptyParagraph() override {}
+  // Its height goes into the space before the next paragraph written.
+  void skipEmptyParagraph(const VQFlowTextParagraph& paragraph) override;
   void writeRun(const VQFlowTextRunText& run) override;
   void resetStyles() override;
 
@@ -65,8 +67,9 @@ class VQRTFPapyrant : public VQFlowTextDocument {
   // The left indent of a paragraph in the given column, in points.
   double indentOf(const VQFlowTextParagraph& p, const Columns& columns, size_t column) const;
   // How high the page's paragraphs set in the writer's fonts, in points,
-  // with their line spacings narrowed by `scale`.
-  double pageHeight(const std::vector<VQFlowTextParagraph>& paragraphs, double scale) const;
+  // with their line spacings narrowed by `scale` and the white of their
+  // empty lines by `blankScale`.
+  double pageHeight(const std::vector<VQFlowTextParagraph>& paragraphs, double scale, double blankScale) const;
   bool pageSizeDiffers() const;
 
   std::unique_ptr<VQRTFFileWriter> fileWriter_;
@@ -81,7 +84,12 @@ class VQRTFPapyrant : public VQFlowTextDocument {
   bool wroteText_ = false;
   bool pageOpening_ = false;  // the page's first paragraph is still to open
   Size pageSize_;
-  double lineScale_ = 1;  // the current page's line spacings are narrowed by this
+  double lineScale_ = 1;         // the current page's line spacings are narrowed by this
+  double blankScale_ = 1;        // and the white of its empty lines by this
+  double spaceBefore_ = 0;       // points of empty lines not written, set before the next paragraph
+  double topSpace_ = 0;          // points between the paper's top margin and the page's own
+  bool afterBreak_ = false;      // a page, section or column break ended the last paragraph
+  bool pageHasColumns_ = false;  // the current page sets text in columns
   // The current section: its paper, whether it began without a page break,
   // its columns and the column being written.
   Size sectionSize_;

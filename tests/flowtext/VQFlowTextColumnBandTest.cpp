@@ -1,5 +1,7 @@
-// Blocks of one line each that are cut into the same columns are read column
-// by column when they hold running text, and keep their row order otherwise.
+// Text columns are read column by column when they hold running text, and
+// tables keep their row order: the gutters between columns are sought over
+// the whole page, whatever the lines' baselines, and a line or a rule
+// across a gutter ends the columns.
 #include <gtest/gtest.h>
 
 #include "FlowTextTestSupport.h"
@@ -7,6 +9,7 @@
 namespace {
 
 using namespace ftest;
+using vq::Rect;
 
 // `rows` lines `leading` font sizes apart (1.2: each line is a block of its
 // own; 1: the lines touch and make one block), with one run per column: the
@@ -64,6 +67,107 @@ TEST(VQFlowTextColumnBand, FullWidthLineEndsTheBand) {
   }
   vqtest::ScratchDir dir;
   EXPECT_EQ(ReadingOrder(Convert("txt", dir / "out.txt", {runs})), "A1 A2 A3 B1 B2 B3 W4 C5 C6 C7 D5 D6 D7 ");
+}
+
+// A column of `lines` lines of running text from `top` (the first
+// baseline), `leading` points apart, at x: its lines are "<name><n>", as
+// wide as the column but the last.
+std::vector<VQFlowTextRunText> TextColumn(const std::string& name, double x, double top, int lines, double leading = 12,
+                                          int first = 1) {
+  std::vector<VQFlowTextRunText> runs;
+  for (int k = 0; k < lines; ++k)
+    runs.push_back(MakeRun(name + std::to_string(first + k), x, top + leading * k, k + 1 < lines ? 220 : 120));
+  return runs;
+}
+
+std::vector<VQFlowTextRunText> Joined(std::initializer_list<std::vector<VQFlowTextRunText>> parts) {
+  std::vector<VQFlowTextRunText> runs;
+  for (const auto& p : parts) runs.insert(runs.end(), p.begin(), p.end());
+  return runs;
+}
+
+// The first run of every paragraph, in reading order.
+std::string Order(const std::vector<VQFlowTextRunText>& runs, const std::vector<Rect>& rules = {}) {
+  std::string order;
+  const auto layout = VQFlowTextCreatParagraphs(runs, rules);
+  for (const auto& p : layout.paragraphs)
+    for (const auto* r : p.runArray) order += r->runText + " ";
+  return order;
+}
+
+TEST(VQFlowTextColumnBand, ColumnsAreReadWholeWhereverTheyStartAndEnd) {
+  const auto heading = [](const std::string& text, double x, double base) { return MakeRun(text, x, base, 100, 14); };
+  struct Case {
+    const char* name;
+    std::vector<VQFlowTextRunText> runs;
+    const char* order;
+  } cases[] = {
+      {"a column that starts higher, its neighbour under a heading",
+       Joined({{heading("H", 72, 130)}, TextColumn("A", 72, 148, 4), TextColumn("B", 312, 112, 5)}),
+       "H A1 A2 A3 A4 B1 B2 B3 B4 B5 "},
+      {"baselines of one column halfway between the other's",
+       Joined({TextColumn("A", 72, 112, 5), TextColumn("B", 312, 118, 5)}), "A1 A2 A3 A4 A5 B1 B2 B3 B4 B5 "},
+      {"the left column goes on under a short right one, after a heading",
+       Joined({TextColumn("A", 72, 112, 6),
+               TextColumn("B", 312, 112, 3),
+               {heading("H", 72, 200)},
+               TextColumn("A", 72, 218, 3, 12, 7)}),
+       "A1 A2 A3 A4 A5 A6 H A7 A8 A9 B1 B2 B3 "},
+      {"a heading between two runs of columns",
+       Joined({TextColumn("A", 72, 112, 3),
+               TextColumn("B", 312, 112, 3),
+               {heading("H", 72, 170)},
+               TextColumn("C", 72, 190, 3),
+               TextColumn("D", 312, 190, 3)}),
+       "A1 A2 A3 B1 B2 B3 H C1 C2 C3 D1 D2 D3 "},
+      {"a title across the columns over them",
+       Joined({{MakeRun("T", 150, 90, 300, 14)}, TextColumn("A", 72, 112, 4), TextColumn("B", 312, 112, 4)}),
+       "T A1 A2 A3 A4 B1 B2 B3 B4 "},
+      {"a running foot across the columns, far below them",
+       Joined({TextColumn("A", 72, 112, 4),
+               TextColumn("B", 312, 112, 4),
+               {MakeRun("F1", 100, 300, 40)},
+               {MakeRun("F2", 400, 300, 40)}}),
+       "A1 A2 A3 A4 B1 B2 B3 B4 F1 F2 "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Order(c.runs), c.order);
+  }
+}
+
+// Cells of a ruled table whose text wraps are read whole, cell after cell
+// and row after row: the horizontal rules part the rows and the vertical
+// rules the cells, however wide the cells are.
+TEST(VQFlowTextColumnBand, RuledTableCellsReadWholeRowByRow) {
+  std::vector<VQFlowTextRunText> runs;
+  std::vector<Rect> rules;
+  const double xs[] = {72, 242, 412}, rows[] = {100, 140, 180};
+  for (double y : rows) rules.push_back(Rect{{70, y}, {512, 0.5}});
+  rules.push_back(Rect{{70, 220}, {512, 0.5}});
+  for (double x : {70.0, 240.0, 410.0, 582.0}) rules.push_back(Rect{{x, 100}, {0.5, 120}});
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) {
+      const std::string cell = std::string(1, static_cast<char>('A' + c)) + std::to_string(r + 1);
+      runs.push_back(MakeRun(cell + "a", xs[c], rows[r] + 14, 160));
+      runs.push_back(MakeRun(cell + "b", xs[c], rows[r] + 26, 60));
+    }
+  EXPECT_EQ(Order(runs, rules), "A1a A1b B1a B1b C1a C1b A2a A2b B2a B2b C2a C2b A3a A3b B3a B3b C3a C3b ");
+  // Without the rules, the same lines are two columns of running text wide
+  // enough to be text columns: the rules are what makes it a table.
+  EXPECT_NE(Order(runs), "A1a A1b B1a B1b C1a C1b A2a A2b B2a B2b C2a C2b A3a A3b B3a B3b C3a C3b ");
+}
+
+// Columns of a table hold words of every length: its lines are read across
+// even where its columns are wide.
+TEST(VQFlowTextColumnBand, TableOfShortCellsKeepsItsRows) {
+  std::vector<VQFlowTextRunText> runs;
+  const double widths[][2] = {{60, 40}, {200, 30}, {40, 210}, {90, 60}, {30, 50}};
+  for (int r = 0; r < 5; ++r) {
+    runs.push_back(MakeRun("A" + std::to_string(r + 1), 72, 112 + 14.0 * r, widths[r][0]));
+    runs.push_back(MakeRun("B" + std::to_string(r + 1), 312, 112 + 14.0 * r, widths[r][1]));
+  }
+  EXPECT_EQ(ReadingOrder(Order(runs)), "A1 B1 A2 B2 A3 B3 A4 B4 A5 B5 ");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Routing of strings and the rebuilding of lines, columns and paragraphs.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -130,6 +132,56 @@ TEST(VQFlowTextCapture, RunsAndDroppedStrings) {
   texts.clear();
   for (const auto& r : doc.currentPage().allRunTextArray) texts += r.runText;
   EXPECT_EQ(texts, "A BA");
+}
+
+// Text turned up or down the page stands where the page has it when it lies
+// within the upright text (a table's column heads over their columns); a
+// turned label in the margin follows the page's upright text.
+TEST(VQFlowTextCapture, TurnedTextStandsWhereItIsWithinTheText) {
+  vqtest::ScratchDir dir;
+  const auto path = dir / "out.txt";
+  auto doc = std::make_unique<VQTextWriter>(path.string(), 1);
+  ASSERT_TRUE(doc->writeDocumentBegin());
+  doc->writeDocumentBegin(612, 792);
+  VQFlowTextCapture capture(*doc);
+  capture.beginPage();
+  const auto upright = [&](const std::string& text, double x, double base) {
+    VQFlowTextGlyph g;
+    g.text = text;
+    g.placement = MakeRun(text, x, base, 0).ctmInfo;
+    g.nextTopLeftX = x + 6 * static_cast<double>(text.size());
+    g.nextTopLeftY = g.placement.topLeft.y;
+    g.rProperty.sz = 10;
+    capture.addText(std::move(g));
+  };
+  // A string reading up the page from (x, base): its glyphs' tops face left.
+  const auto turned = [&](const std::string& text, double x, double base) {
+    VQFlowTextGlyph g;
+    g.text = text;
+    g.placement.bottomLeft = {x, base};
+    g.placement.topLeft = {x - 10, base};
+    g.placement.fontSize = {10, 10};
+    g.rotation = 270;
+    g.nextTopLeftX = x - 10;
+    g.nextTopLeftY = base - 6 * static_cast<double>(text.size());
+    g.rProperty.sz = 10;
+    capture.addText(std::move(g));
+  };
+  upright("Title", 72, 100);
+  turned("Station", 82, 180);
+  turned("Rain", 212, 180);
+  upright("North", 72, 200);
+  upright("61", 202, 200);
+  upright("Mill", 72, 214);
+  upright("73", 202, 214);
+  turned("Draft", 30, 500);
+  capture.endPage();
+  doc->writePageEnd();
+  ASSERT_TRUE(doc->packetZipFileIfNeed());
+  std::istringstream text(vqtest::readFile(path));
+  std::vector<std::string> words;
+  for (std::string w; text >> w;) words.push_back(w);
+  EXPECT_EQ(words, (std::vector<std::string>{"Title", "Station", "Rain", "North", "61", "Mill", "73", "Draft"}));
 }
 
 // The paragraphs' texts, one string per paragraph, runs joined with '|'.

@@ -375,6 +375,51 @@ TEST(VQRTFWriter, ColumnsKeepTheirWidths) {
   EXPECT_EQ(out.find("Label\\par"), std::string::npos) << out;
 }
 
+// The white above and between lines comes from their places on the page:
+// a line far down the page, and lines of a form far apart, stand where the
+// PDF has them, however many empty lines stand for the white (the reader
+// sets the space before a paragraph exactly).
+TEST(VQRTFWriter, WhiteComesFromThePlacesOfTheLines) {
+  vqtest::ScratchDir dir;
+  // The sum of the top margin and the spaces before, up to the paragraph
+  // holding `text`, and of the exact line spacings of the paragraphs
+  // before it, in points.
+  const auto placeOf = [](const std::string& rtf, const std::string& text) {
+    const auto number = [&](const std::string& word, size_t from) {
+      const size_t at = rtf.find(word, from);
+      return at == std::string::npos ? 0.0 : std::stod(rtf.substr(at + word.size()));
+    };
+    double y = number("\\margt", 0) / 20;
+    const size_t end = rtf.find(text);
+    for (size_t at = rtf.find("\\pard"); at < end; at = rtf.find("\\pard", at + 1)) {
+      const size_t next = std::min(rtf.find("\\pard", at + 1), end);
+      const std::string paragraph = rtf.substr(at, next - at);
+      if (const size_t sb = paragraph.find("\\sb"); sb != std::string::npos)
+        y += std::stod(paragraph.substr(sb + 3)) / 20;
+      if (next < end) y += std::stod(paragraph.substr(paragraph.find("\\sl-") + 4)) / 20;
+    }
+    return y;
+  };
+  struct Case {
+    const char* name;
+    std::vector<VQFlowTextRunText> runs;
+    const char* text;
+    double top;  // the line's top on the PDF page
+  } cases[] = {
+      {"one line far down the page", {MakeRun("alone", 90, 300, 200, 12)}, "alone", 288},
+      {"one line near the top", {MakeRun("high", 90, 50, 200, 12)}, "high", 38},
+      {"a form's blocks far apart",
+       {MakeRun("Name", 72, 100, 60), MakeRun("Address", 72, 112, 60), MakeRun("Signature", 72, 400, 60)},
+       "Signature",
+       390},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string out = Convert("rtf", dir / "w.rtf", {c.runs});
+    EXPECT_NEAR(placeOf(out, c.text), c.top, 2) << out;
+  }
+}
+
 TEST(VQTextWriter, LinesPagesAndBlankRuns) {
   vqtest::ScratchDir dir;
   struct Case {

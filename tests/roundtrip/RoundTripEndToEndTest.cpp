@@ -16,6 +16,7 @@
 
 #include <fmt/format.h>
 
+#include "Producers.h"
 #include "WordCheck.h"
 #include "support/OutputText.h"
 #include "support/TestSupport.h"
@@ -23,10 +24,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+using rtest::ChromiumPDF;
+using rtest::Installed;
+using rtest::Quoted;
 
 const std::vector<std::string> kFormats = {"docx", "xlsx", "csv", "pptx", "html", "rtf", "txt"};
-
-std::string Quoted(const fs::path& p) { return "'" + p.string() + "'"; }
 
 fs::path SourcesDir() { return fs::path(VQ_ROUNDTRIP_SOURCES); }
 
@@ -38,33 +40,8 @@ std::vector<fs::path> Sources(const std::string& extension) {
   return files;
 }
 
-bool Installed(const std::string& program) { return vqtest::runCommand("command -v " + program + " > /dev/null") == 0; }
-
-// The PDFs LibreOffice makes of every source with `extension`, in one run
-// for them all, made once per test program; the folder holding them.
 const fs::path& LibreOfficePDFs(const std::string& extension) {
-  static vqtest::ScratchDir dir;
-  static std::map<std::string, fs::path> made;
-  if (auto it = made.find(extension); it != made.end()) return it->second;
-  const fs::path out = dir / extension.substr(1);
-  fs::create_directories(out);
-  std::string command = "HOME=" + Quoted(dir.path()) + " timeout 300 soffice --headless -env:UserInstallation=file://" +
-                        (dir / "lo").string() + " --convert-to pdf --outdir " + Quoted(out);
-  for (const auto& source : Sources(extension)) command += " " + Quoted(source);
-  // soffice exits 0 even when a conversion fails: the files are what count.
-  vqtest::runCommand(command + " > /dev/null 2>&1");
-  return made[extension] = out;
-}
-
-// The PDF Chromium prints of an HTML source, without header and footer.
-fs::path ChromiumPDF(const fs::path& source, const vqtest::ScratchDir& dir) {
-  const fs::path pdf = dir / (source.stem().string() + ".pdf");
-  vqtest::runCommand(
-      "timeout 120 chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run "
-      "--disable-background-networking --disable-component-update --disable-sync --user-data-dir=" +
-      Quoted(dir / "chromium") + " --no-pdf-header-footer --print-to-pdf=" + Quoted(pdf) + " " +
-      Quoted("file://" + source.string()) + " > /dev/null 2>&1");
-  return pdf;
+  return rtest::LibreOfficePDFs(SourcesDir(), extension);
 }
 
 // The DOCX's paragraphs against the source's; the summary for the table.

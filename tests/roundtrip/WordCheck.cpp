@@ -170,8 +170,12 @@ std::vector<std::string> NormalisedWords(const std::string& text) {
         mapped.append(c);
     }
   }
+  // A leader of dots (a table of contents' between a title and its page)
+  // parts the words it stands between, as a tab would.
+  static const std::regex leader(R"(\.{3,}|(\xE2\x80\xA6)+)");
+  const std::string text_ = std::regex_replace(Utf8(mapped), leader, " ");
   std::vector<std::string> words;
-  for (const auto& token : vqtest::SplitWords(Utf8(mapped)))
+  for (const auto& token : vqtest::SplitWords(text_))
     if (std::string word = NormaliseToken(token); !word.empty()) words.push_back(std::move(word));
   return words;
 }
@@ -236,6 +240,13 @@ WordCheck CompareWords(const std::vector<std::vector<std::string>>& streams, con
   else
     for (const auto& run : streams) AddOutOfOrder(run, output, explained, check.outOfOrder);
   return check;
+}
+
+double WordOrder(const std::vector<std::string>& source, const std::vector<std::string>& output) {
+  if (source.empty() && output.empty()) return 1;
+  const std::vector<bool> kept = KeptInCommonSubsequence(source, output);
+  const auto common = static_cast<double>(std::count(kept.begin(), kept.end(), true));
+  return 2 * common / static_cast<double>(source.size() + output.size());
 }
 
 WordCheck CompareShapeWords(const std::vector<std::vector<std::string>>& streams,

@@ -22,6 +22,8 @@ namespace rtest {
 //  - punctuation at either end of a word is stripped ("sketches." and
 //    "sketches" are one word), inner punctuation stays, so "sketches.Below"
 //    is still a glued word;
+//  - a leader of three or more dots (or ellipses) parts the words beside
+//    it, as the tab it stands for would;
 //  - a decimal number loses the trailing zeros of its fraction: a
 //    spreadsheet stores "18.20" as a number, and the General format shows it
 //    as 18.2.
@@ -48,6 +50,11 @@ struct WordCheck {
 // words of each stream must keep their order.
 WordCheck CompareWords(const std::vector<std::vector<std::string>>& streams, const std::vector<std::string>& output,
                        bool streamsMayInterleave);
+
+// How much of the source's reading order the output keeps: twice the
+// length of their longest common subsequence of words over the sum of
+// their lengths (1 for the same words in the same order).
+double WordOrder(const std::vector<std::string>& source, const std::vector<std::string>& output);
 
 // The same for a slide's shapes. The shapes stand in the order they stack
 // (paint order), which a producer chooses for the picture, not for reading:

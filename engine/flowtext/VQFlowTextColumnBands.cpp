@@ -1,0 +1,478 @@
+#include "flowtext/VQFlowTextColumnBands.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+
+#include "common/VQStableOrder.h"
+
+namespace vq::flowtext::layout {
+namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+// A band's first lines may hold text on one side of its gutters only (a
+// column that starts higher than the next): this many lines are read
+// before a gutter must show.
+constexpr size_t kMostHeadLines = 2;
+// Lines of a band's first or last column alone, at its top or bottom, go
+// with the text above or below it when they stand this much closer to it.
+constexpr double kCloserBy = 1.0;
+// A heading between two runs of columns has text of two columns or more
+// within this many line heights above and below it, and white of this
+// many line heights at least above and below.
+constexpr double kSectionReachLines = 3.0, kSectionSpaceLines = 0.3;
+// The columns of a run start within this many line heights of one another.
+constexpr double kSectionStartLines = 1.5;
+// A column's body reaches as far as this share of its lines.
+constexpr double kBodyReach = 0.75;
+// A line across a band's columns at its top or bottom, set apart from the
+// rest by white across the band at least this many of its own heights high
+// (a page's running head or foot), is read apart from the columns.
+constexpr double kApartLines = 1.5;
+// A column of running text has at least this share of its lines reaching
+// across this share of its width.
+constexpr double kFilledLines = 0.4, kFilledWidth = 0.6;
+// How far beyond a band's text a rule in its gutter may stop short.
+constexpr double kRuleReach = 2.0;
+// Horizontal rules shorter than this cross no gutter worth ending a band.
+constexpr double kLeastRuleLength = 12.0;
+
+// A stretch along x: text or white.
+struct Span {
+  double lo, hi;
+  bool bounded() const { return std::isfinite(lo) && std::isfinite(hi); }
+};
+using Spans = std::vector<Span>;
+
+// The text lines and horizontal rules of the page, top-down.
+struct Row {
+  SectLine* line = nullptr;  // null for a rule
+  float top = 0, bottom = 0;
+  Spans text;  // what the row covers, left to right
+};
+
+// Parts of type sizes `a` and `b` closer than this are one stretch of text:
+// their gap is a word gap, wider in large type (a heading beside a column
+// of smaller text is set apart by the smaller text's gutter).
+double gutterFloor(double a, double b) { return std::max(kColumnGap, kColumnSeparation * std::min(a, b)); }
+
+Spans textOf(const SectLine& line) {
+  Spans out;
+  double size = 0;
+  for (const Part& p : line) {
+    if (!out.empty() && p.left - out.back().hi < gutterFloor(size, p.fontSize)) {
+      out.back().hi = std::max(out.back().hi, p.right);
+    } else {
+      out.push_back({p.left, p.right});
+    }
+    size = p.fontSize;
+  }
+  return out;
+}
+
+// The white of `w` that is also white beside `text`; stretches of white
+// between text narrower than a column gap are no gutter and go.
+Spans intersectWhite(const Spans& w, const Spans& text) {
+  Spans white;
+  white.reserve(text.size() + 1);
+  double from = -kInfinity;
+  for (const Span& t : text) {
+    if (t.lo > from) white.push_back({from, t.lo});
+    from = std::max(from, t.hi);
+  }
+  white.push_back({from, kInfinity});
+  Spans out;
+  size_t a = 0, b = 0;
+  while (a < w.size() && b < white.size()) {
+    const double lo = std::max(w[a].lo, white[b].lo), hi = std::min(w[a].hi, white[b].hi);
+    if (hi > lo) {
+      const Span s{lo, hi};
+      if (!s.bounded() || hi - lo >= kColumnGap) out.push_back(s);
+    }
+    (w[a].hi < white[b].hi ? a : b) += 1;
+  }
+  return out;
+}
+
+Spans gutters(const Spans& white) {
+  Spans out;
+  for (const Span& s : white)
+    if (s.bounded()) out.push_back(s);
+  return out;
+}
+
+// The column of a part between `cuts` (gutters, left to right).
+size_t columnOf(const Part& p, const Spans& cuts) {
+  const double middle = (p.left + p.right) / 2;
+  size_t c = 0;
+  while (c < cuts.size() && middle > cuts[c].hi) ++c;
+  return c;
+}
+
+class BandFinder {
+ public:
+  BandFinder(std::vector<SectLine>& lines, const std::vector<Rect>& rules) {
+    std::vector<Rect> across, down;
+    for (const Rect& r : rules) {
+      if (!(r.size.width >= 0 && r.size.height >= 0)) continue;
+      if (r.size.width >= r.size.height && r.size.width >= kLeastRuleLength) across.push_back(r);
+      else if (r.size.height > r.size.width) down_.push_back(r);
+    }
+    stableSortBy(across, [](const Rect& r) { return r.origin.y; });
+    size_t k = 0;
+    for (SectLine& l : lines) {
+      const float top = lineTop(l);
+      for (; k < across.size() && across[k].origin.y < top; ++k) addRule(across[k]);
+      rows_.push_back({&l, top, lineBottom(l), textOf(l)});
+    }
+    for (; k < across.size(); ++k) addRule(across[k]);
+  }
+
+  std::vector<LineStretch> stretches() {
+    std::vector<LineStretch> out;
+    const auto pending = [&](size_t r) {
+      if (!rows_[r].line) return;
+      if (out.empty() || out.back().isBand()) out.emplace_back();
+      out.back().lines.push_back(std::move(*rows_[r].line));
+    };
+    for (size_t i = 0; i < rows_.size();) {
+      Band band;
+      if (!rows_[i].line || !findBand(i, band)) {
+        pending(i++);
+        continue;
+      }
+      // A line of one stretch of text over a band (a title across its
+      // columns, the last line of the paragraph before) may hide a gutter
+      // of the lines below: the band is sought from the next lines too,
+      // and the one with the most gutters kept (the earliest of equals).
+      for (size_t s = i + 1; s <= i + kMostHeadLines && s < rows_.size(); ++s) {
+        if (!rows_[s - 1].line || rows_[s - 1].text.size() != 1 || !rows_[s].line) break;
+        Band later;
+        if (findBand(s, later) && later.cuts.size() > band.cuts.size()) band = later;
+      }
+      for (size_t r = i; r < band.first; ++r) pending(r);
+      out.push_back(columnsOf(band));
+      for (size_t r = band.last; r < band.end; ++r) pending(r);
+      i = band.end;
+    }
+    return out;
+  }
+
+ private:
+  struct Band {
+    size_t first = 0, last = 0;  // the rows read as columns
+    size_t end = 0;              // the row after the band's stretch
+    Spans cuts;                  // its gutters, left to right
+  };
+  struct ColumnStat {
+    double left = kInfinity, right = -kInfinity, textSize = kInfinity;
+    size_t lines = 0;
+    std::vector<double> widths;  // of each line's text in the column
+  };
+
+  void addRule(const Rect& r) {
+    rows_.push_back({nullptr,
+                     static_cast<float>(r.origin.y),
+                     static_cast<float>(r.origin.y + r.size.height),
+                     {{r.origin.x, r.origin.x + r.size.width}}});
+  }
+
+  // Rows [first, last) with text on both sides of each gutter of `cuts`
+  // that keeps them apart: the gutters that do, left to right.
+  Spans validCuts(size_t first, size_t last, Spans cuts) const {
+    while (!cuts.empty()) {
+      std::vector<ColumnStat> stats(cuts.size() + 1);
+      size_t lines = 0;
+      float top = std::numeric_limits<float>::max(), bottom = std::numeric_limits<float>::lowest();
+      for (size_t r = first; r < last; ++r) {
+        if (!rows_[r].line) continue;
+        ++lines;
+        top = std::min(top, rows_[r].top), bottom = std::max(bottom, rows_[r].bottom);
+        size_t lastColumn = stats.size();
+        double from = 0;
+        for (const Part& p : *rows_[r].line) {
+          const size_t c = columnOf(p, cuts);
+          ColumnStat& s = stats[c];
+          s.left = std::min(s.left, p.left), s.right = std::max(s.right, p.right);
+          s.textSize = std::min(s.textSize, p.leastFontSize);
+          if (c != lastColumn) {
+            ++s.lines;
+            s.widths.push_back(0);
+            from = p.left;
+          }
+          s.widths.back() = p.right - from;
+          lastColumn = c;
+        }
+      }
+      // Running text fills its column: most of its lines reach across
+      // most of it, where a table's cells hold words of every length.
+      const auto holdsText = [&](const ColumnStat& s) {
+        const double width = s.right - s.left;
+        const auto full = static_cast<size_t>(
+            std::count_if(s.widths.begin(), s.widths.end(), [&](double w) { return w >= kFilledWidth * width; }));
+        return s.lines >= 2 && width >= kTextColumnWidth * s.textSize && full >= 2 &&
+               full >= kFilledLines * static_cast<double>(s.lines);
+      };
+      size_t bad = cuts.size();
+      for (size_t g = 0; g < cuts.size() && bad == cuts.size(); ++g) {
+        const ColumnStat &a = stats[g], &b = stats[g + 1];
+        const bool ruled = std::any_of(down_.begin(), down_.end(), [&](const Rect& v) {
+          const double x = v.origin.x + v.size.width / 2;
+          return x >= cuts[g].lo - 1 && x <= cuts[g].hi + 1 && v.origin.y <= top + kRuleReach &&
+                 v.origin.y + v.size.height >= bottom - kRuleReach;
+        });
+        const bool running = lines >= kMinColumnBand && holdsText(a) && holdsText(b) &&
+                             cuts[g].hi - cuts[g].lo >= kColumnSeparation * std::max(a.textSize, b.textSize);
+        if (!(ruled && a.lines > 0 && b.lines > 0) && !running) bad = g;
+      }
+      if (bad == cuts.size()) return cuts;
+      cuts.erase(cuts.begin() + static_cast<std::ptrdiff_t>(bad));
+    }
+    return cuts;
+  }
+
+  // The band that starts at row `i`, if there is one.
+  bool findBand(size_t i, Band& band) {
+    Spans white = intersectWhite({{-kInfinity, kInfinity}}, rows_[i].text);
+    size_t headLines = 1, j = i + 1;
+    for (; j < rows_.size(); ++j) {
+      Spans next = intersectWhite(white, rows_[j].text);
+      const Spans before = gutters(white), after = gutters(next);
+      if (after.empty()) {
+        if (!before.empty() || headLines >= kMostHeadLines) break;
+      } else if (!before.empty()) {
+        // A gutter the row closes that already parts columns ends the band
+        // there; one that only parted words goes.
+        bool closesColumns = false;
+        for (const Span& g : before) {
+          const bool kept =
+              std::any_of(after.begin(), after.end(), [&](const Span& a) { return a.hi > g.lo && a.lo < g.hi; });
+          if (!kept && !validCuts(i, j, {g}).empty()) closesColumns = true;
+        }
+        if (closesColumns) break;
+      }
+      white = std::move(next);
+      if (rows_[j].line && gutters(white).empty()) ++headLines;
+    }
+    band = {i, j, j, gutters(white)};
+    if (band.cuts.empty()) return false;
+    detachStrays(band);
+    band.cuts = validCuts(band.first, band.last, band.cuts);
+    if (band.cuts.empty()) return false;
+    cutAtSectionBreak(band);
+    detachEnds(band);
+    band.cuts = validCuts(band.first, band.last, band.cuts);
+    return !band.cuts.empty();
+  }
+
+  // Lines of one column at the band's top or bottom that reach out of it
+  // into the gutter, further than its other lines (a short line of the
+  // page's text above or below the columns, narrow enough to miss the next
+  // column), are not the column's.
+  void detachStrays(Band& band) const {
+    const std::vector<size_t> rows = textRows(band.first, band.last);
+    if (rows.size() < kMinColumnBand) return;
+    struct Reach {
+      double left, right, size;
+      size_t column;
+    };
+    // Each row's reach in its column, for rows of one column.
+    std::vector<std::optional<Reach>> reach(rows.size());
+    std::vector<std::vector<double>> lefts(band.cuts.size() + 1), rights(band.cuts.size() + 1);
+    for (size_t k = 0; k < rows.size(); ++k) {
+      std::vector<Reach> in(band.cuts.size() + 1, Reach{kInfinity, -kInfinity, 0, 0});
+      uint64_t held = 0;
+      for (const Part& p : *rows_[rows[k]].line) {
+        const size_t c = columnOf(p, band.cuts);
+        held |= uint64_t{1} << std::min<size_t>(c, 63);
+        in[c].left = std::min(in[c].left, p.left), in[c].right = std::max(in[c].right, p.right);
+        in[c].size = std::max(in[c].size, p.fontSize), in[c].column = c;
+      }
+      for (size_t c = 0; c < in.size(); ++c)
+        if (in[c].right > in[c].left) lefts[c].push_back(in[c].left), rights[c].push_back(in[c].right);
+      if (std::popcount(held) == 1)
+        for (const Reach& r : in)
+          if (r.right > r.left) reach[k] = r;
+    }
+    const auto quantile = [](std::vector<double> v, double q) {
+      const auto at = v.begin() + static_cast<std::ptrdiff_t>(q * static_cast<double>(v.size() - 1));
+      std::nth_element(v.begin(), at, v.end());
+      return *at;
+    };
+    const auto strays = [&](size_t k) {
+      if (!reach[k]) return false;
+      const Reach& r = *reach[k];
+      if (lefts[r.column].size() < kMinColumnBand) return false;
+      return r.right > quantile(rights[r.column], kBodyReach) + r.size ||
+             r.left < quantile(lefts[r.column], 1 - kBodyReach) - r.size;
+    };
+    size_t last = rows.size();
+    while (last > 1 && strays(last - 1)) --last;
+    size_t first = 0;
+    while (first + 1 < last && strays(first)) ++first;
+    if (last < rows.size()) band.last = band.end = rows[last];
+    if (first > 0) band.first = rows[first];
+  }
+
+  // The columns each row of the band holds text in, as bits (the first 64).
+  uint64_t columnsHeld(size_t r, const Spans& cuts) const {
+    uint64_t bits = 0;
+    if (rows_[r].line)
+      for (const Part& p : *rows_[r].line) bits |= uint64_t{1} << std::min<size_t>(columnOf(p, cuts), 63);
+    return bits;
+  }
+
+  // The text rows of [first, last).
+  std::vector<size_t> textRows(size_t first, size_t last) const {
+    std::vector<size_t> out;
+    for (size_t r = first; r < last; ++r)
+      if (rows_[r].line) out.push_back(r);
+    return out;
+  }
+  static double medianHeight(const std::vector<Row>& rows, const std::vector<size_t>& which) {
+    std::vector<double> heights;
+    for (size_t r : which) heights.push_back(rows[r].bottom - rows[r].top);
+    if (heights.empty()) return 0;
+    std::nth_element(heights.begin(), heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2), heights.end());
+    return heights[heights.size() / 2];
+  }
+
+  // A line of one column alone, with no text of another column beside it
+  // and space above and below, under which two columns or more start
+  // together (a heading between two runs of columns), ends the band: the
+  // columns above it are read before it, and those below after. Below a
+  // heading in a column that goes on under a short neighbour, that column
+  // alone goes on.
+  void cutAtSectionBreak(Band& band) const {
+    const std::vector<size_t> rows = textRows(band.first, band.last);
+    if (rows.size() < 3) return;
+    const double height = medianHeight(rows_, rows), reach = kSectionReachLines * height;
+    std::vector<uint64_t> held(rows.size());
+    for (size_t k = 0; k < rows.size(); ++k) held[k] = columnsHeld(rows[k], band.cuts);
+    for (size_t k = 1; k + 1 < rows.size(); ++k) {
+      if (std::popcount(held[k]) != 1) continue;
+      const Row& s = rows_[rows[k]];
+      uint64_t above = 0, below = 0;
+      float textAbove = std::numeric_limits<float>::lowest(), textBelow = std::numeric_limits<float>::max();
+      float lastStart = std::numeric_limits<float>::lowest();  // where the last column to go on below starts
+      bool beside = false;
+      for (size_t t = 0; t < rows.size() && !beside; ++t) {
+        if (t == k) continue;
+        const Row& o = rows_[rows[t]];
+        if (o.top < s.bottom && o.bottom > s.top) {
+          // Text of another column beside it (the row may reach into its
+          // height through its own column's taller type, a drop capital).
+          beside = std::any_of(o.line->begin(), o.line->end(), [&](const Part& p) {
+            return !((uint64_t{1} << std::min<size_t>(columnOf(p, band.cuts), 63)) & held[k]) && p.top < s.bottom &&
+                   p.bottom > s.top;
+          });
+          continue;
+        }
+        if (t < k && o.bottom <= s.top) {
+          textAbove = std::max(textAbove, o.bottom);
+          if (s.top - o.bottom <= reach) above |= held[t];
+        } else if (t > k && o.top >= s.bottom) {
+          textBelow = std::min(textBelow, o.top);
+          if (o.top - s.bottom <= reach && (held[t] & ~below)) {
+            below |= held[t];
+            lastStart = std::max(lastStart, o.top);
+          }
+        }
+      }
+      // Every column goes on below it, all about as high: a run of columns
+      // starts there.
+      if (beside || above == 0 || std::popcount(below) < 2 || lastStart - textBelow > kSectionStartLines * height)
+        continue;
+      if (s.top - textAbove < kSectionSpaceLines * height || textBelow - s.bottom < kSectionSpaceLines * height)
+        continue;
+      band.last = band.end = rows[k];
+      return;
+    }
+  }
+
+  // Lines of one column alone at the band's ends that stand closer to the
+  // text outside it (a heading over what follows the band, a running head
+  // over the columns) are read outside it.
+  void detachEnds(Band& band) {
+    const auto nextInColumn = [&](size_t r, uint64_t column, int step) -> long {
+      for (long k = static_cast<long>(r) + step; k >= static_cast<long>(band.first) && k < static_cast<long>(band.last);
+           k += step)
+        if (columnsHeld(static_cast<size_t>(k), band.cuts) & column) return k;
+      return -1;
+    };
+    // A line across the columns at the bottom or top, white across the
+    // band between it and the rest.
+    if (const std::vector<size_t> rows = textRows(band.first, band.last); rows.size() >= 3) {
+      const Row &last = rows_[rows.back()], &first = rows_[rows.front()];
+      float above = std::numeric_limits<float>::lowest(), below = std::numeric_limits<float>::max();
+      for (size_t k = 0; k + 1 < rows.size(); ++k) above = std::max(above, rows_[rows[k]].bottom);
+      for (size_t k = 1; k < rows.size(); ++k) below = std::min(below, rows_[rows[k]].top);
+      if (std::popcount(columnsHeld(rows.back(), band.cuts)) >= 2 &&
+          last.top - above >= kApartLines * (last.bottom - last.top))
+        band.last = rows.back();
+      if (std::popcount(columnsHeld(rows.front(), band.cuts)) >= 2 &&
+          below - first.bottom >= kApartLines * (first.bottom - first.top))
+        band.first = rows.front() + 1;
+    }
+    // Bottom: while the band goes on into more text below.
+    const bool detached = band.last != band.end;  // a line across the columns went
+    while (!detached && band.last > band.first + 1 && band.end < rows_.size() && rows_[band.end].line) {
+      const size_t r = band.last - 1;
+      const uint64_t held = columnsHeld(r, band.cuts);
+      if (!rows_[r].line || std::popcount(held) != 1) break;
+      const size_t below = band.last < band.end ? band.last : band.end;
+      const long above = nextInColumn(r, held, -1);
+      if (above < 0) break;
+      const double gapBelow = rows_[below].top - rows_[r].bottom;
+      const double gapAbove = rows_[r].top - rows_[static_cast<size_t>(above)].bottom;
+      if (!(gapBelow + kCloserBy < gapAbove)) break;
+      --band.last;
+    }
+    // Top: a line far above the rest of its column, or closer to the text
+    // before the band.
+    for (size_t detached = 0; detached < kMostHeadLines && band.first + 1 < band.last; ++detached) {
+      const size_t r = band.first;
+      const uint64_t held = columnsHeld(r, band.cuts);
+      if (!rows_[r].line || std::popcount(held) != 1) break;
+      const long below = nextInColumn(r, held, 1);
+      if (below < 0) break;
+      const double height = rows_[r].bottom - rows_[r].top;
+      const double gapBelow = rows_[static_cast<size_t>(below)].top - rows_[r].bottom;
+      long above = -1;
+      for (long k = static_cast<long>(r) - 1; k >= 0 && above < 0; --k)
+        if (rows_[static_cast<size_t>(k)].line) above = k;
+      const bool closerAbove =
+          above >= 0 && rows_[r].top - rows_[static_cast<size_t>(above)].bottom + kCloserBy < gapBelow;
+      if (!closerAbove && !(gapBelow > 2 * height)) break;
+      ++band.first;
+    }
+  }
+
+  LineStretch columnsOf(const Band& band) {
+    LineStretch s;
+    s.columns.resize(band.cuts.size() + 1);
+    for (size_t r = band.first; r < band.last; ++r) {
+      if (!rows_[r].line) continue;
+      for (Part& p : *rows_[r].line) s.columns[columnOf(p, band.cuts)].push_back(std::move(p));
+      rows_[r].line->clear();
+    }
+    s.columns.erase(std::remove_if(s.columns.begin(), s.columns.end(), [](const Column& c) { return c.empty(); }),
+                    s.columns.end());
+    for (Column& c : s.columns) stableSortBy(c, [](const Part& p) { return minTop(p); });
+    return s;
+  }
+
+  std::vector<Row> rows_;
+  std::vector<Rect> down_;
+};
+
+}  // namespace
+
+std::vector<LineStretch> FindColumnBands(std::vector<SectLine>& lines, const std::vector<Rect>& rules) {
+  return BandFinder(lines, rules).stretches();
+}
+
+}  // namespace vq::flowtext::layout

@@ -1,0 +1,71 @@
+#include "Producers.h"
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+namespace rtest {
+
+namespace fs = std::filesystem;
+
+std::string Quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+
+bool Installed(const std::string& program) { return vqtest::runCommand("command -v " + program + " > /dev/null") == 0; }
+
+const fs::path& LibreOfficePDFs(const fs::path& sources, const std::string& extension) {
+  static vqtest::ScratchDir dir;
+  static std::map<std::string, fs::path> made;
+  const std::string key = (sources / extension).string();
+  if (auto it = made.find(key); it != made.end()) return it->second;
+  const fs::path out = dir / std::to_string(made.size());
+  fs::create_directories(out);
+  std::string command = "HOME=" + Quoted(dir.path()) + " timeout 300 soffice --headless -env:UserInstallation=file://" +
+                        (dir / "lo").string() + " --convert-to pdf --outdir " + Quoted(out);
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator(sources))
+    if (e.path().extension() == extension) files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  for (const auto& source : files) command += " " + Quoted(source);
+  // soffice exits 0 even when a conversion fails: the files are what count.
+  vqtest::runCommand(command + " > /dev/null 2>&1");
+  return made[key] = out;
+}
+
+fs::path ChromiumPDF(const fs::path& source, const vqtest::ScratchDir& dir) {
+  const fs::path pdf = dir / (source.stem().string() + ".pdf");
+  vqtest::runCommand(
+      "timeout 120 chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run "
+      "--disable-background-networking --disable-component-update --disable-sync --user-data-dir=" +
+      Quoted(dir / "chromium") + " --no-pdf-header-footer --print-to-pdf=" + Quoted(pdf) + " " +
+      Quoted("file://" + source.string()) + " > /dev/null 2>&1");
+  return pdf;
+}
+
+fs::path WeasyPrintPDF(const fs::path& source, const vqtest::ScratchDir& dir) {
+  const fs::path pdf = dir / (source.stem().string() + ".pdf");
+  vqtest::runCommand("timeout 120 weasyprint " + Quoted(source) + " " + Quoted(pdf) + " > /dev/null 2>&1");
+  return pdf;
+}
+
+fs::path GroffPDF(const fs::path& source, const vqtest::ScratchDir& dir) {
+  const fs::path pdf = dir / (source.stem().string() + ".pdf");
+  vqtest::runCommand("timeout 60 groff -ms -Tpdf " + Quoted(source) + " > " + Quoted(pdf) + " 2> /dev/null");
+  return pdf;
+}
+
+fs::path PdfLatexPDF(const fs::path& source, const vqtest::ScratchDir& dir) {
+  // Fonts the run makes (bitmap fonts where no scalable one is installed)
+  // go into the scratch folder's cache.
+  vqtest::runCommand("cd " + Quoted(dir.path()) + " && HOME=" + Quoted(dir.path()) +
+                     " timeout 300 pdflatex -interaction=batchmode -halt-on-error " + Quoted(source) +
+                     " > /dev/null 2>&1");
+  return dir / (source.stem().string() + ".pdf");
+}
+
+fs::path ReportLabPDF(const fs::path& source, const vqtest::ScratchDir& dir) {
+  const fs::path pdf = dir / (source.stem().string() + ".pdf");
+  vqtest::runCommand("timeout 120 /usr/bin/python3 " + Quoted(source) + " " + Quoted(pdf) + " > /dev/null 2>&1");
+  return pdf;
+}
+
+}  // namespace rtest

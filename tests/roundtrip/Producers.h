@@ -1,0 +1,27 @@
+#pragma once
+// The PDF producers the round trips print their sources with, each run as a
+// program the way a user would: LibreOffice, Chromium, WeasyPrint, groff,
+// pdfLaTeX and ReportLab (through Debian's python3).
+#include <filesystem>
+#include <string>
+
+#include "support/TestSupport.h"
+
+namespace rtest {
+
+bool Installed(const std::string& program);
+std::string Quoted(const std::filesystem::path& p);
+
+// The PDFs LibreOffice makes of every source with `extension` in `sources`,
+// in one run for them all, made once per test program; the folder holding
+// them.
+const std::filesystem::path& LibreOfficePDFs(const std::filesystem::path& sources, const std::string& extension);
+// The PDF each producer makes of one source, written into `dir`; the path
+// it should be at (the file is missing when the producer failed).
+std::filesystem::path ChromiumPDF(const std::filesystem::path& source, const vqtest::ScratchDir& dir);
+std::filesystem::path WeasyPrintPDF(const std::filesystem::path& source, const vqtest::ScratchDir& dir);
+std::filesystem::path GroffPDF(const std::filesystem::path& source, const vqtest::ScratchDir& dir);
+std::filesystem::path PdfLatexPDF(const std::filesystem::path& source, const vqtest::ScratchDir& dir);
+std::filesystem::path ReportLabPDF(const std::filesystem::path& source, const vqtest::ScratchDir& dir);
+
+}  // namespace rtest

@@ -1,0 +1,179 @@
+// Layouts that decide reading order, printed by the producers that make
+// them (Chromium and WeasyPrint newsletters with columns and side-by-side
+// blocks, groff two-column pages, a pdfLaTeX two-column article, ReportLab
+// canvases, Writer tables and a contents list in columns), converted to
+// every text format: each word of the source must come out once, and in
+// the source's reading order (at least 0.98 of it, as twice the longest
+// common subsequence of words over both lengths). The sources are in
+// reading/; a source that is not an HTML page or a Writer document has its
+// words in reading order in a text file of its own name.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <regex>
+
+#include <fmt/format.h>
+
+#include "Producers.h"
+#include "WordCheck.h"
+#include "support/OutputText.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using rtest::Installed;
+using rtest::Quoted;
+
+constexpr double kLeastOrder = 0.98;
+
+fs::path ReadingDir() { return fs::path(VQ_ROUNDTRIP_READING); }
+
+enum class Producer { Chromium, WeasyPrint, Groff, PdfLatex, ReportLab, Writer };
+
+struct Layout {
+  const char* source;
+  Producer producer;
+  std::vector<std::string> formats;
+};
+
+void PrintTo(const Layout& layout, std::ostream* os) { *os << layout.source; }
+
+const char* ProgramOf(Producer p) {
+  switch (p) {
+    case Producer::Chromium:
+      return "chromium";
+    case Producer::WeasyPrint:
+      return "weasyprint";
+    case Producer::Groff:
+      return "groff";
+    case Producer::PdfLatex:
+      return "pdflatex";
+    case Producer::ReportLab:
+      return "/usr/bin/python3";
+    case Producer::Writer:
+      return "soffice";
+  }
+  return "";
+}
+
+fs::path MakePDF(const Layout& layout, const vqtest::ScratchDir& dir) {
+  const fs::path source = ReadingDir() / layout.source;
+  switch (layout.producer) {
+    case Producer::Chromium:
+      return rtest::ChromiumPDF(source, dir);
+    case Producer::WeasyPrint:
+      return rtest::WeasyPrintPDF(source, dir);
+    case Producer::Groff:
+      return rtest::GroffPDF(source, dir);
+    case Producer::PdfLatex:
+      return rtest::PdfLatexPDF(source, dir);
+    case Producer::ReportLab:
+      return rtest::ReportLabPDF(source, dir);
+    case Producer::Writer:
+      return rtest::LibreOfficePDFs(ReadingDir(), ".fodt") / (source.stem().string() + ".pdf");
+  }
+  return {};
+}
+
+// The source's words in reading order.
+std::vector<std::string> SourceWords(const fs::path& source) {
+  if (source.extension() == ".html" || source.extension() == ".fodt") {
+    std::vector<std::string> words;
+    for (const auto& stream : rtest::SourceStreams(source)) words.insert(words.end(), stream.begin(), stream.end());
+    return words;
+  }
+  fs::path text = source;
+  return rtest::NormalisedWords(vqtest::readFile(text.replace_extension(".txt")));
+}
+
+fs::path Convert(const fs::path& pdf, const std::string& format, const fs::path& out) {
+  const fs::path program = vqtest::binaryDir() / "cli" / "vqpapyrant";
+  EXPECT_EQ(vqtest::runCommand(Quoted(program) + " -i " + Quoted(pdf) + " -f " + format + " -o " + Quoted(out) +
+                               " > /dev/null 2>&1"),
+            0)
+      << format;
+  return out;
+}
+
+const std::vector<std::string> kFlowFormats = {"txt", "html", "rtf"};
+std::vector<std::string> AllFormats() { return {"txt", "html", "rtf", "docx"}; }
+
+class ReadingOrderEndToEnd : public testing::TestWithParam<Layout> {};
+
+TEST_P(ReadingOrderEndToEnd, EveryWordOnceInReadingOrder) {
+  const Layout& layout = GetParam();
+  if (!Installed(ProgramOf(layout.producer))) GTEST_SKIP() << ProgramOf(layout.producer) << " is not installed";
+  vqtest::ScratchDir dir;
+  const fs::path pdf = MakePDF(layout, dir);
+  ASSERT_TRUE(fs::exists(pdf) && fs::file_size(pdf) > 0) << "the producer made no PDF of " << layout.source;
+  const std::vector<std::string> source = SourceWords(ReadingDir() / layout.source);
+  ASSERT_GT(source.size(), 20u);
+  std::string table;
+  for (const auto& format : layout.formats) {
+    const fs::path out = Convert(pdf, format, dir / ("out." + format));
+    const std::vector<std::string> words = rtest::NormalisedWords(vqtest::OutputText(out, format));
+    const rtest::WordCheck check = rtest::CompareWords({source}, words, false);
+    const double order = rtest::WordOrder(source, words);
+    table += fmt::format(" {} {:.3f}", format, order);
+    EXPECT_TRUE(check.missing.empty() && check.doubled.empty() && check.glued.empty())
+        << layout.source << ", " << format << ":\n"
+        << check.describe();
+    EXPECT_GE(order, kLeastOrder) << layout.source << ", " << format << ":\n" << check.describe();
+  }
+  std::printf("  %-32s%s\n", layout.source, table.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, ReadingOrderEndToEnd,
+                         testing::Values(Layout{"chromium-heading-columns.html", Producer::Chromium, AllFormats()},
+                                         Layout{"groff-columns.ms", Producer::Groff, AllFormats()},
+                                         Layout{"latex-twocolumn.tex", Producer::PdfLatex, AllFormats()},
+                                         Layout{"chromium-newsletter.html", Producer::Chromium, kFlowFormats},
+                                         Layout{"weasyprint-newsletter.html", Producer::WeasyPrint, kFlowFormats},
+                                         Layout{"reportlab-canvases.py", Producer::ReportLab, kFlowFormats},
+                                         Layout{"writer-table-list.fodt", Producer::Writer, AllFormats()},
+                                         Layout{"writer-wrapped-cells.fodt", Producer::Writer, AllFormats()},
+                                         Layout{"writer-contents-columns.fodt", Producer::Writer, AllFormats()}),
+                         [](const testing::TestParamInfo<Layout>& info) {
+                           return std::regex_replace(std::string(info.param.source), std::regex("[^A-Za-z0-9]"), "_");
+                         });
+
+// The PDF LibreOffice lays an RTF out as.
+fs::path LaidOut(const fs::path& rtf, const vqtest::ScratchDir& dir) {
+  const fs::path out = dir / "laid-out";
+  vqtest::runCommand("HOME=" + Quoted(dir.path()) + " timeout 300 soffice --headless -env:UserInstallation=file://" +
+                     (dir / "lo").string() + " --convert-to pdf --outdir " + Quoted(out) + " " + Quoted(rtf) +
+                     " > /dev/null 2>&1");
+  return out / (rtf.stem().string() + ".pdf");
+}
+
+// The top of the first word on a page, as pdftotext places it.
+double FirstWordTop(const fs::path& pdf, int page) {
+  std::string bbox;
+  vqtest::runCommand(fmt::format("pdftotext -bbox -f {0} -l {0} {1} - 2> /dev/null", page, Quoted(pdf)), &bbox);
+  std::smatch m;
+  return std::regex_search(bbox, m, std::regex(R"re(<word xMin="[^"]*" yMin="([^"]*)")re")) ? std::stod(m[1]) : NAN;
+}
+
+// A page of the PDF is a page of the RTF, and a page with one line holds it
+// where the PDF does, as LibreOffice lays the RTF out.
+TEST(ReadingOrderRtfEndToEnd, PagesAndPlacesHoldInLibreOffice) {
+  for (const char* program : {"chromium", "/usr/bin/python3", "soffice"})
+    if (!Installed(program)) GTEST_SKIP() << program << " is not installed";
+  vqtest::ScratchDir dir;
+  const fs::path newsletter = rtest::ChromiumPDF(ReadingDir() / "chromium-newsletter.html", dir);
+  const fs::path canvases = rtest::ReportLabPDF(ReadingDir() / "reportlab-canvases.py", dir);
+  const fs::path newsletterRtf = LaidOut(Convert(newsletter, "rtf", dir / "newsletter.rtf"), dir);
+  const fs::path canvasesRtf = LaidOut(Convert(canvases, "rtf", dir / "canvases.rtf"), dir);
+  EXPECT_GT(vqtest::pdfPageCount(newsletter), 1);
+  EXPECT_EQ(vqtest::pdfPageCount(newsletterRtf), vqtest::pdfPageCount(newsletter));
+  const int pages = vqtest::pdfPageCount(canvases);
+  ASSERT_EQ(vqtest::pdfPageCount(canvasesRtf), pages);
+  // The last page holds one line far down the page.
+  const double want = FirstWordTop(canvases, pages), got = FirstWordTop(canvasesRtf, pages);
+  EXPECT_GT(want, 300);
+  EXPECT_NEAR(got, want, 6);
+}
+
+}  // namespace
