@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <regex>
 #include <set>
 
 #include "fonts/BuiltinFontManager.h"
@@ -445,6 +446,8 @@ bool VQPDFSimple8BitFont::initWithDictionary(const pdf::Object& dictionary, cons
     }
   }
 
+  if (subtype == "Type3") orientGlyphsDrawnDownwards(dictionary);
+
   setEncodingWithEncodingObject(dictionary.get("Encoding"));
   addBuiltinEncoding(dictionary.get("Encoding"));
   if (stringEncoding == kVQStringEncodingNone) {
@@ -494,6 +497,30 @@ void VQPDFSimple8BitFont::applyGlyphMatrix(const pdf::Object& dictionary) {
   d.maxWidth = glyphUnits("MaxWidth") * along;
   d.missingWidth = glyphAdvance(glyphUnits("MissingWidth")).x;
   if (auto b = numbersOf<4>(dd.get("FontBBox"))) d.fontBBox = transformedCorners((*b)[0], (*b)[1], (*b)[2], (*b)[3], m);
+}
+
+void VQPDFSimple8BitFont::orientGlyphsDrawnDownwards(const pdf::Object& dictionary) {
+  // Glyphs drawn as outlines with y running down their space (their box
+  // lies below the base line there, as a browser writes its fonts) stand
+  // upright under a matrix that turns y up: their top is towards -y. (Bitmap
+  // glyphs are placed by their image's own matrix: their box tells nothing.)
+  const auto b = numbersOf<4>(dictionary.get("FontBBox"));
+  if (!b) return;
+  const double low = std::min((*b)[1], (*b)[3]), high = std::max((*b)[1], (*b)[3]);
+  if (!(high > low) || !(-low > 2 * std::max(high, 0.0))) return;
+  size_t looked = 0;
+  for (const auto& [name, proc] : type3_charProcs) {
+    if (!proc.xObjectStream.isStream()) continue;
+    const auto data = proc.xObjectStream.decodedData();
+    if (!data) continue;
+    // An inline image or a drawn object makes a bitmap glyph.
+    static const std::regex picture(R"((^|\s)(BI|Do)(\s|$))");
+    if (std::regex_search(*data, picture)) return;
+    if (++looked == kGlyphsLookedAt) break;
+  }
+  if (looked == 0) return;
+  glyphOrientation.c = -glyphOrientation.c;
+  glyphOrientation.d = -glyphOrientation.d;
 }
 
 void VQPDFSimple8BitFont::setWidthsWithFontDictionary(const pdf::Object& dictionary) {

@@ -87,6 +87,11 @@ class VQPDFSimple8BitFont : public VQPDFFont {
   // Rewrites the descriptor's metrics, read as thousandths, in the units of
   // the Type 3 font matrix, and reads the font's own /FontBBox.
   void applyGlyphMatrix(const pdf::Object& dictionary);
+  // Turns the glyph orientation over for outline glyphs drawn with y
+  // running down their space; needs the glyph programs read.
+  void orientGlyphsDrawnDownwards(const pdf::Object& dictionary);
+  // Glyph programs read to tell outline glyphs from bitmaps.
+  static constexpr size_t kGlyphsLookedAt = 4;
   // Adds the text of the embedded program's own encoding for the codes that
   // /Differences leaves open, when /Encoding calls for that encoding.
   void addBuiltinEncoding(const pdf::Object& encoding);

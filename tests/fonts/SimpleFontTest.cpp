@@ -379,6 +379,43 @@ TEST_F(SimpleFontTest, Type3MetricsGoThroughTheFontMatrix) {
   EXPECT_DOUBLE_EQ(d->widthOfSpace(), 0.3);  // no space glyph: the missing width
 }
 
+// A Type 3 font's glyphs stand upright in text space when their matrix
+// keeps y up; one whose matrix turns y down draws them upside down (the
+// bitmaps of dvips), unless its glyphs are outlines drawn with y running
+// down their own space, their box below the base line there (a browser's
+// fonts): those stand upright again.
+TEST_F(SimpleFontTest, Type3GlyphOrientationFromMatrixBoxAndPrograms) {
+  const std::string outline = "1000 0 41 -841 970 83 d1 41 -129 m 65 -55 l 340 -164 l h f";
+  const std::string bitmap = "40 0 0 -63 5 -1 d1 q 40 0 0 63 5 -62 cm BI /W 1 /H 1 /IM true ID a EI Q";
+  struct Case {
+    const char* name;
+    const char* matrix;
+    const char* box;
+    const std::string* program;
+    double d;  // the orientation's y axis along text space's y
+  } cases[] = {
+      {"y up", "[0.001 0 0 0.001 0 0]", "[0 -200 1000 800]", &outline, 1},
+      {"y turned down", "[0.001 0 0 -0.001 0 0]", "[0 -200 1000 800]", &outline, -1},
+      {"y turned down, outlines drawn downwards", "[0.001 0 0 -0.001 0 0]", "[41 120 970 -880]", &outline, 1},
+      {"y turned down, bitmaps", "[0.001 0 0 -0.001 0 0]", "[41 120 970 -880]", &bitmap, -1},
+      {"a box that says nothing", "[0.001 0 0 -0.001 0 0]", "[0 0 0 0]", &outline, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FontFixture fx;
+    QPDFObjectHandle font = fx.parse(std::string("<< /Type /Font /Subtype /Type3 /FontMatrix ") + c.matrix +
+                                     " /FontBBox " + c.box + " /FirstChar 65 /LastChar 65 /Widths [600] >>");
+    QPDFObjectHandle procs = fx.parse("<< >>");
+    procs.replaceKey("/A", fx.stream(*c.program));
+    font.replaceKey("/CharProcs", procs);
+    fx.addFont("T", font);
+    auto made = vq::VQPDFFont::NewFontWithDictionary(fx.font("T"), "T");
+    ASSERT_TRUE(made);
+    EXPECT_DOUBLE_EQ(made->glyphOrientation.a, 1);
+    EXPECT_DOUBLE_EQ(made->glyphOrientation.d, c.d);
+  }
+}
+
 TEST_F(SimpleFontTest, MetricsFromDescriptorStandardFontOrDefaults) {
   FontFixture fx;
   fx.addFont("D", fx.parse("<< /Type /Font /Subtype /TrueType /BaseFont /Foo /FontDescriptor << /Type /FontDescriptor "

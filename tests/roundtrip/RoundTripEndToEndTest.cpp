@@ -12,7 +12,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <regex>
+#include <sstream>
 
 #include <fmt/format.h>
 
@@ -65,8 +69,10 @@ std::string CheckParagraphs(const fs::path& source, const fs::path& docx) {
 // prints a table of the outcomes at the end (ok, or counts of m(issing),
 // d(oubled), g(lued), u(nexpected) and o(ut of order) words), and of the
 // DOCX's paragraphs ("ok" or not, the DOCX's count against the source's, and
-// the counts of j(oined) and s(plit) paragraphs).
-void CheckRoundTrips(const std::vector<std::pair<fs::path, fs::path>>& sourcesAndPDFs) {
+// the counts of j(oined) and s(plit) paragraphs). The paragraphs are checked
+// for office documents and web pages, whose paragraphs the source tells; a
+// plain text's lines are set by the producer as it likes.
+void CheckRoundTrips(const std::vector<std::pair<fs::path, fs::path>>& sourcesAndPDFs, bool checkParagraphs = true) {
   vqtest::ScratchDir dir;
   const fs::path program = vqtest::binaryDir() / "cli" / "vqpapyrant";
   std::string table = fmt::format("  {:<22}", "document");
@@ -119,7 +125,7 @@ void CheckRoundTrips(const std::vector<std::pair<fs::path, fs::path>>& sourcesAn
       }
       table += fmt::format(" {:<12}", summary);
     }
-    table += " " + CheckParagraphs(source, dir / (source.stem().string() + ".docx")) + "\n";
+    table += " " + (checkParagraphs ? CheckParagraphs(source, dir / (source.stem().string() + ".docx")) : "-") + "\n";
   }
   std::printf("%s", table.c_str());
 }
@@ -178,6 +184,93 @@ TEST(RoundTripEndToEnd, WhiteRulesOverAColouredSlide) {
   // Two lines, four rules across the table and four down it.
   EXPECT_EQ(whiteRulesAfter, 10);
   EXPECT_EQ(whiteRulesBefore, 0);
+}
+
+// The PDF that `command` makes (it names the PDF as {pdf}) of a plain-text
+// source, in a folder of its own; empty when the producer made none.
+fs::path ProducedPDF(const vqtest::ScratchDir& dir, const fs::path& source, const std::string& command) {
+  const fs::path pdf = dir / (source.stem().string() + ".pdf");
+  const std::string filled = std::regex_replace(command, std::regex("\\{pdf\\}"), Quoted(pdf));
+  vqtest::runCommand("cd " + Quoted(dir.path()) + " && (" + filled + ") > /dev/null 2>&1");
+  return pdf;
+}
+
+// The paragraphs of a plain-text source, each with its "#N " size mark
+// split off (0 for none).
+std::vector<std::pair<double, std::string>> PlainParagraphs(const fs::path& source) {
+  std::ifstream in(source, std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(in), {}};
+  std::vector<std::pair<double, std::string>> out;
+  std::istringstream blocks(std::regex_replace(text, std::regex("\n\n+"), "\x1e"));
+  for (std::string block; std::getline(blocks, block, '\x1e');) {
+    block = std::regex_replace(block, std::regex("\\s+"), " ");
+    double size = 0;
+    if (std::smatch m; std::regex_search(block, m, std::regex("^#([0-9.]+) "))) {
+      size = std::stod(m[1]);
+      block = m.suffix();
+    }
+    if (block.find_first_not_of(' ') != std::string::npos) out.emplace_back(size, block);
+  }
+  return out;
+}
+
+void WriteFile(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// Text of Latin, Greek, Cyrillic, Chinese, Japanese, Hebrew and Arabic
+// paragraphs, laid out by pango and drawn by cairo in the faces the reader
+// has (Noto): cairo draws right-to-left text from its right end, a glyph at
+// a time, and maps a ligature glyph to all its characters.
+TEST(RoundTripEndToEnd, PangoCairoScripts) {
+  if (!Installed("pango-view")) GTEST_SKIP() << "pango-view is not installed";
+  vqtest::ScratchDir dir;
+  const fs::path source = SourcesDir() / "producers-scripts.txt";
+  CheckRoundTrips({{source, ProducedPDF(dir, source,
+                                        "pango-view --no-display --font='Noto Sans 12' --width=450 --wrap=word "
+                                        "-o {pdf} " +
+                                            Quoted(source))}},
+                  false);
+}
+
+// Latin prose with accented words, justified by groff's PDF device in its
+// own Type 1 faces.
+TEST(RoundTripEndToEnd, GroffProse) {
+  if (!Installed("groff")) GTEST_SKIP() << "groff is not installed";
+  vqtest::ScratchDir dir;
+  const fs::path source = SourcesDir() / "producers-latin.txt";
+  std::string ms;
+  for (const auto& [size, text] : PlainParagraphs(source)) ms += ".PP\n" + text + "\n";
+  WriteFile(dir / "prose.ms", ms);
+  CheckRoundTrips({{source, ProducedPDF(dir, source, "groff -Tpdf -k -ms prose.ms > {pdf}")}}, false);
+}
+
+// Latin prose set by pdfTeX in T1-encoded fonts (whose code 32 draws a
+// visible blank half an em wide), with tight word gaps of 0.22 to 0.28 em.
+TEST(RoundTripEndToEnd, PdfTeXT1Prose) {
+  if (!Installed("pdflatex")) GTEST_SKIP() << "pdflatex is not installed";
+  vqtest::ScratchDir dir;
+  const fs::path source = SourcesDir() / "producers-latin.txt";
+  std::string tex =
+      "\\documentclass{article}\n\\usepackage[T1]{fontenc}\n\\usepackage[utf8]{inputenc}\n"
+      "\\setlength{\\textwidth}{9cm}\n\\pagestyle{empty}\n\\hyphenpenalty=10000\n\\begin{document}\n"
+      "\\spaceskip=2.2pt plus 0.6pt minus 0.1pt\\relax\n";
+  for (const auto& [size, text] : PlainParagraphs(source)) tex += text + "\n\n";
+  WriteFile(dir / "prose.tex", tex + "\\end{document}\n");
+  CheckRoundTrips(
+      {{source, ProducedPDF(dir, source, "pdflatex -interaction=batchmode prose.tex && mv prose.pdf {pdf}")}}, false);
+}
+
+// An invoice laid out by ReportLab: Latin, Greek and Cyrillic in an
+// embedded TrueType face, Chinese in a CID font the reader supplies, and
+// terms in 6- and 5.5-point small print.
+TEST(RoundTripEndToEnd, ReportLabInvoice) {
+  if (vqtest::runCommand("/usr/bin/python3 -c 'import reportlab' > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "ReportLab is not installed";
+  vqtest::ScratchDir dir;
+  const fs::path source = SourcesDir() / "reportlab-invoice.txt";
+  CheckRoundTrips({{source, ProducedPDF(dir, source,
+                                        "/usr/bin/python3 " + Quoted(SourcesDir() / "reportlab-invoice.py") + " " +
+                                            Quoted(source) + " {pdf}")}},
+                  false);
 }
 
 TEST(RoundTripEndToEnd, ChromiumPages) {

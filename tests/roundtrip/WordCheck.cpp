@@ -5,6 +5,8 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <pugixml.hpp>
 #include <regex>
@@ -290,8 +292,29 @@ std::string WordCheck::summary() const {
 
 namespace {
 
+// A plain-text source: paragraphs apart by blank lines, each maybe led by a
+// "#N " mark (the type size a producer sets it in), which is no word of it.
+SourceWalker WalkedPlainText(const std::filesystem::path& source) {
+  SourceWalker walker;
+  std::ifstream in(source, std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(in), {}};
+  static const std::regex mark(R"(^#[0-9.]+ )");
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find("\n\n", at);
+    if (end == std::string::npos) end = text.size();
+    const std::string paragraph = std::regex_replace(text.substr(at, end - at), mark, "");
+    walker.streams.back() += paragraph + "\n";
+    walker.paragraphs.back() += paragraph;
+    walker.startParagraph();
+    at = end + 2;
+  }
+  return walker;
+}
+
 // The source read through; an empty walker when it cannot be read.
 SourceWalker WalkedSource(const std::filesystem::path& source) {
+  if (source.extension() == ".txt") return WalkedPlainText(source);
   pugi::xml_document doc;
   SourceWalker walker;
   if (!doc.load_file(source.c_str())) return walker;

@@ -68,8 +68,10 @@ WordCheck CompareShapeWords(const std::vector<std::vector<std::string>>& streams
 
 // The text of a source document as streams of normalised words: LibreOffice
 // flat XML (.fodt, .fodp, .fods: paragraphs, headings, list items, table
-// cells and text boxes in document order) or well-formed HTML (the body's
-// text). A paragraph of style or class "NewColumn" starts a new stream.
+// cells and text boxes in document order), well-formed HTML (the body's
+// text) or plain text (.txt: paragraphs apart by blank lines, a leading
+// "#N " size mark left out). A paragraph of style or class "NewColumn"
+// starts a new stream.
 std::vector<std::vector<std::string>> SourceStreams(const std::filesystem::path& source);
 
 // A paragraph of a source document (a paragraph, heading, list item, table

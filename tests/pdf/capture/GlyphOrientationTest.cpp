@@ -25,10 +25,10 @@ namespace {
 namespace fs = std::filesystem;
 using vq::VQPDFPageCapture;
 
-// A Type 3 font whose glyphs (a to z and the blank) are drawn in a y-down
-// glyph space: each letter is a box hanging from the baseline in glyph
-// units, so it stands upright on the page only under a text matrix that
-// turns y over again.
+// A Type 3 font whose glyphs (a to z and the blank) are bitmaps drawn in a
+// y-down glyph space, as dvips writes them: each letter's image hangs from
+// the baseline in glyph units, so it stands upright on the page only under a
+// text matrix that turns y over again.
 std::string UpsideDownType3Font(const std::string& procObject, const std::string& blankObject) {
   std::string names, procs, widths;
   for (char c = 'a'; c <= 'z'; ++c) {
@@ -53,7 +53,7 @@ std::string PageWithFonts(const std::string& content) {
       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
       UpsideDownType3Font("7 0 R", "8 0 R"),
       vqtest::PDFStream(content),
-      vqtest::PDFStream("50 0 d0 5 -70 40 70 re f"),
+      vqtest::PDFStream("50 0 d0 q 40 0 0 70 5 -70 cm BI /W 1 /H 1 /IM true /BPC 1 ID a EI Q"),
       vqtest::PDFStream("25 0 d0"),
   });
 }
