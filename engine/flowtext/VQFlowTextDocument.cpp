@@ -165,15 +165,32 @@ void VQFlowTextDocument::writeParagraph(const VQFlowTextParagraph& p) {
   for (const VQFlowTextRunText* r : p.runArray) writeRun(*r);
 }
 
+namespace {
+
+// The texts of a paragraph's runs (a line, left to right as painted) when
+// one of them holds right-to-left text; none otherwise.
+std::vector<std::string_view> rightToLeftPieces(const VQFlowTextParagraph& p) {
+  std::vector<std::string_view> pieces;
+  if (std::none_of(p.runArray.begin(), p.runArray.end(),
+                   [](const VQFlowTextRunText* r) { return bidi::HasRightToLeft(r->runText); }))
+    return pieces;
+  pieces.reserve(p.runArray.size());
+  for (const VQFlowTextRunText* r : p.runArray) pieces.push_back(r->runText);
+  return pieces;
+}
+
+}  // namespace
+
+bool VQFlowTextDocument::readsRightToLeft(const VQFlowTextParagraph& p) {
+  const std::vector<std::string_view> pieces = rightToLeftPieces(p);
+  return !pieces.empty() && bidi::LineDirection(pieces) == bidi::Direction::RightToLeft;
+}
+
 bool VQFlowTextDocument::writeInReadingOrder(const VQFlowTextParagraph& p) {
   // The runs stand left to right as painted; a line that holds Hebrew or
   // Arabic is written as it is read, each stretch in its run's formatting.
-  if (std::none_of(p.runArray.begin(), p.runArray.end(),
-                   [](const VQFlowTextRunText* r) { return bidi::HasRightToLeft(r->runText); }))
-    return false;
-  std::vector<std::string_view> pieces;
-  pieces.reserve(p.runArray.size());
-  for (const VQFlowTextRunText* r : p.runArray) pieces.push_back(r->runText);
+  const std::vector<std::string_view> pieces = rightToLeftPieces(p);
+  if (pieces.empty()) return false;
   const std::vector<bidi::Segment> segments = bidi::ReadingOrder(pieces, bidi::LineDirection(pieces));
   if (segments.empty()) return false;
   VQFlowTextRunText written;

@@ -118,6 +118,8 @@ class VQFlowTextDocument {
   // a format that sets vertical space may still keep its height.
   virtual void skipEmptyParagraph(const VQFlowTextParagraph& /*paragraph*/) {}
   virtual void writeRun(const VQFlowTextRunText& run) = 0;
+  // The paragraph (a line) holds Hebrew or Arabic and reads right to left.
+  static bool readsRightToLeft(const VQFlowTextParagraph& p);
   virtual void closePage() {}
   virtual void resetStyles() {}
 

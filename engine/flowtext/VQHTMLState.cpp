@@ -140,11 +140,11 @@ VQHTML_CSS_Font VQHTMLState::fixedFont(VQHTML_CSS_Font f) {
   return f;
 }
 
-void VQHTMLState::writeCSSParagraphBegain(VQHTML_CSS_Paragraph style, VQFlowTextFileWriter& w) {
+void VQHTMLState::writeCSSParagraphBegain(VQHTML_CSS_Paragraph style, VQFlowTextFileWriter& w, bool rightToLeft) {
   style.color = VQHTMLUtilities::fixedCssColor(style.color);
   style.font = fixedFont(std::move(style.font));
   endWriteParagraphTagsIfNeed(w);
-  w.write(fmt::format("\n<p class=\"p{}\">", indexOf(style)));
+  w.write(fmt::format("\n<p class=\"p{}\"{}>", indexOf(style), rightToLeft ? " dir=\"rtl\"" : ""));
   isParagraphWrited_ = true;
   cssParagraphUsed_ = std::move(style);
 }

@@ -60,7 +60,8 @@ struct VQHTMLUtilities {
 class VQHTMLState {
  public:
   void resetToDefault();
-  void writeCSSParagraphBegain(VQHTML_CSS_Paragraph style, VQFlowTextFileWriter& w);
+  // A paragraph that reads right to left is marked so (dir="rtl").
+  void writeCSSParagraphBegain(VQHTML_CSS_Paragraph style, VQFlowTextFileWriter& w, bool rightToLeft = false);
   void writeCSSParagraphEnd(VQFlowTextFileWriter& w);
   void writeCSSCSSSpanBegain(VQHTML_CSS_Span style, VQFlowTextFileWriter& w);
   void endWriteSpanTagsIfNeed(VQFlowTextFileWriter& w);

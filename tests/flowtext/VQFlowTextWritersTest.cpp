@@ -188,6 +188,30 @@ TEST(VQHTMLWriter, SharedLinesAndEmptyParagraphs) {
   EXPECT_EQ(breaks, 1u);
 }
 
+// Lines of Hebrew stand on the page with their first word on the right:
+// each format writes them in reading order, HTML in a paragraph marked right
+// to left; a line read left to right keeps its own direction.
+TEST(VQFlowTextWriters, RightToLeftLinesInReadingOrder) {
+  vqtest::ScratchDir dir;
+  const std::vector<std::vector<VQFlowTextRunText>> page = {
+      {MakeRun("ןאכ", 203, 100, 30), MakeRun(" םולש", 233, 100, 43), MakeRun("Hebrew:", 72, 140, 40),
+       MakeRun(" 2024", 112, 140, 24), MakeRun(" ינועברה", 136, 140, 44), MakeRun(" חודה", 180, 140, 26)}};
+  for (const char* format : {"txt", "html", "rtf"}) {
+    SCOPED_TRACE(format);
+    const std::string out = Convert(format, dir / (std::string("a.") + format), page);
+    if (std::string(format) == "rtf") continue;  // its Unicode is written escaped
+    EXPECT_NE(out.find("שלום כאן"), std::string::npos) << out;
+    EXPECT_NE(out.find("Hebrew: הדוח הרבעוני 2024"), std::string::npos) << out;
+  }
+  const std::string html = vqtest::readFile(dir / "a.html");
+  size_t marked = 0;
+  for (size_t at = html.find("dir=\"rtl\""); at != std::string::npos; at = html.find("dir=\"rtl\"", at + 1)) ++marked;
+  EXPECT_EQ(marked, 1u) << html;
+  const std::string rtf = vqtest::readFile(dir / "a.rtf");
+  // שלום: U+05E9 U+05DC U+05D5 U+05DD, read first on its line.
+  EXPECT_NE(rtf.find("\\u1513?\\u1500?\\u1493?\\u1501?"), std::string::npos) << rtf;
+}
+
 TEST(VQHTMLWriter, StyleValuesAreClampedAndSafe) {
   vqtest::ScratchDir dir;
   VQFlowTextRunText small = MakeRun("s", 72, 82, 10, 5);
