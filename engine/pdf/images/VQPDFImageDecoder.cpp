@@ -265,6 +265,32 @@ std::string NewImagePath(const std::string& prefix, const std::string& extension
   return VQPDFPathUtilities::getUUIDPathBy(name);
 }
 
+// The colour space an image declares: its own, or one its name stands for
+// in the resources; none for a pattern space, or none given.
+std::shared_ptr<VQPDFColorSpace> DeclaredColorSpace(const Object& dict, const Object& colorSpaces) {
+  std::shared_ptr<VQPDFColorSpace> cs;
+  Object csObject = Entry(dict, "ColorSpace", "CS");
+  if (!csObject.isNull()) {
+    cs = VQPDFColorSpace::ColorSpaceWithObject(csObject);
+    if (!cs && csObject.isName() && colorSpaces.isDictionary())
+      cs = VQPDFColorSpace::ColorSpaceWithObject(colorSpaces.get(*csObject.name()));
+  }
+  if (cs && cs->getMode() == VQPDFColorSpaceModePattern) cs = nullptr;
+  return cs;
+}
+
+// Whether a DCT image of `components` components in `cs` with `decode`
+// shows the JPEG's own colours: grey or RGB samples that mean what they say.
+bool ShowsItsJPEGColours(const VQPDFColorSpace& cs, int components, const std::vector<double>& decode) {
+  const int mode = cs.getMode();
+  const bool plainSpace = mode == VQPDFColorSpaceModeDeviceGray || mode == VQPDFColorSpaceModeCalGray ||
+                          mode == VQPDFColorSpaceModeDeviceRGB || mode == VQPDFColorSpaceModeCalRGB ||
+                          (mode == VQPDFColorSpaceModeICCBased && (components == 1 || components == 3));
+  bool plainDecode = true;
+  for (size_t i = 0; i < decode.size(); ++i) plainDecode = plainDecode && decode[i] == (i & 1 ? 1.0 : 0.0);
+  return plainSpace && plainDecode;
+}
+
 // Masks and soft masks are nested image streams; a mask naming further masks
 // is decoded without them, so a stream cannot recurse through itself.
 thread_local int tMaskDepth = 0;
@@ -375,13 +401,7 @@ std::optional<VQPDFDecodedImage> VQPDFImageDecoder::decodeImageStream(const Obje
   // space that fits the data.
   std::shared_ptr<VQPDFColorSpace> cs;
   if (!imageMask) {
-    Object csObject = Entry(dict, "ColorSpace", "CS");
-    if (!csObject.isNull()) {
-      cs = VQPDFColorSpace::ColorSpaceWithObject(csObject);
-      if (!cs && csObject.isName() && colorSpaces.isDictionary())
-        cs = VQPDFColorSpace::ColorSpaceWithObject(colorSpaces.get(*csObject.name()));
-    }
-    if (cs && cs->getMode() == VQPDFColorSpaceModePattern) cs = nullptr;
+    cs = DeclaredColorSpace(dict, colorSpaces);
     const int dataComps = filter.empty() ? 0 : direct ? 0 : samples.ncomp;
     if (cs && dataComps && cs->getNComps() != dataComps) cs = nullptr;  // the data knows better
     if (!cs || cs->getNComps() <= 0) {
@@ -507,22 +527,55 @@ std::optional<VQPDFDecodedImage> VQPDFImageDecoder::decodeImageStream(const Obje
 
   // An unmasked DCT image in grey or RGB whose samples mean what they say is
   // kept as the JPEG it is.
-  if (result.fromDCT && !result.hasMask) {
-    const int mode = cs->getMode();
-    const bool plainSpace = mode == VQPDFColorSpaceModeDeviceGray || mode == VQPDFColorSpaceModeCalGray ||
-                            mode == VQPDFColorSpaceModeDeviceRGB || mode == VQPDFColorSpaceModeCalRGB ||
-                            (mode == VQPDFColorSpaceModeICCBased && (samples.ncomp == 1 || samples.ncomp == 3));
-    bool plainDecode = true;
-    for (size_t i = 0; i < decode.size(); ++i) plainDecode = plainDecode && decode[i] == (i & 1 ? 1.0 : 0.0);
-    if (plainSpace && plainDecode) result.jpegData = filtered->data;
-  }
+  if (result.fromDCT && !result.hasMask && ShowsItsJPEGColours(*cs, samples.ncomp, decode))
+    result.jpegData = filtered->data;
   result.bitmap = std::move(rgb);
   return result;
+}
+
+std::optional<std::string> VQPDFImageDecoder::KeptJPEGData(const Object& stream, const Object& colorSpaces) {
+  if (!stream.isStream()) return std::nullopt;
+  const Object dict = stream.streamDictionary();
+  const auto width = IntegerEntry(dict, "Width", "W");
+  const auto height = IntegerEntry(dict, "Height", "H");
+  if (!width || !height || *width <= 0 || *height <= 0 || *width > kVQMaxImageSide || *height > kVQMaxImageSide ||
+      *width * *height > kVQMaxImagePixels)
+    return std::nullopt;
+  if (Entry(dict, "ImageMask", "IM").boolean().value_or(false)) return std::nullopt;
+  // Any mask makes a picture of its own (a colour-key array only when long
+  // enough for the data's components, checked below).
+  const Object maskEntry = dict.get("Mask");
+  if (dict.get("SMask").isStream() || maskEntry.isStream()) return std::nullopt;
+  auto filtered = stream.dataForImageFilter();
+  if (!filtered || filtered->filter != "DCTDecode") return std::nullopt;
+  const Object& parms = filtered->parms;
+  const auto transform = parms.isDictionary() ? parms.get("ColorTransform").integer() : std::nullopt;
+  const auto header = imageio::readDctHeader(Bytes(filtered->data), filtered->data.size(), transform, kLimits);
+  if (!header) return std::nullopt;
+  const int components = header->components;
+  if (maskEntry.isArray() && maskEntry.size() >= static_cast<size_t>(2 * components)) return std::nullopt;
+  std::shared_ptr<VQPDFColorSpace> cs = DeclaredColorSpace(dict, colorSpaces);
+  if (cs && cs->getNComps() != components) cs = nullptr;
+  if (!cs || cs->getNComps() <= 0) cs = DeviceSpaceForComponents(components);
+  const bool indexed = cs->getMode() == VQPDFColorSpaceModeIndexed;
+  if (!ShowsItsJPEGColours(*cs, components, DecodeValuesFromImageDictionary(dict, components, 8, indexed)))
+    return std::nullopt;
+  return std::move(filtered->data);
 }
 
 std::optional<std::string> VQPDFImageDecoder::extractPDFStream(const Object& stream, const Object& colorSpaces,
                                                                float jpegQuality,
                                                                const std::optional<VQPDFRGB>& stencilColor) {
+  // A JPEG kept as it is needs no pixels: its header tells all the writing
+  // needs (decoding the pixels and their colours took most of a picture's
+  // time, for nothing).
+  if (auto kept = KeptJPEGData(stream, colorSpaces)) {
+    VQPDFPathUtilities::createFolderIfNeed(VQPDFPathUtilities::temporaryRoot());
+    const std::string path = NewImagePath("IMG_", "jpeg");
+    if (VQPDFPathUtilities::writeFileAtomically(path, *kept)) return path;
+    VQDiagnose(VQDiagnosticCategory::Image, "Couldn't write image to file!");
+    return std::nullopt;
+  }
   std::string error;
   auto decoded = decodeImageStream(stream, colorSpaces, false, &error, stencilColor);
   if (!decoded || decoded->bitmap.empty()) {

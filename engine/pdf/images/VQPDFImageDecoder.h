@@ -53,6 +53,11 @@ class VQPDFImageDecoder {
                                                             bool isMaskStream, std::string* error = nullptr,
                                                             const std::optional<VQPDFRGB>& stencilColor = std::nullopt);
 
+  // The JPEG data of a DCT image that is written as it is: not masked, in a
+  // grey or RGB space that takes its samples as they are, with its JPEG
+  // header sound. Nothing for any other image.
+  static std::optional<std::string> KeptJPEGData(const pdf::Object& stream, const pdf::Object& colorSpaces);
+
   // Decodes and writes the image to a new file in the temporary root; the
   // path, or nothing (and no file) when it cannot be decoded or written.
   static std::optional<std::string> extractPDFStream(const pdf::Object& stream, const pdf::Object& colorSpaces,

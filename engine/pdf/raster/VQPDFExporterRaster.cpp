@@ -122,6 +122,9 @@ std::optional<Bitmap> CropToOutputBox(const DrawingContext& context, const Rect&
   return context.toBitmap(pixels);
 }
 
+// Points by which a picture may stand past its clip and still be whole.
+constexpr double kWholeTolerance = 0.5;
+
 double LinearScale(const AffineTransform& t) {
   const double f = std::sqrt(std::fabs(t.a * t.d - t.b * t.c));
   return std::isfinite(f) ? f : 1.0;
@@ -164,7 +167,11 @@ std::optional<Bitmap> VQPDFExporterRaster::ClipImageInContextSize(
   if (RectIsNull(clip) || RectIsEmpty(clip)) return std::nullopt;
   const Rect rounded = RectMake(std::round(clip.origin.x), std::round(clip.origin.y), std::ceil(clip.size.width),
                                 std::ceil(clip.size.height));
-  if (RectContainsRect(rounded, RectStandardize(imageRect))) {
+  // A picture the clip holds to within half a point is whole: one set flush
+  // with an edge of its clip (a margin, a column) stood past the rounded clip
+  // by a fraction of a point, and was drawn again, cut by that fraction.
+  if (RectContainsRect(RectInset(clip, -kWholeTolerance, -kWholeTolerance), RectStandardize(imageRect)) ||
+      RectContainsRect(rounded, RectStandardize(imageRect))) {
     if (noClippingNeeded) *noClippingNeeded = true;
     return std::nullopt;
   }

@@ -260,7 +260,8 @@ namespace {
 // nothing. A refusal of ours sets `reason`; for libjpeg's own errors the
 // message is in `err`.
 bool decodeDctSession(const uint8_t* data, size_t size, std::optional<int64_t> colorTransform,
-                      const DecodeLimits& limits, JpegError& err, DecodedSamples* out, const char** reason) {
+                      const DecodeLimits& limits, bool pixels, JpegError& err, DecodedSamples* out,
+                      const char** reason) {
   jpeg_decompress_struct cinfo;
   std::memset(&cinfo, 0, sizeof cinfo);
   cinfo.err = jpegErrors(err);
@@ -292,6 +293,14 @@ bool decodeDctSession(const uint8_t* data, size_t size, std::optional<int64_t> c
     *reason = "JPEG: image too large";
     return false;
   }
+  if (!pixels) {
+    out->width = static_cast<int>(w);
+    out->height = static_cast<int>(h);
+    out->components = comps;
+    out->bitsPerComponent = 8;
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+  }
   jpeg_start_decompress(&cinfo);
   const size_t rowBytes = static_cast<size_t>(cinfo.output_width) * cinfo.output_components;
   out->data.assign(rowBytes * cinfo.output_height, 0);
@@ -311,16 +320,30 @@ bool decodeDctSession(const uint8_t* data, size_t size, std::optional<int64_t> c
 
 }  // namespace
 
-std::optional<DecodedSamples> decodeDct(const uint8_t* data, size_t size, std::optional<int64_t> colorTransform,
-                                        const DecodeLimits& limits, std::string* error) {
+namespace {
+
+std::optional<DecodedSamples> dct(const uint8_t* data, size_t size, std::optional<int64_t> colorTransform,
+                                  const DecodeLimits& limits, bool pixels, std::string* error) {
   auto err = std::make_unique<JpegError>();
   DecodedSamples out;
   const char* reason = nullptr;
-  if (!decodeDctSession(data, size, colorTransform, limits, *err, &out, &reason)) {
+  if (!decodeDctSession(data, size, colorTransform, limits, pixels, *err, &out, &reason)) {
     if (error) *error = reason ? std::string(reason) : std::string("JPEG: ") + err->message;
     return std::nullopt;
   }
   return out;
+}
+
+}  // namespace
+
+std::optional<DecodedSamples> decodeDct(const uint8_t* data, size_t size, std::optional<int64_t> colorTransform,
+                                        const DecodeLimits& limits, std::string* error) {
+  return dct(data, size, colorTransform, limits, true, error);
+}
+
+std::optional<DecodedSamples> readDctHeader(const uint8_t* data, size_t size, std::optional<int64_t> colorTransform,
+                                            const DecodeLimits& limits, std::string* error) {
+  return dct(data, size, colorTransform, limits, false, error);
 }
 
 static_assert(DecodeLimits{}.maxSide == detail::kMaxDimension &&

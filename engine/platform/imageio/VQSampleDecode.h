@@ -43,6 +43,11 @@ struct DecodeLimits {
 // nothing.
 std::optional<DecodedSamples> decodeDct(const uint8_t* data, size_t size, std::optional<int64_t> colorTransform,
                                         const DecodeLimits& limits = {}, std::string* error = nullptr);
+// What decodeDct would decode, read from the data's header alone: its size
+// and component count, and no samples; nullopt where decodeDct would refuse
+// the header (the scans are not read).
+std::optional<DecodedSamples> readDctHeader(const uint8_t* data, size_t size, std::optional<int64_t> colorTransform,
+                                            const DecodeLimits& limits = {}, std::string* error = nullptr);
 
 struct FaxParameters {
   int64_t k = 0;                  // < 0: two-dimensional (Group 4); 0: one-dimensional; > 0: mixed (Group 3 2-D)

@@ -336,6 +336,59 @@ TEST(ImageDecoder, EncodedFiltersDecodeAndFilesMatchTheirNames) {
   }
 }
 
+// A JPEG is written as it is without its pixels being decoded exactly
+// where decoding them would write it as it is: the header-only decision
+// agrees with the full decoding's, and keeps the stream's own bytes.
+TEST(ImageDecoder, JPEGsKeptWithoutDecodingAreThoseDecodingKeeps) {
+  vqtest::PdfFixture pdf;
+  const std::string rgb = Encode(Solid(16, 8, 250, 120, 10), "jpeg");
+  Bitmap grey = Bitmap::make(16, 8, PixelFormat::Gray8);
+  std::fill(grey.pixels.begin(), grey.pixels.end(), 90);
+  const std::string gray = Encode(grey, "jpeg");
+  const std::string mask = Encode(grey, "jpeg");
+  const QPDFObjectHandle smask = pdf.streamHandle(
+      "<< /Width 16 /Height 8 /BitsPerComponent 8 /ColorSpace /DeviceGray /Filter /DCTDecode >>", mask);
+  const std::string icc3 = "[/ICCBased << /N 3 /Alternate /DeviceRGB >>]";
+  struct Row {
+    const char* name;
+    std::string dict;
+    const std::string& data;
+    bool kept;
+    bool softMask = false;
+  } rows[] = {
+      {"RGB", "/ColorSpace /DeviceRGB", rgb, true},
+      {"grey", "/ColorSpace /DeviceGray", gray, true},
+      {"no colour space", "", rgb, true},
+      {"ICC-based, three components", "/ColorSpace " + icc3, rgb, true},
+      {"calibrated RGB", "/ColorSpace [/CalRGB << /WhitePoint [0.95 1 1.09] >>]", rgb, true},
+      {"a space of other components than the data's", "/ColorSpace /DeviceCMYK", rgb, true},
+      {"an inverting Decode", "/ColorSpace /DeviceRGB /Decode [1 0 1 0 1 0]", rgb, false},
+      {"a colour key", "/ColorSpace /DeviceRGB /Mask [0 255 0 255 0 255]", rgb, false},
+      {"a soft mask", "/ColorSpace /DeviceRGB", rgb, false, true},
+      {"an indexed space", "/ColorSpace [/Indexed /DeviceRGB 255 <00>]", gray, false},
+      {"a stencil", "/ImageMask true", gray, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    QPDFObjectHandle handle =
+        pdf.streamHandle("<< /Width 16 /Height 8 /BitsPerComponent 8 /Filter /DCTDecode " + row.dict + " >>", row.data);
+    if (row.softMask) handle.getDict().replaceKey("/SMask", smask);
+    const vq::pdf::Object stream = pdf.wrap(handle);
+    const auto kept = VQPDFImageDecoder::KeptJPEGData(stream, {});
+    EXPECT_EQ(kept.has_value(), row.kept);
+    if (kept) EXPECT_EQ(*kept, row.data);
+    std::string error;
+    const auto decoded = VQPDFImageDecoder::decodeImageStream(stream, {}, false, &error);
+    ASSERT_TRUE(decoded) << error;
+    EXPECT_EQ(!decoded->hasMask && !decoded->jpegData.empty(), row.kept);
+  }
+  // A header that is no JPEG's is decoded (and so refused) as before.
+  EXPECT_FALSE(VQPDFImageDecoder::KeptJPEGData(
+      pdf.stream("<< /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceRGB /Filter /DCTDecode >>",
+                 "not a jpeg"),
+      {}));
+}
+
 TEST(ImageDecoder, UndecodableImagesLeaveNoFile) {
   vqtest::PdfFixture pdf;
   const auto before = std::distance(fs::directory_iterator(VQPDFPathUtilities::temporaryRoot()), {});

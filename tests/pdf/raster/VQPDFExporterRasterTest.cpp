@@ -158,8 +158,19 @@ TEST(Raster, ClippedImagesAreCutToTheirVisibleBox) {
        {},
        0,
        0},
+      // A picture whose clip falls short of its edges by half a point (one set
+      // flush with its clip, at a fraction of a point) is whole.
+      {"a clip half a point inside the image's edges",
+       Clips({{RectPath(RectMake(10.5, 10.5, 39, 39)), 1}}),
+       AffineTransformIdentity,
+       true,
+       {},
+       0,
+       0},
       {"a clip over the left part", Clips({{RectPath(RectMake(0, 0, 30, 100)), 1}}), AffineTransformIdentity, false,
        RectMake(10, 10, 20, 40), 20, 40},
+      {"a clip one point inside the left edge", Clips({{RectPath(RectMake(11, 0, 100, 100)), 1}}),
+       AffineTransformIdentity, false, RectMake(11, 10, 39, 40), 39, 40},
       {"the same at twice the resolution", Clips({{RectPath(RectMake(0, 0, 30, 100)), 1}}),
        AffineTransformMake(2, 0, 0, 2, 0, 0), false, RectMake(10, 10, 20, 40), 40, 80},
   };
