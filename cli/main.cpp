@@ -148,6 +148,12 @@ int main(int argc, char* argv[]) {
   // thread allocates beside it, and a heap of its own is a fresh mapping
   // faulted in page by page at every start (some 4 % of a one-page file).
   if (!pageParallel) mallopt(M_ARENA_MAX, 1);
+  // Page threads share two heaps. A heap each kept, beside what its pages
+  // hold, the room they had freed: with four threads a third of the
+  // process's memory was such room (the 2,104-page manual to DOCX: 62 MB
+  // against 47 MB). Two heaps still spare the threads most waits on one
+  // another's allocations, which one heap does not.
+  else mallopt(M_ARENA_MAX, 2);
   if (!pageParallel) growMainHeapOnLargePages();
   std::unique_ptr<vq::VQAppMainCLIBase> front;
   if (pageParallel) front = std::make_unique<vq::VQAppMainCLIMutliThread>();

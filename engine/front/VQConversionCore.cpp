@@ -361,8 +361,13 @@ struct VQConversionCore::State : VQPDFExporterDelegate, std::enable_shared_from_
     const int64_t threadMax = req.moreOptions.threadMax;
     if (kind == VQFrontKind::SingleThread) singleThreadLoop(*exp, *document, req);
     // A single page gains nothing from the pool but its start-up.
-    else if (threadMax > 1 && count > 1 && exp->isConcurrentPagesSupported()) poolLoop(exp, document, req, threadMax);
-    else sequentialLoop(*exp, *document, req);
+    else if (threadMax > 1 && count > 1 && exp->isConcurrentPagesSupported()) {
+      // The page threads read the document on instances of their own: the
+      // one this thread opened it with (and set the exporter up with) would
+      // only be held beside them.
+      document->letGoOfThisThread();
+      poolLoop(exp, document, req, threadMax);
+    } else sequentialLoop(*exp, *document, req);
 
     if (cancel) {
       guarded([&] { exp->convertPDFClean(); });

@@ -863,6 +863,18 @@ Object Document::info() const {
   return info.isDictionary() ? info : Object();
 }
 
+void Document::letGoOfThisThread() const {
+  std::shared_ptr<QPDF> leaving;
+  {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    auto it = impl_->instances.find(std::this_thread::get_id());
+    if (it == impl_->instances.end()) return;
+    leaving = std::move(it->second.qpdf);
+    impl_->instances.erase(it);
+  }
+  // Taken apart outside the lock, if nothing else holds it.
+}
+
 std::optional<Page> Document::page(int number) const {
   if (number < 1 || number > impl_->pageCount) return std::nullopt;
   return Page(shared_from_this(), number);

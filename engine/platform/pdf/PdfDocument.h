@@ -54,6 +54,10 @@ class Document : public std::enable_shared_from_this<Document> {
 
   // 1-based; nullopt outside 1..pageCount().
   std::optional<Page> page(int number) const;
+  // The calling thread reads no more of the document for a while (pages go
+  // to other threads): its instance of the file, and what that holds, is
+  // let go now. A later read opens a fresh one.
+  void letGoOfThisThread() const;
   // The number (1-based) of the page whose dictionary is object `id`, or 0
   // when no page is. Found from the page tree's nodes: the pages themselves
   // are not read, so naming pages (an outline's destinations) costs the

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <fstream>
 #include <functional>
+#include <latch>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -562,10 +563,14 @@ TEST(Document, ThreadsReadingAtOnceShareTheBudget) {
   std::atomic<int> wrong{0};
   std::vector<uint64_t> most(kThreads, 0);
   std::vector<std::thread> threads;
+  // Every thread has read a page before any reads on: they all share the
+  // budget from then on.
+  std::latch started(kThreads);
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       for (int number = t + 1; number <= kPages; number += kThreads) {
         if (doc->page(number)->dictionary().get("Mark").integer() != number) ++wrong;
+        if (number == t + 1) started.arrive_and_wait();
         most[static_cast<size_t>(t)] = std::max(most[static_cast<size_t>(t)], heldByThisThread(*doc));
       }
     });
