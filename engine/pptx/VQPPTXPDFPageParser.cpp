@@ -198,7 +198,7 @@ void VQPPTXPDFPageParser::newPPTXTextBox(const Glyph& glyph, const std::string& 
   p.pProperty.algn.clear();
   p.pProperty.endParaRPr = {};
   insertion_.reset();
-  lineLeft_ = C.topLeft.x;
+  resetFront(C.topLeft.x);
   appendPPTXTextBox(glyph, text, 0);
 }
 
@@ -267,6 +267,7 @@ void VQPPTXPDFPageParser::usingPPTXTextBox(const Glyph& glyph, const std::string
     return;
   }
   if (r == 0 && insertLeftOfLine(glyph, text)) return;
+  if (r == 0 && startStretchFromItsRight(glyph, text, along, across, gapFont)) return;
   const float L = std::round(static_cast<float>(std::fabs(P.topLeft.y - C.bottomLeft.y)));
   const VQPDFGapKind gap = VQPDFClassifyGap(along, gapFont);
   // A gap wider than the words of one phrase (a tab, a column) starts a box
@@ -296,6 +297,25 @@ void VQPPTXPDFPageParser::usingPPTXTextBox(const Glyph& glyph, const std::string
     return;
   }
   restart();
+}
+
+bool VQPPTXPDFPageParser::startStretchFromItsRight(const Glyph& glyph, const std::string& text, double along,
+                                                   double across, const VQPDFWordGapFont& font) {
+  // A right-to-left stretch drawn from its right end, a gap on along its
+  // line: its glyphs to come fill the gap leftwards, each in front of the
+  // one drawn before it (a blank glyph may come first).
+  const double reach = VQPDFOverprintFilter::ReachForType(font.fontSize);
+  if (page_->cachedTextBoxInfo.rotation != 0 || !(along > reach) || !(std::fabs(across) < font.fontSize / 2) ||
+      along > kMostStretchInFrontEm * font.fontSize || VQPDFClassifyGap(along, font) == VQPDFGapKind::Glued)
+    return false;
+  if (!(bidi::HasRightToLeft(text) || (glyph.isBlank() && rightToLeftSeen_))) return false;
+  closeInsertion();
+  closeFront();
+  const double floor = nextCharCTMInfo_.topLeft.x;
+  const size_t at = page_->cachedTextBoxLastParagraph().runArray.size();
+  appendPPTXTextBox(glyph, text, 0, true);
+  front_ = Front{at, glyph.placement().topLeft.x, floor, font};
+  return true;
 }
 
 bool VQPPTXPDFPageParser::joinAccent(const Glyph& glyph, const std::string& text, double along) {
@@ -358,15 +378,15 @@ bool VQPPTXPDFPageParser::insertLeftOfLine(const Glyph& glyph, const std::string
   bool fresh = false;
   if (insertion_ && start >= insertion_->end - reach && end <= insertion_->limit + reach &&
       VQPDFClassifyGap(start - insertion_->end, font) != VQPDFGapKind::Wide) {
-  } else if (start < lineLeft_ - reach && end <= lineLeft_ + reach && (closeInsertion(), true) &&
-             lineLeft_ - end <= kMostStretchInFrontEm * font.fontSize &&
+  } else if (start < front_.x - reach && end <= front_.x + reach && start >= front_.floor - reach &&
+             (closeInsertion(), true) && front_.x - end <= kMostStretchInFrontEm * font.fontSize &&
              (rightToLeftSeen_ || bidi::HasRightToLeft(text))) {
     fresh = true;
   } else {
     return false;
   }
   const VQPPTX_RunPr R = currentRProperty(glyph);
-  size_t at = fresh ? 0 : insertion_->run;
+  size_t at = fresh ? front_.run : insertion_->run;
   std::string shown = text;
   double width = end - start;
   if (!fresh && !glyph.isBlank() && VQPDFIsWordGap(start - insertion_->end, font)) {
@@ -374,7 +394,8 @@ bool VQPPTXPDFPageParser::insertLeftOfLine(const Glyph& glyph, const std::string
     if (into.text.empty() || into.text.back() != ' ')
       shown.insert(shown.begin(), ' '), width += start - insertion_->end;
   }
-  const double limit = fresh ? lineLeft_ : insertion_->limit;
+  const double limit = fresh ? front_.x : insertion_->limit;
+  if (fresh) front_.x = start;
   if (fresh || !VQPPTX_IsEqualRPr(R, para.runArray[at].rProperty)) {
     if (!fresh) ++at;
     VQPPTXRun run;
@@ -417,14 +438,31 @@ void VQPPTXPDFPageParser::closeInsertion() {
   }
 }
 
-void VQPPTXPDFPageParser::appendPPTXTextBox(const Glyph& glyph, const std::string& text, double blankWidth) {
+void VQPPTXPDFPageParser::closeFront() {
+  const Front done = front_;
+  front_.floor = -std::numeric_limits<double>::infinity();
+  if (!page_ || !std::isfinite(done.floor)) return;
+  VQPPTXParagraph& para = page_->cachedTextBoxLastParagraph();
+  if (done.run == 0 || done.run >= para.runArray.size()) return;
+  VQPPTXRun& run = para.runArray[done.run];
+  const std::string& before = para.runArray[done.run - 1].text;
+  const double gap = done.x - done.floor;
+  if (VQPDFClassifyGap(gap, done.font) == VQPDFGapKind::Word && !run.text.empty() && run.text.front() != ' ' &&
+      !before.empty() && before.back() != ' ') {
+    run.text.insert(run.text.begin(), ' ');
+    run.textWidth += gap;
+  }
+}
+
+void VQPPTXPDFPageParser::appendPPTXTextBox(const Glyph& glyph, const std::string& text, double blankWidth,
+                                            bool ownRun) {
   closeInsertion();
   const auto& s = glyph.state();
   const VQPDF_CTMInfo& C = glyph.placement();
   const VQPPTX_RunPr R = currentRProperty(glyph);
   VQPPTXParagraph& para = page_->cachedTextBoxLastParagraph();
   VQPPTXRun* run = para.lastRunText();
-  if (run && VQPPTX_IsEqualRPr(R, run->rProperty)) {
+  if (run && !ownRun && VQPPTX_IsEqualRPr(R, run->rProperty)) {
     run->text += text;
   } else {
     VQPPTXRun fresh;
@@ -478,6 +516,7 @@ bool VQPPTXPDFPageParser::isOverprint(VQPPTXTextbox& box) {
 void VQPPTXPDFPageParser::endTextBoxWritingIfNeed() {
   if (!page_ || !page_->isUsingTextBox) return;
   closeInsertion();
+  closeFront();
   // As wide as its widest line: the text starts at the box's left edge
   // (no insets), and a wider box would let a program that centres a line in
   // its box move it off the page's place.
@@ -501,7 +540,11 @@ void VQPPTXPDFPageParser::endTextBoxWritingIfNeed() {
     s.displayX = cx - width / 2, s.displayY = cy - height / 2;
   }
   box->paragraphs = std::move(page_->cachedTextBoxParagraphs);
-  for (auto& p : box->paragraphs) p.putInReadingOrder();
+  for (auto& p : box->paragraphs) {
+    // Glyphs put in front of one another are runs of their own.
+    p.joinRunsOfOneLook();
+    p.putInReadingOrder();
+  }
   if (!isOverprint(*box)) page_->addShape(std::move(box));
   page_->isUsingTextBox = false;
   page_->cachedTextBoxParagraphs.clear();

@@ -4,6 +4,7 @@
 // text into text boxes, paths into freeforms, images, shadings and
 // pattern-painted paths into pictures.
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -67,7 +68,8 @@ class VQPPTXPDFPageParser : public VQPDFConentParserDelegate {
   VQPPTX_RunPr currentRProperty(const Glyph& glyph);
   void newPPTXTextBox(const Glyph& glyph, const std::string& text);
   void usingPPTXTextBox(const Glyph& glyph, const std::string& text);
-  void appendPPTXTextBox(const Glyph& glyph, const std::string& text, double blankWidth);
+  // `ownRun`: in a run of its own, whatever the run before it.
+  void appendPPTXTextBox(const Glyph& glyph, const std::string& text, double blankWidth, bool ownRun = false);
   // What the shared word-gap rule needs of the glyph and the open box's
   // text, in slide points along the glyph's base line.
   VQPDFWordGapFont wordGapFont(const Glyph& glyph);
@@ -82,13 +84,28 @@ class VQPPTXPDFPageParser : public VQPDFConentParserDelegate {
   // or a stretch at a time): it goes in front of that text, in the order
   // the line stands. False when the glyph is no such glyph.
   bool insertLeftOfLine(const Glyph& glyph, const std::string& text);
+  // Takes a right-to-left glyph (or a blank, on a page of such text) that
+  // starts a gap on along the line: the stretch it begins is drawn from its
+  // right end, and its next glyphs go in front of it. False otherwise.
+  bool startStretchFromItsRight(const Glyph& glyph, const std::string& text, double along, double across,
+                                const VQPDFWordGapFont& font);
   // Ends the stretch drawn in front of the paragraph's text: a blank goes
   // between them where they stand a word apart.
   void closeInsertion();
+  // Ends the gap being filled from its right end: a blank goes between its
+  // text and the text before it where they stand a word apart.
+  void closeFront();
+  // Opens the paragraph's text for stretches drawn in front of it (a
+  // paragraph starting at `x` on the slide).
+  void resetFront(double x) {
+    lineLeft_ = x;
+    front_ = Front{0, x, -std::numeric_limits<double>::infinity(), {}};
+  }
   // A further paragraph of the open box starts at `x` on the slide.
   void startLine(double x) {
     closeInsertion();
-    lineLeft_ = x;
+    closeFront();
+    resetFront(x);
   }
   // True when `box` repeats a text box of the page at nearly its place
   // (the earlier one is made bold); else remembers it.
@@ -115,6 +132,17 @@ class VQPPTXPDFPageParser : public VQPDFConentParserDelegate {
     VQPDFWordGapFont font;
   };
   std::optional<Insertion> insertion_;
+  // Where a stretch drawn in front of text goes: before the run `run`,
+  // whose text starts at `x` on the slide, after text that ends at `floor`
+  // (the paragraph's start, or a gap a right-to-left stretch drawn from its
+  // right end is filling leftwards).
+  struct Front {
+    size_t run = 0;
+    double x = 0;
+    double floor = 0;
+    VQPDFWordGapFont font;
+  };
+  Front front_;
   // The page has shown Hebrew or Arabic text: a stretch of its lines drawn
   // in front of the text so far (numbers, blanks, Latin names) is no other
   // text's.

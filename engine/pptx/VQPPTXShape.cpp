@@ -95,6 +95,20 @@ void VQPPTXRun::writeRunWithXMLWriter(XMLFileWriter& w) const {
   close(w);
 }
 
+void VQPPTXParagraph::joinRunsOfOneLook() {
+  std::vector<VQPPTXRun> joined;
+  joined.reserve(runArray.size());
+  for (auto& r : runArray) {
+    if (!joined.empty() && VQPPTX_IsEqualRPr(joined.back().rProperty, r.rProperty)) {
+      joined.back().text += r.text;
+      joined.back().textWidth += r.textWidth;
+      continue;
+    }
+    joined.push_back(std::move(r));
+  }
+  runArray = std::move(joined);
+}
+
 void VQPPTXParagraph::putInReadingOrder() {
   std::vector<std::string_view> pieces;
   pieces.reserve(runArray.size());

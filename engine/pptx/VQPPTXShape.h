@@ -40,6 +40,8 @@ struct VQPPTXParagraph {
   // direction changes, right-to-left stretches turned round, and the
   // paragraph marked right to left when it reads so.
   void putInReadingOrder();
+  // Joins neighbouring runs of equal run properties into one.
+  void joinRunsOfOneLook();
   // Nothing for a paragraph without runs.
   void writeParagraphWithXMLWriter(XMLFileWriter& w) const;
 };
