@@ -224,11 +224,27 @@ TEST(RoundTripEndToEnd, PangoCairoScripts) {
   if (!Installed("pango-view")) GTEST_SKIP() << "pango-view is not installed";
   vqtest::ScratchDir dir;
   const fs::path source = SourcesDir() / "producers-scripts.txt";
-  CheckRoundTrips({{source, ProducedPDF(dir, source,
-                                        "pango-view --no-display --font='Noto Sans 12' --width=450 --wrap=word "
-                                        "-o {pdf} " +
-                                            Quoted(source))}},
-                  false);
+  const fs::path pdf = ProducedPDF(
+      dir, source, "pango-view --no-display --font='Noto Sans 12' --width=450 --wrap=word -o {pdf} " + Quoted(source));
+  CheckRoundTrips({{source, pdf}}, false);
+  // The line of Latin, Hebrew and a number comes back exactly, in one piece
+  // (a cell, a shape, a line), in every format.
+  const std::string line = "Hebrew: הדוח הרבעוני 2024";
+  for (const auto& format : kFormats) {
+    SCOPED_TRACE(format);
+    const fs::path out = dir / ("line." + format);
+    ASSERT_EQ(vqtest::runCommand(Quoted(vqtest::binaryDir() / "cli" / "vqpapyrant") + " -i " + Quoted(pdf) + " -f " +
+                                 format + " -o " + Quoted(out) + " > /dev/null 2>&1"),
+              0);
+    std::string text;
+    if (format == "pptx") {
+      for (const auto& shape : vqtest::PptxShapeTexts(vqtest::ZipParts(out))) text += shape + "\n";
+    } else {
+      text = vqtest::OutputText(out, format);
+    }
+    text = std::regex_replace(text, std::regex("[ \t]+"), " ");
+    EXPECT_NE(text.find(line), std::string::npos) << text;
+  }
 }
 
 // Latin prose with accented words, justified by groff's PDF device in its
