@@ -1,0 +1,181 @@
+#include "platform/text/SpellingDictionaries.h"
+
+#include <hunspell.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <system_error>
+
+#include "platform/loader/VQSystemLibrary.h"
+#include "platform/text/Utf8.h"
+#include "platform/text/VQIcu.h"
+
+namespace vq::text {
+
+namespace {
+
+// clang-format off
+#define VQ_HUNSPELL_FUNCTIONS(F) \
+  F(Hunspell_create) F(Hunspell_destroy) F(Hunspell_spell) F(Hunspell_stem) F(Hunspell_free_list)
+// clang-format on
+VQ_SYSTEM_LIBRARY(HunspellLibrary, hunspell, VQ_HUNSPELL_SONAME, VQ_HUNSPELL_FUNCTIONS)
+
+// Where Debian's dictionary packages put their dictionaries.
+constexpr const char* kInstalledFolder = "/usr/share/hunspell";
+
+// The words a dictionary must know of a text to be taken at once, without
+// trying the others of its script: a language shares some words with its
+// neighbours, seldom this many.
+constexpr double kSureShare = 0.8;
+
+// The encoding a dictionary's words are in: its affix file's SET line, ISO
+// 8859-1 without one.
+std::string encodingOf(const std::filesystem::path& aff) {
+  std::ifstream in(aff);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("SET", 0) != 0 || line.size() < 4 || (line[3] != ' ' && line[3] != '\t')) continue;
+    const size_t start = line.find_first_not_of(" \t", 3);
+    if (start == std::string::npos) return "";
+    const size_t end = line.find_first_of(" \t\r", start);
+    return line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  }
+  return "ISO8859-1";
+}
+
+// The script a language is written in (ICU's code of its usual one), or -1.
+int scriptOfLanguage(const std::string& language) {
+  UScriptCode codes[4];
+  UErrorCode status = U_ZERO_ERROR;
+  const int32_t n = icu().uscript_getCode(language.c_str(), codes, 4, &status);
+  if (U_FAILURE(status) || n < 1 || codes[0] == USCRIPT_COMMON || codes[0] == USCRIPT_INVALID_CODE) return -1;
+  return codes[0];
+}
+
+std::string utf8Of(std::u32string_view word) {
+  std::string out;
+  for (const char32_t c : word) appendUTF8(out, c);
+  return out;
+}
+
+}  // namespace
+
+SpellingDictionaries::Dictionary::Dictionary(std::string name, std::filesystem::path aff, std::filesystem::path dic,
+                                             int script, std::mutex& lock)
+    : name_(std::move(name)), aff_(std::move(aff)), dic_(std::move(dic)), script_(script), lock_(lock) {}
+
+SpellingDictionaries::Dictionary::~Dictionary() {
+  if (handle_) hunspell().Hunspell_destroy(static_cast<Hunhandle*>(handle_));
+}
+
+bool SpellingDictionaries::Dictionary::load() {
+  if (!tried_) {
+    tried_ = true;
+    handle_ = hunspell().Hunspell_create(aff_.c_str(), dic_.c_str());
+  }
+  return handle_ != nullptr;
+}
+
+bool SpellingDictionaries::Dictionary::accepts(std::u32string_view word) const {
+  const std::lock_guard<std::mutex> guard(lock_);
+  return handle_ && hunspell().Hunspell_spell(static_cast<Hunhandle*>(handle_), utf8Of(word).c_str()) != 0;
+}
+
+bool SpellingDictionaries::Dictionary::lists(std::u32string_view word) const {
+  const std::lock_guard<std::mutex> guard(lock_);
+  if (!handle_) return false;
+  // Words accepted only as parts joined by hyphens have no stem of their
+  // own; a listed word (or its affixed form) has its entry's.
+  auto* handle = static_cast<Hunhandle*>(handle_);
+  char** stems = nullptr;
+  const int n = hunspell().Hunspell_stem(handle, &stems, utf8Of(word).c_str());
+  if (stems) hunspell().Hunspell_free_list(handle, &stems, n);
+  return n > 0;
+}
+
+SpellingDictionaries::SpellingDictionaries(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+SpellingDictionaries::~SpellingDictionaries() = default;
+
+SpellingDictionaries& SpellingDictionaries::installed() {
+  // Never destroyed: page threads may still ask while the process ends.
+  static SpellingDictionaries* const set = new SpellingDictionaries(kInstalledFolder);
+  return *set;
+}
+
+void SpellingDictionaries::list() {
+  if (listed_) return;
+  listed_ = true;
+  std::error_code error;
+  std::vector<std::filesystem::path> seen;
+  for (const auto& item : std::filesystem::directory_iterator(folder_, error)) {
+    const std::filesystem::path& path = item.path();
+    if (path.extension() != ".dic") continue;
+    std::filesystem::path aff = path;
+    aff.replace_extension(".aff");
+    // A name that links to another dictionary's files is that dictionary.
+    const std::filesystem::path dic = std::filesystem::canonical(path, error);
+    if (error) continue;
+    aff = std::filesystem::canonical(aff, error);
+    if (error || std::find(seen.begin(), seen.end(), dic) != seen.end()) continue;
+    seen.push_back(dic);
+    // Words are asked in UTF-8; a dictionary of another encoding would take
+    // them for other letters.
+    if (encodingOf(aff) != "UTF-8") continue;
+    std::string name = dic.stem().string();
+    const int script = scriptOfLanguage(name.substr(0, name.find_first_of("_-")));
+    if (script < 0) continue;
+    dictionaries_.push_back(std::unique_ptr<Dictionary>(new Dictionary(std::move(name), aff, dic, script, lock_)));
+  }
+  const auto english = [](const Dictionary& d) { return d.name().substr(0, d.name().find_first_of("_-")) == "en"; };
+  std::sort(dictionaries_.begin(), dictionaries_.end(), [&](const auto& a, const auto& b) {
+    if (english(*a) != english(*b)) return english(*a);
+    return a->name() < b->name();
+  });
+  // Without the library no dictionary can be read.
+  if (!dictionaries_.empty()) {
+    try {
+      hunspell();
+    } catch (const std::exception&) {
+      dictionaries_.clear();
+    }
+  }
+}
+
+const SpellingDictionaries::Dictionary* SpellingDictionaries::dictionaryFor(char32_t letter,
+                                                                            const std::vector<std::u32string>& words) {
+  UErrorCode status = U_ZERO_ERROR;
+  const int script = icu().uscript_getScript(static_cast<UChar32>(letter), &status);
+  if (U_FAILURE(status)) return nullptr;
+  const std::lock_guard<std::mutex> guard(lock_);
+  list();
+  const auto known = [&](Dictionary& d) {
+    size_t n = 0;
+    for (const auto& w : words)
+      n += hunspell().Hunspell_spell(static_cast<Hunhandle*>(d.handle_), utf8Of(w).c_str()) != 0 ? 1 : 0;
+    return n;
+  };
+  const size_t half = (words.size() + 1) / 2;
+  const auto sure = static_cast<size_t>(std::ceil(kSureShare * static_cast<double>(words.size())));
+  auto chosen = std::find_if(chosen_.begin(), chosen_.end(), [&](const auto& c) { return c.first == script; });
+  Dictionary* last = chosen == chosen_.end() ? nullptr : chosen->second;
+  if (last && known(*last) >= sure) return last;
+  // The one chosen last wins a tie.
+  Dictionary* best = nullptr;
+  size_t bestKnown = 0;
+  if (last && known(*last) >= half) best = last, bestKnown = known(*last);
+  for (const auto& d : dictionaries_) {
+    if (d->script_ != script || d.get() == last || !d->load()) continue;
+    const size_t n = known(*d);
+    if (n < half || (best && n <= bestKnown)) continue;
+    best = d.get();
+    bestKnown = n;
+    if (n >= sure) break;
+  }
+  if (!best) return nullptr;
+  if (chosen == chosen_.end()) chosen_.emplace_back(script, best);
+  else chosen->second = best;
+  return best;
+}
+
+}  // namespace vq::text
