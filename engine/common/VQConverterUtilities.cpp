@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "platform/text/InstalledFonts.h"
+#include "platform/text/SpellingDictionaries.h"
 #include "platform/text/Utf8.h"
 #include "platform/text/VQIcu.h"
 
@@ -110,29 +111,93 @@ namespace {
 
 bool isHyphen(char32_t c) { return c == U'-' || c == U'\u2010' || c == U'\u00AD'; }
 bool isBlank(char32_t c) { return text::icu().u_isUWhiteSpace(static_cast<UChar32>(c)); }
+bool isLetter(char32_t c) {
+  const auto type = text::icu().u_charType(static_cast<UChar32>(c));
+  return text::icu().u_isalpha(static_cast<UChar32>(c)) || type == U_NON_SPACING_MARK ||
+         type == U_COMBINING_SPACING_MARK;
+}
+bool isCapital(char32_t c) {
+  const auto type = text::icu().u_charType(static_cast<UChar32>(c));
+  return type == U_UPPERCASE_LETTER || type == U_TITLECASE_LETTER;
+}
+bool isDigit(char32_t c) { return text::icu().u_charType(static_cast<UChar32>(c)) == U_DECIMAL_DIGIT_NUMBER; }
+
+// At most this many words of each line tell the text's language.
+constexpr size_t kLanguageWords = 12;
+
+// The words (runs of two letters or more) of `text`, the last `most` of them
+// when `fromEnd`, else the first; the run that `skip` starts is left out.
+void addWords(std::u32string_view text, size_t most, bool fromEnd, size_t skip, std::vector<std::u32string>& out) {
+  std::vector<std::u32string> words;
+  for (size_t i = 0; i < text.size();) {
+    if (!isLetter(text[i])) {
+      ++i;
+      continue;
+    }
+    const size_t start = i;
+    while (i < text.size() && isLetter(text[i])) ++i;
+    if (start != skip && i - start >= 2) words.emplace_back(text.substr(start, i - start));
+  }
+  const size_t n = std::min(most, words.size());
+  const auto first = fromEnd ? words.end() - static_cast<std::ptrdiff_t>(n) : words.begin();
+  out.insert(out.end(), std::make_move_iterator(first),
+             std::make_move_iterator(first + static_cast<std::ptrdiff_t>(n)));
+}
 
 }  // namespace
 
 VQConverterUtilities::HyphenJoin VQConverterUtilities::LineEndHyphenJoin(std::u32string_view lineEnd,
-                                                                         std::u32string_view nextLine) {
+                                                                         std::u32string_view nextLine,
+                                                                         bool inTableCell) {
+  return LineEndHyphenJoin(lineEnd, nextLine, inTableCell, text::SpellingDictionaries::installed());
+}
+
+VQConverterUtilities::HyphenJoin VQConverterUtilities::LineEndHyphenJoin(std::u32string_view lineEnd,
+                                                                         std::u32string_view nextLine, bool inTableCell,
+                                                                         text::SpellingDictionaries& dictionaries) {
   if (lineEnd.size() < 2 || nextLine.empty() || !isHyphen(lineEnd.back())) return HyphenJoin::None;
-  const auto before = static_cast<UChar32>(lineEnd[lineEnd.size() - 2]);
-  const auto next = static_cast<UChar32>(nextLine.front());
+  const char32_t before = lineEnd[lineEnd.size() - 2];
+  const char32_t next = nextLine.front();
   const auto& icu = text::icu();
-  if (!icu.u_isalnum(before) || !icu.u_isalnum(next)) return HyphenJoin::None;
-  if (!icu.u_isalpha(before) || !icu.u_islower(next)) return HyphenJoin::Keep;
-  // A soft hyphen only ever marks where a word may break.
+  if (!icu.u_isalnum(static_cast<UChar32>(before)) || !icu.u_isalnum(static_cast<UChar32>(next)))
+    return HyphenJoin::None;
+  if (inTableCell) return HyphenJoin::Keep;
+  if (!icu.u_isalpha(static_cast<UChar32>(before)) || !icu.u_islower(static_cast<UChar32>(next)))
+    return HyphenJoin::Keep;
   if (lineEnd.back() == U'\u00AD') return HyphenJoin::Drop;
   size_t wordStart = lineEnd.size() - 1;
   while (wordStart > 0 && !isBlank(lineEnd[wordStart - 1])) --wordStart;
   size_t nextEnd = 0;
   while (nextEnd < nextLine.size() && !isBlank(nextLine[nextEnd])) ++nextEnd;
+  const std::u32string_view firstWord = lineEnd.substr(wordStart, lineEnd.size() - 1 - wordStart);
+  const std::u32string_view secondWord = nextLine.substr(0, nextEnd);
   const auto holdsHyphen = [](std::u32string_view word) {
     return std::any_of(word.begin(), word.end(), [](char32_t c) { return c == U'-' || c == U'\u2010'; });
   };
-  const bool compound = holdsHyphen(lineEnd.substr(wordStart, lineEnd.size() - 1 - wordStart)) ||
-                        holdsHyphen(nextLine.substr(0, nextEnd));
-  return compound ? HyphenJoin::Keep : HyphenJoin::Drop;
+  if (holdsHyphen(firstWord) || holdsHyphen(secondWord)) return HyphenJoin::Keep;
+
+  // The halves are the letters either side of the hyphen; the other words of
+  // both lines tell the language.
+  size_t firstStart = lineEnd.size() - 1;
+  while (firstStart > 0 && isLetter(lineEnd[firstStart - 1])) --firstStart;
+  size_t secondEnd = 0;
+  while (secondEnd < nextLine.size() && isLetter(nextLine[secondEnd])) ++secondEnd;
+  const std::u32string first(lineEnd.substr(firstStart, lineEnd.size() - 1 - firstStart));
+  const std::u32string second(nextLine.substr(0, secondEnd));
+  std::vector<std::u32string> words;
+  addWords(lineEnd.substr(0, lineEnd.size() - 1), kLanguageWords, true, firstStart, words);
+  addWords(nextLine, kLanguageWords, false, 0, words);
+  const auto* dictionary = dictionaries.dictionaryFor(before, words);
+  if (!dictionary) {
+    // Without one, a code or a name ("ab1-" / "cd", "pre-" / "iOS") is
+    // still never taken for one word broken.
+    const bool code =
+        std::any_of(firstWord.begin(), firstWord.end(), isDigit) ||
+        std::any_of(secondWord.begin(), secondWord.end(), [](char32_t c) { return isDigit(c) || isCapital(c); });
+    return code ? HyphenJoin::Keep : HyphenJoin::Drop;
+  }
+  if (dictionary->lists(first + U'-' + second)) return HyphenJoin::Keep;
+  return dictionary->accepts(first + second) ? HyphenJoin::Drop : HyphenJoin::Keep;
 }
 
 std::vector<std::string> VQConverterUtilities::ComponentsSeparatedByWords(const std::string& s) {

@@ -10,6 +10,10 @@
 
 namespace vq {
 
+namespace text {
+class SpellingDictionaries;
+}
+
 class VQConverterUtilities {
  public:
   VQConverterUtilities() = delete;
@@ -31,15 +35,27 @@ class VQConverterUtilities {
   // How a line that ends with a hyphen joins the next, as one paragraph.
   enum class HyphenJoin {
     None,  // no hyphen on a word: the lines join as words do
-    Drop,  // the hyphen breaks a word that the next line goes on with ("mate-" / "rial")
+    Drop,  // the hyphen breaks a word that the next line goes on with ("docu-" / "ment")
     Keep,  // the text's own hyphen: it stays, and the words either side of it join
   };
-  // A hyphen after a letter breaks a word where the next line goes on in
-  // lower case, unless the word before it or the next line's first word
-  // holds a hyphen too ("right-" / "to-left": a compound's). One before a
-  // capital or a digit, or after a digit, is the text's own; one standing
-  // alone is no hyphen of a word.
-  static HyphenJoin LineEndHyphenJoin(std::u32string_view lineEnd, std::u32string_view nextLine);
+  // A hyphen after a letter, the next line going on in lower case, breaks a
+  // word only where the word without it is a word of the text's language
+  // (told by the spelling dictionary of the letters' script that knows most
+  // of the two lines' words) and the dictionary does not list the hyphenated
+  // form as a word of its own. The hyphen stays between two words
+  // ("medium-" / "textured"), on a word the dictionary does not know, on a
+  // compound ("right-" / "to-left"), before a capital or a digit, after a
+  // digit, and always inside a table cell, whose text holds compounds and
+  // codes more than broken words. Without a dictionary for the text's
+  // language, any other hyphen breaks a word unless a half holds a digit or
+  // the second a capital ("pre-" / "iOS"). A soft hyphen only ever marks a
+  // break. One standing alone is no hyphen of a word. The dictionaries are
+  // read the first time a hyphen needs them.
+  static HyphenJoin LineEndHyphenJoin(std::u32string_view lineEnd, std::u32string_view nextLine,
+                                      bool inTableCell = false);
+  // The same, told by `dictionaries` rather than the system's.
+  static HyphenJoin LineEndHyphenJoin(std::u32string_view lineEnd, std::u32string_view nextLine, bool inTableCell,
+                                      text::SpellingDictionaries& dictionaries);
   // Width of a text set in an installed font at a size: its widest line, with
   // the characters the font lacks measured in an installed face that has
   // them (nothing for a character no face has). 0 for an empty text or an

@@ -4,6 +4,7 @@
 
 #include "common/VQConverterUtilities.h"
 #include "platform/text/InstalledFonts.h"
+#include "platform/text/SpellingDictionaries.h"
 #include "platform/text/Utf8.h"
 #include "support/TestSupport.h"
 
@@ -102,38 +103,75 @@ TEST(VQConverterUtilitiesTest, TextTests) {
             (std::vector<std::string>{"Hello", "big", "world"}));
 }
 
-// How a line ending in a hyphen joins the next: a hyphen that breaks a word
-// goes, a compound's or the text's own stays with no blank after it, and a
-// dash between words is no hyphen of a word.
+// How a line ending in a hyphen joins the next: a hyphen goes where the
+// word without it is a word of the text's language (in the dictionaries
+// Debian's packages install, which the project installs with the others),
+// and stays on compounds, unknown words, codes and in table cells; without
+// a dictionary for the language, only on what is plainly no broken word.
 TEST(VQConverterUtilitiesTest, LineEndHyphenJoin) {
   using Join = VQConverterUtilities::HyphenJoin;
+  auto& installed = vq::text::SpellingDictionaries::installed();
+  for (const char* language : {"en_US", "de_DE", "fr", "ru_RU"})
+    ASSERT_TRUE(std::filesystem::exists(std::string("/usr/share/hunspell/") + language + ".dic"))
+        << language << " is not installed: scripts/install-deps installs the spelling dictionaries";
+  vqtest::ScratchDir empty;
+  vq::text::SpellingDictionaries none(empty.path());
   const struct {
     const char* end;
     const char* next;
-    Join join;
+    bool cell;
+    Join withDictionary;
+    Join without;
   } cases[] = {
-      {"the line is mate-", "rial enough", Join::Drop},
-      {"mate\xE2\x80\x90", "rial", Join::Drop},  // U+2010
-      {"mate\xC2\xAD", "rial", Join::Drop},      // a soft hyphen
-      {"read right-", "to-left", Join::Keep},    // the next word is a compound
-      {"read right-", "to-left, here", Join::Keep},
-      {"read right-to-", "left", Join::Keep},  // the word before holds a hyphen
-      {"right\xE2\x80\x90to\xE2\x80\x90", "left", Join::Keep},
-      {"right-to\xC2\xAD", "left", Join::Drop},           // a soft hyphen only ever breaks
-      {"the rest of non-", "English words", Join::Keep},  // before a capital
-      {"pages 10-", "12", Join::Keep},                    // between digits
-      {"a dash -", "then", Join::None},                   // standing alone
-      {"words -", "- and more", Join::None},
-      {"-", "then", Join::None},
-      {"mate-", "", Join::None},
-      {"mate-", " rial", Join::None},
-      {"material", "enough", Join::None},
+      {"the line is mate-", "rial enough", false, Join::Drop, Join::Drop},
+      {"The docu-", "ment was signed", false, Join::Drop, Join::Drop},
+      {"mate\xE2\x80\x90", "rial", false, Join::Drop, Join::Drop},  // U+2010
+      {"mate\xC2\xAD", "rial", false, Join::Drop, Join::Drop},      // a soft hyphen only ever breaks
+      // Two words either side: a compound, whatever the page's line did.
+      {"an imperfect medium-", "textured stream", false, Join::Keep, Join::Drop},
+      {"it is well-", "known to all", false, Join::Keep, Join::Drop},
+      {"with anti-", "inflammatory agents", false, Join::Keep, Join::Drop},
+      // A word the dictionary does not know keeps its hyphen.
+      {"the frobni-", "cation of the device", false, Join::Keep, Join::Drop},
+      // The dictionary lists the hyphenated form as a word of its own.
+      {"une campagne anti-", "tabac en France", false, Join::Keep, Join::Drop},
+      {"das Doku-", "ment der Firma", false, Join::Drop, Join::Drop},
+      {"\xD1\x8D\xD1\x82\xD0\xBE\xD1\x82 \xD0\xB4\xD0\xBE\xD0\xBA\xD1\x83-",  // этот доку-
+       "\xD0\xBC\xD0\xB5\xD0\xBD\xD1\x82 \xD0\xB1\xD1\x8B\xD0\xBB",           // мент был
+       false, Join::Drop, Join::Drop},
+      // A table cell keeps every hyphen as drawn.
+      {"The docu-", "ment was signed", true, Join::Keep, Join::Keep},
+      {"mate\xC2\xAD", "rial", true, Join::Keep, Join::Keep},
+      // Compounds, capitals, digits and codes keep it in any case.
+      {"read right-", "to-left", false, Join::Keep, Join::Keep},
+      {"read right-", "to-left, here", false, Join::Keep, Join::Keep},
+      {"read right-to-", "left", false, Join::Keep, Join::Keep},
+      {"right\xE2\x80\x90to\xE2\x80\x90", "left", false, Join::Keep, Join::Keep},
+      {"right-to\xC2\xAD", "left", false, Join::Drop, Join::Drop},
+      {"the rest of non-", "English words", false, Join::Keep, Join::Keep},
+      {"Anti-", "Inflammatory", false, Join::Keep, Join::Keep},
+      {"pages 20-", "30", false, Join::Keep, Join::Keep},
+      {"built on x86-", "based chips", false, Join::Keep, Join::Keep},
+      {"for pre-", "iOS devices", false, Join::Keep, Join::Keep},
+      {"the code ab1-", "cd was", false, Join::Keep, Join::Keep},
+      {"the code ab-", "cd2 was", false, Join::Keep, Join::Keep},
+      // A footnote's mark after a word the dictionary knows.
+      {"the signed docu-", "ment2 was sent", false, Join::Drop, Join::Keep},
+      // No hyphen of a word.
+      {"a dash -", "then", false, Join::None, Join::None},
+      {"words -", "- and more", false, Join::None, Join::None},
+      {"-", "then", false, Join::None, Join::None},
+      {"mate-", "", false, Join::None, Join::None},
+      {"mate-", " rial", false, Join::None, Join::None},
+      {"material", "enough", false, Join::None, Join::None},
+      {"pages 20-", "30", true, Join::Keep, Join::Keep},
+      {"a dash -", "then", true, Join::None, Join::None},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.end) + " / " + c.next);
-    EXPECT_EQ(
-        VQConverterUtilities::LineEndHyphenJoin(vq::text::utf8ToCodePoints(c.end), vq::text::utf8ToCodePoints(c.next)),
-        c.join);
+    SCOPED_TRACE(std::string(c.end) + " / " + c.next + (c.cell ? " (cell)" : ""));
+    const std::u32string end = vq::text::utf8ToCodePoints(c.end), next = vq::text::utf8ToCodePoints(c.next);
+    EXPECT_EQ(VQConverterUtilities::LineEndHyphenJoin(end, next, c.cell, installed), c.withDictionary);
+    EXPECT_EQ(VQConverterUtilities::LineEndHyphenJoin(end, next, c.cell, none), c.without);
   }
 }
 

@@ -266,7 +266,12 @@ TEST(VQExcelGrid, JoinedLinesSeparators) {
   };
   const Case cases[] = {{"Total", "amount", "000000", "Total amount"},
                         {"\xE4\xB8\xAD\xE6\x96\x87", "\xE6\x96\x87", "000000", "\xE4\xB8\xAD\xE6\x96\x87\xE6\x96\x87"},
-                        {"Total", "amount", "ff0000", "Total\namount"}};
+                        {"Total", "amount", "ff0000", "Total\namount"},
+                        // A cell's line-end hyphen stays, broken word or compound.
+                        {"Imperfect medium-", "textured", "000000", "Imperfect medium-textured"},
+                        {"A signed docu-", "ment", "000000", "A signed docu-ment"},
+                        {"pages 20-", "30", "000000", "pages 20-30"},
+                        {"a dash -", "then", "000000", "a dash - then"}};
   for (const auto& c : cases) {
     vq::VQExcelRuns runs = {MakeRun(c.first, 10, 10, 40), MakeRun(c.second, 10, 21, 40, 10, 10, c.color)};
     EXPECT_EQ(vq::VQExcelSortUtilities::MergeRunTextsInHeight(runs)->text, c.expected);

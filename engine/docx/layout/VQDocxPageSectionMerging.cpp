@@ -453,12 +453,11 @@ std::shared_ptr<VQDocxParagraph> VQDocxPageSection::mergeParagraphs(const Paragr
     const std::u32string nextText = text::utf8ToCodePoints(lines[i + 1]->lineText);
     const auto hyphen = VQConverterUtilities::LineEndHyphenJoin(
         !lineText.empty() && lineText.back() == end.back() ? lineText : end,
-        !nextText.empty() && nextText.front() == start.front() ? nextText : start);
+        !nextText.empty() && nextText.front() == start.front() ? nextText : start, sectionArea == 1);
     // A hyphen that breaks a word becomes a soft one: the word reads whole
     // where the text flows on, and the line still breaks there with its
-    // hyphen shown, as the page has it. In a table cell the hyphen stays as
-    // drawn: cells hold compounds and codes more than broken words.
-    if (hyphen == VQConverterUtilities::HyphenJoin::Drop && sectionArea != 1) lines[i] = lineWithSoftHyphenBehind(line);
+    // hyphen shown, as the page has it.
+    if (hyphen == VQConverterUtilities::HyphenJoin::Drop) lines[i] = lineWithSoftHyphenBehind(line);
     if (hyphen != VQConverterUtilities::HyphenJoin::None) continue;
     if (isBlankCharacter(end.back()) || isBlankCharacter(start.front())) continue;
     if (VQConverterUtilities::BreaksWithoutBlank(end.back()) &&

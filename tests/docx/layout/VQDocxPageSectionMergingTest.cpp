@@ -339,17 +339,28 @@ TEST(VQDocxPageSectionMerging, LinesJoinWithABlankUnlessTheirWritingSetsNone) {
 }
 
 // A hyphen that breaks a word at a line end becomes a soft hyphen in the
-// page's text, so that the line still breaks there; in a table cell, whose
-// text holds compounds and codes more than broken words, it stays as drawn.
-TEST(VQDocxPageSectionMerging, ALineEndHyphenIsSoftExceptInATableCell) {
-  for (const int32_t area : {0, 1}) {
-    SCOPED_TRACE(area);
+// page's text, so that the line still breaks there; a compound's hyphen
+// stays, and in a table cell, whose text holds compounds and codes more than
+// broken words, every hyphen stays as drawn.
+TEST(VQDocxPageSectionMerging, ALineEndHyphenIsSoftOnlyWhereItBreaksAWord) {
+  const struct {
+    const char* end;
+    const char* next;
+    int32_t area;
+    const char* merged;
+  } cases[] = {
+      {"The signed docu-", "ment was sent", 0, "The signed docu\u00ADment was sent"},
+      {"Imperfect medium-", "textured local stream", 0, "Imperfect medium-textured local stream"},
+      {"The signed docu-", "ment was sent", 1, "The signed docu-ment was sent"},
+      {"Imperfect medium-", "textured local stream", 1, "Imperfect medium-textured local stream"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.end) + " / " + c.next + " in area " + std::to_string(c.area));
     VQDocxPageSection section;
-    section.sectionArea = area;
-    const auto a = TextParagraph({.text = "Imperfect medium-", .width = 380, .top = 100, .room = 14});
-    const auto b = TextParagraph({.text = "textured local stream", .width = 100, .top = 114, .room = 14});
-    EXPECT_EQ(section.mergeParagraphs({a, b}, 0)->paragraphText,
-              area == 1 ? "Imperfect medium-textured local stream" : "Imperfect medium\u00ADtextured local stream");
+    section.sectionArea = c.area;
+    const auto a = TextParagraph({.text = c.end, .width = 380, .top = 100, .room = 14});
+    const auto b = TextParagraph({.text = c.next, .width = 100, .top = 114, .room = 14});
+    EXPECT_EQ(section.mergeParagraphs({a, b}, 0)->paragraphText, c.merged);
   }
 }
 
