@@ -159,19 +159,30 @@ const SpellingDictionaries::Dictionary* SpellingDictionaries::dictionaryFor(char
   const auto sure = static_cast<size_t>(std::ceil(kSureShare * static_cast<double>(words.size())));
   auto chosen = std::find_if(chosen_.begin(), chosen_.end(), [&](const auto& c) { return c.first == script; });
   Dictionary* last = chosen == chosen_.end() ? nullptr : chosen->second;
-  if (last && known(*last) >= sure) return last;
-  // The one chosen last wins a tie.
+  // The one chosen last, then those loaded already, then the others in
+  // order, the first of equals winning. Loading one costs tens of
+  // milliseconds and megabytes, so another is loaded only while none read
+  // so far knows more than a third of the words: a text of its language
+  // would share few words with theirs, where a text full of names, codes or
+  // terms is merely one that no dictionary knows well.
   Dictionary* best = nullptr;
   size_t bestKnown = 0;
-  if (last && known(*last) >= half) best = last, bestKnown = known(*last);
-  for (const auto& d : dictionaries_) {
-    if (d->script_ != script || d.get() == last || !d->load()) continue;
-    const size_t n = known(*d);
-    if (n < half || (best && n <= bestKnown)) continue;
-    best = d.get();
-    bestKnown = n;
-    if (n >= sure) break;
+  const auto consider = [&](Dictionary& d) {
+    const size_t n = known(d);
+    if (!best || n > bestKnown) best = &d, bestKnown = n;
+  };
+  if (last) {
+    consider(*last);
+    if (bestKnown >= sure) return last;
   }
+  for (const auto& d : dictionaries_)
+    if (d->script_ == script && d.get() != last && d->handle_) consider(*d);
+  for (const auto& d : dictionaries_) {
+    if (d->script_ != script || d->tried_) continue;
+    if (best && (bestKnown >= sure || bestKnown * 3 > words.size())) break;
+    if (d->load()) consider(*d);
+  }
+  if (best && bestKnown < half) best = nullptr;
   if (!best) return nullptr;
   if (chosen == chosen_.end()) chosen_.emplace_back(script, best);
   else chosen->second = best;

@@ -64,9 +64,10 @@ class SpellingDictionaries {
 
   // The dictionary of the language `words` are written in, of those for the
   // script of `letter`: the one chosen last for that script while it knows
-  // most of them (a document keeps to its language), else the one that
-  // knows most, the first in order that knows nearly all. nullptr when no
-  // dictionary of that script knows half of them, or none is installed.
+  // nearly all of them (a document keeps to its language), else the one that
+  // knows most; one not loaded yet is tried (English first) only while none
+  // read so far knows a third of them. nullptr when the best knows fewer
+  // than half of them, or no dictionary of that script is installed.
   const Dictionary* dictionaryFor(char32_t letter, const std::vector<std::u32string>& words);
 
  private:

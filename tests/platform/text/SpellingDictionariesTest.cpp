@@ -81,14 +81,20 @@ TEST_F(SpellingDictionariesTest, TheDictionaryOfTheWordsLanguage) {
 }
 
 // A document keeps to its language: words that two languages share are
-// read in the one chosen last for their script.
+// read in the one chosen last for their script. A dictionary not read yet
+// is read only while none read so far knows a third of the words.
 TEST_F(SpellingDictionariesTest, TheLanguageChosenLastGoesOn) {
   SpellingDictionaries set(dir_.path());
   EXPECT_EQ(Chosen(set, U'a', {"die"}), "en_XX");
-  EXPECT_EQ(Chosen(set, U'a', {"die", "und"}), "de_XX");
+  EXPECT_EQ(Chosen(set, U'a', {"die", "und", "der"}), "de_XX");
   EXPECT_EQ(Chosen(set, U'a', {"die"}), "de_XX");
   EXPECT_EQ(Chosen(set, U'a', {}), "de_XX");
   EXPECT_EQ(Chosen(set, U'a', {"the", "of"}), "en_XX");
+  // English knows half of these and German more, which is asked once read.
+  const auto mixed = {"the", "of", "die", "der", "und", "Dokument"};
+  SpellingDictionaries fresh(dir_.path());
+  EXPECT_EQ(Chosen(fresh, U'a', mixed), "en_XX");
+  EXPECT_EQ(Chosen(set, U'a', mixed), "de_XX");
 }
 
 // A word is accepted in its forms (a capital first letter, words joined by
