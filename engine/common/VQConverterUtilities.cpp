@@ -109,7 +109,6 @@ bool VQConverterUtilities::BreaksWithoutBlank(char32_t c) {
 
 namespace {
 
-bool isHyphen(char32_t c) { return c == U'-' || c == U'\u2010' || c == U'\u00AD'; }
 bool isBlank(char32_t c) { return text::icu().u_isUWhiteSpace(static_cast<UChar32>(c)); }
 bool isLetter(char32_t c) {
   const auto type = text::icu().u_charType(static_cast<UChar32>(c));
@@ -144,18 +143,46 @@ void addWords(std::u32string_view text, size_t most, bool fromEnd, size_t skip, 
              std::make_move_iterator(first + static_cast<std::ptrdiff_t>(n)));
 }
 
+// The word in small letters, its hyphens hyphen-minus.
+std::u32string smallLetters(std::u32string_view word) {
+  std::u32string out(word);
+  for (char32_t& c : out)
+    c = c == U'\u2010' ? U'-' : static_cast<char32_t>(text::icu().u_tolower(static_cast<UChar32>(c)));
+  return out;
+}
+
 }  // namespace
 
+void VQTextWords::addLine(std::u32string_view line) {
+  for (size_t i = 0; i < line.size();) {
+    if (!isLetter(line[i])) {
+      ++i;
+      continue;
+    }
+    // Letters, and a hyphen between letters.
+    const size_t start = i;
+    const auto inner = [&](size_t k) {
+      return (line[k] == U'-' || line[k] == U'\u2010') && k + 1 < line.size() && isLetter(line[k + 1]);
+    };
+    while (i < line.size() && (isLetter(line[i]) || inner(i))) ++i;
+    words_.insert(smallLetters(line.substr(start, i - start)));
+  }
+}
+
+bool VQTextWords::uses(std::u32string_view word) const { return words_.count(smallLetters(word)) > 0; }
+
 VQConverterUtilities::HyphenJoin VQConverterUtilities::LineEndHyphenJoin(std::u32string_view lineEnd,
-                                                                         std::u32string_view nextLine,
-                                                                         bool inTableCell) {
-  return LineEndHyphenJoin(lineEnd, nextLine, inTableCell, text::SpellingDictionaries::installed());
+                                                                         std::u32string_view nextLine, bool inTableCell,
+                                                                         const VQTextWords* textWords) {
+  return LineEndHyphenJoin(lineEnd, nextLine, inTableCell, textWords, text::SpellingDictionaries::installed());
 }
 
 VQConverterUtilities::HyphenJoin VQConverterUtilities::LineEndHyphenJoin(std::u32string_view lineEnd,
                                                                          std::u32string_view nextLine, bool inTableCell,
+                                                                         const VQTextWords* textWords,
                                                                          text::SpellingDictionaries& dictionaries) {
-  if (lineEnd.size() < 2 || nextLine.empty() || !isHyphen(lineEnd.back())) return HyphenJoin::None;
+  if (lineEnd.size() < 2 || nextLine.empty() || !VQConverterUtilities::IsWordHyphen(lineEnd.back()))
+    return HyphenJoin::None;
   const char32_t before = lineEnd[lineEnd.size() - 2];
   const char32_t next = nextLine.front();
   const auto& icu = text::icu();
@@ -184,6 +211,12 @@ VQConverterUtilities::HyphenJoin VQConverterUtilities::LineEndHyphenJoin(std::u3
   while (secondEnd < nextLine.size() && isLetter(nextLine[secondEnd])) ++secondEnd;
   const std::u32string first(lineEnd.substr(firstStart, lineEnd.size() - 1 - firstStart));
   const std::u32string second(nextLine.substr(0, secondEnd));
+  // The text's own use tells best: a term no dictionary has ("multicols"),
+  // a compound the dictionary would join ("re-enter").
+  if (textWords) {
+    const bool hyphenated = textWords->uses(first + U'-' + second), joined = textWords->uses(first + second);
+    if (hyphenated != joined) return hyphenated ? HyphenJoin::Keep : HyphenJoin::Drop;
+  }
   std::vector<std::u32string> words;
   addWords(lineEnd.substr(0, lineEnd.size() - 1), kLanguageWords, true, firstStart, words);
   addWords(nextLine, kLanguageWords, false, 0, words);

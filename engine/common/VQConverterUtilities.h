@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/graphics/VQGeometry.h"
@@ -13,6 +14,18 @@ namespace vq {
 namespace text {
 class SpellingDictionaries;
 }
+
+// The words a text writes whole, in any case: runs of letters, and runs
+// joined by hyphens within a line ("two-column"). What a line-end hyphen
+// parts is two pieces here, not a word.
+class VQTextWords {
+ public:
+  void addLine(std::u32string_view line);
+  bool uses(std::u32string_view word) const;
+
+ private:
+  std::unordered_set<std::u32string> words_;
+};
 
 class VQConverterUtilities {
  public:
@@ -32,6 +45,8 @@ class VQConverterUtilities {
   // full-width punctuation. Letters of alphabets (Latin, Greek, Cyrillic,
   // Arabic, Hebrew) break lines at blanks only.
   static bool BreaksWithoutBlank(char32_t c);
+  // A hyphen of a word: hyphen-minus, U+2010 or a soft hyphen.
+  static bool IsWordHyphen(char32_t c) { return c == U'-' || c == U'\u2010' || c == U'\u00AD'; }
   // How a line that ends with a hyphen joins the next, as one paragraph.
   enum class HyphenJoin {
     None,  // no hyphen on a word: the lines join as words do
@@ -42,7 +57,8 @@ class VQConverterUtilities {
   // word only where the word without it is a word of the text's language
   // (told by the spelling dictionary of the letters' script that knows most
   // of the two lines' words) and the dictionary does not list the hyphenated
-  // form as a word of its own. The hyphen stays between two words
+  // form as a word of its own. Where the text itself (`textWords`) writes
+  // one form whole and not the other, that form is the word. The hyphen stays between two words
   // ("medium-" / "textured"), on a word the dictionary does not know, on a
   // compound ("right-" / "to-left"), before a capital or a digit, after a
   // digit, and always inside a table cell, whose text holds compounds and
@@ -52,10 +68,10 @@ class VQConverterUtilities {
   // break. One standing alone is no hyphen of a word. The dictionaries are
   // read the first time a hyphen needs them.
   static HyphenJoin LineEndHyphenJoin(std::u32string_view lineEnd, std::u32string_view nextLine,
-                                      bool inTableCell = false);
+                                      bool inTableCell = false, const VQTextWords* textWords = nullptr);
   // The same, told by `dictionaries` rather than the system's.
   static HyphenJoin LineEndHyphenJoin(std::u32string_view lineEnd, std::u32string_view nextLine, bool inTableCell,
-                                      text::SpellingDictionaries& dictionaries);
+                                      const VQTextWords* textWords, text::SpellingDictionaries& dictionaries);
   // Width of a text set in an installed font at a size: its widest line, with
   // the characters the font lacks measured in an installed face that has
   // them (nothing for a character no face has). 0 for an empty text or an

@@ -286,19 +286,12 @@ VQExcelRunPtr joinLines(const VQExcelRuns& runs, Between between) {
 }
 }  // namespace
 
-namespace {
-// The text ends with a hyphen of a word (hyphen-minus, U+2010, a soft hyphen).
-bool endsWithHyphen(std::string_view text) {
-  return text.ends_with("-") || text.ends_with("\u2010") || text.ends_with("\u00AD");
-}
-}  // namespace
-
 VQExcelRunPtr VQExcelSortUtilities::MergeRunTextsInHeight(const VQExcelRuns& runs) {
   return joinLines(runs, [](const VQExcelRunText& first, const VQExcelRunText& r) {
     if (!r.rPr.isSameToRPr(first.rPr)) return "\n";
     // A cell's hyphen at a line end stays, the words either side of it
     // joined, as in every format.
-    if (endsWithHyphen(first.text) &&
+    if (!first.text.empty() && VQConverterUtilities::IsWordHyphen(text::utf8LastCodePoint(first.text)) &&
         VQConverterUtilities::LineEndHyphenJoin(text::utf8ToCodePoints(first.text), text::utf8ToCodePoints(r.text),
                                                 true) != VQConverterUtilities::HyphenJoin::None)
       return "";

@@ -170,8 +170,42 @@ TEST(VQConverterUtilitiesTest, LineEndHyphenJoin) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.end) + " / " + c.next + (c.cell ? " (cell)" : ""));
     const std::u32string end = vq::text::utf8ToCodePoints(c.end), next = vq::text::utf8ToCodePoints(c.next);
-    EXPECT_EQ(VQConverterUtilities::LineEndHyphenJoin(end, next, c.cell, installed), c.withDictionary);
-    EXPECT_EQ(VQConverterUtilities::LineEndHyphenJoin(end, next, c.cell, none), c.without);
+    EXPECT_EQ(VQConverterUtilities::LineEndHyphenJoin(end, next, c.cell, nullptr, installed), c.withDictionary);
+    EXPECT_EQ(VQConverterUtilities::LineEndHyphenJoin(end, next, c.cell, nullptr, none), c.without);
+  }
+
+  // Where the text writes one form whole elsewhere (in any case, with either
+  // hyphen) and not the other, that form is the word, a dictionary or not;
+  // a table cell still keeps its hyphen. Both forms, or only the pieces a
+  // line-end hyphen parts, tell nothing.
+  const struct {
+    std::vector<const char*> lines;  // the text's
+    const char* end;
+    const char* next;
+    bool cell;
+    Join withDictionary;
+    Join without;
+  } used[] = {
+      {{"The Multicols environment"}, "the mul-", "ticols option", false, Join::Drop, Join::Drop},
+      {{"To re\xE2\x80\x90"
+        "enter the room"},
+       "we re-",
+       "enter it",
+       false,
+       Join::Keep,
+       Join::Keep},
+      {{"we reenter the room"}, "we re-", "enter it", false, Join::Drop, Join::Drop},
+      {{"to re-enter or reenter"}, "we re-", "enter it", false, Join::Drop, Join::Drop},
+      {{"the mul-", "ticols option"}, "the mul-", "ticols option", false, Join::Keep, Join::Drop},
+      {{"The Multicols environment"}, "the mul-", "ticols option", true, Join::Keep, Join::Keep},
+  };
+  for (const auto& c : used) {
+    SCOPED_TRACE(std::string(c.end) + " / " + c.next + (c.cell ? " (cell)" : ""));
+    vq::VQTextWords words;
+    for (const char* line : c.lines) words.addLine(vq::text::utf8ToCodePoints(line));
+    const std::u32string end = vq::text::utf8ToCodePoints(c.end), next = vq::text::utf8ToCodePoints(c.next);
+    EXPECT_EQ(VQConverterUtilities::LineEndHyphenJoin(end, next, c.cell, &words, installed), c.withDictionary);
+    EXPECT_EQ(VQConverterUtilities::LineEndHyphenJoin(end, next, c.cell, &words, none), c.without);
   }
 }
 

@@ -11,6 +11,7 @@
 //
 // Coordinates are page display space: points, origin top-left, y downwards.
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <span>
@@ -28,6 +29,8 @@
 namespace vq {
 
 class VQDocxPage;
+
+class VQTextWords;
 
 class VQDocxPageSection : public VQDocxObject {
  public:
@@ -170,7 +173,10 @@ class VQDocxPageSection : public VQDocxObject {
   // The same over a part of a section's paragraphs, read in place.
   ParagraphArray findMergeParagraphsIn(std::span<const ParagraphArray::value_type> paragraphs, int* textAlign,
                                        double columnRight);
-  std::shared_ptr<VQDocxParagraph> mergeParagraphs(const ParagraphArray& run, int textAlign);
+  // `sectionWords` gives the words the section writes whole, which tell a
+  // line-end hyphen's word; without it the run's own lines tell.
+  std::shared_ptr<VQDocxParagraph> mergeParagraphs(const ParagraphArray& run, int textAlign,
+                                                   const std::function<const VQTextWords&()>& sectionWords = {});
   bool canBeExtendWidth(const ParagraphArray& run, int textAlign,
                         double columnRight = std::numeric_limits<double>::quiet_NaN());
   bool testAllHeightEnough(const ParagraphArray& run, double lineDistanceY);

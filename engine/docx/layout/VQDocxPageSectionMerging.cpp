@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -305,6 +306,19 @@ ParagraphArray VQDocxPageSection::mergeParagraphsIfNeed(const ParagraphArray& pa
   for (const auto& paragraph : paragraphs)
     if (paragraph) work.push_back(paragraph);
 
+  // The words the section writes whole, read the first time a line-end
+  // hyphen asks.
+  std::optional<VQTextWords> words;
+  const auto sectionWords = [&]() -> const VQTextWords& {
+    if (!words) {
+      words.emplace();
+      for (const auto& paragraph : work)
+        for (const auto& line : paragraph->lineArray)
+          if (line) words->addLine(text::utf8ToCodePoints(line->lineText));
+    }
+    return *words;
+  };
+
   ParagraphArray result;
   size_t at = 0;
   while (at < work.size()) {
@@ -319,7 +333,7 @@ ParagraphArray VQDocxPageSection::mergeParagraphsIfNeed(const ParagraphArray& pa
       result.push_back(rest.front());
     } else {
       const ParagraphArray taken(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(count));
-      auto merged = mergeParagraphs(taken, textAlign);
+      auto merged = mergeParagraphs(taken, textAlign, sectionWords);
       result.push_back(merged ? merged : rest.front());
     }
     at += count;
@@ -410,7 +424,8 @@ ParagraphArray VQDocxPageSection::findMergeParagraphsIn(std::span<const Paragrap
   return run;
 }
 
-std::shared_ptr<VQDocxParagraph> VQDocxPageSection::mergeParagraphs(const ParagraphArray& run, int textAlign) {
+std::shared_ptr<VQDocxParagraph> VQDocxPageSection::mergeParagraphs(
+    const ParagraphArray& run, int textAlign, const std::function<const VQTextWords&()>& sectionWords) {
   if (run.empty()) return nullptr;
   if (run.size() < 2) return run.front();
   for (const auto& paragraph : run)
@@ -437,6 +452,17 @@ std::shared_ptr<VQDocxParagraph> VQDocxPageSection::mergeParagraphs(const Paragr
   for (const auto& line : lines)
     if (std::isfinite(rightOf(line->lineFrame))) textRight = std::max(textRight, rightOf(line->lineFrame));
 
+  // The words the text writes whole, the section's or else the run's.
+  std::optional<VQTextWords> runWords;
+  const auto wordsOfText = [&]() -> const VQTextWords& {
+    if (sectionWords) return sectionWords();
+    if (!runWords) {
+      runWords.emplace();
+      for (const auto& line : lines) runWords->addLine(text::utf8ToCodePoints(line->lineText));
+    }
+    return *runWords;
+  };
+
   // Words at the end of one line and the start of the next stay apart, in
   // every alphabet, except between characters of writing that sets no blank
   // between words (Chinese, Japanese), where Word sets none either.
@@ -453,7 +479,8 @@ std::shared_ptr<VQDocxParagraph> VQDocxPageSection::mergeParagraphs(const Paragr
     const std::u32string nextText = text::utf8ToCodePoints(lines[i + 1]->lineText);
     const auto hyphen = VQConverterUtilities::LineEndHyphenJoin(
         !lineText.empty() && lineText.back() == end.back() ? lineText : end,
-        !nextText.empty() && nextText.front() == start.front() ? nextText : start, sectionArea == 1);
+        !nextText.empty() && nextText.front() == start.front() ? nextText : start, sectionArea == 1,
+        sectionArea != 1 && VQConverterUtilities::IsWordHyphen(end.back()) ? &wordsOfText() : nullptr);
     // A hyphen that breaks a word becomes a soft one: the word reads whole
     // where the text flows on, and the line still breaks there with its
     // hyphen shown, as the page has it.

@@ -338,10 +338,10 @@ TEST(VQDocxPageSectionMerging, LinesJoinWithABlankUnlessTheirWritingSetsNone) {
   }
 }
 
-// A hyphen that breaks a word at a line end becomes a soft hyphen in the
-// page's text, so that the line still breaks there; a compound's hyphen
-// stays, and in a table cell, whose text holds compounds and codes more than
-// broken words, every hyphen stays as drawn.
+// A hyphen that breaks a word at a line end (one of the dictionary's, or
+// one the text writes whole) becomes a soft hyphen in the page's text, so
+// that the line still breaks there; a compound's hyphen stays, and in a table cell, whose text holds compounds and
+// codes more than broken words, every hyphen stays as drawn.
 TEST(VQDocxPageSectionMerging, ALineEndHyphenIsSoftOnlyWhereItBreaksAWord) {
   const struct {
     const char* end;
@@ -353,6 +353,8 @@ TEST(VQDocxPageSectionMerging, ALineEndHyphenIsSoftOnlyWhereItBreaksAWord) {
       {"Imperfect medium-", "textured local stream", 0, "Imperfect medium-textured local stream"},
       {"The signed docu-", "ment was sent", 1, "The signed docu-ment was sent"},
       {"Imperfect medium-", "textured local stream", 1, "Imperfect medium-textured local stream"},
+      // A term no dictionary has, which the text writes whole.
+      {"The multicols environment sets mul-", "ticols text", 0, "The multicols environment sets mul\u00ADticols text"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.end) + " / " + c.next + " in area " + std::to_string(c.area));
