@@ -261,18 +261,22 @@ struct VQConversionCore::State : VQPDFExporterDelegate, std::enable_shared_from_
     auto self = shared_from_this();
     for (int64_t lane = lanesRunning; lane > 0; --lane) {
       pool.async(group, [self, exporter, document, &pages, &next, &lanesRunning, &pagesDone, count] {
-        // The lane ends here whatever happens: the job thread always sees it.
+        // The lane ends here whatever happens: the job thread always sees it,
+        // and the lane's instance of the file goes now rather than with the
+        // document, after the package is written.
         struct Finish {
           State& state;
           int64_t& lanesRunning;
+          const pdf::Document& document;
           ~Finish() {
+            document.letGoOfThisThread();
             {
               std::lock_guard lock(state.pageMutex);
               --lanesRunning;
             }
             state.pageFinished.notify_all();
           }
-        } finish{*self, lanesRunning};
+        } finish{*self, lanesRunning, *document};
         for (;;) {
           size_t i = 0;
           {

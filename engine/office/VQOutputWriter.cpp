@@ -40,9 +40,11 @@ thread_local size_t packageLanes = 1;
 constexpr uintmax_t kMostDeflatedAhead = uintmax_t{16} << 20;
 // How far the lanes may run ahead of the writing thread: in entries per
 // lane (a package has thousands of small parts, each soon deflated, beside
-// a few large pictures), and in bytes held deflated and not yet written.
+// a few large pictures), and in bytes held deflated and not yet written
+// (what the writer takes in the time of a few parts keeps the lanes busy;
+// more is memory held for nothing).
 constexpr size_t kEntriesAheadPerLane = 16;
-constexpr size_t kMostBytesAhead = size_t{64} << 20;
+constexpr size_t kMostBytesAhead = size_t{4} << 20;
 
 // Deflates the entries' files on `lanes` tasks of the worker pool, each
 // taking the next entry in order as it finishes one, and hands each entry's

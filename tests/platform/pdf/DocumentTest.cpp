@@ -583,6 +583,29 @@ TEST(Document, ThreadsReadingAtOnceShareTheBudget) {
   EXPECT_GT(doc->impl().instancesOpened, static_cast<uint64_t>(kThreads));
 }
 
+// A thread that is done with a document lets its instance go at once (the
+// page threads of a conversion, before the package is written); reading
+// again opens a fresh one, and other threads keep theirs.
+TEST(Document, AThreadLetsItsInstanceGo) {
+  vqtest::ScratchDir dir;
+  auto doc = Document::open(writePageTree(dir / "go.pdf", N(flatPages(20)), {}), "");
+  ASSERT_TRUE(doc);
+  auto& impl = doc->impl();
+  std::thread([&] {
+    EXPECT_EQ(doc->page(3)->dictionary().get("Mark").integer(), 3);
+    doc->letGoOfThisThread();
+  }).join();
+  EXPECT_EQ(doc->page(5)->dictionary().get("Mark").integer(), 5);
+  {
+    std::lock_guard<std::mutex> lock(impl.mutex);
+    EXPECT_EQ(impl.instances.size(), 1u);  // this thread's, the other's gone
+  }
+  const uint64_t opened = impl.instancesOpened;
+  doc->letGoOfThisThread();
+  EXPECT_EQ(doc->page(6)->dictionary().get("Mark").integer(), 6);
+  EXPECT_EQ(impl.instancesOpened, opened + 1);
+}
+
 // A document that closes after counting its pages leaves its reading of the
 // file to the next open of that file; a file rewritten in between, or opened
 // while the first is still held from another thread, is read afresh.
