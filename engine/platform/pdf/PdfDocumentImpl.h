@@ -61,10 +61,10 @@ struct Document::Impl {
   // holds is told by the bytes of the objects read through it: those qpdf
   // parsed (see PdfFileSource::objectBytes) and those kept by its reads of
   // single objects (see ObjectReads::keptBytes). A parsed object takes some
-  // twenty times its bytes, so the budget holds some 3 MiB of objects. It is
+  // twenty times its bytes, so the budget holds some 4 MiB of objects. It is
   // the document's, shared by the threads that read its pages: several
   // threads keep about as much as one does.
-  static constexpr uint64_t kObjectBytesHeld = 160 * 1024;
+  static constexpr uint64_t kObjectBytesHeld = 192 * 1024;
   // A fresh instance reads the file's cross-reference again (some thousand
   // instructions an object) and builds again the fonts that keep objects of
   // it, so an instance reads at least kLeastPagesPerInstance pages, and one
