@@ -54,10 +54,13 @@ void VQFlowTextFileWriter::spill() {
                path.empty() ? std::string("No work folder for the text held in memory")
                             : fmt::format("Cannot create \"{}\": {}", path, LastOpenFailure()));
     failed_ = true;
-    pending_.clear();
+    std::string().swap(pending_);
     return;
   }
   flushPending();
+  // What was held is on disk: the room it took goes, and the text that
+  // follows is handed on in pieces of kPendingLimit.
+  std::string().swap(pending_);
 }
 
 bool VQFlowTextFileWriter::copyTo(VQFlowTextFileWriter& to) const {

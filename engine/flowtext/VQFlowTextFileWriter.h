@@ -27,7 +27,8 @@ class VQFlowTextFileWriter {
   }
   // A writer that holds its text in memory, and only past `holdLimit` bytes
   // creates the file `pathWhenNeeded` names (an empty name fails the writer)
-  // and goes on there. Most bodies never reach a file at all.
+  // and goes on there. Most bodies never reach a file at all; a long
+  // document's does, with its memory flat past the limit.
   template <class W>
   static std::unique_ptr<W> Held(std::function<std::string()> pathWhenNeeded, size_t holdLimit = kHoldLimit) {
     std::unique_ptr<W> w(new W());
@@ -35,7 +36,7 @@ class VQFlowTextFileWriter {
     w->holdLimit_ = holdLimit;
     return w;
   }
-  static constexpr size_t kHoldLimit = size_t{8} << 20;
+  static constexpr size_t kHoldLimit = size_t{2} << 20;
 
   // Appends text unescaped. A text equal to the line-break or indentation
   // token counts towards the limit and is dropped past five in a row; any
