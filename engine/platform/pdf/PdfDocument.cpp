@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -175,48 +176,65 @@ std::optional<int> pagesUnder(QPDFObjectHandle kid) {
   return isTreeNode(kid) ? countEntry(kid) : std::optional<int>(1);
 }
 
-// Tree nodes read when checking the counts at opening; a larger tree is
-// taken on its counts, its lookups finding any lie page by page.
-constexpr int kMostNodesChecked = 20'000;
+// Kids read when checking the counts at opening, level after level from the
+// root: past them the deeper levels are taken on their counts, lies near
+// the top (where a damaged tree's counts stop adding up) being found. A long
+// document's tree holds hundreds of nodes, and reading them all cost the
+// opening more than its first page does.
+constexpr int kMostKidsChecked = 128;
 
-// Whether the nodes under `node` hold what their counts say, as far as can
-// be told from the nodes alone: a node listing as many kids as its count is
-// taken as listing pages without reading them, unless one is a node met
-// before, one is listed twice or one is a value other than a dictionary
-// (their references tell that); in any other node the kids' own counts (one
-// for a page) add up to its count. `checked` counts the nodes read; past the
-// bound the rest is taken on trust.
-bool countsHold(QPDF& q, const FileBytes& file, QPDFObjectHandle node, int depth, std::set<QPDFObjGen>& nodes,
-                std::set<QPDFObjGen>& pages, int& checked) {
-  const auto count = countEntry(node);
-  if (!count || depth >= kMostTreeDepth) return false;
-  QPDFObjectHandle kids = node.getKey("/Kids");
-  const int n = kids.getArrayNItems();
-  if (n == *count) {
-    for (int i = 0; i < n; ++i) {
-      QPDFObjectHandle kid = kids.getArrayItem(i);
-      if (kid.isIndirect() ? nodes.count(kid.getObjGen()) || !pages.insert(kid.getObjGen()).second
-                           : !kid.isDictionary())
-        return false;
-    }
-    return true;
-  }
-  if (n > kMostTopLevelKids) return false;
-  long long sum = 0;
-  for (int i = 0; i < n; ++i) {
-    Kid kid = kidAt(q, kids, i, file);
-    const auto under = pagesUnder(kid.object);
-    if (!under) return false;
-    sum += *under;
-    if (!isTreeNode(kid.object)) {
-      if (kid.indirect() && !pages.insert(kid.id()).second) return false;
+// Whether the tree's nodes hold what their counts say, as far as can be told
+// from the nodes alone: a node listing as many kids as its count is taken as
+// listing pages without reading them, unless one is a node met before, one
+// is listed twice or one is a value other than a dictionary (their
+// references tell that); in any other node the kids' own counts (one for a
+// page) add up to its count. The nodes are checked a level at a time, each
+// node whole; once kMostKidsChecked kids have been read, the nodes left are
+// taken on trust.
+bool countsHold(QPDF& q, const FileBytes& file, QPDFObjectHandle root, std::set<QPDFObjGen>& nodes,
+                std::set<QPDFObjGen>& pages) {
+  struct Pending {
+    QPDFObjectHandle node;
+    int depth;
+  };
+  std::deque<Pending> pending{{root, 0}};
+  int checked = 0;
+  while (!pending.empty()) {
+    if (checked > kMostKidsChecked) return true;
+    QPDFObjectHandle node = pending.front().node;
+    const int depth = pending.front().depth;
+    pending.pop_front();
+    const auto count = countEntry(node);
+    if (!count || depth >= kMostTreeDepth) return false;
+    QPDFObjectHandle kids = node.getKey("/Kids");
+    const int n = kids.getArrayNItems();
+    if (n == *count) {
+      for (int i = 0; i < n; ++i) {
+        QPDFObjectHandle kid = kids.getArrayItem(i);
+        if (kid.isIndirect() ? nodes.count(kid.getObjGen()) || !pages.insert(kid.getObjGen()).second
+                             : !kid.isDictionary())
+          return false;
+      }
       continue;
     }
-    if (kid.indirect() && (pages.count(kid.id()) || !nodes.insert(kid.id()).second)) return false;
-    if (++checked > kMostNodesChecked) continue;
-    if (!countsHold(q, file, kid.object, depth + 1, nodes, pages, checked)) return false;
+    if (n > kMostTopLevelKids) return false;
+    long long sum = 0;
+    for (int i = 0; i < n; ++i) {
+      ++checked;
+      Kid kid = kidAt(q, kids, i, file);
+      const auto under = pagesUnder(kid.object);
+      if (!under) return false;
+      sum += *under;
+      if (!isTreeNode(kid.object)) {
+        if (kid.indirect() && !pages.insert(kid.id()).second) return false;
+        continue;
+      }
+      if (kid.indirect() && (pages.count(kid.id()) || !nodes.insert(kid.id()).second)) return false;
+      pending.push_back({kid.object, depth + 1});
+    }
+    if (sum != *count) return false;
   }
-  return sum == *count;
+  return true;
 }
 
 // The document's page count as the tree's root states it, when the nodes
@@ -226,8 +244,7 @@ std::optional<int> countFromTreeRoot(QPDF& q, const FileBytes& file) {
   if (!isTreeNode(root.object)) return std::nullopt;
   std::set<QPDFObjGen> nodes, pages;
   if (root.indirect()) nodes.insert(root.id());
-  int checked = 0;
-  if (!countsHold(q, file, root.object, 0, nodes, pages, checked)) return std::nullopt;
+  if (!countsHold(q, file, root.object, nodes, pages)) return std::nullopt;
   return countEntry(root.object);
 }
 
@@ -357,6 +374,7 @@ struct SpareInstance {
   std::shared_ptr<QPDF> qpdf;
   std::shared_ptr<const PdfFileSource> source;
   std::shared_ptr<const XrefIndex> xref;
+  std::shared_ptr<ObjectReads> reads;
 };
 std::mutex spareMutex;
 // Never destroyed: at exit qpdf's own statics may be gone before it.
@@ -369,6 +387,7 @@ std::shared_ptr<QPDF> takeSpare(const std::string& path, const std::string& pass
   std::shared_ptr<QPDF> q = std::move(spare.qpdf);
   opened.source = std::move(spare.source);
   opened.xref = std::move(spare.xref);
+  opened.reads = std::move(spare.reads);
   spare = {};
   return q;
 }
@@ -717,7 +736,7 @@ Document::~Document() {
     for (auto& [thread, instance] : impl_->instances) {
       if (instance.pagesRead > 0 || instance.lastPage != 0 || instance.qpdf.use_count() != 1) continue;
       keepSpare({impl_->path, impl_->passwordBytes, instance.file, std::move(instance.qpdf), std::move(instance.source),
-                 impl_->xrefIndex});
+                 impl_->xrefIndex, std::move(instance.reads)});
       break;
     }
   }
@@ -772,7 +791,9 @@ std::shared_ptr<Document> Document::open(const std::string& path, const std::str
       impl->allowsPrinting = !impl->encrypted || impl->ownerPasswordMatched || q->allowPrintLowRes();
       impl->pageIds.reset();
       impl->xrefIndex = opened.xref;
-      reads = bytes ? nullptr : impl->readsFor(*q);
+      // The objects an instance taken over read come with it (the page
+      // tree's nodes, checked again below).
+      reads = bytes ? nullptr : opened.reads ? std::move(opened.reads) : impl->readsFor(*q);
       if (const auto counted = countFromTreeRoot(*q, FileBytes{path, bytes.get(), reads.get(), false}))
         impl->pageCount = *counted;
       else {

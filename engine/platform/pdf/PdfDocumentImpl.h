@@ -39,6 +39,8 @@ struct OpenedFile {
   std::shared_ptr<const PdfFileSource> source;  // null when read from repaired bytes
   // Where the file's objects lie, when an instance taken over had told.
   std::shared_ptr<const XrefIndex> xref;
+  // The reads of single objects through an instance taken over.
+  std::shared_ptr<ObjectReads> reads;
 };
 
 struct Document::Impl {
