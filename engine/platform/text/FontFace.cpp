@@ -1,5 +1,6 @@
 #include "platform/text/FontFace.h"
 
+#include "platform/text/TextShaping.h"
 #include "platform/text/Utf8.h"
 
 #include <array>
@@ -77,6 +78,9 @@ struct FontFace::Impl {
   std::string data;  // FreeType reads from these bytes for the face's life
   LibraryPtr library;
   FacePtr face;
+  // The face seen by the shaping library, made the first time a text needs
+  // shaping (nullptr inside when it cannot be); it goes before the face.
+  mutable std::optional<std::unique_ptr<ShapingFont>> shaping;
   mutable std::mutex mutex;
   // The characters the font's Unicode map takes to a glyph: the lowest of
   // all, and the lowest outside the controls and the private-use area.
@@ -276,6 +280,13 @@ double FontFace::widthOfString(const std::string& utf8, double size) const {
     sum += impl_->advance(*g);
   }
   return sum * size;
+}
+
+std::optional<double> FontFace::shapedAdvance(std::u32string_view text) const {
+  std::lock_guard lock(impl_->mutex);
+  if (!impl_->shaping) impl_->shaping = ShapingFont::forFace(impl_->face.get());
+  if (!*impl_->shaping) return std::nullopt;
+  return (*impl_->shaping)->advance(text);
 }
 
 std::vector<std::string> FontFace::builtinEncodingGlyphNames() const {

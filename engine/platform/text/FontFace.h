@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vq::text {
@@ -68,6 +69,12 @@ class FontFace {
   // Sum of the advances of the characters of a UTF-8 string at a size; 0 when
   // any character has no glyph.
   double widthOfString(const std::string& utf8, double size) const;
+  // The advance at size 1 of a text in reading order as a layout engine
+  // shapes it (TextShaping.h): joined and contextual forms, ligatures, marks
+  // on their letters. nullopt when the face cannot be shaped (it has no
+  // OpenType tables, or the system no shaping library); the shaping library
+  // is loaded the first time a face is asked.
+  std::optional<double> shapedAdvance(std::u32string_view text) const;
 
  private:
   struct Impl;
