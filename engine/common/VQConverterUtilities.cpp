@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 #include "platform/text/InstalledFonts.h"
 #include "platform/text/SpellingDictionaries.h"
+#include "platform/text/TextShaping.h"
 #include "platform/text/Utf8.h"
 #include "platform/text/VQIcu.h"
 
@@ -51,6 +53,49 @@ double lineWidth(const std::shared_ptr<text::FontFace>& font, const std::string&
     if (auto loaded = text::InstalledFonts::load(*standIn)) sum += loaded->advanceOfChar(c);
     return true;
   });
+  return sum * size;
+}
+
+// A mark set on the letter before it, or a joiner between two letters.
+bool joinsLetterBefore(char32_t c) {
+  const int8_t type = text::icu().u_charType(static_cast<UChar32>(c));
+  return type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK || type == U_COMBINING_SPACING_MARK ||
+         type == U_FORMAT_CHAR;
+}
+
+// Width of one line that needs shaping, at a size. The line is cut where
+// the face that draws it changes (the font where it has the character, else
+// the face that stands in, as lineWidth takes them; a mark or joiner stays
+// with the letter before it), and each stretch is shaped in its face; a
+// character no face has takes no room. nullopt when a face cannot shape.
+std::optional<double> shapedLineWidth(const std::shared_ptr<text::FontFace>& font, std::u32string_view line,
+                                      double size) {
+  const unsigned generation = text::InstalledFonts::generation();
+  double sum = 0;
+  std::shared_ptr<text::FontFace> face;
+  size_t start = 0;
+  const auto flush = [&](size_t end) {
+    if (!face || end <= start) return true;
+    const auto advance = face->shapedAdvance(line.substr(start, end - start));
+    if (advance) sum += *advance;
+    return advance.has_value();
+  };
+  for (size_t i = 0; i < line.size(); ++i) {
+    const char32_t c = line[i];
+    std::shared_ptr<text::FontFace> drawing;
+    if (cachedAdvance(font, c, generation) >= 0) {
+      drawing = font;
+    } else if (face && (cachedAdvance(face, c, generation) >= 0 || joinsLetterBefore(c))) {
+      drawing = face;
+    } else if (auto standIn = text::InstalledFonts::findCovering(c)) {
+      drawing = text::InstalledFonts::load(*standIn);
+    }
+    if (drawing == face) continue;
+    if (!flush(i)) return std::nullopt;
+    face = std::move(drawing);
+    start = i;
+  }
+  if (!flush(line.size())) return std::nullopt;
   return sum * size;
 }
 
@@ -266,18 +311,29 @@ std::vector<std::string> VQConverterUtilities::ComponentsSeparatedByWords(const 
 }
 
 double VQConverterUtilities::TextWidth(const std::string& text, const std::string& fontName, double fontSize, double) {
-  if (text.empty()) return 0;
+  return MeasureText(text, fontName, fontSize).width;
+}
+
+VQConverterUtilities::MeasuredText VQConverterUtilities::MeasureText(const std::string& text,
+                                                                     const std::string& fontName, double fontSize) {
+  MeasuredText measured;
+  if (text.empty()) return measured;
   auto loaded = text::InstalledFonts::loadExact(fontName);
-  if (!loaded) return 0;
-  double widest = 0;
+  if (!loaded) return measured;
   size_t start = 0;
   while (start <= text.size()) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
-    widest = std::max(widest, lineWidth(loaded, text.substr(start, end - start), fontSize));
+    const std::string line = text.substr(start, end - start);
+    std::optional<double> width;
+    if (text::NeedsShaping(line)) {
+      width = shapedLineWidth(loaded, text::utf8ToCodePoints(line), fontSize);
+      if (!width) measured.exact = false;
+    }
+    measured.width = std::max(measured.width, width ? *width : lineWidth(loaded, line, fontSize));
     start = end + 1;
   }
-  return widest;
+  return measured;
 }
 
 float VQConverterUtilities::String(const std::string& s, const std::string& t) {

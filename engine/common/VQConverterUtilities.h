@@ -77,6 +77,18 @@ class VQConverterUtilities {
   // them (nothing for a character no face has). 0 for an empty text or an
   // unknown font; maxHeight is accepted for the callers' sake.
   static double TextWidth(const std::string& text, const std::string& fontName, double fontSize, double maxHeight);
+  // A text's width as TextWidth gives it, and whether an office suite sets
+  // the text at that width.
+  struct MeasuredText {
+    double width = 0;
+    // False when the text needs shaping (Arabic, Indic, marks: see
+    // TextShaping.h) that a face it is set in cannot give: its width is then
+    // its characters' own advances, which shaping would change.
+    bool exact = true;
+  };
+  // TextWidth of a text in reading order, told whether it is exact. A text
+  // that needs shaping is shaped, each stretch in the face that draws it.
+  static MeasuredText MeasureText(const std::string& text, const std::string& fontName, double fontSize);
   // Similarity of t to s in percent: 100 - distance * 100 / length of s. Two
   // empty strings are alike (100); an empty s against a non-empty t gives 0.
   static float String(const std::string& s, const std::string& t);

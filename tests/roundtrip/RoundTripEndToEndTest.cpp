@@ -10,6 +10,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include <map>
 #include <regex>
 #include <sstream>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -216,6 +218,35 @@ std::vector<std::pair<double, std::string>> PlainParagraphs(const fs::path& sour
 
 void WriteFile(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
+// Whether the text holds an Arabic letter (U+0620 to U+06FF).
+bool HasArabic(std::string_view text) {
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    const auto lead = static_cast<unsigned char>(text[i]), next = static_cast<unsigned char>(text[i + 1]);
+    if ((lead == 0xD8 && next >= 0xA0) || (lead >= 0xD9 && lead <= 0xDB)) return true;
+  }
+  return false;
+}
+
+// Arabic letters join, and a word processor sets a word in its joined forms,
+// far narrower than its letters' forms side by side: a DOCX that kept the
+// page's width by condensing every letter (the width its letters take alone
+// against the page's) squeezes each Arabic word into itself. No DOCX run of
+// Arabic letters is condensed by more than half a point a character.
+void ExpectArabicNotCondensed(const fs::path& docx) {
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_string(vqtest::ZipParts(docx).at("word/document.xml").c_str()));
+  int runs = 0;
+  for (const auto& found : doc.select_nodes("//w:r[w:t]")) {
+    const pugi::xml_node run = found.node();
+    const std::string text = run.child("w:t").text().as_string();
+    if (!HasArabic(text)) continue;
+    ++runs;
+    const int twips = run.child("w:rPr").child("w:spacing").attribute("w:val").as_int(0);
+    EXPECT_GE(twips, -10) << "\"" << text << "\" is condensed by " << -twips / 20.0 << " pt a character";
+  }
+  EXPECT_GT(runs, 0) << "no run holds Arabic";
+}
+
 // Text of Latin, Greek, Cyrillic, Chinese, Japanese, Hebrew and Arabic
 // paragraphs, laid out by pango and drawn by cairo in the faces the reader
 // has (Noto): cairo draws right-to-left text from its right end, a glyph at
@@ -244,7 +275,57 @@ TEST(RoundTripEndToEnd, PangoCairoScripts) {
     }
     text = std::regex_replace(text, std::regex("[ \t]+"), " ");
     EXPECT_NE(text.find(line), std::string::npos) << text;
+    // cairo draws Arabic a glyph at a time: the DOCX joins the glyphs of a
+    // word into one run, measured as a word processor shapes it.
+    if (format == "docx") ExpectArabicNotCondensed(out);
   }
+}
+
+// The right-to-left words of each line of a page as pdftotext reads them
+// (each stretch of Hebrew and Arabic characters, U+0590 to U+06FF), sorted:
+// the words a line holds, whichever way round it reads them and wherever it
+// puts its direction marks.
+std::vector<std::vector<std::string>> RightToLeftLines(const fs::path& pdf) {
+  std::string text;
+  vqtest::runCommand("pdftotext -enc UTF-8 " + Quoted(pdf) + " - 2> /dev/null", &text);
+  std::vector<std::vector<std::string>> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> words(1);
+    for (size_t i = 0; i < line.size(); ++i) {
+      const auto lead = static_cast<unsigned char>(line[i]);
+      const auto next = i + 1 < line.size() ? static_cast<unsigned char>(line[i + 1]) : 0;
+      if (((lead == 0xD6 && next >= 0x90) || (lead >= 0xD7 && lead <= 0xDB)) && (next & 0xC0) == 0x80) {
+        words.back() += line.substr(i++, 2);
+      } else if (!words.back().empty()) {
+        words.emplace_back();
+      }
+    }
+    if (words.back().empty()) words.pop_back();
+    std::sort(words.begin(), words.end());
+    if (!words.empty()) lines.push_back(words);
+  }
+  return lines;
+}
+
+// An Arabic and a Hebrew paragraph printed by LibreOffice Writer: the
+// DOCX's runs keep the words' shaped widths, and LibreOffice lays each
+// paragraph out on the page's lines, each holding the words the page's does
+// (squeezed letters pulled the next line's words up).
+TEST(RoundTripEndToEnd, RightToLeftParagraphsKeepThePageLinesInDocx) {
+  if (!Installed("soffice") || !Installed("pdftotext")) GTEST_SKIP() << "soffice or pdftotext is not installed";
+  const fs::path pdf = LibreOfficePDFs(".fodt") / "writer-scripts.pdf";
+  ASSERT_TRUE(fs::exists(pdf)) << "the producer made no PDF of writer-scripts.fodt";
+  vqtest::ScratchDir dir;
+  const fs::path docx = dir / "scripts.docx";
+  ASSERT_EQ(vqtest::runCommand(Quoted(vqtest::binaryDir() / "cli" / "vqpapyrant") + " -i " + Quoted(pdf) +
+                               " -f docx -o " + Quoted(docx) + " > /dev/null 2>&1"),
+            0);
+  ExpectArabicNotCondensed(docx);
+  ASSERT_EQ(vqtest::libreOfficePageCounts({docx}, dir.path()), std::vector<int>{1});
+  const auto page = RightToLeftLines(pdf), shown = RightToLeftLines(dir / "out" / "scripts.pdf");
+  ASSERT_EQ(page.size(), 4u) << "the page's Arabic and Hebrew paragraphs take two lines each";
+  EXPECT_EQ(shown, page);
 }
 
 // Latin prose with accented words, justified by groff's PDF device in its

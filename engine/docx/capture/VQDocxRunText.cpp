@@ -7,12 +7,14 @@
 #include <cmath>
 #include <string_view>
 
+#include "common/VQBidi.h"
 #include "common/VQConverterUtilities.h"
 #include "fonts/VQPDFFontUtilities.h"
 #include "office/VQOpenXMLNameSpace.h"
 #include "office/docx/VQDocxEquality.h"
 #include "office/docx/VQDocxManager.h"
 #include "office/docx/VQDocxUtilities.h"
+#include "platform/text/TextShaping.h"
 #include "platform/text/Utf8.h"
 #include "platform/text/VQIcu.h"
 
@@ -74,13 +76,6 @@ std::string upperCased(const std::string& text) {
     break;
   }
   return text::utf8FromUTF16(upper);
-}
-
-// Summed glyph advances in the installed font of exactly that name (never a
-// substitute); the characters it lacks count in a face that has them. 0 when
-// no font has the name.
-double measure(const std::string& text, const std::string& fontName, double size) {
-  return VQConverterUtilities::TextWidth(text, fontName, size, 0);
 }
 
 }  // namespace
@@ -222,17 +217,30 @@ void VQDocxRunText::optimizePropertyAtStart(bool fit) {
   double newInside = (textWidth - scaledWidth) + insideSpacing;
 
   std::string fontName(VQDocxText(rProperty.rFonts.ascii));
+  // A width that shaping would change, where the font has no shaping, says
+  // nothing of the width a word processor sets the text at: it counts as no
+  // measurement (see below).
+  bool unshaped = false;
+  // Measured in the installed font of exactly that name (never a
+  // substitute); the characters it lacks count in a face that has them, and
+  // no font of the name measures 0.
+  const auto measured = [&](const std::string& text, const std::string& face) {
+    const VQConverterUtilities::MeasuredText m = MeasureAsPainted(text, face, n);
+    if (!m.exact) unshaped = true;
+    return m.exact ? m.width : 0.0;
+  };
 
   if (!fit) {
     textWidth = scaledWidth;
     spaceWidth = scaledBlank;
   } else if (VQPDFFontUtilities::SystemFontNameIsExist(fontName)) {
-    const double m = measure(runText_, fontName, n);
+    const double m = measured(runText_, fontName);
     if (m > 0) {
       newInside = textWidth - m + insideSpacing;
       textWidth = m;
+      fittedFontName = fontName;
     }
-    const double blank = measure(" ", fontName, n);
+    const double blank = measured(" ", fontName);
     spaceWidth = blank > 0 ? blank : scaledBlank;
   } else if (const auto shown =
                  VQPDFFontUtilities::ShownFontNameForName(std::string(VQDocxText(rProperty.rFonts_replace.ascii)))) {
@@ -245,29 +253,44 @@ void VQDocxRunText::optimizePropertyAtStart(bool fit) {
     if (rProperty.upperCase) setRunText(upperCased(runText_));
     const double limit = 2.0 * n * characterCount(runText_);
     double width = 0;
+    std::string widthFont = measuring;
     if (rProperty.b) {
       static const char* const weights[] = {"Bold", "Medium", "Black", "Heavy", "Semibold", "Demibold", "Extrabold"};
       for (const char* weight : weights) {
-        const double w = measure(runText_, measuring + " " + weight, n);
+        const double w = measured(runText_, measuring + " " + weight);
         if (w > 0 && w < limit) {
           width = w;
+          widthFont = measuring + " " + weight;
           break;
         }
       }
-      if (width < 0.1) width = measure(runText_, measuring, n);
+      if (width < 0.1) {
+        width = measured(runText_, measuring);
+        widthFont = measuring;
+      }
     } else {
-      width = measure(runText_, measuring, n);
+      width = measured(runText_, measuring);
     }
     if (width >= 0.1 && width <= limit) {
       newInside = textWidth - width + insideSpacing;
       textWidth = width;
+      fittedFontName = widthFont;
     }
     rProperty.rFonts = rProperty.rFonts_replace;
-    const double blank = measure(" ", measuring, n);
+    const double blank = measured(" ", measuring);
     spaceWidth = blank > 0 ? blank : scaledBlank;
     fontName = measuring;
   } else {
     spaceWidth = scaledBlank;
+  }
+
+  // Text the fonts cannot shape keeps the page's width at the new size and
+  // no spacing of its own: a word processor shapes it, and spacing made up
+  // from unshaped widths would squeeze or stretch every word.
+  if (unshaped) {
+    textWidth = scaledWidth;
+    newInside = insideSpacing;
+    fittedFontName.clear();
   }
 
   // A width that is no number must not reach the written spacing.
@@ -291,6 +314,24 @@ void VQDocxRunText::optimizePropertyAtStart(bool fit) {
   }
 }
 
+VQConverterUtilities::MeasuredText VQDocxRunText::MeasureAsPainted(const std::string& text, const std::string& fontName,
+                                                                   double fontSize) {
+  // Joining and ligatures follow the order the text is read in.
+  return VQConverterUtilities::MeasureText(bidi::ReadingOrderText(text), fontName, fontSize);
+}
+
+void VQDocxRunText::fitShapedWidth() {
+  if (fittedFontName.empty() || !text::NeedsShaping(runText_)) return;
+  const VQConverterUtilities::MeasuredText m = MeasureAsPainted(runText_, fittedFontName, rProperty.sz);
+  if (!m.exact || !(m.width > 0)) return;
+  // The width the page gives the run stays: the fitted width and the
+  // spacing that makes it up.
+  const double page = textWidth + insideSpacing;
+  textWidth = m.width;
+  insideSpacing = static_cast<float>(finiteOr(page - m.width, 0));
+  rProperty.spacing = static_cast<float>(insideSpacing);
+}
+
 void VQDocxRunText::writeWithXMLWriter(XMLFileWriter& writer) {
   writer.writeStartElementWithNamespace(gl_namespace_xmlns_w, "r");
 
@@ -301,6 +342,10 @@ void VQDocxRunText::writeWithXMLWriter(XMLFileWriter& writer) {
   // comes out a little narrower in another never pushes a full line over.
   double spacing = outsideSpacing;
   if (count >= 2) spacing = outsideSpacing / (outsideSpacing < 0 ? count - 1 : count);
+  // Letters that join (Arabic) are not spaced out: a word processor draws
+  // the room as stretched joins, even after a letter that joins nothing.
+  // They may still be condensed.
+  if (spacing > 0 && text::HasJoiningLetters(runText_)) spacing = 0;
   rPr.spacing = static_cast<float>(finiteOr(spacing, 0));
   if (markLanguage) {
     std::string lower = *markLanguage;
@@ -363,6 +408,7 @@ std::shared_ptr<VQDocxObject> VQDocxRunText::cloneObject() const {
   copy->wordGapBefore = wordGapBefore;
   copy->gapFont = gapFont;
   copy->horizontalScaling = horizontalScaling;
+  copy->fittedFontName = fittedFontName;
   copy->pdfScanIndex_BegainText = pdfScanIndex_BegainText;
   copy->pdfScanIndex_ShowText = pdfScanIndex_ShowText;
   copy->wordSingleLineHeight = wordSingleLineHeight;

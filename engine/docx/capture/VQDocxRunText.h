@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/VQConverterUtilities.h"
 #include "docx/capture/VQDocxRun.h"
 #include "pdf/VQPDFWordGaps.h"
 
@@ -44,6 +45,10 @@ class VQDocxRunText : public VQDocxRun {
   // Its widths already hold it; lines set at different scalings are no
   // lines of one paragraph.
   double horizontalScaling = 1;
+  // The installed face textWidth was measured in (optimizePropertyAtStart
+  // with fit); empty while it is the page's width. Runs joined later are
+  // measured again in it where shaping joins their letters (fitShapedWidth).
+  std::string fittedFontName;
   double wordSingleLineHeight = 0;    // one single-spaced line of the font in Word; 0 when unknown
   double wordSingleLineBlankTop = 0;  // the blank band above the glyphs in that line
   uint64_t textScanIndex = 0;         // position among the page's text runs
@@ -82,8 +87,23 @@ class VQDocxRunText : public VQDocxRun {
   double doubleBottomLine() const;
 
   // Rounds the size to half points and fits the widths, and with `fit` the
-  // fonts, to the installed fonts the document will be shown in.
+  // fonts, to the installed fonts the document will be shown in. Text that
+  // needs shaping (Arabic, Hebrew, Indic, marks) is measured shaped, as it is
+  // read; where no shaping can be had for its font it keeps the page's width
+  // and takes no character spacing from the fitting.
   void optimizePropertyAtStart(bool fit);
+  // Measures again, as one text, a run fitted to the fonts whose text needs
+  // shaping: pieces fitted one by one and joined (a page that paints Arabic
+  // a glyph at a time) summed their letters' own forms, where a word
+  // processor shapes them together into joined forms and ligatures. The
+  // difference from the page's width stays the run's character spacing.
+  void fitShapedWidth();
+
+  // A text as the page paints it (right-to-left stretches turned round)
+  // measured in an installed font as it is read and set: shaped where it
+  // needs shaping. `exact` is false when such text found no shaping.
+  static VQConverterUtilities::MeasuredText MeasureAsPainted(const std::string& text, const std::string& fontName,
+                                                             double fontSize);
 
   // <w:r><w:rPr>...</w:rPr><w:t>text</w:t></w:r>
   void writeWithXMLWriter(XMLFileWriter& writer) override;

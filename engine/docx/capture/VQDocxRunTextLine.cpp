@@ -9,6 +9,7 @@
 
 #include "common/VQConverterUtilities.h"
 #include "office/docx/VQDocxEquality.h"
+#include "platform/text/TextShaping.h"
 #include "platform/text/Utf8.h"
 
 namespace vq {
@@ -34,6 +35,27 @@ VQDocxRunTextLine::RunArray drain(VQDocxRunTextLine::RunArray from, Pick pick) {
     to.push_back(std::move(run));
   }
   return to;
+}
+
+// Glyphs whose edges stand closer than this touch.
+constexpr double kTouchingGap = 1;
+
+// Whether `right` goes on with the text of `left` where shaping joins them:
+// both need shaping, were fitted to one face at one size, look alike, touch,
+// and no word gap parts them. The capture marks a word gap on the glyph
+// painted after it: on the right-hand run of text painted from the left, on
+// the left-hand one of text painted from the right (as cairo paints Arabic
+// and Hebrew).
+bool continuesShapedText(const VQDocxRunText& left, const VQDocxRunText& right) {
+  if (left.fittedFontName.empty() || left.fittedFontName != right.fittedFontName ||
+      left.rProperty.sz != right.rProperty.sz || !IsEqualRPr(left.rProperty, right.rProperty))
+    return false;
+  if (!text::NeedsShaping(left.runText()) || !text::NeedsShaping(right.runText())) return false;
+  const double gap = right.ctmInfo.xLeft - left.ctmInfo.xRight;
+  if (!(std::fabs(gap) < kTouchingGap)) return false;
+  const bool paintedFromRight = right.pdfScanIndex() < left.pdfScanIndex();
+  if (paintedFromRight ? left.wordGapBefore : right.wordGapBefore) return false;
+  return VQDocxRunText::GapKindBetween(left, right, gap).value_or(VQPDFGapKind::Glued) == VQPDFGapKind::Glued;
 }
 
 }  // namespace
@@ -64,7 +86,7 @@ void VQDocxRunTextLine::processRunTextArray() {
     std::erase_if(rest, [&](const auto& run) { return std::find(group.begin(), group.end(), run) != group.end(); });
   }
 
-  runTextArray_ = drain(std::move(merged), FindXLeftRunText);
+  runTextArray_ = JoinShapedRunTextArray(drain(std::move(merged), FindXLeftRunText));
   updateLineInfo(runTextArray_);
   spaceRowArray = _findRowSpace(runTextArray_);
 }
@@ -131,7 +153,7 @@ std::vector<VQDocxRunTextLineSpace> VQDocxRunTextLine::_findRowSpace(const RunAr
 double VQDocxRunTextLine::getTextWidth(const std::string& text) const {
   if (runTextArray_.empty()) return 0;
   const VQDocx_RPr& rPr = runTextArray_.front()->rProperty;
-  return VQConverterUtilities::TextWidth(text, std::string(VQDocxText(rPr.rFonts.ascii)), rPr.sz, 1024);
+  return VQDocxRunText::MeasureAsPainted(text, std::string(VQDocxText(rPr.rFonts.ascii)), rPr.sz).width;
 }
 
 double VQDocxRunTextLine::allRunTextWidth() const {
@@ -234,6 +256,20 @@ VQDocxRunTextLine::RunArray VQDocxRunTextLine::FindLeft2RightMergeRunTextArray(c
     lastRight = run.ctmInfo.xRight;
   }
   return group;
+}
+
+VQDocxRunTextLine::RunArray VQDocxRunTextLine::JoinShapedRunTextArray(const RunArray& runs) {
+  RunArray joined;
+  for (size_t i = 0; i < runs.size();) {
+    size_t end = i + 1;
+    while (end < runs.size() && continuesShapedText(*runs[end - 1], *runs[end])) ++end;
+    auto run = MergeLeft2RightRunTextArray(
+        RunArray(runs.begin() + static_cast<std::ptrdiff_t>(i), runs.begin() + static_cast<std::ptrdiff_t>(end)));
+    run->fitShapedWidth();
+    joined.push_back(std::move(run));
+    i = end;
+  }
+  return joined;
 }
 
 std::shared_ptr<VQDocxRunText> VQDocxRunTextLine::MergeLeft2RightRunTextArray(const RunArray& runs) {
