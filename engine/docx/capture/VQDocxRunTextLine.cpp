@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/VQBidi.h"
 #include "common/VQConverterUtilities.h"
 #include "office/docx/VQDocxEquality.h"
 #include "platform/text/TextShaping.h"
@@ -41,16 +42,19 @@ VQDocxRunTextLine::RunArray drain(VQDocxRunTextLine::RunArray from, Pick pick) {
 constexpr double kTouchingGap = 1;
 
 // Whether `right` goes on with the text of `left` where shaping joins them:
-// both need shaping, were fitted to one face at one size, look alike, touch,
-// and no word gap parts them. The capture marks a word gap on the glyph
+// both are right-to-left text that needs shaping, were fitted to one face at
+// one size, look alike, touch, and no word gap parts them. Text painted from
+// its right end a glyph at a time (as cairo paints Arabic and Hebrew) comes
+// in pieces that the joining in paint order misses; text painted from the
+// left is joined there already. The capture marks a word gap on the glyph
 // painted after it: on the right-hand run of text painted from the left, on
-// the left-hand one of text painted from the right (as cairo paints Arabic
-// and Hebrew).
+// the left-hand one of text painted from the right.
 bool continuesShapedText(const VQDocxRunText& left, const VQDocxRunText& right) {
   if (left.fittedFontName.empty() || left.fittedFontName != right.fittedFontName ||
       left.rProperty.sz != right.rProperty.sz || !IsEqualRPr(left.rProperty, right.rProperty))
     return false;
-  if (!text::NeedsShaping(left.runText()) || !text::NeedsShaping(right.runText())) return false;
+  for (const VQDocxRunText* run : {&left, &right})
+    if (!text::NeedsShaping(run->runText()) || !bidi::HasRightToLeft(run->runText())) return false;
   const double gap = right.ctmInfo.xLeft - left.ctmInfo.xRight;
   if (!(std::fabs(gap) < kTouchingGap)) return false;
   const bool paintedFromRight = right.pdfScanIndex() < left.pdfScanIndex();

@@ -76,10 +76,11 @@ class VQDocxRunTextLine {
   // The first run with every later run joined into it; nullptr for no runs.
   static std::shared_ptr<VQDocxRunText> MergeLeft2RightRunTextArray(const RunArray& runs);
   // The runs of a line, left to right, with the neighbours that shaping
-  // joins (touching runs of one face, size and look whose text needs
-  // shaping, no word gap between them, painted from either end: Arabic that
-  // a page paints a glyph at a time) joined into one run, and every run whose
-  // text needs shaping measured again as a whole (fitShapedWidth).
+  // joins (touching runs of one face, size and look whose right-to-left text
+  // needs shaping, no word gap between them, painted from either end: Arabic
+  // and Hebrew that a page paints a glyph at a time) joined into one run, and
+  // every run whose text needs shaping measured again as a whole
+  // (fitShapedWidth).
   static RunArray JoinShapedRunTextArray(const RunArray& runs);
 
   // ---- Arrays of lines and runs ----------------------------------------
