@@ -232,6 +232,7 @@ void VQPDFConentParser::showString(const std::string& bytes) {
       // reported as one character.
       text = VQUnicodeUnitsToUTF8(ch.units, uLen);
     }
+    PlainLettersOfPresentationForms(text);
     // A glyph of several right-to-left characters (a ligature) paints them
     // right to left: its text is given in paint order, as the line's glyphs
     // are, for the line to be put in reading order as a whole.

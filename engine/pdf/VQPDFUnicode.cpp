@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/text/Utf8.h"
+#include "platform/text/VQIcu.h"
 
 namespace vq {
 
@@ -54,6 +55,51 @@ void FixUnusualUnicodeMap(uint32_t* units, int* count) {
     units[0] = 0x0020;
     *count = 1;
   }
+}
+
+namespace {
+
+bool IsPresentationForm(char32_t c) { return (c >= 0xFB50 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF); }
+
+// The compatibility decomposition of one presentation form, composed again
+// (a lam-alef with madda gives lam and alef with madda); the form itself
+// when it has none. A spacing form of a mark (fatha on its own, U+FE76)
+// gives the mark alone: the glyph shows it over the letter before it.
+void AppendPlainLetters(std::string& out, char32_t c) {
+  const auto& icu = text::icu();
+  UErrorCode status = U_ZERO_ERROR;
+  const UNormalizer2* nfkc = icu.unorm2_getNFKCInstance(&status);
+  UChar source[2];
+  int32_t length = 0;
+  U16_APPEND_UNSAFE(source, length, static_cast<UChar32>(c));
+  UChar plain[32];
+  const int32_t n = U_SUCCESS(status) ? icu.unorm2_normalize(nfkc, source, length, plain, 32, &status) : 0;
+  if (U_FAILURE(status) || n <= 0) {
+    text::appendUTF8(out, c);
+    return;
+  }
+  std::u16string_view letters(reinterpret_cast<const char16_t*>(plain), static_cast<size_t>(n));
+  if (letters.size() > 1 && letters[0] == u' ' && icu.u_charType(letters[1]) == U_NON_SPACING_MARK)
+    letters.remove_prefix(1);
+  out += text::utf8FromUTF16(letters);
+}
+
+}  // namespace
+
+void PlainLettersOfPresentationForms(std::string& text) {
+  // Every presentation form is three bytes led by 0xEF.
+  if (text.find('\xEF') == std::string::npos) return;
+  bool any = false;
+  text::visitUTF8(text, [&](uint32_t c) { return !(any = IsPresentationForm(c)); });
+  if (!any) return;
+  std::string out;
+  out.reserve(text.size() + 8);
+  text::visitUTF8(text, [&](uint32_t c) {
+    if (IsPresentationForm(c)) AppendPlainLetters(out, c);
+    else text::appendUTF8(out, c);
+    return true;
+  });
+  text = std::move(out);
 }
 
 }  // namespace vq

@@ -2,6 +2,7 @@
 // Unicode helpers of the text operators.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace vq {
 
@@ -17,5 +18,11 @@ bool IsWhiteSpace(uint16_t unit);
 // hyphen (a hyphen glyph mapped to every hyphen) becomes U+2010, and tab + CR
 // + space + NBSP (a space glyph mapped to every blank) becomes a space.
 void FixUnusualUnicodeMap(uint32_t* units, int* count);
+// A glyph's text in the letters a reader searches for: Arabic presentation
+// forms (U+FB50 to U+FDFF, U+FE70 to U+FEFF), which some producers map the
+// shaped glyphs of a word to (an initial beh, a lam-alef ligature), become
+// the plain letters they show (their compatibility decomposition, a
+// ligature its letters in reading order). Other text is left as it is.
+void PlainLettersOfPresentationForms(std::string& text);
 
 }  // namespace vq

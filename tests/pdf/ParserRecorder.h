@@ -16,7 +16,8 @@ namespace vqtest {
 // Byte-per-code font with hand-picked Unicode mappings and widths:
 // 'A', 'B' -> themselves (0.5); 0x01 -> U+1F600 as a surrogate pair (1.0);
 // 0x02 -> "ffi" (0.75); 0x03 -> U+00A0 (0.25); 0x20 -> nothing (0.25);
-// 0x04 -> 2D AD 2010 (0.3); 0x05 -> 09 0D 20 A0 (0.25).
+// 0x04 -> 2D AD 2010 (0.3); 0x05 -> 09 0D 20 A0 (0.25); 0x06 -> U+FEFB, the
+// isolated lam-alef ligature, and 0x07 -> U+FEDF, an initial lam (0.5).
 class FakeFont : public vq::VQPDFFont {
  public:
   using vq::VQPDFFont::getNextChar;
@@ -49,6 +50,12 @@ class FakeFont : public vq::VQPDFFont {
       case 0x05:
         units = {0x09, 0x0D, 0x20, 0xA0};
         width = 0.25f;
+        break;
+      case 0x06:
+        units = {0xFEFB};
+        break;
+      case 0x07:
+        units = {0xFEDF};
         break;
       case 0x20:
         width = 0.25f;

@@ -65,6 +65,11 @@ TEST(VQPDFConentParser, TextPlacement) {
        "BT <01020405> Tj ET",
        {"text '\U0001F600' at 0 0 +10 0 #1/1", "text 'ffi' at 10 0 +7.5 0 #1/1", "text '\u2010' at 17.5 0 +3 0 #1/1",
         "text ' ' at 20.5 0 +2.5 0 #1/1"}},
+      // Arabic presentation forms read as the letters they show; a
+      // ligature's, as it paints them (right to left).
+      {"presentation forms",
+       "BT <0607> Tj ET",
+       {"text '\u0627\u0644' at 0 0 +5 0 #1/1", "text '\u0644' at 5 0 +5 0 #1/1"}},
       {"rise and render mode leave the advance",
        "BT 5 Ts 3 Tr <4141> Tj ET",
        {"text 'A' at 0 0 +5 0 #1/1", "text 'A' at 5 0 +5 0 #1/1"}},

@@ -13,6 +13,7 @@
 #include <unicode/ubrk.h>
 #include <unicode/uchar.h>
 #include <unicode/ucnv.h>
+#include <unicode/unorm2.h>
 #include <unicode/uregex.h>
 #include <unicode/uscript.h>
 #include <unicode/ustring.h>
@@ -31,7 +32,8 @@
   F(ubrk_open) F(ubrk_close) F(ubrk_setText) F(ubrk_first) F(ubrk_next) F(ubrk_getRuleStatus) \
   F(ucnv_open) F(ucnv_close) F(ucnv_setToUCallBack) F(ucnv_toUChars) F(UCNV_TO_U_CALLBACK_STOP) \
   F(uregex_open) F(uregex_close) F(uregex_setText) F(uregex_matches) \
-  F(utrans_openU) F(utrans_close) F(utrans_transUChars)
+  F(utrans_openU) F(utrans_close) F(utrans_transUChars) \
+  F(unorm2_getNFKCInstance) F(unorm2_normalize)
 // clang-format on
 
 namespace vq::text {

@@ -1,0 +1,125 @@
+// Scripts whose glyphs are not their letters one for one, printed by the
+// producers users have, converted to every text format and read back as
+// they stand, without the normalisation the word check applies: a search
+// finds a word only when its letters come out as the source has them.
+//  - Chromium maps the shaped glyphs of Arabic to the presentation forms
+//    (an initial beh, a lam-alef ligature), which no search matches;
+//  - Thai and Hindi set marks above, below and before their letters, as
+//    glyphs of their own that stand at their own place on the line, and
+//    producers give a glyph the text of a whole cluster in a marked span.
+#include <gtest/gtest.h>
+
+#include <pugixml.hpp>
+
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <regex>
+
+#include "Producers.h"
+#include "support/OutputText.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using rtest::Installed;
+using rtest::Quoted;
+
+const std::vector<std::string> kFormats = {"txt", "html", "rtf", "docx", "pptx", "xlsx", "csv"};
+
+fs::path SourcesDir() { return fs::path(VQ_ROUNDTRIP_SOURCES); }
+
+struct Script {
+  const char* name;
+  UChar32 first, last;  // its block
+};
+
+const Script kArabic{"Arabic", 0x0600, 0x06FF};
+const Script kThai{"Thai", 0x0E00, 0x0E7F};
+const Script kDevanagari{"Devanagari", 0x0900, 0x097F};
+
+// The words of a text that hold a letter of the script, in order, exactly
+// as they stand: split at white space, punctuation at either end stripped.
+std::vector<std::string> WordsOf(const std::string& text, const Script& script) {
+  std::vector<std::string> words;
+  for (const auto& token : vqtest::SplitWords(text)) {
+    const icu::UnicodeString u = icu::UnicodeString::fromUTF8(token);
+    int32_t begin = 0, end = u.length();
+    while (begin < end && u_ispunct(u.char32At(begin))) begin = u.moveIndex32(begin, 1);
+    while (end > begin && u_ispunct(u.char32At(u.moveIndex32(end, -1)))) end = u.moveIndex32(end, -1);
+    bool inScript = false;
+    for (int32_t i = begin; i < end; i = u.moveIndex32(i, 1))
+      inScript |= u.char32At(i) >= script.first && u.char32At(i) <= script.last;
+    if (!inScript) continue;
+    std::string word;
+    u.tempSubStringBetween(begin, end).toUTF8String(word);
+    words.push_back(word);
+  }
+  return words;
+}
+
+// Characters no reader types: presentation forms and the replacement
+// character, each as "U+XXXX".
+std::vector<std::string> UnsearchableCharacters(const std::string& text) {
+  std::vector<std::string> found;
+  const icu::UnicodeString u = icu::UnicodeString::fromUTF8(text);
+  for (int32_t i = 0; i < u.length(); i = u.moveIndex32(i, 1)) {
+    const UChar32 c = u.char32At(i);
+    if ((c >= 0xFB50 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFE) || c == 0xFFFD) {
+      char name[16];
+      std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(c));
+      if (std::find(found.begin(), found.end(), name) == found.end()) found.push_back(name);
+    }
+  }
+  return found;
+}
+
+// The text of a source's body: an HTML page's, a Writer document's, or a
+// plain text's.
+std::string SourceText(const fs::path& source) {
+  if (source.extension() == ".txt") {
+    std::string text;
+    vqtest::runCommand("cat " + Quoted(source), &text);
+    return text;
+  }
+  pugi::xml_document doc;
+  EXPECT_TRUE(doc.load_file(source.c_str())) << source;
+  const pugi::xml_node body = source.extension() == ".html" ? doc.child("html").child("body")
+                                                            : doc.child("office:document").child("office:body");
+  std::string text;
+  for (const auto& found : body.select_nodes(".//text()")) text += std::string(found.node().value()) + " ";
+  return text;
+}
+
+// Converts the PDF to every format; each gives back the words of each
+// script exactly as the source has them, once and in order, and no
+// character that a search for them could not match.
+void ExpectWordsAsWritten(const fs::path& source, const fs::path& pdf, const std::vector<Script>& scripts) {
+  ASSERT_TRUE(fs::exists(pdf) && fs::file_size(pdf) > 0) << "the producer made no PDF of " << source.filename();
+  const std::string sourceText = SourceText(source);
+  vqtest::ScratchDir dir;
+  for (const auto& format : kFormats) {
+    SCOPED_TRACE(source.filename().string() + " to " + format);
+    const fs::path out = dir / ("out." + format);
+    ASSERT_EQ(vqtest::runCommand(Quoted(vqtest::binaryDir() / "cli" / "vqpapyrant") + " -i " + Quoted(pdf) + " -f " +
+                                 format + " -o " + Quoted(out) + " > /dev/null 2>&1"),
+              0);
+    const std::string text =
+        format == "pptx" ? vqtest::PptxText(vqtest::ZipParts(out)) : vqtest::OutputText(out, format);
+    EXPECT_EQ(UnsearchableCharacters(text), std::vector<std::string>{});
+    for (const Script& script : scripts) {
+      const auto expected = WordsOf(sourceText, script);
+      ASSERT_GT(expected.size(), 10u) << script.name;
+      EXPECT_EQ(WordsOf(text, script), expected) << script.name;
+    }
+  }
+}
+
+TEST(ScriptsEndToEnd, ChromiumArabicReadsAsPlainLetters) {
+  if (!Installed("chromium")) GTEST_SKIP() << "chromium is not installed";
+  vqtest::ScratchDir dir;
+  const fs::path source = SourcesDir() / "chromium-scripts.html";
+  ExpectWordsAsWritten(source, rtest::ChromiumPDF(source, dir), {kArabic});
+}
+
+}  // namespace
