@@ -131,6 +131,15 @@ class VQDocxParagraph : public VQDocxObject {
   std::vector<VQDocx_Tab> createTabsPropertyInParagraph() const;
   // Turns leader dots and rules drawn over text into the text's underline.
   void fixOutsideSpacingError();
+  // A reader condenses no run's last character (so no run of one character)
+  // and no character by more than about a sixth of its type size. The
+  // condensing of a group's runs that it would drop is moved onto the
+  // characters of the group it does condense, within that bound and up to
+  // the next tab, so that the line keeps the page's width. Answers how much
+  // wider than the page's the line still comes out.
+  static double ShareOutDroppedCondensing(RunGroup& group);
+  // The same answer, the group left as it is.
+  static double DroppedCondensingWidth(const RunGroup& group);
   // w:p with its properties, an optional column break and the runs.
   void writeWithXMLWriter(XMLFileWriter& writer) override;
   // Whether the section may leave the paragraph out: it shows nothing,

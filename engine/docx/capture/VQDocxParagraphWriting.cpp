@@ -1,7 +1,10 @@
 // The paragraph's write groups and its w:p output.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "docx/capture/VQDocxParagraph.h"
 #include "docx/capture/VQDocxReadingOrder.h"
@@ -114,6 +117,49 @@ void fixLeaders(std::vector<RunGroup>& groups) {
     run->outsideSpacing += total;
     if (run->outsideSpacing > 0) run->outsideSpacing = 0;
   }
+}
+
+// The most a reader condenses a character by, in ems of its type size.
+constexpr double kMostCondensedEm = 0.16;
+
+// The condensing a reader drops in the group, moved (when `apply`) onto the
+// runs that can take more, in proportion to the room each has left; answers
+// what finds no room. The group is taken a stretch between tabs at a time:
+// a tab stop sets the text after it wherever the text before it ends.
+double shareOutCondensing(const RunGroup& group, bool apply) {
+  double left = 0;
+  auto from = group.begin();
+  while (from != group.end()) {
+    const auto to = std::find_if(from, group.end(), isTab);
+    double dropped = 0, rooms = 0;
+    std::vector<std::pair<VQDocxRunText*, double>> takers;
+    for (auto it = from; it != to; ++it) {
+      auto* text = dynamic_cast<VQDocxRunText*>(it->get());
+      if (!text) continue;
+      const size_t count = text::utf8CharacterCount(text->runText());
+      const double size = std::isfinite(text->rProperty.sz) ? std::max(0.0, double{text->rProperty.sz}) : 0.0;
+      const double most = count >= 2 ? kMostCondensedEm * size * static_cast<double>(count - 1) : 0.0;
+      double spacing = std::isfinite(text->outsideSpacing) ? text->outsideSpacing : 0.0;
+      if (spacing < -most) {
+        dropped += -most - spacing;
+        spacing = -most;
+        if (apply) text->outsideSpacing = spacing;
+      }
+      const double room = most + spacing;
+      if (room > 0 && count >= 2) {
+        takers.emplace_back(text, room);
+        rooms += room;
+      }
+    }
+    if (dropped > 0) {
+      const double taken = std::min(dropped, rooms);
+      left += dropped - taken;
+      if (apply && taken > 0)
+        for (const auto& [text, room] : takers) text->outsideSpacing -= taken * room / rooms;
+    }
+    from = to == group.end() ? to : std::next(to);
+  }
+  return left;
 }
 
 // The line's left edge against the content's for right-aligned text (its
@@ -301,6 +347,10 @@ std::vector<VQDocx_Tab> VQDocxParagraph::createTabsPropertyInParagraph() const {
   return tabStops(writeRunGroupArray, columnFrame.origin.x);
 }
 
+double VQDocxParagraph::ShareOutDroppedCondensing(RunGroup& group) { return shareOutCondensing(group, true); }
+
+double VQDocxParagraph::DroppedCondensingWidth(const RunGroup& group) { return shareOutCondensing(group, false); }
+
 void VQDocxParagraph::fixOutsideSpacingError() {
   writeRunGroupArray = copiedGroups(writeRunGroupArray);
   fixLeaders(writeRunGroupArray);
@@ -355,6 +405,8 @@ void VQDocxParagraph::writeWithXMLWriter(XMLFileWriter& writer) {
       }
     }
   }
+
+  for (auto& group : groups) ShareOutDroppedCondensing(group);
 
   // Lines that hold Hebrew or Arabic are written in reading order.
   if (VQDocxPutGroupsInReadingOrder(groups)) pPr.bidi = 1;

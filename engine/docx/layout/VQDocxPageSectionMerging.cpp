@@ -273,31 +273,6 @@ LinePtr lineWithSoftHyphenBehind(const VQDocxRunTextLine& line) {
   return copy;
 }
 
-// A reader condenses a character by at most this share of its width.
-constexpr double kMostCondensedShare = 1.0 / 3;
-
-// How much wider than the page's a line of write runs comes out in a reader
-// that condenses no run's last character and none by more than a share of
-// its width: a single condensed character (a kerned logo's letter, a blank
-// set closer) keeps its own width there.
-double uncondensedWidth(const VQDocxParagraph::RunGroup& group) {
-  double wider = 0;
-  for (const auto& run : group) {
-    const auto text = std::dynamic_pointer_cast<VQDocxRunText>(run);
-    if (!text || !(text->outsideSpacing < 0)) continue;
-    const double count = static_cast<double>(text::utf8CharacterCount(text->runText()));
-    if (count < 1) continue;
-    if (count < 2) {
-      wider -= text->outsideSpacing;
-      continue;
-    }
-    const double per = -text->outsideSpacing / (count - 1);
-    const double most = kMostCondensedShare * std::max(text->textWidth, 0.0) / count;
-    if (per > most) wider += (per - most) * (count - 1);
-  }
-  return std::isfinite(wider) ? wider : 0;
-}
-
 }  // namespace
 
 ParagraphArray VQDocxPageSection::mergeParagraphsIfNeed(const ParagraphArray& paragraphs) {
@@ -518,7 +493,8 @@ std::shared_ptr<VQDocxParagraph> VQDocxPageSection::mergeParagraphs(
     }
     // The measure holds the widest line as a reader sets it.
     double wider = 0;
-    for (const auto& group : merged->writeRunGroupArray) wider = std::max(wider, uncondensedWidth(group));
+    for (const auto& group : merged->writeRunGroupArray)
+      wider = std::max(wider, VQDocxParagraph::DroppedCondensingWidth(group));
     const double room =
         rightOf(merged->columnFrame) - (std::isfinite(textRight) ? textRight : rightOf(merged->contentFrame)) - wider;
     if (room > 3 && std::isfinite(room)) p.ind.right = static_cast<float>(std::max(0.0, twentiethsDown(room - 3)));

@@ -573,6 +573,49 @@ TEST(VQDocxParagraph, SameFontAndBlankText) {
 
 }  // namespace
 
+// A reader condenses no run of one character and no character by more than
+// about a sixth of its size (2 pt at 12.5 pt): what it would drop goes to the
+// runs beside it that have room left, up to the next tab, and what finds
+// no room is answered as the width the line gains.
+TEST(VQDocxParagraph, CondensingAReaderDropsMovesOntoTheRunsBesideIt) {
+  struct Run {
+    const char* text;  // "\t" stands for a tab
+    double spacing, shared;
+  };
+  const struct {
+    const char* name;
+    std::vector<Run> runs;
+    double wider;
+  } cases[] = {
+      {"a kerned letter's condensing goes to the word", {{"L", -3, 0}, {"text", 0, -3}}, 0},
+      {"shared in proportion to the room left",
+       {{"A", -3, 0}, {"abc", 0, -2.4}, {"de", -1, -1.6}},
+       0},  // rooms 4 and 1 take 2.4 and 0.6
+      {"a character condensed past the bound", {{"ab", -5, -2}, {"cdef", 0, -3}}, 0},
+      {"no room: the line comes out wider", {{"L", -2, 0}, {"A", -1, 0}}, 3},
+      {"a tab keeps the condensing on its side", {{"L", -2, 0}, {"\t", 0, 0}, {"text", 0, 0}}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    VQDocxParagraph::RunGroup group;
+    for (const auto& r : c.runs) {
+      if (std::string_view(r.text) == "\t") {
+        group.push_back(std::make_shared<VQDocxRunTab>());
+        continue;
+      }
+      auto run = TextRun(r.text, 0, 10);
+      run->rProperty.sz = 12.5;
+      run->outsideSpacing = r.spacing;
+      group.push_back(run);
+    }
+    EXPECT_NEAR(VQDocxParagraph::DroppedCondensingWidth(group), c.wider, 1e-9);
+    EXPECT_NEAR(VQDocxParagraph::ShareOutDroppedCondensing(group), c.wider, 1e-9);
+    for (size_t i = 0; i < group.size(); ++i)
+      if (auto text = std::dynamic_pointer_cast<VQDocxRunText>(group[i]))
+        EXPECT_NEAR(text->outsideSpacing, c.runs[i].shared, 1e-9) << c.runs[i].text;
+  }
+}
+
 // A word gap narrower than the blank that stands for it is taken up by the
 // word before the blank, whose characters share it, rather than by the
 // blank alone; a gap wider than the blank widens the blank.

@@ -367,24 +367,30 @@ TEST(VQDocxPageSectionMerging, ALineEndHyphenIsSoftOnlyWhereItBreaksAWord) {
 }
 
 // Letters kerned into each other (a logo's) are condensed runs of one
-// character, which a reader sets at their own width: the measure leaves the
-// line that much more room, so that it still holds its words.
+// character, which a reader sets at their own width. Their condensing goes
+// to the runs beside them that can take it; what none can take leaves the
+// line that much more room in the measure, so that it still holds its words.
 TEST(VQDocxPageSectionMerging, TheMeasureHoldsALineWithKernedLetters) {
-  VQDocxPageSection section;
-  auto second = [] { return TextParagraph({.text = "the last", .width = 100, .top = 114, .room = 14}); };
-  const auto plain =
-      section.mergeParagraphs({TextParagraph({.text = "LAtext", .width = 380, .top = 100, .room = 14}), second()}, 0);
-  // "L" and "A" overlap by 3 pt: each is condensed by half of it.
-  const auto kerned = section.mergeParagraphs(
-      {ParagraphOfRuns(
-           {TextRunAt("L", 0, 6, 100, 12), TextRunAt("A", 3, 5, 100, 12), TextRunAt("text", 8, 372, 100, 12)},
-           {.width = 380, .top = 100, .room = 14}),
-       second()},
-      0);
-  ASSERT_EQ(plain->lineArray.size(), 2u);
-  ASSERT_EQ(kerned->lineArray.size(), 2u);
-  EXPECT_FLOAT_EQ(plain->pProperty.ind.right, 17);
-  EXPECT_NEAR(kerned->pProperty.ind.right, 14, 0.05);
+  struct Case {
+    const char* tail;  // the run after the kerned letters, 372 pt wide
+    double right;      // the merged paragraph's right indent
+  };
+  // "L" and "A" overlap by 3 pt: each is condensed by half of it. A word
+  // takes those 3 pt over its letters (the plain line's 17 pt stay); a
+  // letter and the blank after it take 1.92 pt (0.16 of 12 pt), and the
+  // measure leaves the other 1.08 pt.
+  for (const Case& c : {Case{"text", 17}, Case{"t", 15.9}}) {
+    SCOPED_TRACE(c.tail);
+    VQDocxPageSection section;
+    const auto merged = section.mergeParagraphs(
+        {ParagraphOfRuns(
+             {TextRunAt("L", 0, 6, 100, 12), TextRunAt("A", 3, 5, 100, 12), TextRunAt(c.tail, 8, 372, 100, 12)},
+             {.width = 380, .top = 100, .room = 14}),
+         TextParagraph({.text = "the last", .width = 100, .top = 114, .room = 14})},
+        0);
+    ASSERT_EQ(merged->lineArray.size(), 2u);
+    EXPECT_NEAR(merged->pProperty.ind.right, c.right, 0.05);
+  }
 }
 
 TEST(VQDocxPageSectionMerging, MergedParagraphProperties) {
