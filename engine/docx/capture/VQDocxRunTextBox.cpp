@@ -96,11 +96,15 @@ void VQDocxRunTextBox::writeWithXMLWriter(XMLFileWriter& writer) {
   }
 
   writer.writeStartElementWithNamespace(v, "textbox");
-  const char* flow = "mso-fit-shape-to-text:t";
+  // An upright box keeps the size it is given, which holds its lines (their
+  // heights are exact): LibreOffice lays out a page whose text runs on past
+  // its end again and again, without end, when a box on a later page grows
+  // with its text.
+  const char* flow = nullptr;
   if (r == 90) flow = "layout-flow:vertical;mso-layout-flow-alt:right-to-left";
   else if (r == 180) flow = "layout-flow:horizontal;mso-layout-flow-alt:left-to-right";
   else if (r == 270) flow = "layout-flow:vertical;mso-layout-flow-alt:bottom-to-top";
-  writer.writeAttribute("style", flow);
+  if (flow) writer.writeAttribute("style", flow);
   writer.writeAttribute("inset", "0pt,0pt,0pt,0pt");
   writer.writeStartElementWithNamespace(w, "txbxContent");
   writeContent(writer);

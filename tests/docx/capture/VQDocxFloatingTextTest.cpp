@@ -31,7 +31,8 @@ std::shared_ptr<vq::VQDocxRunTextBox> Box(double rotation) {
 }  // namespace
 
 // A turned box is placed by its unturned corner, flows the way its text
-// reads, and only a box turned upside down carries a rotation.
+// reads, and only a box turned upside down carries a rotation. An upright
+// box keeps its size rather than growing with its text.
 TEST(VQDocxFloatingTextTest, TextBoxPlacementAndFlowFollowItsTurn) {
   const struct {
     double rotation;
@@ -39,11 +40,11 @@ TEST(VQDocxFloatingTextTest, TextBoxPlacementAndFlowFollowItsTurn) {
     const char* flow;
     bool rotated;
   } cases[] = {
-      {0, "margin-left:300pt;margin-top:100pt;", "mso-fit-shape-to-text:t", false},
+      {0, "margin-left:300pt;margin-top:100pt;", "", false},
       {90, "margin-left:260pt;margin-top:100pt;", "layout-flow:vertical;mso-layout-flow-alt:right-to-left", false},
       {180, "margin-left:260pt;margin-top:100pt;", "layout-flow:horizontal;mso-layout-flow-alt:left-to-right", true},
       {270, "margin-left:300pt;margin-top:-100pt;", "layout-flow:vertical;mso-layout-flow-alt:bottom-to-top", false},
-      {179.5, "margin-left:300pt;margin-top:100pt;", "mso-fit-shape-to-text:t", false},
+      {179.5, "margin-left:300pt;margin-top:100pt;", "", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rotation);
