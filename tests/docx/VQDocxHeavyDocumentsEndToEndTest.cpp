@@ -1,8 +1,9 @@
 // Documents that are heavy to lay out, made at test time from the sources in
 // sources/: a long report set by pdflatex (chapters, footnotes, floating
-// figures, links, a bibliography) and a newsletter printed by Chromium (forty
-// stories in columns around floating pictures). Their DOCX opens in
-// LibreOffice and is laid out within a minute, on the PDF's pages.
+// figures, links, a bibliography), a manual set by pdflatex (big initials in
+// boxes of their own, blocks of small print) and a newsletter printed by
+// Chromium (forty stories in columns around floating pictures). Their DOCX
+// opens in LibreOffice and is laid out within a minute, on the PDF's pages.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -20,13 +21,14 @@ bool Installed(const std::string& program) { return vqtest::runCommand("command 
 
 fs::path Source(const std::string& name) { return fs::path(VQ_DOCX_SOURCES) / name; }
 
-// The report's PDF, set twice so that its contents and references resolve.
-fs::path ReportPDF(const vqtest::ScratchDir& dir) {
+// The PDF pdflatex sets from a source, set twice so that a report's contents
+// and references resolve.
+fs::path LaTeXPDF(const vqtest::ScratchDir& dir, const std::string& source) {
   const std::string run = "cd " + vqtest::quoted(dir.path()) +
                           " && timeout 120 pdflatex -interaction=nonstopmode -halt-on-error " +
-                          vqtest::quoted(Source("long-report.tex")) + " > /dev/null 2>&1";
+                          vqtest::quoted(Source(source + ".tex")) + " > /dev/null 2>&1";
   vqtest::runCommand(run + " && " + run.substr(run.find("timeout")));
-  return dir / "long-report.pdf";
+  return dir / (source + ".pdf");
 }
 
 fs::path NewsletterPDF(const vqtest::ScratchDir& dir) {
@@ -45,7 +47,8 @@ TEST(VQDocxHeavyDocumentsEndToEnd, LibreOfficeLaysOutTheirDocxWithinAMinute) {
   for (const char* tool : {"soffice", "pdfinfo", "pdflatex", "chromium"})
     if (!Installed(tool)) GTEST_SKIP() << tool << " is not installed";
   vqtest::ScratchDir dir;
-  const std::vector<fs::path> pdfs = {ReportPDF(dir), NewsletterPDF(dir)};
+  const std::vector<fs::path> pdfs = {LaTeXPDF(dir, "long-report"), LaTeXPDF(dir, "manual-initials"),
+                                      NewsletterPDF(dir)};
   std::vector<fs::path> documents;
   for (const auto& pdf : pdfs) {
     ASSERT_GT(vqtest::pdfPageCount(pdf), 10) << pdf.filename() << " was not made";

@@ -162,6 +162,17 @@ double shareOutCondensing(const RunGroup& group, bool apply) {
   return left;
 }
 
+// The largest type of the groups' text, or 5 pt where they hold none that
+// gives a size.
+double largestTypeSize(const std::vector<VQDocxParagraph::RunGroup>& groups) {
+  double largest = 0;
+  for (const auto& group : groups)
+    for (const auto& run : group)
+      if (const auto* text = dynamic_cast<const VQDocxRunText*>(run.get()))
+        if (std::isfinite(text->rProperty.sz)) largest = std::max(largest, double{text->rProperty.sz});
+  return largest > 0 ? largest : 5.0;
+}
+
 // The line's left edge against the content's for right-aligned text (its
 // slack lies on the left), the lines' widths for centred text, and the right
 // edges for everything else.
@@ -438,7 +449,21 @@ void VQDocxParagraph::writeWithXMLWriter(XMLFileWriter& writer) {
   }
 
   if (!paragraphText.empty()) {
-    if (pPr.spacing.line < 5) pPr.spacing.line = 5;
+    // A line of text is at least 5 pt high, or as high as its largest type
+    // where that is smaller: a figure's small print keeps its pitch. What
+    // the lines gain is taken from the room above the paragraph, then from
+    // the room below it, so that the text after it stays where the page has
+    // it and the page's text stays on the page.
+    const double least = std::min(5.0, largestTypeSize(groups));
+    if (pPr.spacing.line < least) {
+      double gained = (least - pPr.spacing.line) * static_cast<double>(std::max<size_t>(groups.size(), 1));
+      pPr.spacing.line = static_cast<float>(least);
+      for (float* room : {&pPr.spacing.before, &pPr.spacing.after}) {
+        const double taken = std::clamp(gained, 0.0, std::isfinite(*room) ? std::max(0.0, double{*room}) : 0.0);
+        *room -= static_cast<float>(taken);
+        gained -= taken;
+      }
+    }
   } else if (pPr.spacing.line < 5 && rPr.sz > pPr.spacing.line) {
     rPr.sz = 5;
     rPr.szCs = 5;

@@ -349,6 +349,46 @@ int WrittenTwips(VQDocxParagraph& p) {
   return w.pPr().child("w:spacing").attribute("w:line").as_int();
 }
 
+// A line of text is written at least 5 pt high, or as high as its type where
+// that is smaller; what its lines gain comes out of the room above the
+// paragraph, then below it, so that the paragraph takes no more of the page.
+TEST(VQDocxParagraph, TextLinesGainTheirLeastHeightFromTheRoomAround) {
+  struct Case {
+    const char* name;
+    float size;
+    size_t lines;
+    float before, line, after;               // as resolved
+    int writtenBefore, writtenLine, after_;  // as written, in twentieths
+  };
+  const Case cases[] = {
+      {"small print keeps its pitch", 3.5f, 1, 0.75f, 3.55f, 0, 15, 71, 0},
+      {"the room above gives what the line gains", 12, 1, 2, 4, 0, 20, 100, 0},
+      {"then the room below", 12, 1, 0.5f, 4, 1, 0, 100, 10},
+      {"every line gains", 12, 2, 3, 4, 0, 20, 100, 0},
+      {"no room: the paragraph grows", 12, 1, 0, 4, 0, 0, 100, 0},
+  };
+  const VQDocx_SectPr hidden = VQDocxUtilities::defaultSectPropertyHiden();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    VQDocxRunTextLine::Array lines;
+    for (size_t i = 0; i < c.lines; ++i) {
+      auto run = TextRun(i == 0 ? "first line" : "next", 0, 60, 3, 100 + 14 * static_cast<double>(i));
+      run->rProperty.sz = c.size;
+      lines.push_back(Line({run}));
+    }
+    VQDocxParagraph p(lines, 0, 30, 0, RectMake(0, 0, 300, 400), 0, hidden);
+    ASSERT_EQ(p.writeRunGroupArray.size(), c.lines);
+    p.pProperty.spacing.before = c.before;
+    p.pProperty.spacing.line = c.line;
+    p.pProperty.spacing.after = c.after;
+    VQDocxSetText(p.pProperty.spacing.lineRule, "exact");
+    const Written w(p);
+    EXPECT_EQ(w.spacing("w:before"), c.writtenBefore);
+    EXPECT_EQ(w.spacing("w:line"), c.writtenLine);
+    EXPECT_EQ(w.spacing("w:after"), c.after_);
+  }
+}
+
 TEST(VQDocxParagraph, BlankParagraphsFillTheHeightExactlyAsWritten) {
   struct Case {
     double height, size, spaceLine;
