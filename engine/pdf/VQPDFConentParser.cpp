@@ -189,6 +189,9 @@ void VQPDFConentParser::startParser() {
     scanner.setStopFlag(context_->cancel);
     scanner.scan();
   }
+  // A span the stream left open ends with it.
+  endSpan();
+  markedContent_.clear();
   cleanResourcesCollection();
   if (isParserAnnots != 0 && WalkerSlot()) {
     Object annots = contentDict_.isDictionary() ? contentDict_.get("Annots") : Object();
@@ -239,18 +242,121 @@ void VQPDFConentParser::showString(const std::string& bytes) {
     bidi::GlyphTextInPaintOrder(text);
     if (uLen >= 1) dx = static_cast<float>(dx + st.characterSpacing);
     dx = static_cast<float>(dx * st.horizontalScaling);
-    if (!text.empty() && delegate_) {
-      if (context_ && ++context_->glyphs > RunContext::kMostGlyphs) {
-        if (context_->glyphs == RunContext::kMostGlyphs + 1)
-          VQDiagnose(VQDiagnosticCategory::PDF, "The page shows more glyphs than are kept; the rest is skipped.");
-        return;
+    // A span with a replacement text takes every glyph, one without text of
+    // its own too: the span runs from its first glyph to its last.
+    bool extendsSpan = false;
+    if (span_) {
+      if (!span_->anyGlyph) {
+        span_->state = currentRenderingState();
+        span_->end = span_->state.textMatrix;
+        span_->beginText = scanOperatorIndex_BegainText;
+        span_->showText = scanOperatorIndex_ShowText;
+        span_->firstOffset = offset;
+        span_->anyGlyph = true;
       }
-      delegate_->didScanTextTextOffset(this, text, offset);
+      extendsSpan = true;
+    } else if (!text.empty() && delegate_ && !reportGlyph(text, offset)) {
+      return;
     }
     currentRenderingState().translateTextPosition({dx, dy});
+    if (extendsSpan) span_->extendTo(currentRenderingState().textMatrix);
     p += used;
     remaining -= used;
   }
+}
+
+namespace {
+
+// Where the text position `to` lies in the text space of the matrix `from`
+// (along its line and across it); nothing when `from` is flat.
+std::optional<Point> TextSpacePosition(const AffineTransform& from, const AffineTransform& to) {
+  const double det = from.a * from.d - from.b * from.c;
+  if (!(std::fabs(det) > 0) || !std::isfinite(det)) return std::nullopt;
+  const double dx = to.tx - from.tx, dy = to.ty - from.ty;
+  return Point{(dx * from.d - dy * from.c) / det, (dy * from.a - dx * from.b) / det};
+}
+
+// Glyphs reported as one stand on one line: this far across it at most, in
+// ems.
+constexpr double kMostAcrossEm = 0.3;
+
+}  // namespace
+
+bool VQPDFConentParser::reportGlyph(const std::string& text, const Size& offset) {
+  if (context_ && ++context_->glyphs > RunContext::kMostGlyphs) {
+    if (context_->glyphs == RunContext::kMostGlyphs + 1)
+      VQDiagnose(VQDiagnosticCategory::PDF, "The page shows more glyphs than are kept; the rest is skipped.");
+    return false;
+  }
+  if (delegate_) delegate_->didScanTextTextOffset(this, text, offset);
+  return true;
+}
+
+void VQPDFConentParser::HeldText::extendTo(const AffineTransform& now) {
+  // The text ends where the furthest of its glyphs does: a mark drawn back
+  // over its letter leaves the end where the letter put it.
+  const std::optional<Point> at = TextSpacePosition(state.textMatrix, now);
+  const std::optional<Point> last = TextSpacePosition(state.textMatrix, end);
+  if (!at || !last || at->x > last->x) end = now;
+}
+
+Size VQPDFConentParser::HeldText::reportOffset() const {
+  // From the first glyph to where the last ended, before horizontal
+  // scaling; where they do not stand on one line, the first glyph's own.
+  const std::optional<Point> last = TextSpacePosition(state.textMatrix, end);
+  const double em = std::fabs(state.fontSize);
+  const double scaling = state.horizontalScaling;
+  if (last && em > 0 && std::fabs(last->y) <= kMostAcrossEm * em && last->x >= 0 && std::fabs(scaling) > 1e-9)
+    return Size{last->x / scaling, last->y};
+  return firstOffset;
+}
+
+void VQPDFConentParser::HeldText::swapOnTop(VQPDFConentParser& parser) {
+  std::swap(parser.currentRenderingState(), state);
+  std::swap(parser.scanOperatorIndex_BegainText, beginText);
+  std::swap(parser.scanOperatorIndex_ShowText, showText);
+}
+
+void VQPDFConentParser::endSpan() {
+  if (!span_) return;
+  HeldText span = std::move(*span_);
+  span_.reset();
+  if (!span.anyGlyph || !delegate_) return;
+  // The span's glyphs read as its text (nothing, for an empty one), shown as
+  // one glyph's from where its first glyph stands to where its last ends,
+  // with the state of the first glyph on top, as a glyph's report is.
+  if (span.text.empty()) return;
+  const Size offset = span.reportOffset();
+  span.swapOnTop(*this);
+  reportGlyph(span.text, offset);
+  span.swapOnTop(*this);
+}
+
+void VQPDFConentParser::beginMarkedContent(const Object& properties) {
+  // Only the outermost replacement counts: it stands for everything inside.
+  if (span_) {
+    markedContent_.push_back(false);
+    return;
+  }
+  Object dict = properties;
+  if (const auto name = properties.name()) {
+    const Object named = contentStream_ ? contentStream_->resourceDictionary("Properties") : Object();
+    dict = named.isDictionary() ? named.get(*name) : Object();
+  }
+  std::optional<std::string> replacement = dict.isDictionary() ? dict.get("ActualText").text() : std::nullopt;
+  markedContent_.push_back(replacement.has_value());
+  if (!replacement) return;
+  PlainLettersOfPresentationForms(*replacement);
+  bidi::GlyphTextInPaintOrder(*replacement);
+  span_.emplace();
+  span_->text = std::move(*replacement);
+}
+
+void VQPDFConentParser::endMarkedContent() {
+  if (markedContent_.empty()) return;
+  const bool replacement = markedContent_.back();
+  markedContent_.pop_back();
+  if (replacement) endSpan();
 }
 
 // ---- painting
@@ -516,6 +622,15 @@ struct VQPDFConentParser::Ops {
     if (popped && !show.counted) ++parser.scanOperatorIndex_ShowText;
   }
 
+  // marked content
+  static void BMC(Scanner&, void* info) { P(info).beginMarkedContent(Object()); }
+  static void BDC(Scanner& s, void* info) {
+    Object properties;
+    if (!s.popObject(&properties)) properties = Object();
+    P(info).beginMarkedContent(properties);
+  }
+  static void EMC(Scanner&, void* info) { P(info).endMarkedContent(); }
+
   // graphics state
   static void q(Scanner&, void* info) { P(info).saveRenderingState(); }
   static void Q(Scanner&, void* info) { P(info).restoreRenderingState(); }
@@ -744,8 +859,8 @@ const pdf::OperatorTable& VQPDFConentParser::operatorTable() {
         {"BT", O::BT},    {"ET", O::Nop},   {"Tj", O::Tj},  {"'", O::Quote},  {"\"", O::DoubleQuote},
         {"TJ", O::TJ},    {"Tm", O::Tm},    {"Td", O::Td},  {"TD", O::TD},    {"T*", O::TStar},
         {"Tw", O::Tw},    {"Tc", O::Tc},    {"TL", O::TL},  {"Tz", O::Tz},    {"Ts", O::Ts},
-        {"Tf", O::Tf},    {"Tr", O::Tr},    {"MP", O::Nop}, {"DP", O::Nop},   {"BMC", O::Nop},
-        {"BDC", O::Nop},  {"EMC", O::Nop},  {"CS", O::CS},  {"cs", O::cs},    {"G", O::G},
+        {"Tf", O::Tf},    {"Tr", O::Tr},    {"MP", O::Nop}, {"DP", O::Nop},   {"BMC", O::BMC},
+        {"BDC", O::BDC},  {"EMC", O::EMC},  {"CS", O::CS},  {"cs", O::cs},    {"G", O::G},
         {"g", O::g},      {"K", O::K},      {"k", O::k},    {"RG", O::RG},    {"rg", O::rg},
         {"ri", O::Nop},   {"SC", O::SC},    {"sc", O::sc},  {"SCN", O::SCN},  {"scn", O::scn},
         {"gs", O::gs},    {"cm", O::cm},    {"q", O::q},    {"Q", O::Q},      {"i", O::i},

@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "pdf/VQPDFColorSpace.h"
 #include "pdf/VQPDFConentParserDelegate.h"
@@ -142,6 +144,26 @@ class VQPDFConentParser {
   // Operator implementations (public for the operator table).
   struct Ops;
 
+  // Text whose report waits for the glyphs after it, and is made as one
+  // glyph's from where its first glyph stands to where its last ends: the
+  // glyphs of a marked span that the page gives a replacement text
+  // (/ActualText, which a producer writes where a glyph stands for no text
+  // of its own or for several).
+  struct HeldText {
+    VQPDFRenderState state;  // the top state at its first glyph
+    uint64_t beginText = 0, showText = 0;
+    std::string text;
+    Size firstOffset;       // the report's offset of its first glyph
+    AffineTransform end;    // the text matrix after its glyphs
+    bool anyGlyph = false;  // a glyph was shown in it
+    // The offset of its report: from its first glyph to where its last ends.
+    Size reportOffset() const;
+    // Its glyphs go on to `textPosition`, where one ends.
+    void extendTo(const AffineTransform& textPosition);
+    // Exchanges its state (and the show counts) with the parser's top state.
+    void swapOnTop(VQPDFConentParser& parser);
+  };
+
  private:
   // The render-state stack, made on first use.
   VQPDFRenderStateStack& ensureStack() {
@@ -150,6 +172,14 @@ class VQPDFConentParser {
   }
   void makeStack();
   void showString(const std::string& bytes);
+  // Ends the replacement span: its text is shown as one glyph's.
+  void endSpan();
+  // Reports one glyph of the top state; false once the page has shown more
+  // glyphs than are kept.
+  bool reportGlyph(const std::string& text, const Size& offset);
+  // Marked content: BMC and BDC (with its properties, inline or named), EMC.
+  void beginMarkedContent(const pdf::Object& properties);
+  void endMarkedContent();
   void paint(bool stroke, bool fill);
   void endPath();
   void dispatchXObject(const std::shared_ptr<VQPDFXObject>& xobject);
@@ -164,6 +194,10 @@ class VQPDFConentParser {
   VQPDFConentParserDelegate* delegate_ = nullptr;
   std::shared_ptr<VQPDFRenderStateStack> stack_;
   std::shared_ptr<RunContext> context_;
+  std::optional<HeldText> span_;  // an /ActualText span (its text the replacement)
+  // The marked-content spans open, each telling whether it holds a
+  // replacement text.
+  std::vector<bool> markedContent_;
 };
 
 }  // namespace vq

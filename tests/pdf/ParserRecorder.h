@@ -17,7 +17,11 @@ namespace vqtest {
 // 'A', 'B' -> themselves (0.5); 0x01 -> U+1F600 as a surrogate pair (1.0);
 // 0x02 -> "ffi" (0.75); 0x03 -> U+00A0 (0.25); 0x20 -> nothing (0.25);
 // 0x04 -> 2D AD 2010 (0.3); 0x05 -> 09 0D 20 A0 (0.25); 0x06 -> U+FEFB, the
-// isolated lam-alef ligature, and 0x07 -> U+FEDF, an initial lam (0.5).
+// isolated lam-alef ligature, and 0x07 -> U+FEDF, an initial lam (0.5);
+// Thai 0x10 -> ro rua U+0E23 (0.5), 0x11 -> sara uee U+0E37, a mark (0),
+// 0x12 -> o ang U+0E2D (0.5); Devanagari 0x13 -> vowel sign i U+093F
+// (0.25), 0x14 -> ra U+0930 (0.5), 0x15 -> sa with virama U+0938 U+094D
+// (0.4), 0x16 -> tha U+0925 (0.5), 0x17 -> U+FFFD (0.25).
 class FakeFont : public vq::VQPDFFont {
  public:
   using vq::VQPDFFont::getNextChar;
@@ -56,6 +60,34 @@ class FakeFont : public vq::VQPDFFont {
         break;
       case 0x07:
         units = {0xFEDF};
+        break;
+      case 0x10:
+        units = {0x0E23};
+        break;
+      case 0x11:
+        units = {0x0E37};
+        width = 0;
+        break;
+      case 0x12:
+        units = {0x0E2D};
+        break;
+      case 0x13:
+        units = {0x093F};
+        width = 0.25f;
+        break;
+      case 0x14:
+        units = {0x0930};
+        break;
+      case 0x15:
+        units = {0x0938, 0x094D};
+        width = 0.4f;
+        break;
+      case 0x16:
+        units = {0x0925};
+        break;
+      case 0x17:
+        units = {0xFFFD};
+        width = 0.25f;
         break;
       case 0x20:
         width = 0.25f;

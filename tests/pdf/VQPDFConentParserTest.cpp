@@ -78,6 +78,24 @@ TEST(VQPDFConentParser, TextPlacement) {
   for (const auto& c : cases) ExpectLines(c);
 }
 
+// The glyphs of a span with a replacement text come as one report of that
+// text, from where the first stands to where the last ends, with the state
+// of the first.
+TEST(VQPDFConentParser, GlyphsReportedAsOne) {
+  const LinesCase cases[] = {
+      {"replacement text",
+       "BT /Span << /ActualText <feff0930093f> >> BDC [<17> -20 <14>] TJ EMC <14> Tj ET",
+       {"text '\u0930\u093F' at 0 0 +7.7 0 #1/1", "text '\u0930' at 7.7 0 +5 0 #1/2"}},
+      {"named replacement, nested spans, a glyph of no text",
+       "BT /Span /P1 BDC /Tag BMC <20> Tj <41> Tj EMC EMC <42> Tj ET",
+       {"text 'xy' at 0 0 +7.5 0 #1/1", "text 'B' at 7.5 0 +5 0 #1/3"}},
+      {"empty replacement", "BT /Span << /ActualText () >> BDC <41> Tj EMC <42> Tj ET", {"text 'B' at 5 0 +5 0 #1/2"}},
+  };
+  vqtest::PdfFixture fx;
+  const vq::pdf::Object resources = fx.object("<< /Properties << /P1 << /ActualText (xy) >> >> >>");
+  for (const auto& c : cases) ExpectLines(c, resources);
+}
+
 // Word spacing widens the one-byte code 32 only: a composite font's
 // two-byte <0020> is a blank without it, while a one-byte code 32 of a
 // composite font's own CMap and a simple font's code 32 take it.

@@ -4,9 +4,8 @@
 // finds a word only when its letters come out as the source has them.
 //  - Chromium maps the shaped glyphs of Arabic to the presentation forms
 //    (an initial beh, a lam-alef ligature), which no search matches;
-//  - Thai and Hindi set marks above, below and before their letters, as
-//    glyphs of their own that stand at their own place on the line, and
-//    producers give a glyph the text of a whole cluster in a marked span.
+//  - Hindi sets its vowel sign i before the letter it is read after, and
+//    producers give the glyphs of such a cluster its text in a marked span.
 #include <gtest/gtest.h>
 
 #include <pugixml.hpp>
@@ -35,7 +34,6 @@ struct Script {
 };
 
 const Script kArabic{"Arabic", 0x0600, 0x06FF};
-const Script kThai{"Thai", 0x0E00, 0x0E7F};
 const Script kDevanagari{"Devanagari", 0x0900, 0x097F};
 
 // The words of a text that hold a letter of the script, in order, exactly
@@ -113,6 +111,57 @@ void ExpectWordsAsWritten(const fs::path& source, const fs::path& pdf, const std
       EXPECT_EQ(WordsOf(text, script), expected) << script.name;
     }
   }
+}
+
+// The runs of a DOCX that hold a letter of the script are set about as wide
+// as the page has them: none is condensed or expanded by more than a point
+// a character (a mark read after the wrong letter, or a cluster cut in two,
+// was measured against the width of another piece of the line, and
+// condensed by up to 6 pt).
+void ExpectRunsKeepTheirWidth(const fs::path& docx, const Script& script) {
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_string(vqtest::ZipParts(docx).at("word/document.xml").c_str()));
+  int runs = 0;
+  for (const auto& found : doc.select_nodes("//w:r[w:t]")) {
+    const pugi::xml_node run = found.node();
+    const std::string text = run.child("w:t").text().as_string();
+    if (WordsOf(text, script).empty()) continue;
+    ++runs;
+    const int twips = run.child("w:rPr").child("w:spacing").attribute("w:val").as_int(0);
+    EXPECT_LE(std::abs(twips), 20) << script.name << " \"" << text << "\" is spaced by " << twips / 20.0
+                                   << " pt a character";
+  }
+  EXPECT_GT(runs, 0) << "no run holds " << script.name;
+}
+
+// Hindi clusters: their words as written, their DOCX runs as wide as the
+// page's.
+void ExpectClustersAsWritten(const fs::path& source, const fs::path& pdf) {
+  const std::vector<Script> scripts = {kDevanagari};
+  ExpectWordsAsWritten(source, pdf, scripts);
+  vqtest::ScratchDir dir;
+  const fs::path docx = dir / "out.docx";
+  ASSERT_EQ(vqtest::runCommand(Quoted(vqtest::binaryDir() / "cli" / "vqpapyrant") + " -i " + Quoted(pdf) +
+                               " -f docx -o " + Quoted(docx) + " > /dev/null 2>&1"),
+            0);
+  for (const Script& script : scripts) ExpectRunsKeepTheirWidth(docx, script);
+}
+
+// Chromium gives a cluster's glyphs a span with its text, the glyph of the
+// vowel sign none of its own.
+TEST(ScriptsEndToEnd, ChromiumClusters) {
+  if (!Installed("chromium")) GTEST_SKIP() << "chromium is not installed";
+  vqtest::ScratchDir dir;
+  const fs::path source = SourcesDir() / "chromium-clusters.html";
+  ExpectClustersAsWritten(source, rtest::ChromiumPDF(source, dir));
+}
+
+// Writer maps the glyph of the vowel sign to the whole cluster and gives
+// its glyphs a span too.
+TEST(ScriptsEndToEnd, WriterClusters) {
+  if (!Installed("soffice")) GTEST_SKIP() << "soffice is not installed";
+  const fs::path source = SourcesDir() / "writer-clusters.fodt";
+  ExpectClustersAsWritten(source, rtest::LibreOfficePDFs(SourcesDir(), ".fodt") / "writer-clusters.pdf");
 }
 
 TEST(ScriptsEndToEnd, ChromiumArabicReadsAsPlainLetters) {
