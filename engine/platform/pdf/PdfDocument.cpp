@@ -489,10 +489,13 @@ std::shared_ptr<ObjectReads> Document::Impl::readsFor(QPDF& q) {
       std::lock_guard<std::mutex> lock(mutex);
       if (!xrefIndex) xrefIndex = index;
     }
-    // A file without object streams is read by qpdf object by object as
-    // well, no slower: only where one object would bring a whole stream of
-    // them is each read alone.
-    if (!index->hasObjectStreams()) return nullptr;
+    // A file without object streams is read one object at a time too: qpdf
+    // would keep every object a page asked for, to the end of the instance,
+    // where the reads keep only those that later pages ask for again. The
+    // instance then holds what pages share (fonts, resources), and lives on
+    // for many more pages before the budget lets it go: each fresh instance
+    // reads all that again (text of the corpus joined into 2,363 pages
+    // opened 28 instances, a sixth of its work).
     return std::make_shared<ObjectReads>(index, std::make_shared<PdfFileSource>(path), q, true);
   } catch (...) {
     return nullptr;

@@ -62,11 +62,13 @@ struct Document::Impl {
   // stays flat in the number of pages, whatever a page brings. What it
   // holds is told by the bytes of the objects read through it: those qpdf
   // parsed (see PdfFileSource::objectBytes) and those kept by its reads of
-  // single objects (see ObjectReads::keptBytes). A parsed object takes some
-  // twenty times its bytes, so the budget holds some 4 MiB of objects. It is
-  // the document's, shared by the threads that read its pages: several
-  // threads keep about as much as one does.
-  static constexpr uint64_t kObjectBytesHeld = 192 * 1024;
+  // single objects (see ObjectReads::keptBytes), which keep only what pages
+  // ask for again (fonts, resources, the page tree's nodes) and streams'
+  // dictionaries, what qpdf reads itself. A parsed object takes some twenty
+  // times its bytes, so the budget holds some 8 MiB of objects. It is the
+  // document's, shared by the threads that read its pages: several threads
+  // keep about as much as one does.
+  static constexpr uint64_t kObjectBytesHeld = 384 * 1024;
   // A fresh instance reads the file's cross-reference again (some thousand
   // instructions an object) and builds again the fonts that keep objects of
   // it, so an instance reads at least kLeastPagesPerInstance pages, and one

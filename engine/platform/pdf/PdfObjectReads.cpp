@@ -46,7 +46,6 @@ std::shared_ptr<const XrefIndex> XrefIndex::of(QPDF& q) {
     // (Generations past what an entry holds are left to qpdf.)
     if (number <= 0 || (type != 1 && type != 2) || og.getGen() < 0 || og.getGen() > 0xFFFF) continue;
     Entry& e = index->entries_[static_cast<size_t>(number)];
-    if (type == 2) index->hasObjectStreams_ = true;
     e.type = static_cast<uint8_t>(type);
     e.generation = static_cast<uint16_t>(og.getGen());
     e.field1 = type == 1 ? entry.getOffset() : entry.getObjStreamNumber();

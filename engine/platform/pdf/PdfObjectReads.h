@@ -39,7 +39,6 @@ class XrefIndex {
   static std::shared_ptr<const XrefIndex> of(QPDF& q);
   const Entry* find(QPDFObjGen og) const;
   size_t size() const { return entries_.size(); }  // the highest object number and one
-  bool hasObjectStreams() const { return hasObjectStreams_; }
   // Whether the object numbered so was found to be qpdf's to read (a
   // stream, or bytes not where they should be): every instance of the file
   // then leaves it to qpdf without parsing it first.
@@ -49,7 +48,6 @@ class XrefIndex {
  private:
   std::vector<Entry> entries_;
   std::unique_ptr<std::atomic<bool>[]> qpdfs_;
-  bool hasObjectStreams_ = false;
 };
 
 class ObjectReads {

@@ -224,7 +224,8 @@ TreeNode N(std::vector<TreeNode> kids, bool loop = false, bool toRoot = false) {
 }
 
 std::string writePageTree(const std::filesystem::path& path, const TreeNode& tree, const std::map<int, int>& counts,
-                          qpdf_object_stream_e objectStreams = qpdf_o_disable, size_t padding = 0) {
+                          qpdf_object_stream_e objectStreams = qpdf_o_disable, size_t padding = 0,
+                          bool padStreams = false) {
   QPDF q;
   q.emptyPDF();
   int order = 0;
@@ -234,8 +235,14 @@ std::string writePageTree(const std::filesystem::path& path, const TreeNode& tre
     if (node.mark) {
       out = q.makeIndirectObject(parse(fmt::format("<< /Type /Page /Mark {} /MediaBox [0 0 10 10] >>", node.mark)));
       // A page of its own bytes: an object that only it refers to.
-      if (padding > 0)
+      // As a stream, the padding stands in its dictionary: qpdf reads it.
+      if (padding > 0 && padStreams) {
+        QPDFObjectHandle pad = QPDFObjectHandle::newStream(&q, "x");
+        pad.getDict().replaceKey("/Fill", QPDFObjectHandle::newString(std::string(padding, 'x')));
+        out.replaceKey("/Pad", pad);
+      } else if (padding > 0) {
         out.replaceKey("/Pad", q.makeIndirectObject(QPDFObjectHandle::newString(std::string(padding, 'x'))));
+      }
       if (parent.isInitialized()) out.replaceKey("/Parent", parent);
       return 1;
     }
@@ -513,10 +520,10 @@ uint64_t heldByThisThread(Document& doc) {
 }  // namespace
 
 // A thread reading a long document whose pages each bring objects of their
-// own lets its instance go once what it holds passes the budget, so that
-// what it holds stays within the budget and a page, read from the file or
-// from object streams; objects that one page only asks for are not kept
-// past it, where they are read one at a time.
+// own holds a bounded part of them: objects that one page only asks for are
+// read one at a time and not kept past it, from the file or from object
+// streams, and an instance that holds what qpdf reads itself (streams'
+// dictionaries) is let go once that passes the budget.
 TEST(Document, AReaderHoldsABoundedPartOfTheObjects) {
   vqtest::ScratchDir dir;
   constexpr int kPages = 2000;
@@ -524,22 +531,27 @@ TEST(Document, AReaderHoldsABoundedPartOfTheObjects) {
   struct Case {
     const char* name;
     qpdf_object_stream_e objectStreams;
+    bool padStreams;
   };
-  for (const Case c : {Case{"plain", qpdf_o_disable}, Case{"object streams", qpdf_o_generate}}) {
+  for (const Case c : {Case{"plain", qpdf_o_disable, false}, Case{"object streams", qpdf_o_generate, false},
+                       Case{"streams", qpdf_o_disable, true}}) {
     SCOPED_TRACE(c.name);
-    auto doc = Document::open(
-        writePageTree(dir / fmt::format("{}.pdf", c.name), N(flatPages(kPages)), {}, c.objectStreams, kPadding), "");
+    auto doc = Document::open(writePageTree(dir / fmt::format("{}.pdf", c.name), N(flatPages(kPages)), {},
+                                            c.objectStreams, kPadding, c.padStreams),
+                              "");
     ASSERT_TRUE(doc);
     uint64_t most = 0;
     for (int k = 1; k <= kPages; ++k) {
       const Object page = doc->page(k)->dictionary();
       ASSERT_EQ(page.get("Mark").integer(), k) << k;
-      ASSERT_EQ(page.get("Pad").bytes().value_or("").size(), kPadding) << k;
+      const Object pad = page.get("Pad");
+      const Object padding = c.padStreams ? pad.streamDictionary().get("Fill") : pad;
+      ASSERT_EQ(padding.bytes().value_or("").size(), kPadding) << k;
       most = std::max(most, heldByThisThread(*doc));
     }
     auto& impl = doc->impl();
     EXPECT_LE(most, Document::Impl::kObjectBytesHeld + 4 * kPadding);
-    if (c.objectStreams == qpdf_o_disable) {
+    if (c.padStreams) {
       EXPECT_GT(impl.instancesOpened, 1u);
     } else {
       // Each page's own objects go with it: what stays is what all pages
