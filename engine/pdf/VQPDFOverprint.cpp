@@ -40,13 +40,18 @@ constexpr double kCellSize = 8;
 // A reach is searched over at most this many cells across (a glyph a few
 // hundred points wide reaches no further).
 constexpr double kMostReach = 4 * kCellSize;
+// The slots between the starts of two cells side by side: room for the few
+// glyphs a cell holds. With one, a line's glyphs past the first of each cell
+// took the next cells' starts, and every glyph filed searched past all the
+// line's glyphs before it.
+constexpr uint64_t kSlotsPerCell = 4;
 
 }  // namespace
 
 uint32_t VQPDFOverprintFilter::homeOf(int64_t cellX, int64_t cellY) {
   // Rows are spread over the table by a multiplicative hash.
   const uint64_t row = static_cast<uint64_t>(cellY) * 0x9E3779B97F4A7C15ull;
-  return static_cast<uint32_t>((row >> 32) + static_cast<uint64_t>(cellX));
+  return static_cast<uint32_t>((row >> 32) + kSlotsPerCell * static_cast<uint64_t>(cellX));
 }
 
 void VQPDFOverprintFilter::clear() {
