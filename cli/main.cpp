@@ -6,7 +6,6 @@
 // nothing: the conversion ends with its success).
 #include <malloc.h>
 #include <pthread.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -23,45 +22,19 @@
 namespace {
 
 // With one page thread every allocation comes from the main heap, which
-// grows as a long page or a document's objects need it. Each 4 KiB page it
-// grows by is a fault when first written, and faults are dear where the
-// program often runs (a virtual machine pays some 10 us for each): a
-// 40-page text file took 2,800 of them, a sixth of its time. So the heap
-// reserves a wide span of addresses at once, asks the kernel to back that
-// span with 2 MiB pages where it can, and keeps it to the end: the span costs
-// no memory until it is written, and a heap that never spans a whole 2 MiB
-// page (a small file) keeps its small pages and its size.
-// The allocator serves any block that fits in the heap's free top from it,
-// however large, so the span is kept to what text and layout use (16 MiB):
-// a decoded scan or a picture's drawing surface (tens of MiB, used once)
-// then gets a mapping of its own, given back when freed, instead of being
-// carved from the large pages, each of which the kernel may first have to
-// gather by moving memory about (a one-page scan to DOCX took a third
-// longer that way).
-void growMainHeapOnLargePages() {
+// grows as a long page or a document's objects need it. It grows by a wide
+// span at a time and keeps it to the end (16 MiB of addresses, which cost
+// no memory until written), so that its top is not given back and asked for
+// again page after page. Its pages stay the kernel's small ones: backed by
+// 2 MiB pages, a heap of a few MiB kept each large page it touched resident
+// whole, 1 to 2 MiB more at the peak (text of a 2,027-page groff book peaked
+// at 16.6 to 17.9 MB instead of 15.7 to 15.9 MB; mutool 11 MB), and the
+// faults of the small pages cost no time that shows (text of a 39-page file:
+// 76 to 82 ms either way).
+void reserveMainHeapSpan() {
   constexpr size_t kSpan = size_t{16} << 20;
   mallopt(M_TOP_PAD, static_cast<int>(kSpan));
-  // The span is kept: giving its top back would give back the advice too.
   mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * kSpan));
-  // Blocks below the mapping threshold come from the heap: taking a few
-  // makes it grow now, by the span.
-  char* const before = static_cast<char*>(sbrk(0));
-  if (before == reinterpret_cast<char*>(-1)) return;
-  constexpr int kMostBlocks = 64;
-  void* blocks[kMostBlocks];
-  int taken = 0;
-  while (taken < kMostBlocks && static_cast<char*>(sbrk(0)) == before) {
-    blocks[taken] = malloc(96 * 1024);
-    if (!blocks[taken]) break;
-    ++taken;
-  }
-  for (int i = 0; i < taken; ++i) free(blocks[i]);
-  const char* const end = static_cast<char*>(sbrk(0));
-  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-  const uintptr_t from = (reinterpret_cast<uintptr_t>(before) + page - 1) & ~(page - 1);
-  const uintptr_t to = reinterpret_cast<uintptr_t>(end) & ~(page - 1);
-  // Where the kernel has no large pages to give, the advice does nothing.
-  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
 // The stop signals, as their handler found them.
@@ -154,7 +127,7 @@ int main(int argc, char* argv[]) {
   // against 47 MB). Two heaps still spare the threads most waits on one
   // another's allocations, which one heap does not.
   else mallopt(M_ARENA_MAX, 2);
-  if (!pageParallel) growMainHeapOnLargePages();
+  if (!pageParallel) reserveMainHeapSpan();
   std::unique_ptr<vq::VQAppMainCLIBase> front;
   if (pageParallel) front = std::make_unique<vq::VQAppMainCLIMutliThread>();
   else front = std::make_unique<vq::VQAppMainCLI>();
