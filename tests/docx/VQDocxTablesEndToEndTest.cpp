@@ -1,7 +1,9 @@
 // Ruled tables drawn in a PDF come out of the DOCX conversion as Word
 // tables: one w:tbl per table, merged cells where rules stop, nested tables
-// inside their cell, each cell text once and inside its cell; a frame round
-// the page becomes the page border, and a bar chart stays a drawing.
+// inside their cell (in the flow of its text), each cell text once and
+// inside its cell, a word drawn across a column rule whole in one cell; a
+// frame round the page becomes the page border, the outer frame of a large
+// table stays the table's, and a bar chart stays a drawing.
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
@@ -119,6 +121,62 @@ TEST(VQDocxTablesEndToEnd, NestedGridStandsInsideItsCellAndLosesNoText) {
   ASSERT_TRUE(doc.load_string(mainPart.c_str()));
   EXPECT_EQ(doc.select_nodes("//w:tc//w:tbl").size(), 1u);
   ExpectOnlyInCells(counts, {"in1", "in2", "in3", "in4", "outB", "outC"});
+}
+
+// A nested table stands in its cell's flow, between the cell's text above
+// and below it, not placed on the page.
+TEST(VQDocxTablesEndToEnd, NestedGridStandsBetweenItsCellsTextAboveAndBelow) {
+  std::string c = RuledGrid({72, 300, 540}, {700, 460}, false);
+  c += RuledGrid({90, 180, 270}, {650, 620, 590}, false);
+  c += "BT /F1 9 Tf 80 680 Td (above) Tj ET BT /F1 9 Tf 95 630 Td (in1) Tj ET BT /F1 9 Tf 185 630 Td (in2) Tj ET ";
+  c += "BT /F1 9 Tf 95 600 Td (in3) Tj ET BT /F1 9 Tf 185 600 Td (in4) Tj ET BT /F1 9 Tf 80 560 Td (below) Tj ET ";
+  c += "BT /F1 9 Tf 310 650 Td (beside) Tj ET ";
+  std::string mainPart;
+  const Counts counts = ConvertValid(c, &mainPart);
+  ExpectOnlyInCells(counts, {"above", "in1", "in2", "in3", "in4", "below", "beside"});
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_string(mainPart.c_str()));
+  EXPECT_TRUE(doc.select_nodes("//w:tc//w:tbl//w:tblpPr").empty()) << "the nested table is not placed on the page";
+  // The first cell's words in document order.
+  std::string order;
+  for (const auto& t : doc.select_node("//w:tc").node().select_nodes(".//w:t")) order += t.node().text().get();
+  EXPECT_EQ(order, "abovein1in2in3in4below");
+}
+
+// The outer frame of a large table, which its rules meet, is the table's
+// border, whatever share of the page it covers.
+TEST(VQDocxTablesEndToEnd, LargeTableKeepsItsOuterFrame) {
+  std::vector<int> ys;
+  for (int y = 720; y >= 120; y -= 40) ys.push_back(y);
+  std::string mainPart;
+  const Counts counts = ConvertValid(RuledGrid({60, 200, 340, 552}, ys), &mainPart);
+  EXPECT_FALSE(counts.pageBorder);
+  EXPECT_EQ(counts.tables, 1u);
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_string(mainPart.c_str()));
+  for (const char* side : {"top", "left", "bottom", "right"})
+    EXPECT_STREQ(doc.select_node((std::string("//w:tblBorders/w:") + side).c_str()).node().attribute("w:val").value(),
+                 "single")
+        << side;
+}
+
+// A word too long for its cell, drawn across the column rule, goes whole to
+// the cell that holds most of it.
+TEST(VQDocxTablesEndToEnd, WordAcrossAColumnRuleStaysWhole) {
+  std::string c = RuledGrid({72, 132, 300, 450}, {700, 676, 652}, false);
+  c += "BT /F1 9 Tf 76 684 Td (alphaoverflowing) Tj ET BT /F1 9 Tf 150 684 Td (meaning) Tj ET ";
+  c += "BT /F1 9 Tf 304 684 Td (12) Tj ET BT /F1 9 Tf 76 660 Td (beta) Tj ET BT /F1 9 Tf 136 660 Td (short) Tj ET ";
+  std::string mainPart;
+  EXPECT_EQ(ConvertValid(c, &mainPart).tables, 1u);
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_string(mainPart.c_str()));
+  std::vector<std::string> cells;
+  for (const auto& tc : doc.select_nodes("//w:tc")) {
+    std::string text;
+    for (const auto& t : tc.node().select_nodes(".//w:t")) text += t.node().text().get();
+    cells.push_back(text);
+  }
+  EXPECT_EQ(cells, (std::vector<std::string>{"alphaoverflowing", "meaning", "12", "beta", "short", ""}));
 }
 
 TEST(VQDocxTablesEndToEnd, PageFrameBecomesThePageBorderAndIsNotDrawnToo) {

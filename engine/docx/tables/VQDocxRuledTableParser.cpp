@@ -132,6 +132,20 @@ void VQDocxRuledTableParser::takeFrame(VQDocxTableLine::Array& working, VQDocxTa
   });
   pgBorders_offsetFrom_ = 0;
   const Rect b = VQDocxTableLine::BoundsOfTableLines(frame);
+  // Rules inside that end on the frame make it the outer border of a table
+  // (its column and row rules meet it), not a frame around the page: it
+  // stays with the table.
+  constexpr double kMeets = 3;
+  const auto onFrame = [&](const Point& p) {
+    const bool withinX = p.x > RectGetMinX(b) - kMeets && p.x < RectGetMaxX(b) + kMeets;
+    const bool withinY = p.y > RectGetMinY(b) - kMeets && p.y < RectGetMaxY(b) + kMeets;
+    return (withinX && (std::fabs(p.y - RectGetMinY(b)) < kMeets || std::fabs(p.y - RectGetMaxY(b)) < kMeets)) ||
+           (withinY && (std::fabs(p.x - RectGetMinX(b)) < kMeets || std::fabs(p.x - RectGetMaxX(b)) < kMeets));
+  };
+  if (std::any_of(working.begin(), working.end(), [&](const auto& line) {
+        return !contains(frame, line) && (onFrame(line->startPoint) || onFrame(line->endPoint));
+      }))
+    return;
   const double frameArea = areaOf(b);
   const double pageArea = static_cast<double>(pageWidth_) * pageHeight_;
   auto removeFrame = [&] { std::erase_if(working, [&](const auto& line) { return contains(frame, line); }); };

@@ -1,6 +1,7 @@
 #include "docx/tables/VQDocxTableArea.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <unordered_map>
 
@@ -26,6 +27,34 @@ double overlapArea(const Rect& a, const Rect& b) {
   if (!RectIntersectsRect(a, b)) return 0;
   const Rect i = RectIntersection(a, b);
   return i.size.width * i.size.height;
+}
+
+// The runs grouped into words: runs on one base line that follow each other
+// in the text as on the page, without a gap or a blank between them (a
+// string drawn over its neighbour's place still reads as its own word).
+std::vector<VQDocxRunText::Array> WordsOfRunTexts(const VQDocxRunText::Array& texts) {
+  VQDocxRunText::Array sorted = texts;
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const auto& a, const auto& b) { return a->textScanIndex < b->textScanIndex; });
+  const auto blankAt = [](const std::string& t, bool front) {
+    return t.empty() || std::isspace(static_cast<unsigned char>(front ? t.front() : t.back()));
+  };
+  std::vector<VQDocxRunText::Array> words;
+  for (const auto& text : sorted) {
+    if (!words.empty()) {
+      const auto& last = words.back().back();
+      const double size = std::max(1.0, std::fabs(text->ctmInfo.fontSize.height));
+      const double gap = text->ctmInfo.xLeft - last->ctmInfo.xRight;
+      if (last->textScanIndex + last->textScanLength == text->textScanIndex &&
+          std::fabs(text->ctmInfo.yBase - last->ctmInfo.yBase) < 1 && gap > -1 && gap < 0.15 * size &&
+          !blankAt(last->runText(), false) && !blankAt(text->runText(), true)) {
+        words.back().push_back(text);
+        continue;
+      }
+    }
+    words.push_back({text});
+  }
+  return words;
 }
 
 }  // namespace
@@ -314,7 +343,18 @@ std::shared_ptr<VQDocxRuledTable> VQDocxTableArea::createTableWithPage(VQDocxPag
     holder->allSubTableArray.push_back(subTable);
   }
   table->runTexts = texts;
-  for (const auto& text : texts) bestCell(text->displayRect())->addRunTextIfNeed(text);
+  // A word goes whole to the cell that holds most of it: a word drawn
+  // across a column rule (too long for its cell) is not cut in two.
+  for (const auto& word : WordsOfRunTexts(texts)) {
+    VQDocxTableCell* best = nullptr;
+    double bestArea = 0;
+    for (VQDocxTableCell* cell : cells) {
+      double a = 0;
+      for (const auto& text : word) a += overlapArea(cell->bounds, text->displayRect());
+      if (a > bestArea) bestArea = a, best = cell;
+    }
+    for (const auto& text : word) (best ? best : bestCell(text->displayRect()))->addRunTextIfNeed(text);
+  }
 
   for (const auto& path : allRunPathArray) {
     if (!path->pictInfo() || !path->pictInfo()->filled) continue;

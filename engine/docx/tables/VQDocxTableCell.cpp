@@ -164,6 +164,7 @@ void VQDocxTableCell::createXMLProperty() {
 
 void VQDocxTableCell::createParagraphArrayIfNeed() {
   if (superTableCellGroup) return;
+  belowSubTablesSectionArray.clear();
   if (allRunTextArray.empty()) {
     allPageSectionArray.clear();
     return;
@@ -184,16 +185,37 @@ void VQDocxTableCell::createParagraphArrayIfNeed() {
   m.bottom = static_cast<float>(s.pgSz.h - (a.origin.y + a.size.height) - 1);
   s.pgMar = m;
   s.type = 6;
-  VQDocxRunText::Array texts = allRunTextArray;
-  auto sections = VQDocxPageSection::CreatePageSection(texts, s, kTableCellArea, false, page);
-  if (!sections.empty()) {
-    tcProperty.vAlign = sections.front()->sectProperty().vAlign;
+  // The sections of `texts` laid out from `top` down to `bottom`.
+  const auto sectionsOf = [&](VQDocxRunText::Array texts, double top, double bottom) {
+    VQDocx_SectPr area = s;
+    area.pgMar.top = static_cast<float>(top);
+    area.pgMar.bottom = static_cast<float>(s.pgSz.h - bottom - 1);
+    auto sections = VQDocxPageSection::CreatePageSection(texts, area, kTableCellArea, false, page);
     for (const auto& section : sections) section->superPage = page;
-    const double d = RectGetMaxY(allRunTextBounds()) - RectGetMaxY(a);
-    if (d > 0) sections.front()->moveUpParagraphIfNeed(d);
+    return sections;
+  };
+  if (allSubTableArray.empty()) {
+    auto sections = sectionsOf(allRunTextArray, RectGetMinY(a), RectGetMaxY(a));
+    if (!sections.empty()) {
+      tcProperty.vAlign = sections.front()->sectProperty().vAlign;
+      const double d = RectGetMaxY(allRunTextBounds()) - RectGetMaxY(a);
+      if (d > 0) sections.front()->moveUpParagraphIfNeed(d);
+    }
+    allPageSectionArray = std::move(sections);
+  } else {
+    // The cell's own text stays where it stands around the tables nested
+    // in it: what stands above them is written before them, the rest after.
+    double subTop = RectGetMaxY(a), subBottom = RectGetMinY(a);
+    for (const auto& sub : allSubTableArray)
+      subTop = std::min(subTop, RectGetMinY(sub->bounds)), subBottom = std::max(subBottom, RectGetMaxY(sub->bounds));
+    VQDocxRunText::Array above, below;
+    for (const auto& text : allRunTextArray)
+      (RectGetMidY(text->displayRect()) < (subTop + subBottom) / 2 ? above : below).push_back(text);
+    allPageSectionArray = above.empty() ? VQDocxPageSection::Array{} : sectionsOf(above, RectGetMinY(a), subTop);
+    if (!below.empty()) belowSubTablesSectionArray = sectionsOf(below, subBottom, RectGetMaxY(a));
   }
-  allPageSectionArray = std::move(sections);
   for (const auto& section : allPageSectionArray) section->createXMLObjects();
+  for (const auto& section : belowSubTablesSectionArray) section->createXMLObjects();
 }
 
 std::shared_ptr<VQDocxParagraph> VQDocxTableCell::sampleParagraph() {
@@ -230,16 +252,24 @@ void VQDocxTableCell::writeCell(XMLFileWriter& writer) {
     s.pgMar.left = static_cast<float>(bounds.origin.x);
     s.pgMar.right = static_cast<float>(s.pgSz.w - (bounds.origin.x + bounds.size.width));
     s.pgMar.bottom = static_cast<float>(s.pgSz.h - (bounds.origin.y + bounds.size.height));
+    // The cell's text above the nested tables, then the tables where they
+    // stand in it, in the flow of the cell, then its text below them.
+    for (const auto& section : allPageSectionArray) section->writeWithXMLWriter(writer);
     for (const auto& sub : allSubTableArray) {
       sub->setSectProperty(s);
       sub->convertToXMLProperty();
+      sub->changeXMLPropertyTextWrappingToNone();
       sub->writeWithXMLWriter(writer);
     }
+    for (const auto& section : belowSubTablesSectionArray) section->writeWithXMLWriter(writer);
+  } else {
+    for (const auto& section : allPageSectionArray) section->writeWithXMLWriter(writer);
   }
-  for (const auto& section : allPageSectionArray) section->writeWithXMLWriter(writer);
   // A cell ends in a paragraph: one without text, or one after a nested
-  // table (Word requires a paragraph as the cell's last element).
-  if (allPageSectionArray.empty() || !allSubTableArray.empty()) {
+  // table with nothing below it (Word requires a paragraph as the cell's
+  // last element).
+  if ((allPageSectionArray.empty() && allSubTableArray.empty()) ||
+      (!allSubTableArray.empty() && belowSubTablesSectionArray.empty())) {
     writer.writeStartElementWithNamespace(gl_namespace_xmlns_w, "p");
     std::shared_ptr<VQDocxParagraph> sample = superTableRow ? superTableRow->defaultParagraph() : nullptr;
     if (!sample && table) sample = table->defaultParagraph();

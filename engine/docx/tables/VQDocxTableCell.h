@@ -47,6 +47,9 @@ class VQDocxTableCell : public VQDocxTableRect {
   VQDocxRunPath::Array tableShadingRunPaths;
   VQDocxRunText::Array allRunTextArray;
   VQDocxPageSection::Array allPageSectionArray;
+  // With tables nested in the cell: its text below them, which the cell
+  // writes after them (allPageSectionArray then holds the text above).
+  VQDocxPageSection::Array belowSubTablesSectionArray;
   std::shared_ptr<VQDocxTableBorder> borderTop, borderBottom, borderLeft, borderRight;
   VQDocxRange columnRange;
   VQDocxRange rowRange;
