@@ -124,6 +124,9 @@ class VQDocxParagraph : public VQDocxObject {
   void convertToWriteRunArrayFloatRunPict();
   // Anchors floating drawings at the front of the first group.
   void insertRunPictArray(const std::vector<std::shared_ptr<VQDocxRunPict>>& picts);
+  // The same at the end of the paragraph, after its text: floating objects
+  // that stand below or beside the paragraph's text are read after it.
+  void appendRunPictArray(const std::vector<std::shared_ptr<VQDocxRunPict>>& picts);
   // The last text run of the first group; nullptr without one.
   std::shared_ptr<VQDocxRunText> lastRunText() const;
   bool haveRunTab() const;

@@ -341,6 +341,12 @@ void VQDocxParagraph::insertRunPictArray(const std::vector<std::shared_ptr<VQDoc
   first.insert(first.begin(), picts.begin(), picts.end());
 }
 
+void VQDocxParagraph::appendRunPictArray(const std::vector<std::shared_ptr<VQDocxRunPict>>& picts) {
+  if (writeRunGroupArray.empty()) writeRunGroupArray.emplace_back();
+  RunGroup& last = writeRunGroupArray.back();
+  last.insert(last.end(), picts.begin(), picts.end());
+}
+
 std::shared_ptr<VQDocxRunText> VQDocxParagraph::lastRunText() const {
   if (writeRunGroupArray.empty()) return nullptr;
   const RunGroup& group = writeRunGroupArray.front();

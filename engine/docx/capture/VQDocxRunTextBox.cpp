@@ -19,6 +19,17 @@ Rect VQDocxRunTextBox::displayRect() const {
   return pictInfo->textBoxRect();
 }
 
+Rect VQDocxRunTextBox::placedRect() const {
+  const VQDocxTextBoxInfo info = pictInfo ? *pictInfo : VQDocxTextBoxInfo();
+  const double r = info.rotation;
+  const double x = docxmeasure::finiteOr(info.displayX), y = docxmeasure::finiteOr(info.displayY);
+  const double width = docxmeasure::finiteOr(info.displayWidth), height = docxmeasure::finiteOr(info.displayHeight);
+  double left = x, top = y;
+  if (r == 90 || r == 180) left = x - width;
+  else if (r == 270) top = y - height;
+  return RectMake(left, top, width, height);
+}
+
 VQDocxRunText::Array VQDocxRunTextBox::allRunTextArray() const {
   VQDocxRunText::Array runs;
   for (const auto& paragraph : paragraphArray) {
@@ -63,15 +74,12 @@ void VQDocxRunTextBox::writeWithXMLWriter(XMLFileWriter& writer) {
   const auto& v = gl_namespace_xmlns_v;
   const VQDocxTextBoxInfo info = pictInfo ? *pictInfo : VQDocxTextBoxInfo();
   const double r = info.rotation;
-  const double x = docxmeasure::finiteOr(info.displayX), y = docxmeasure::finiteOr(info.displayY);
-  const double width = docxmeasure::finiteOr(info.displayWidth), height = docxmeasure::finiteOr(info.displayHeight);
+  const Rect placed = placedRect();
+  const double left = placed.origin.x, top = placed.origin.y;
+  const double width = placed.size.width, height = placed.size.height;
 
   WriteShapeStart(writer, "TextBox 1", "_x0000_t202");
 
-  // A turned box is placed by its unturned corner.
-  double left = x, top = y;
-  if (r == 90 || r == 180) left = x - width;
-  else if (r == 270) top = y - height;
   std::string style = fmt::format("position:{};left:{:.0f};text-align:{};", "absolute", 0.0, "left");
   style += fmt::format("margin-left:{:.0f}pt;margin-top:{:.0f}pt;", left, top);
   style += fmt::format("width:{:.0f}pt;height:{:.0f}pt;z-index:{};", width, height, pictZIndex);

@@ -30,6 +30,9 @@ class VQDocxRunTextBox : public VQDocxRunPict {
 
   // The record's box; the zero rectangle without one.
   Rect displayRect() const override;
+  // Where the box stands on the page: a turned box is placed by its
+  // unturned corner (the display position is where its first line starts).
+  Rect placedRect() const;
   // The text runs of all paragraphs, paragraph after paragraph.
   VQDocxRunText::Array allRunTextArray() const;
 

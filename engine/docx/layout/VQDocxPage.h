@@ -260,6 +260,10 @@ class VQDocxPage : public VQDocxDocumentPage {
   void addBlankSectionIfNeed();
   void convertShapes2ImageIfNeed();
   void _insertFloatRunPicts();
+  // The paragraph a floating object of the given place rides in: the one
+  // beside it (`inFront` when the object stands left of its text), else the
+  // nearest above it; none when it stands above all of them.
+  std::shared_ptr<VQDocxParagraph> paragraphForFloat(const Rect& rect, bool& inFront) const;
   void creatOutlineIfNeed();
 
   AffineTransform currentPageTransform_ = AffineTransformIdentity;

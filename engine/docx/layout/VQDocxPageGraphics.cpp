@@ -405,9 +405,75 @@ void VQDocxPage::_insertFloatRunPicts() {
       bringForward(*path);
     floats.push_back(path);
   }
-  floats.insert(floats.end(), allRunTextBoxArray.begin(), allRunTextBoxArray.end());
-  floats.insert(floats.end(), allRunTextPathArray.begin(), allRunTextPathArray.end());
+  // Floating text (an annotation's, a turned line's, a drop capital) is read
+  // where it stands: it rides in the paragraph beside it (in front of that
+  // paragraph's text when it stands left of it, as a drop capital does,
+  // after it otherwise) or else in the paragraph nearest above it. Only text
+  // above all of the page's paragraphs rides in the first.
+  std::vector<std::shared_ptr<VQDocxRunPict>> texts(allRunTextBoxArray.begin(), allRunTextBoxArray.end());
+  texts.insert(texts.end(), allRunTextPathArray.begin(), allRunTextPathArray.end());
+  std::vector<std::shared_ptr<VQDocxParagraph>> fronts, ends;
+  std::vector<std::vector<std::shared_ptr<VQDocxRunPict>>> frontPicts, endPicts;
+  const auto add = [](auto& anchors, auto& picts, const std::shared_ptr<VQDocxParagraph>& anchor,
+                      const std::shared_ptr<VQDocxRunPict>& pict) {
+    const auto at = std::find(anchors.begin(), anchors.end(), anchor);
+    if (at != anchors.end()) return picts[static_cast<size_t>(at - anchors.begin())].push_back(pict);
+    anchors.push_back(anchor);
+    picts.push_back({pict});
+  };
+  const auto placed = [](const std::shared_ptr<VQDocxRunPict>& pict) {
+    const auto box = std::dynamic_pointer_cast<VQDocxRunTextBox>(pict);
+    return box ? box->placedRect() : pict->displayRect();
+  };
+  std::stable_sort(texts.begin(), texts.end(), [&](const auto& a, const auto& b) {
+    const Rect ra = placed(a), rb = placed(b);
+    return ra.origin.y + ra.size.height / 2 < rb.origin.y + rb.size.height / 2;
+  });
+  for (const auto& text : texts) {
+    bool inFront = false;
+    if (const auto anchor = paragraphForFloat(placed(text), inFront))
+      inFront ? add(fronts, frontPicts, anchor, text) : add(ends, endPicts, anchor, text);
+    else floats.push_back(text);
+  }
   insertRunPictArray(floats);
+  for (size_t k = 0; k < fronts.size(); ++k) fronts[k]->insertRunPictArray(frontPicts[k]);
+  for (size_t k = 0; k < ends.size(); ++k) ends[k]->appendRunPictArray(endPicts[k]);
+}
+
+std::shared_ptr<VQDocxParagraph> VQDocxPage::paragraphForFloat(const Rect& rect, bool& inFront) const {
+  const double middle = rect.origin.y + rect.size.height / 2, centre = rect.origin.x + rect.size.width / 2;
+  std::shared_ptr<VQDocxParagraph> beside, above;
+  double besideDistance = 0, aboveBottom = 0;
+  bool aboveInColumn = false;
+  for (const auto& section : allPageSectionArray) {
+    if (!section) continue;
+    for (const auto& colum : section->paragraphGroupArray)
+      for (const auto& object : colum) {
+        const auto paragraph = VQDocxPageSection::FlowParagraph(object);
+        if (!paragraph || paragraph->paragraphText.empty()) continue;
+        const Rect& frame = paragraph->contentFrame;
+        const double bottom = frame.origin.y + frame.size.height;
+        if (frame.origin.y <= middle && middle <= bottom) {
+          // Beside it: the nearest such paragraph across.
+          const double distance = rect.origin.x + rect.size.width <= frame.origin.x + 1
+                                      ? frame.origin.x - (rect.origin.x + rect.size.width)
+                                      : std::max(0.0, rect.origin.x - (frame.origin.x + frame.size.width));
+          if (!beside || distance < besideDistance) beside = paragraph, besideDistance = distance;
+        } else if (bottom < middle) {
+          // Above it: in the column that holds it where one does, the lowest.
+          const Rect& column = paragraph->columnFrame;
+          const bool inColumn = column.origin.x <= centre && centre <= column.origin.x + column.size.width;
+          if (!above || (inColumn && !aboveInColumn) || (inColumn == aboveInColumn && bottom > aboveBottom))
+            above = paragraph, aboveBottom = bottom, aboveInColumn = inColumn;
+        }
+      }
+  }
+  if (beside) {
+    inFront = rect.origin.x + rect.size.width <= beside->contentFrame.origin.x + 1;
+    return beside;
+  }
+  inFront = false;
+  return above;
 }
 
 }  // namespace vq
