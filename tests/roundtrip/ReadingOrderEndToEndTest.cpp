@@ -9,6 +9,8 @@
 // words in reading order in a text file of its own name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <regex>
@@ -35,7 +37,6 @@ enum class Producer { Chromium, WeasyPrint, Groff, PdfLatex, ReportLab, Writer }
 struct Layout {
   const char* source;
   Producer producer;
-  std::vector<std::string> formats;
 };
 
 void PrintTo(const Layout& layout, std::ostream* os) { *os << layout.source; }
@@ -97,8 +98,19 @@ fs::path Convert(const fs::path& pdf, const std::string& format, const fs::path&
   return out;
 }
 
-const std::vector<std::string> kFlowFormats = {"txt", "html", "rtf"};
-std::vector<std::string> AllFormats() { return {"txt", "html", "rtf", "docx"}; }
+const char* const kFormats[] = {"txt", "html", "rtf", "docx"};
+
+// A drop capital written apart from the rest of its word (a letter of its
+// own size, then the word's other letters) is read as the word.
+std::vector<std::string> CapitalsJoined(std::vector<std::string> words, const std::vector<std::string>& source) {
+  for (size_t k = 0; k + 1 < words.size(); ++k)
+    if (words[k].size() == 1 && std::isupper(static_cast<unsigned char>(words[k][0])) &&
+        std::find(source.begin(), source.end(), words[k] + words[k + 1]) != source.end()) {
+      words[k] += words[k + 1];
+      words.erase(words.begin() + static_cast<std::ptrdiff_t>(k + 1));
+    }
+  return words;
+}
 
 class ReadingOrderEndToEnd : public testing::TestWithParam<Layout> {};
 
@@ -111,9 +123,10 @@ TEST_P(ReadingOrderEndToEnd, EveryWordOnceInReadingOrder) {
   const std::vector<std::string> source = SourceWords(ReadingDir() / layout.source);
   ASSERT_GT(source.size(), 20u);
   std::string table;
-  for (const auto& format : layout.formats) {
+  for (const std::string format : kFormats) {
     const fs::path out = Convert(pdf, format, dir / ("out." + format));
-    const std::vector<std::string> words = rtest::NormalisedWords(vqtest::OutputText(out, format));
+    const std::vector<std::string> words =
+        CapitalsJoined(rtest::NormalisedWords(vqtest::OutputText(out, format)), source);
     const rtest::WordCheck check = rtest::CompareWords({source}, words, false);
     const double order = rtest::WordOrder(source, words);
     table += fmt::format(" {} {:.3f}", format, order);
@@ -126,15 +139,16 @@ TEST_P(ReadingOrderEndToEnd, EveryWordOnceInReadingOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, ReadingOrderEndToEnd,
-                         testing::Values(Layout{"chromium-heading-columns.html", Producer::Chromium, AllFormats()},
-                                         Layout{"groff-columns.ms", Producer::Groff, AllFormats()},
-                                         Layout{"latex-twocolumn.tex", Producer::PdfLatex, AllFormats()},
-                                         Layout{"chromium-newsletter.html", Producer::Chromium, kFlowFormats},
-                                         Layout{"weasyprint-newsletter.html", Producer::WeasyPrint, kFlowFormats},
-                                         Layout{"reportlab-canvases.py", Producer::ReportLab, kFlowFormats},
-                                         Layout{"writer-table-list.fodt", Producer::Writer, AllFormats()},
-                                         Layout{"writer-wrapped-cells.fodt", Producer::Writer, AllFormats()},
-                                         Layout{"writer-contents-columns.fodt", Producer::Writer, AllFormats()}),
+                         testing::Values(Layout{"chromium-heading-columns.html", Producer::Chromium},
+                                         Layout{"chromium-three-columns.html", Producer::Chromium},
+                                         Layout{"groff-columns.ms", Producer::Groff},
+                                         Layout{"latex-twocolumn.tex", Producer::PdfLatex},
+                                         Layout{"chromium-newsletter.html", Producer::Chromium},
+                                         Layout{"weasyprint-newsletter.html", Producer::WeasyPrint},
+                                         Layout{"reportlab-canvases.py", Producer::ReportLab},
+                                         Layout{"writer-table-list.fodt", Producer::Writer},
+                                         Layout{"writer-wrapped-cells.fodt", Producer::Writer},
+                                         Layout{"writer-contents-columns.fodt", Producer::Writer}),
                          [](const testing::TestParamInfo<Layout>& info) {
                            return std::regex_replace(std::string(info.param.source), std::regex("[^A-Za-z0-9]"), "_");
                          });

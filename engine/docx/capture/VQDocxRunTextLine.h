@@ -97,6 +97,9 @@ class VQDocxRunTextLine {
   static std::shared_ptr<VQDocxRunText> FindMinIndexRunText(const RunArray& runs);
   // Highest base line first.
   static Array SortRunTextLineArrayByBaseY(const Array& lines);
+  // The same by the base line most of each line's characters stand on (a
+  // drop capital or a raised letter merged into a line does not move it).
+  static Array SortRunTextLineArrayByMainBaseLine(const Array& lines);
   static Array SortRunTextLineArrayByTopY(const Array& lines);
   static Array SortRunTextLineArrayByIndex(const Array& lines);
   static RunArray SortRunTextArrayByIndex(const RunArray& runs);

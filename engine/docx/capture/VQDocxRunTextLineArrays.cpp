@@ -94,6 +94,13 @@ std::shared_ptr<VQDocxRunText> Line::FindMinIndexRunText(const RunArray& runs) {
 
 Line::Array Line::SortRunTextLineArrayByBaseY(const Array& lines) { return sortByPicks(lines, FindBaseYRunTextLine); }
 
+Line::Array Line::SortRunTextLineArrayByMainBaseLine(const Array& lines) {
+  Array sorted = SortRunTextLineArrayByBaseY(lines);
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const auto& a, const auto& b) { return a->mainBaseLine() < b->mainBaseLine(); });
+  return sorted;
+}
+
 Line::Array Line::SortRunTextLineArrayByTopY(const Array& lines) { return sortByPicks(lines, FindTopYRunTextLine); }
 
 Line::Array Line::SortRunTextLineArrayByIndex(const Array& lines) {

@@ -230,7 +230,7 @@ VQDocxPageSection::ColumGroupArray VQDocxPageSection::MergeRunTextLineWithColumG
       lines.push_back(working.front());
       working.erase(working.begin());
     }
-    merged.push_back(Line::SortRunTextLineArrayByBaseY(lines));
+    merged.push_back(Line::SortRunTextLineArrayByMainBaseLine(lines));
   }
   return merged;
 }

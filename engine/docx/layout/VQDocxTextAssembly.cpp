@@ -4,7 +4,9 @@
 #include "docx/capture/VQDocxMeasures.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <unordered_map>
@@ -189,6 +191,53 @@ bool mayExtend(const Band::Array& bands, size_t h, Band& current, Band& extensio
   return true;
 }
 
+// The columns between `rivers` (left to right, the outer ones included)
+// that a band's runs stand in, as bits (the first 64).
+uint64_t columnsHeld(const Band& band, const std::vector<Rect>& rivers) {
+  uint64_t held = 0;
+  for (const auto& line : band.lineArray())
+    for (const auto& run : line->runTextArray()) {
+      const Rect r = run->displayRect();
+      const double middle = r.origin.x + r.size.width / 2;
+      size_t column = 0;
+      for (size_t k = 1; k + 1 < rivers.size(); ++k)
+        if (rivers[k].origin.x + rivers[k].size.width / 2 < middle) column = k;
+      held |= uint64_t{1} << std::min<size_t>(column, 63);
+    }
+  return held;
+}
+
+// A line of one column alone, with white above and below it across the
+// page, under which two or more of the columns above start together (a
+// heading between two runs of columns), starts a set of its own: the
+// columns above it are read before it, those below after. Below a heading
+// in a column that goes on under a short neighbour, that column alone goes
+// on.
+bool isHeadingBetweenColumnRuns(const Band::Array& bands, size_t h, const Band& current) {
+  const std::vector<Rect>& rivers = current.spaceColumArray;
+  if (rivers.size() < 3 || h == 0 || h + 1 >= bands.size() || bands[h]->lineArray().size() != 1) return false;
+  const uint64_t own = columnsHeld(*bands[h], rivers);
+  if (std::popcount(own) != 1) return false;
+  const Rect& heading = bands[h]->columGroupFrame;
+  const double height = heading.size.height, space = 0.3 * height;
+  if (heading.origin.y - bottomOf(bands[h - 1]->columGroupFrame) < space ||
+      bands[h + 1]->columGroupFrame.origin.y - bottomOf(heading) < space)
+    return false;
+  // The columns that start within three of its heights below it, and where.
+  uint64_t below = 0;
+  double firstStart = 0, lastStart = 0;
+  for (size_t k = h + 1; k < bands.size(); ++k) {
+    const double top = bands[k]->columGroupFrame.origin.y;
+    if (top - bottomOf(heading) > 3 * height) break;
+    const uint64_t held = columnsHeld(*bands[k], rivers);
+    if ((held & ~below) == 0) continue;
+    if (below == 0) firstStart = top;
+    lastStart = top;
+    below |= held;
+  }
+  return std::popcount(below) >= 2 && lastStart - firstStart <= 1.5 * height;
+}
+
 // Consecutive bands joined while their rivers agree and they stand close.
 Band::Array columSetsOfBands(const Band::Array& bands) {
   Band::Array sets;
@@ -197,6 +246,7 @@ Band::Array columSetsOfBands(const Band::Array& bands) {
     std::shared_ptr<Band> current = bands[m];
     size_t covered = 1;
     for (size_t h = m + 1; h < bands.size(); ++h) {
+      if (isHeadingBetweenColumnRuns(bands, h, *current)) break;
       auto extension = Band::CreateRunTextColum(linesOfBands(bands, m, h), true);
       if (!mayExtend(bands, h, *current, *extension)) break;
       current = std::move(extension);
@@ -227,6 +277,18 @@ Band::Array mergeColumSets(const Band::Array& sets, Find find, bool columnMode) 
     merged.push_back(Band::CreateRunTextColum(lines, columnMode));
   }
   return merged;
+}
+
+// The leading sets that may be joined with the first, up to a heading
+// between two runs of columns.
+Band::Array findMergeUpToHeading(const Band::Array& sets) {
+  Band::Array taken = Band::FindMergeRunTextColumArray(sets);
+  for (size_t k = 1; k < taken.size(); ++k)
+    if (isHeadingBetweenColumnRuns(sets, k, *Band::CreateRunTextColum(linesOfBands(sets, 0, k - 1), true))) {
+      taken.resize(k);
+      break;
+    }
+  return taken;
 }
 
 template <class Set>
@@ -263,7 +325,10 @@ Band::Array AssembleColumSets(RunArray& runs, const TextAssemblyMode& mode, cons
     removeAll(working, band);
     Line::Array group = band.size() >= 2 ? rebuildBand(band, dropCapitals) : band;
     if (group.empty()) continue;
-    bands.push_back(Band::CreateRunTextColum(Line::SortRunTextLineArrayByBaseY(group), mode.columnMode));
+    // In the order of the base lines most of their characters stand on: a
+    // line merged with a drop capital beside it is read where its text is,
+    // not where the capital's foot is.
+    bands.push_back(Band::CreateRunTextColum(Line::SortRunTextLineArrayByMainBaseLine(group), mode.columnMode));
   }
 
   if (!mode.joinBandsByRivers) {
@@ -272,7 +337,7 @@ Band::Array AssembleColumSets(RunArray& runs, const TextAssemblyMode& mode, cons
     return sets;
   }
   Band::Array sets = columSetsOfBands(bands);
-  sets = mergeColumSets(sets, &Band::FindMergeRunTextColumArray, mode.columnMode);
+  sets = mergeColumSets(sets, &findMergeUpToHeading, mode.columnMode);
   sets = mergeColumSets(sets, &Band::FindSingleRunTextColumArray, false);
   for (const auto& set : sets) {
     set->createColumGroup();
