@@ -376,22 +376,26 @@ ParagraphArray VQDocxPageSection::findMergeParagraphsIn(std::span<const Paragrap
     candidate.push_back(pi);
     if (distance > 0 && !testAllHeightEnough(candidate, distance)) break;
 
-    if (i == 1) a = Recognize2LineTextAlignForMerger(candidate);
-    else if (i == 2) a = Recognize3LineTextAlignForMerger(candidate);
+    // The alignment the lines would have with this one; a line that does
+    // not join leaves the run the alignment it had.
+    int with = a;
+    if (i == 1) with = Recognize2LineTextAlignForMerger(candidate);
+    else if (i == 2) with = Recognize3LineTextAlignForMerger(candidate);
 
-    if (!canBeExtendWidth(candidate, a, columnRight)) break;
+    if (!canBeExtendWidth(candidate, with, columnRight)) break;
 
-    if (a == 1) {
+    if (with == 1) {
       // Right aligned: the right edges line up, though the second line may
       // reach further right than the first.
       const bool ok = aligned(rightOf(fi), rightOf(fp)) || (i == 1 && rightOf(fi) > rightOf(fp));
       if (!ok) break;
-    } else if (a == 2) {
+    } else if (with == 2) {
       if (!aligned(centerOf(fi), centerOf(fp))) break;
     } else if (i >= 2 && !aligned(leftOf(fi), leftOf(fp))) {
       break;
     }
 
+    a = with;
     run = std::move(candidate);
     if (endsWithColon(t)) break;
   }
@@ -570,8 +574,12 @@ int VQDocxPageSection::Recognize2LineTextAlignForMerger(const ParagraphArray& pa
   const Rect& b = lb->lineFrame;
   if (aligned(leftOf(a), leftOf(b))) return aligned(rightOf(a), rightOf(b)) ? 3 : 0;
   if (aligned(rightOf(a), rightOf(b))) {
-    const bool startsLeft = leftOf(b) < leftOf(a);
-    return startsLeft && centerOf(paragraphs[0]->columnFrame) > leftOf(a) ? 0 : 1;
+    // Lines that end together and both start left of the column's middle
+    // are a paragraph's, with its first line indented or hanging (a label, a
+    // note in the margin): the reader fills them from the left. Right-aligned
+    // lines start further right.
+    const double inner = std::max(leftOf(a), leftOf(b));
+    return centerOf(paragraphs[0]->columnFrame) > inner ? 0 : 1;
   }
   return aligned(centerOf(a), centerOf(b)) ? 2 : 0;
 }

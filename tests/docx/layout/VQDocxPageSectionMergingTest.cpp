@@ -222,6 +222,7 @@ TEST(VQDocxPageSectionMerging, AlignmentOfTwoLines) {
       {100, 300, 250, 150, 1},  // right edges, second starts right
       {100, 300, 50, 350, 0},   // right edges, second starts left of a line that starts left of the middle
       {250, 150, 220, 180, 1},  // the same, first line starts right of the middle
+      {0, 380, 60, 320, 0},     // right edges, a hanging second line left of the middle
       {100, 200, 150, 100, 2},  // centres
       {0, 100, 200, 50, 0},     // nothing in common
   };
@@ -234,6 +235,20 @@ TEST(VQDocxPageSectionMerging, AlignmentOfTwoLines) {
   const auto right = TextParagraph({.textAlign = 1});
   EXPECT_EQ(VQDocxPageSection::Recognize2LineTextAlignForMerger({right}), 1);
   EXPECT_EQ(VQDocxPageSection::Recognize2LineTextAlignForMerger({}), 0);
+}
+
+// A line that does not join the run leaves it the alignment it had: a third
+// line whose first word would have fitted on the left of the line before it
+// (so no right-aligned line follows) neither joins nor makes the two lines
+// before it, a paragraph with a hanging line, right-aligned.
+TEST(VQDocxPageSectionMerging, ALineThatDoesNotJoinLeavesTheAlignment) {
+  VQDocxPageSection section;
+  const Paragraphs lines = {TextParagraph({.text = "Example: the first line", .width = 380, .top = 100, .room = 14}),
+                            TextParagraph({.text = "hangs below it", .x = 60, .width = 320, .top = 114, .room = 14}),
+                            TextParagraph({.text = "then a third", .x = 100, .width = 280, .top = 128, .room = 14})};
+  int align = -1;
+  EXPECT_EQ(section.findMergeParagraphs(lines, &align).size(), 2u);
+  EXPECT_EQ(align, 0);
 }
 
 TEST(VQDocxPageSectionMerging, AlignmentOfThreeLines) {
