@@ -189,8 +189,9 @@ void VQPDFConentParser::startParser() {
     scanner.setStopFlag(context_->cancel);
     scanner.scan();
   }
-  // A span the stream left open ends with it.
+  // A span the stream left open and held text end with it.
   endSpan();
+  reportHeld();
   markedContent_.clear();
   cleanResourcesCollection();
   if (isParserAnnots != 0 && WalkerSlot()) {
@@ -244,7 +245,7 @@ void VQPDFConentParser::showString(const std::string& bytes) {
     dx = static_cast<float>(dx * st.horizontalScaling);
     // A span with a replacement text takes every glyph, one without text of
     // its own too: the span runs from its first glyph to its last.
-    bool extendsSpan = false;
+    bool extendsHeld = false, extendsSpan = false;
     if (span_) {
       if (!span_->anyGlyph) {
         span_->state = currentRenderingState();
@@ -255,10 +256,13 @@ void VQPDFConentParser::showString(const std::string& bytes) {
         span_->anyGlyph = true;
       }
       extendsSpan = true;
-    } else if (!text.empty() && delegate_ && !reportGlyph(text, offset)) {
-      return;
+    } else if (!text.empty() && delegate_) {
+      const GlyphFate fate = showGlyphText(std::move(text), offset);
+      if (fate == GlyphFate::PastTheLimit) return;
+      extendsHeld = fate == GlyphFate::Held;
     }
     currentRenderingState().translateTextPosition({dx, dy});
+    if (extendsHeld) extendHeld();
     if (extendsSpan) span_->extendTo(currentRenderingState().textMatrix);
     p += used;
     remaining -= used;
@@ -276,9 +280,24 @@ std::optional<Point> TextSpacePosition(const AffineTransform& from, const Affine
   return Point{(dx * from.d - dy * from.c) / det, (dy * from.a - dx * from.b) / det};
 }
 
+bool SameLinearPart(const AffineTransform& a, const AffineTransform& b) {
+  const double scale = std::max({std::fabs(a.a), std::fabs(a.b), std::fabs(a.c), std::fabs(a.d)});
+  const double tolerance = 1e-6 * scale;
+  return std::fabs(a.a - b.a) <= tolerance && std::fabs(a.b - b.b) <= tolerance && std::fabs(a.c - b.c) <= tolerance &&
+         std::fabs(a.d - b.d) <= tolerance;
+}
+
+bool SameTransform(const AffineTransform& a, const AffineTransform& b) {
+  return a.a == b.a && a.b == b.b && a.c == b.c && a.d == b.d && a.tx == b.tx && a.ty == b.ty;
+}
+
 // Glyphs reported as one stand on one line: this far across it at most, in
 // ems.
 constexpr double kMostAcrossEm = 0.3;
+// How far a mark may stand from the letter it goes with, in ems: before the
+// letter's start and past its end (a mark's glyph often starts where its
+// letter ends and is drawn back over it).
+constexpr double kMostMarkBeforeEm = 0.2, kMostMarkPastEm = 0.3;
 
 }  // namespace
 
@@ -292,12 +311,65 @@ bool VQPDFConentParser::reportGlyph(const std::string& text, const Size& offset)
   return true;
 }
 
+VQPDFConentParser::GlyphFate VQPDFConentParser::showGlyphText(std::string text, const Size& offset) {
+  const ClusterPart part = ClusterPartOf(text);
+  if (held_) {
+    // A mark goes with the letter before it wherever the page puts it, and
+    // a letter after a virama (or after a vowel sign painted before it) goes
+    // on the cluster.
+    const bool joins = part == ClusterPart::Marks ||
+                       (held_->joinsNext && (part == ClusterPart::Letter || part == ClusterPart::Joining));
+    if (joins && reachesHeld()) {
+      held_->text += text;
+      held_->joinsNext = ClusterPartOf(held_->text) == ClusterPart::Joining;
+      return GlyphFate::Held;
+    }
+    reportHeld();
+  }
+  if (part == ClusterPart::Other || part == ClusterPart::Marks)
+    return reportGlyph(text, offset) ? GlyphFate::Reported : GlyphFate::PastTheLimit;
+  held_.emplace();
+  held_->state = currentRenderingState();
+  held_->beginText = scanOperatorIndex_BegainText;
+  held_->showText = scanOperatorIndex_ShowText;
+  held_->firstOffset = offset;
+  held_->end = held_->state.textMatrix;
+  held_->anyGlyph = true;
+  if (part == ClusterPart::BeforeBase) {
+    held_->tail = std::move(text);
+    held_->joinsNext = true;
+  } else {
+    held_->text = std::move(text);
+    held_->joinsNext = part == ClusterPart::Joining;
+  }
+  return GlyphFate::Held;
+}
+
+bool VQPDFConentParser::reachesHeld() const {
+  const VQPDFRenderState& st = stack_->topRenderingState();
+  const VQPDFRenderState& first = held_->state;
+  if (!SameTransform(st.ctm, first.ctm) || !SameLinearPart(st.textMatrix, first.textMatrix)) return false;
+  const std::optional<Point> at = TextSpacePosition(first.textMatrix, st.textMatrix);
+  const std::optional<Point> end = TextSpacePosition(first.textMatrix, held_->end);
+  const double em = std::fabs(first.fontSize);
+  if (!at || !end || !(em > 0)) return false;
+  return std::fabs(at->y) <= kMostAcrossEm * em && at->x >= -kMostMarkBeforeEm * em &&
+         at->x <= end->x + kMostMarkPastEm * em;
+}
+
 void VQPDFConentParser::HeldText::extendTo(const AffineTransform& now) {
   // The text ends where the furthest of its glyphs does: a mark drawn back
   // over its letter leaves the end where the letter put it.
   const std::optional<Point> at = TextSpacePosition(state.textMatrix, now);
   const std::optional<Point> last = TextSpacePosition(state.textMatrix, end);
   if (!at || !last || at->x > last->x) end = now;
+}
+
+void VQPDFConentParser::extendHeld() {
+  const AffineTransform& now = stack_->topRenderingState().textMatrix;
+  // A vowel sign painted before its letter ends where the letter does.
+  if (held_->text.empty()) held_->end = now;
+  else held_->extendTo(now);
 }
 
 Size VQPDFConentParser::HeldText::reportOffset() const {
@@ -317,18 +389,41 @@ void VQPDFConentParser::HeldText::swapOnTop(VQPDFConentParser& parser) {
   std::swap(parser.scanOperatorIndex_ShowText, showText);
 }
 
+void VQPDFConentParser::reportHeld() {
+  if (!held_) return;
+  HeldText held = std::move(*held_);
+  held_.reset();
+  const std::string text = held.text + held.tail;
+  if (text.empty() || !delegate_) return;
+  // The report is made with the state of the first glyph on top, as a
+  // glyph's report is.
+  const Size offset = held.reportOffset();
+  held.swapOnTop(*this);
+  reportGlyph(text, offset);
+  held.swapOnTop(*this);
+}
+
 void VQPDFConentParser::endSpan() {
   if (!span_) return;
   HeldText span = std::move(*span_);
   span_.reset();
   if (!span.anyGlyph || !delegate_) return;
-  // The span's glyphs read as its text (nothing, for an empty one), shown as
-  // one glyph's from where its first glyph stands to where its last ends,
-  // with the state of the first glyph on top, as a glyph's report is.
-  if (span.text.empty()) return;
+  if (span.text.empty()) {
+    // The span's glyphs read as nothing; a letter held goes on without them.
+    return;
+  }
+  // The span's text is shown as one glyph's, from where its first glyph
+  // stands to where its last ends: it may be marks that go with the letter
+  // held, or a letter that marks after it go with.
   const Size offset = span.reportOffset();
   span.swapOnTop(*this);
-  reportGlyph(span.text, offset);
+  if (showGlyphText(span.text, offset) == GlyphFate::Held) {
+    VQPDFRenderState& top = currentRenderingState();
+    const AffineTransform at = top.textMatrix;
+    top.textMatrix = span.end;
+    extendHeld();
+    top.textMatrix = at;
+  }
   span.swapOnTop(*this);
 }
 
@@ -381,6 +476,7 @@ void VQPDFConentParser::paint(bool stroke, bool fill) {
     bool strokePattern = stroke && st.strokeColorSpace && st.strokeColorSpace->getMode() == VQPDFColorSpaceModePattern;
     bool fillPattern = fill && st.fillColorSpace && st.fillColorSpace->getMode() == VQPDFColorSpaceModePattern;
     if (delegate_) {
+      reportHeld();
       if (strokePattern || fillPattern)
         delegate_->didScanPatternPathStrokeFill(this, st.cgPath, strokePattern, fillPattern);
       else delegate_->didScanPathStrokeFill(this, st.cgPath, stroke, fill);
@@ -427,6 +523,7 @@ void VQPDFConentParser::reportImage(std::shared_ptr<VQPDFImageXObject> image,
     image->stencilColor = color;
   }
   image->prepareDecoding(currentColorSpaceDict(), decodeImages(), std::move(page));
+  reportHeld();
   if (delegate_) delegate_->didScanXObjectImage(this, image);
 }
 
@@ -437,6 +534,8 @@ void VQPDFConentParser::runFormXObject(VQPDFFormXObject& form, int64_t streamTyp
     if (active.sameObject(form.xObjectStream)) return;
   }
   ensureStack();
+  // A letter held for its marks is reported before the form draws.
+  reportHeld();
   ++ctx.formRuns;
   // Restores the caller's stack and the nesting records however the form's
   // run ends (an exception from a damaged object included).
@@ -803,6 +902,7 @@ struct VQPDFConentParser::Ops {
     if (!s.popName(&name)) return;
     auto& parser = P(info);
     auto shading = parser.shadingCollection ? parser.shadingCollection->objectNamed(name) : nullptr;
+    parser.reportHeld();
     if (parser.delegate_) parser.delegate_->didScanPaintShading(&parser, shading);
   }
   static void Do(Scanner& s, void* info) {

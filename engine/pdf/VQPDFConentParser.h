@@ -148,14 +148,17 @@ class VQPDFConentParser {
   // glyph's from where its first glyph stands to where its last ends: the
   // glyphs of a marked span that the page gives a replacement text
   // (/ActualText, which a producer writes where a glyph stands for no text
-  // of its own or for several).
+  // of its own or for several), and a letter of a script that sets its marks
+  // as glyphs of their own, with the marks that follow it.
   struct HeldText {
     VQPDFRenderState state;  // the top state at its first glyph
     uint64_t beginText = 0, showText = 0;
     std::string text;
-    Size firstOffset;       // the report's offset of its first glyph
-    AffineTransform end;    // the text matrix after its glyphs
-    bool anyGlyph = false;  // a glyph was shown in it
+    std::string tail;        // read after the text (a vowel sign painted before its letter)
+    Size firstOffset;        // the report's offset of its first glyph
+    AffineTransform end;     // the text matrix after its glyphs
+    bool anyGlyph = false;   // a glyph was shown in it
+    bool joinsNext = false;  // the cluster goes on with the next letter (after a virama)
     // The offset of its report: from its first glyph to where its last ends.
     Size reportOffset() const;
     // Its glyphs go on to `textPosition`, where one ends.
@@ -172,6 +175,17 @@ class VQPDFConentParser {
   }
   void makeStack();
   void showString(const std::string& bytes);
+  // One glyph's text and displacement (the report's offset) at the top
+  // state's text position: reported, held, or added to what is held.
+  enum class GlyphFate : uint8_t { Reported, Held, PastTheLimit };
+  GlyphFate showGlyphText(std::string text, const Size& offset);
+  // Whether a glyph at the top state's text position belongs with the held
+  // letter: on its line, starting within its reach.
+  bool reachesHeld() const;
+  // The held text goes on to where the glyph just shown ends.
+  void extendHeld();
+  // Reports the letter held, if any, and lets it go.
+  void reportHeld();
   // Ends the replacement span: its text is shown as one glyph's.
   void endSpan();
   // Reports one glyph of the top state; false once the page has shown more
@@ -194,6 +208,7 @@ class VQPDFConentParser {
   VQPDFConentParserDelegate* delegate_ = nullptr;
   std::shared_ptr<VQPDFRenderStateStack> stack_;
   std::shared_ptr<RunContext> context_;
+  std::optional<HeldText> held_;  // a letter with the marks after it
   std::optional<HeldText> span_;  // an /ActualText span (its text the replacement)
   // The marked-content spans open, each telling whether it holds a
   // replacement text.

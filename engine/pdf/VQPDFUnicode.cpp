@@ -86,6 +86,44 @@ void AppendPlainLetters(std::string& out, char32_t c) {
 
 }  // namespace
 
+namespace {
+
+// The blocks of the scripts whose marks and vowel signs are glyphs of their
+// own: the Indic scripts to Sinhala, Thai, Lao, Tibetan, Myanmar, Khmer.
+bool InClusterScript(char32_t c) {
+  return (c >= 0x0900 && c <= 0x0FFF) || (c >= 0x1000 && c <= 0x109F) || (c >= 0x1780 && c <= 0x17FF);
+}
+
+bool IsMark(char32_t c) {
+  const int8_t type = text::icu().u_charType(static_cast<UChar32>(c));
+  return type == U_NON_SPACING_MARK || type == U_COMBINING_SPACING_MARK || type == U_ENCLOSING_MARK;
+}
+
+bool IsBeforeBase(char32_t c) {
+  return text::icu().u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_INDIC_POSITIONAL_CATEGORY) == U_INPC_LEFT;
+}
+
+}  // namespace
+
+ClusterPart ClusterPartOf(const std::string& text) {
+  // Every character of these scripts takes three bytes, led by 0xE0 or 0xE1.
+  if (text.size() < 3) return ClusterPart::Other;
+  const auto lead = static_cast<unsigned char>(text[text.size() - 3]);
+  if (lead != 0xE0 && lead != 0xE1) return ClusterPart::Other;
+  char32_t last = 0;
+  if (text::decodeUTF8At(text, text.size() - 3, &last) != 3 || !InClusterScript(last)) return ClusterPart::Other;
+  bool allMarks = true, beforeBase = true;
+  text::visitUTF8(text, [&](uint32_t c) {
+    allMarks = allMarks && IsMark(c);
+    beforeBase = beforeBase && IsBeforeBase(c);
+    return allMarks;
+  });
+  if (allMarks) return beforeBase ? ClusterPart::BeforeBase : ClusterPart::Marks;
+  // A virama (combining class 9) joins the letter before it to the next.
+  if (text::icu().u_getCombiningClass(static_cast<UChar32>(last)) == 9) return ClusterPart::Joining;
+  return ClusterPart::Letter;
+}
+
 void PlainLettersOfPresentationForms(std::string& text) {
   // Every presentation form is three bytes led by 0xEF.
   if (text.find('\xEF') == std::string::npos) return;

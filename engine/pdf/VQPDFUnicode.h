@@ -25,4 +25,17 @@ void FixUnusualUnicodeMap(uint32_t* units, int* count);
 // ligature its letters in reading order). Other text is left as it is.
 void PlainLettersOfPresentationForms(std::string& text);
 
+// How a glyph's text stands in a cluster of a script that sets its vowel
+// signs and marks as glyphs of their own (Thai, Lao, the Indic scripts,
+// Tibetan, Myanmar, Khmer), which a page may paint at their own places
+// rather than in the order they are read.
+enum class ClusterPart : uint8_t {
+  Other,      // text of no such script, or that takes nothing after it
+  Letter,     // ends in a letter of such a script, which marks may follow
+  Joining,    // a letter with its virama: the next letter goes on the cluster
+  Marks,      // marks alone (above, below, after a letter), read after it
+  BeforeBase  // a vowel sign read after its letter but painted before it
+};
+ClusterPart ClusterPartOf(const std::string& text);
+
 }  // namespace vq

@@ -78,9 +78,11 @@ TEST(VQPDFConentParser, TextPlacement) {
   for (const auto& c : cases) ExpectLines(c);
 }
 
-// The glyphs of a span with a replacement text come as one report of that
-// text, from where the first stands to where the last ends, with the state
-// of the first.
+// Glyphs that a page paints apart from the letters they are read with come
+// as one report, from where the first stands to where the last ends, with
+// the state of the first: the glyphs of a span with a replacement text, a
+// Thai mark drawn past the next letter's start, a Hindi vowel sign painted
+// before its letter (after a conjunct).
 TEST(VQPDFConentParser, GlyphsReportedAsOne) {
   const LinesCase cases[] = {
       {"replacement text",
@@ -90,6 +92,15 @@ TEST(VQPDFConentParser, GlyphsReportedAsOne) {
        "BT /Span /P1 BDC /Tag BMC <20> Tj <41> Tj EMC EMC <42> Tj ET",
        {"text 'xy' at 0 0 +7.5 0 #1/1", "text 'B' at 7.5 0 +5 0 #1/3"}},
       {"empty replacement", "BT /Span << /ActualText () >> BDC <41> Tj EMC <42> Tj ET", {"text 'B' at 5 0 +5 0 #1/2"}},
+      {"a mark past the next letter's start",
+       "BT [<10> -95 <11> 83 <12>] TJ ET",
+       {"text '\u0E23\u0E37' at 0 0 +5.95 0 #1/1", "text '\u0E2D' at 5.12 0 +5 0 #1/1"}},
+      {"a vowel sign painted before a conjunct",
+       "BT <13151614> Tj ET",
+       {"text '\u0938\u094D\u0925\u093F' at 0 0 +11.5 0 #1/1", "text '\u0930' at 11.5 0 +5 0 #1/1"}},
+      {"a mark on another line stays apart",
+       "BT <10> Tj 0 -20 Td <11> Tj ET",
+       {"text '\u0E23' at 0 0 +5 0 #1/1", "text '\u0E37' at 0 -20 +0 0 #1/2"}},
   };
   vqtest::PdfFixture fx;
   const vq::pdf::Object resources = fx.object("<< /Properties << /P1 << /ActualText (xy) >> >> >>");

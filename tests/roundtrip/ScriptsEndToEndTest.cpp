@@ -4,8 +4,9 @@
 // finds a word only when its letters come out as the source has them.
 //  - Chromium maps the shaped glyphs of Arabic to the presentation forms
 //    (an initial beh, a lam-alef ligature), which no search matches;
-//  - Hindi sets its vowel sign i before the letter it is read after, and
-//    producers give the glyphs of such a cluster its text in a marked span.
+//  - Thai and Hindi set marks above, below and before their letters, as
+//    glyphs of their own that stand at their own place on the line, and
+//    producers give a glyph the text of a whole cluster in a marked span.
 #include <gtest/gtest.h>
 
 #include <pugixml.hpp>
@@ -34,6 +35,7 @@ struct Script {
 };
 
 const Script kArabic{"Arabic", 0x0600, 0x06FF};
+const Script kThai{"Thai", 0x0E00, 0x0E7F};
 const Script kDevanagari{"Devanagari", 0x0900, 0x097F};
 
 // The words of a text that hold a letter of the script, in order, exactly
@@ -134,10 +136,10 @@ void ExpectRunsKeepTheirWidth(const fs::path& docx, const Script& script) {
   EXPECT_GT(runs, 0) << "no run holds " << script.name;
 }
 
-// Hindi clusters: their words as written, their DOCX runs as wide as the
-// page's.
+// Thai and Hindi clusters: their words as written, their DOCX runs as wide
+// as the page's.
 void ExpectClustersAsWritten(const fs::path& source, const fs::path& pdf) {
-  const std::vector<Script> scripts = {kDevanagari};
+  const std::vector<Script> scripts = {kThai, kDevanagari};
   ExpectWordsAsWritten(source, pdf, scripts);
   vqtest::ScratchDir dir;
   const fs::path docx = dir / "out.docx";
@@ -145,6 +147,19 @@ void ExpectClustersAsWritten(const fs::path& source, const fs::path& pdf) {
                                " -f docx -o " + Quoted(docx) + " > /dev/null 2>&1"),
             0);
   for (const Script& script : scripts) ExpectRunsKeepTheirWidth(docx, script);
+}
+
+// pango and cairo paint each glyph of a cluster where it stands (a Thai
+// mark past the start of the next letter) and put a Hindi vowel sign i,
+// which the page paints before its letter, with the letter in a span whose
+// replacement text reads them.
+TEST(ScriptsEndToEnd, PangoCairoClusters) {
+  if (!Installed("pango-view")) GTEST_SKIP() << "pango-view is not installed";
+  vqtest::ScratchDir dir;
+  const fs::path source = SourcesDir() / "producers-clusters.txt", pdf = dir / "scripts.pdf";
+  vqtest::runCommand("pango-view --no-display --font='Noto Sans 12' --width=450 --wrap=word -o " + Quoted(pdf) + " " +
+                     Quoted(source) + " > /dev/null 2>&1");
+  ExpectClustersAsWritten(source, pdf);
 }
 
 // Chromium gives a cluster's glyphs a span with its text, the glyph of the
@@ -157,7 +172,7 @@ TEST(ScriptsEndToEnd, ChromiumClusters) {
 }
 
 // Writer maps the glyph of the vowel sign to the whole cluster and gives
-// its glyphs a span too.
+// its glyphs a span too; its Thai marks are glyphs of their own.
 TEST(ScriptsEndToEnd, WriterClusters) {
   if (!Installed("soffice")) GTEST_SKIP() << "soffice is not installed";
   const fs::path source = SourcesDir() / "writer-clusters.fodt";
