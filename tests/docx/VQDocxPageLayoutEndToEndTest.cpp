@@ -1,7 +1,8 @@
 // A page's DOCX, laid out again by a word processor (LibreOffice, headless),
 // puts each line of the page where the page has it: paragraphs start at the
 // page's base lines, a form keeps its blank lines between its fields, a list
-// of short lines stays a list and a bullet stays beside its item.
+// of short lines stays a list, a bullet stays beside its item, and columns
+// under headings, story after story, keep their places.
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
@@ -143,6 +144,27 @@ TEST(VQDocxPageLayoutEndToEnd, ColumnsUnderAHeadingStartWhereThePageStartsThem) 
                          "Gulls watched from the lamps.",    "We finished before the rain came."};
   for (int i = 0; i < 6; ++i) page.push_back({72, 140.0 + 14 * i, 11, left[i]});
   for (int i = 0; i < 6; ++i) page.push_back({320, 126.0 + 14 * i, 11, right[i]});
+  ExpectLaidOutAsThePage(page);
+}
+
+// Three stories, each a heading over two columns whose second column is the
+// shorter: the break that closes a story's columns stands at the foot of its
+// second column and adds nothing below the first, so the next heading and
+// its columns still land on the page's lines.
+TEST(VQDocxPageLayoutEndToEnd, StoriesInColumnsUnderTheirHeadingsKeepTheirPlaces) {
+  const char* left[] = {"The survey team reached the eastern", "pier shortly after dawn, when the",
+                        "tide was out and the mudflats shone", "like polished pewter in the light.",
+                        "Each member carried a clipboard."};
+  const char* right[] = {"Along the breakwater we counted", "forty-two iron rings, many of them",
+                         "rusted through by salt and rain."};
+  std::vector<PageLine> page;
+  double top = 90;
+  for (const char* heading : {"Harbour", "Quayside", "Lighthouse"}) {
+    page.push_back({72, top, 16, heading});
+    for (int i = 0; i < 5; ++i) page.push_back({72, top + 26 + 14 * i, 11, left[i]});
+    for (int i = 0; i < 3; ++i) page.push_back({320, top + 26 + 14 * i, 11, right[i]});
+    top += 26 + 14 * 5 + 24;
+  }
   ExpectLaidOutAsThePage(page);
 }
 

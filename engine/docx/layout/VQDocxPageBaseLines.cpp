@@ -74,10 +74,12 @@ class BaseLinePlacer {
 
   void breakItem(const VQDocxProperty& item) {
     if (item.propertyWriteType != 2) return;
-    // A break that closes columns ends where the longest of them ends; the
-    // one that closes the single column above the columns starts them.
+    // A break that closes columns ends where the longest of them ends: its
+    // empty paragraph takes no height of its own in the last column (as
+    // LibreOffice lays it out). The one that closes the single column above
+    // the columns starts them.
     if (multiColumn_ && item.sectProperty.cols.num >= 2) y_ = std::max(y_, columnBottom_);
-    y_ += twips(heightOf(item.pProperty, 1));
+    else y_ += twips(heightOf(item.pProperty, 1));
     if (multiColumn_ && item.sectProperty.cols.num < 2) startColumns();
     spacers_.clear();
   }
