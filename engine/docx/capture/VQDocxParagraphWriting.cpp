@@ -200,6 +200,24 @@ std::vector<VQDocx_Tab> tabStops(const std::vector<RunGroup>& groups, double ori
   return stops;
 }
 
+// A drop capital merged into the first line of its paragraph stands on a
+// base line lines below the line's own: it is written lowered by as much,
+// where it would otherwise rise above the line, its foot on the line's
+// base line. Only a letter far larger than the line's text is one; raised
+// and lowered small print keeps its own marks.
+void lowerDropCapitals(VQDocxRunText::Array& runs, double baseLine) {
+  if (!std::isfinite(baseLine)) return;
+  double textSize = 0;
+  for (const auto& run : runs)
+    if (std::fabs(run->ctmInfo.yBase - baseLine) < 0.5) textSize = std::max<double>(textSize, run->rProperty.sz);
+  if (!(textSize > 0)) return;
+  for (const auto& run : runs) {
+    const double below = run->ctmInfo.yBase - baseLine;
+    if (run->rProperty.scrpit == 0 && run->rProperty.sz >= 2 * textSize && below > 0.5 * textSize)
+      run->rProperty.position = static_cast<float>(-below);
+  }
+}
+
 }  // namespace
 
 // ---- write groups ----
@@ -218,6 +236,7 @@ void VQDocxParagraph::convertToWriteRunArray(const LineArray& lines) {
       work.push_back(run->clone());
       work.back()->outsideSpacing = 0;
     }
+    lowerDropCapitals(work, source->mainBaseLine());
 
     RunGroup group;
     std::shared_ptr<VQDocxRunText> prev = work.front();

@@ -28,7 +28,7 @@ bool IsEqualRPr(const VQDocx_RPr& a, const VQDocx_RPr& b) {
   return VQDocxText(a.rFonts.ascii) == VQDocxText(b.rFonts.ascii) && std::fabs(a.sz - b.sz) <= 1.0f &&
          sameColorExactly(a.color, b.color) && a.background == b.background &&
          sameColorExactly(a.backgroundcolor, b.backgroundcolor) && a.b == b.b && a.i == b.i && a.u == b.u &&
-         a.strikethrough == b.strikethrough && a.scrpit == b.scrpit;
+         a.strikethrough == b.strikethrough && a.scrpit == b.scrpit && a.position == b.position;
 }
 
 bool IsEqualRPr_InParagraph(const VQDocx_RPr& a, const VQDocx_RPr& b) {

@@ -371,6 +371,10 @@ void VQDocxUtilities::WriteRProperty(const VQDocx_RPr& rPr, XMLFileWriter& write
     w.leaf("w", {{"val", VQFormatFixed(scale)}});
   }
 
+  // Text lowered (or raised) off its line's base line, in half-points.
+  const double position = std::round(static_cast<double>(rPr.position) * 2.0);
+  if (std::isfinite(position) && position != 0) w.leaf("position", {{"val", VQFormatFixed(position)}});
+
   const std::string halfPoints = VQFormatFixed(static_cast<double>(rPr.sz) * 2.0);
   // Tiny raised or lowered text keeps a readable 8 points.
   w.leaf("sz", {{"val", rPr.sz < 8 && rPr.scrpit != 0 ? std::string("16") : halfPoints}});

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <pugixml.hpp>
 #include <string_view>
 
@@ -241,6 +242,27 @@ TEST(VQDocxParagraph, BuildingWriteGroupsLeavesTheSharedRunsAsTheyWere) {
   EXPECT_EQ(again.paragraphText, text);
   EXPECT_EQ(Written(p).xml, Written(p).xml);
   EXPECT_EQ(Written(p).text(), text);
+}
+
+// A drop capital merged into its paragraph's first line stands on a base
+// line two lines below the line's: it is written lowered by as much, while
+// a small raised or lowered letter keeps its place on the line.
+TEST(VQDocxParagraph, ADropCapitalIsLoweredToItsBaseLine) {
+  auto capital =
+      vqtest::PlacedTextRun({.text = "D", .x = 10, .width = 26, .top = 90, .height = 40, .base = 134, .size = 36});
+  auto word = TextRun("redging", 40, 40);  // stands on 110
+  auto index =
+      vqtest::PlacedTextRun({.text = "2", .x = 82, .width = 4, .top = 104, .height = 7, .base = 113, .size = 7});
+  VQDocxParagraph p({Line({capital, word, index})}, 0, 30, 0, RectMake(0, 0, 300, 400), 0,
+                    VQDocxUtilities::defaultSectPropertyHiden());
+  const Written w(p);
+  std::map<std::string, double> positions;
+  for (const auto& r : w.p.children("w:r"))
+    positions[r.child("w:t").text().as_string()] = r.child("w:rPr").child("w:position").attribute("w:val").as_double();
+  EXPECT_EQ(positions["D"], -48);  // 24 points, in half-points
+  EXPECT_EQ(positions["redging"], 0);
+  EXPECT_EQ(positions["2"], 0);
+  EXPECT_EQ(capital->rProperty.position, 0) << "the page's run stays as captured";
 }
 
 TEST(VQDocxParagraph, SingleLineSpacingFromTheRoom) {
