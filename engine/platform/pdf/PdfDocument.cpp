@@ -510,9 +510,10 @@ void Document::Impl::notePageRead(int number) {
   if (it == instances.end() || it->second.lastPage == number) return;
   it->second.lastPage = number;
   it->second.lastPageObject = QPDFObjectHandle();
-  // An instance whose objects have passed the budget (kObjectBytesHeld) is
-  // let go, and the thread's next page opens a fresh one. Objects still held
-  // keep their own instance alive until they are released.
+  // An instance whose objects have passed either budget (kParsedBytesHeld,
+  // kKeptBytesHeld) is let go, and the thread's next page opens a fresh one.
+  // Objects still held keep their own instance alive until they are
+  // released.
   Instance& own = it->second;
   if (own.reads) own.reads->nextPage();
   const int pages = ++own.pagesRead;  // this page among them
@@ -520,7 +521,7 @@ void Document::Impl::notePageRead(int number) {
   // What qpdf read for it, and what was read one object at a time through it.
   const uint64_t held = own.source ? own.source->objectBytes() - own.objectBytesAtStart : 0;
   const uint64_t parsed = own.reads ? own.reads->keptBytes() : 0;
-  const bool full = own.source ? held + parsed > kObjectBytesHeld / readers
+  const bool full = own.source ? held > kParsedBytesHeld / readers || parsed > kKeptBytesHeld / readers
                                : static_cast<uint64_t>(pages) > kPagesPerUncountedInstance / readers;
   if (!full || pages <= leastPagesPerInstance) return;
   // What the instance had to repair stays known: a renderer is then handed

@@ -60,15 +60,20 @@ struct Document::Impl {
   // instance lives. So a thread's instance is let go once what it holds has
   // passed a budget, and the thread's next page opens a fresh one: memory
   // stays flat in the number of pages, whatever a page brings. What it
-  // holds is told by the bytes of the objects read through it: those qpdf
-  // parsed (see PdfFileSource::objectBytes) and those kept by its reads of
-  // single objects (see ObjectReads::keptBytes), which keep only what pages
-  // ask for again (fonts, resources, the page tree's nodes) and streams'
-  // dictionaries, what qpdf reads itself. A parsed object takes some twenty
-  // times its bytes, so the budget holds some 8 MiB of objects. It is the
-  // document's, shared by the threads that read its pages: several threads
-  // keep about as much as one does.
-  static constexpr uint64_t kObjectBytesHeld = 384 * 1024;
+  // holds is told by the bytes of the objects read through it, with a budget
+  // each: those qpdf parsed itself (streams' dictionaries, most of them a
+  // page's contents; see PdfFileSource::objectBytes), and those its reads of
+  // single objects keep (what pages ask for again: fonts, resources, the
+  // page tree's nodes; see ObjectReads::keptBytes). They fill at paces of
+  // their own: a long document's contents fill theirs every thousand pages
+  // or so, while what pages share, which every fresh instance reads again,
+  // seldom fills its own; one budget for both let a document of many fonts
+  // go as soon as its contents filled the rest. A parsed object takes some
+  // twenty times its bytes, so each budget holds some 4 MiB of objects. They
+  // are the document's, shared by the threads that read its pages: several
+  // threads keep about as much as one does.
+  static constexpr uint64_t kParsedBytesHeld = 192 * 1024;
+  static constexpr uint64_t kKeptBytesHeld = 192 * 1024;
   // A fresh instance reads the file's cross-reference again (some thousand
   // instructions an object) and builds again the fonts that keep objects of
   // it, so an instance reads at least kLeastPagesPerInstance pages, and one

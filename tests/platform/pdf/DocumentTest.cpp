@@ -550,7 +550,7 @@ TEST(Document, AReaderHoldsABoundedPartOfTheObjects) {
       most = std::max(most, heldByThisThread(*doc));
     }
     auto& impl = doc->impl();
-    EXPECT_LE(most, Document::Impl::kObjectBytesHeld + 4 * kPadding);
+    EXPECT_LE(most, Document::Impl::kParsedBytesHeld + Document::Impl::kKeptBytesHeld + 4 * kPadding);
     if (c.padStreams) {
       EXPECT_GT(impl.instancesOpened, 1u);
     } else {
@@ -591,7 +591,7 @@ TEST(Document, ThreadsReadingAtOnceShareTheBudget) {
   EXPECT_EQ(wrong, 0);
   uint64_t held = 0;
   for (const uint64_t m : most) held += m;
-  EXPECT_LE(held, Document::Impl::kObjectBytesHeld + kThreads * 4 * kPadding);
+  EXPECT_LE(held, Document::Impl::kParsedBytesHeld + Document::Impl::kKeptBytesHeld + kThreads * 4 * kPadding);
   EXPECT_GT(doc->impl().instancesOpened, static_cast<uint64_t>(kThreads));
 }
 
