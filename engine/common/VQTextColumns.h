@@ -10,7 +10,8 @@ namespace vq {
 // Word gaps, stretched ones of justified text too, stay narrower.
 inline constexpr double kLeastColumnGapEm = 0.75;
 // A column of running text is at least this wide; a list's numbers, a word
-// or two of labels are narrower.
-inline constexpr double kLeastColumnWidthEm = 10.0;
+// or two of labels are narrower. Six columns of 10 pt type across a
+// landscape page are some ten ems wide, their ragged lines less.
+inline constexpr double kLeastColumnWidthEm = 8.0;
 
 }  // namespace vq

@@ -141,6 +141,7 @@ TEST_P(ReadingOrderEndToEnd, EveryWordOnceInReadingOrder) {
 INSTANTIATE_TEST_SUITE_P(Layouts, ReadingOrderEndToEnd,
                          testing::Values(Layout{"chromium-heading-columns.html", Producer::Chromium},
                                          Layout{"chromium-three-columns.html", Producer::Chromium},
+                                         Layout{"chromium-six-columns.html", Producer::Chromium},
                                          Layout{"groff-columns.ms", Producer::Groff},
                                          Layout{"latex-twocolumn.tex", Producer::PdfLatex},
                                          Layout{"chromium-newsletter.html", Producer::Chromium},
