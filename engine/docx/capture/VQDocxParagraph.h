@@ -127,6 +127,11 @@ class VQDocxParagraph : public VQDocxObject {
   // The same at the end of the paragraph, after its text: floating objects
   // that stand below or beside the paragraph's text are read after it.
   void appendRunPictArray(const std::vector<std::shared_ptr<VQDocxRunPict>>& picts);
+  // Anchors a floating drawing with the line that a drawing whose top is
+  // `top` starts beside: the first line whose text stands below that top,
+  // before its words (`inFront`) or after them. False, with nothing done,
+  // when no text of the paragraph stands below it.
+  bool placeRunPictBesideLine(const std::shared_ptr<VQDocxRunPict>& pict, double top, bool inFront);
   // The last text run of the first group; nullptr without one.
   std::shared_ptr<VQDocxRunText> lastRunText() const;
   bool haveRunTab() const;

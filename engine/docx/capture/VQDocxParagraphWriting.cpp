@@ -366,6 +366,32 @@ void VQDocxParagraph::appendRunPictArray(const std::vector<std::shared_ptr<VQDoc
   last.insert(last.end(), picts.begin(), picts.end());
 }
 
+bool VQDocxParagraph::placeRunPictBesideLine(const std::shared_ptr<VQDocxRunPict>& pict, double top, bool inFront) {
+  // The runs are written line after line; a line's runs stand within half
+  // their height of the first one's middle.
+  const auto middleOf = [](const Rect& r) { return r.origin.y + r.size.height / 2; };
+  for (auto& group : writeRunGroupArray)
+    for (size_t k = 0; k < group.size(); ++k) {
+      const auto text = std::dynamic_pointer_cast<VQDocxRunText>(group[k]);
+      if (!text) continue;
+      const Rect frame = text->displayRect();
+      const double middle = middleOf(frame);
+      if (!(middle >= top)) continue;
+      size_t at = k;
+      if (!inFront) {
+        // After the last run of that line: before the first text run of
+        // the next line, or at the group's end.
+        for (at = k + 1; at < group.size(); ++at) {
+          const auto next = std::dynamic_pointer_cast<VQDocxRunText>(group[at]);
+          if (next && middleOf(next->displayRect()) - middle > frame.size.height / 2) break;
+        }
+      }
+      group.insert(group.begin() + static_cast<std::ptrdiff_t>(at), pict);
+      return true;
+    }
+  return false;
+}
+
 std::shared_ptr<VQDocxRunText> VQDocxParagraph::lastRunText() const {
   if (writeRunGroupArray.empty()) return nullptr;
   const RunGroup& group = writeRunGroupArray.front();

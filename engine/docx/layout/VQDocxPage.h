@@ -262,8 +262,9 @@ class VQDocxPage : public VQDocxDocumentPage {
   void _insertFloatRunPicts();
   // The paragraph a floating object of the given place rides in: the one
   // beside it (`inFront` when the object stands left of its text), else the
-  // nearest above it; none when it stands above all of them.
-  std::shared_ptr<VQDocxParagraph> paragraphForFloat(const Rect& rect, bool& inFront) const;
+  // nearest above it; none when it stands above all of them. `beside` tells
+  // which of the two it is.
+  std::shared_ptr<VQDocxParagraph> paragraphForFloat(const Rect& rect, bool& inFront, bool& beside) const;
   void creatOutlineIfNeed();
 
   AffineTransform currentPageTransform_ = AffineTransformIdentity;

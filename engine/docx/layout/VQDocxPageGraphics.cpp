@@ -430,9 +430,13 @@ void VQDocxPage::_insertFloatRunPicts() {
     return ra.origin.y + ra.size.height / 2 < rb.origin.y + rb.size.height / 2;
   });
   for (const auto& text : texts) {
-    bool inFront = false;
-    if (const auto anchor = paragraphForFloat(placed(text), inFront))
-      inFront ? add(fronts, frontPicts, anchor, text) : add(ends, endPicts, anchor, text);
+    bool inFront = false, beside = false;
+    const auto anchor = paragraphForFloat(placed(text), inFront, beside);
+    // Beside a paragraph it is read with the line it starts beside (a note
+    // in the margin before or after that line's words), not with the whole
+    // paragraph, which would move it from where a reader of the page meets it.
+    if (anchor && beside && anchor->placeRunPictBesideLine(text, placed(text).origin.y, inFront)) continue;
+    if (anchor) inFront ? add(fronts, frontPicts, anchor, text) : add(ends, endPicts, anchor, text);
     else floats.push_back(text);
   }
   insertRunPictArray(floats);
@@ -440,7 +444,7 @@ void VQDocxPage::_insertFloatRunPicts() {
   for (size_t k = 0; k < ends.size(); ++k) ends[k]->appendRunPictArray(endPicts[k]);
 }
 
-std::shared_ptr<VQDocxParagraph> VQDocxPage::paragraphForFloat(const Rect& rect, bool& inFront) const {
+std::shared_ptr<VQDocxParagraph> VQDocxPage::paragraphForFloat(const Rect& rect, bool& inFront, bool& besideIt) const {
   const double middle = rect.origin.y + rect.size.height / 2, centre = rect.origin.x + rect.size.width / 2;
   std::shared_ptr<VQDocxParagraph> beside, above;
   double besideDistance = 0, aboveBottom = 0;
@@ -468,6 +472,7 @@ std::shared_ptr<VQDocxParagraph> VQDocxPage::paragraphForFloat(const Rect& rect,
         }
       }
   }
+  besideIt = beside != nullptr;
   if (beside) {
     inFront = rect.origin.x + rect.size.width <= beside->contentFrame.origin.x + 1;
     return beside;

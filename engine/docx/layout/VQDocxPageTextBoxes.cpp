@@ -13,7 +13,20 @@ namespace vq {
 std::shared_ptr<VQDocxRunTextBox> VQDocxPage::NewTextBoxWithRunTextArray(VQDocxRunText::Array runs,
                                                                          VQDocxPage& superPage) {
   if (runs.empty()) return nullptr;
-  const Rect frame = VQDocxRunText::FrameOfRunTextArray(runs);
+  Rect frame = VQDocxRunText::FrameOfRunTextArray(runs);
+  // A note in the margin (the page's own text of several letters, where a
+  // drop capital is one and an annotation's text comes with a box of its
+  // own) gets a fifth more room on its right, up to the page's edge, and half
+  // a line more below, invisible as it is: a reader whose face is wider or
+  // taller than the page's would otherwise wrap its last letters under the
+  // box's edge or cut off the feet of its last line. (More than four bytes:
+  // not one letter in UTF-8.)
+  size_t bytes = 0;
+  for (const auto& run : runs) bytes += run->runText().size();
+  const bool note = bytes > 4 && !runs.front()->isAnnotion;
+  if (note)
+    frame.size.width =
+        std::max(frame.size.width, std::min(frame.size.width * 1.2, superPage.pageWidth() - frame.origin.x));
   auto box = std::make_shared<VQDocxRunTextBox>();
   box->isAnnotion = runs.front()->isAnnotion;
   box->setPdfScanIndex(runs.front()->pdfScanIndex());
@@ -23,6 +36,14 @@ std::shared_ptr<VQDocxRunTextBox> VQDocxPage::NewTextBoxWithRunTextArray(VQDocxR
   info->displayY = frame.origin.y;
   info->displayWidth = frame.size.width + 2;
   info->displayHeight = frame.size.height + 2;
+  if (note) {
+    // LibreOffice sets a box's first line some two fifths of a line lower than the
+    // page's glyphs stand in their frame: the box stands that much higher.
+    const double line = runs.front()->ctmInfo.frame.size.height;
+    const double lift = std::min(line * 2 / 5, frame.origin.y);
+    info->displayY -= lift;
+    info->displayHeight = std::min(info->displayHeight + lift + line / 2, superPage.pageHeight() - info->displayY);
+  }
   info->stroked = false;
   info->filled = false;
   info->strokeweight = 1;

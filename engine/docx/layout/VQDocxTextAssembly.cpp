@@ -315,6 +315,10 @@ Band::Array AssembleColumSets(RunArray& runs, const TextAssemblyMode& mode, cons
   // one string were spaced with would leave a jump at every word gap, and
   // every word gap would become a river.
   for (const auto& line : lines) line->processRunTextArray();
+  // A note in the margin is no part of the line it stands beside: it would
+  // read in the middle of the line's sentence and widen the line past the
+  // column, so that the paragraph parts around it.
+  for (auto& note : TakeMarginNotes(lines)) dropCapitals.push_back(std::move(note));
 
   // Bands of lines that overlap vertically, top to bottom.
   Band::Array bands;

@@ -39,10 +39,18 @@ struct TextAssemblyMode {
 // The runs as column sets cut into column groups, top to bottom. Repeated and
 // blank runs leave `runs`; `renumber` is called after each such step (see
 // TextAssemblyMode::renumberAlways). The runs of every drop capital found
-// beside merged lines leave their lines and are appended to `dropCapitals`.
-// Nothing happens for no runs but the renumbering the mode asks for.
+// beside merged lines, and of every note found in the margin beside running
+// text (TakeMarginNotes), leave their lines and are appended to
+// `dropCapitals`, to stand in boxes of their own. Nothing happens for no runs but the renumbering the mode asks for.
 VQDocxRunTextColum::Array AssembleColumSets(VQDocxRunText::Array& runs, const TextAssemblyMode& mode,
                                             const std::function<void()>& renumber,
                                             std::vector<VQDocxRunText::Array>& dropCapitals);
+
+// The notes set in the margin beside running text (a version mark, a
+// keyword), which share a base line with a line of the text and were taken
+// into it: a short piece a clear gap beyond the edge that the lines around it
+// keep, where no line of the text reaches. The pieces leave their lines
+// (processed again) and come back, a note's pieces together, top to bottom.
+std::vector<VQDocxRunText::Array> TakeMarginNotes(const VQDocxRunTextLine::Array& lines);
 
 }  // namespace vq::docxtext

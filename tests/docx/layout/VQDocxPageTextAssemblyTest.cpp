@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -137,4 +138,51 @@ TEST(VQDocxPageTextAssemblyTest, RaisedTextJoinsItsLine) {
   const auto& lines = page.allColumSetArray[0]->lineArray();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(textOf({lines[0]}), "w0w1w2w32");
+}
+
+// A short piece a clear gap beside the column's justified edge, where no
+// line of the column reaches, is a note in the margin: beside a paragraph's
+// later line it leaves the line for a box of its own (with the drop
+// capitals), and the line reads on without it. Beside a paragraph's first
+// line it stays, as the paragraph hangs that line by it; a column of values
+// beside every line, and a second column of text, are no notes.
+TEST(VQDocxPageTextAssemblyTest, NoteInTheMarginLeavesTheLineItStandsBeside) {
+  // Lines of twelve four-letter words 4 points apart (72 to 404), 12 points
+  // apart; `pieces` puts a word on the right of some (at 420) or left of
+  // them (at 24).
+  struct Case {
+    const char* name;
+    std::vector<int> pieceLines;  // lines with a piece beside them
+    bool left = false;
+    bool secondColumn = false;  // a column of lines at 420 on every line
+    size_t notes = 0;
+  };
+  const std::vector<Case> cases = {
+      {"beside a middle line", {2}, false, false, 1},
+      {"left of a middle line", {2}, true, false, 1},
+      {"two lines of one note", {2, 3}, false, false, 1},
+      {"beside the first line", {0}, false, false, 0},
+      {"a value beside every line", {0, 1, 2, 3, 4}, false, false, 0},
+      {"a second column of text", {}, false, true, 0},
+  };
+  for (const auto& c : cases) {
+    TextPage t;
+    for (int k = 0; k < 5; ++k) {
+      const double base = 100 + 12.0 * k;
+      for (int w = 0; w < 12; ++w) t.word("word", 72 + 28.0 * w, base);
+      if (std::find(c.pieceLines.begin(), c.pieceLines.end(), k) != c.pieceLines.end())
+        t.word("v3.0", c.left ? 24 : 420, base);
+      if (c.secondColumn)
+        for (int w = 0; w < 3; ++w) t.word("text", 420 + 28.0 * w, base);
+    }
+    const auto& page = t.assemble();
+    ASSERT_EQ(page.pendingDropCapitalRuns.size(), c.notes) << c.name;
+    if (c.notes == 0) continue;
+    std::string note;
+    for (const auto& run : page.pendingDropCapitalRuns.front()) note += run->runText();
+    EXPECT_EQ(note, c.pieceLines.size() == 2 ? "v3.0v3.0" : "v3.0") << c.name;
+    // The lines read as the column's words alone.
+    for (const auto& set : page.allColumSetArray)
+      for (const auto& line : set->lineArray()) EXPECT_EQ(line->lineText.find("v3.0"), std::string::npos) << c.name;
+  }
 }

@@ -1,0 +1,176 @@
+// Notes in the margin beside running text (see VQDocxTextAssembly.h).
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "docx/capture/VQDocxMeasures.h"
+#include "docx/layout/VQDocxTextAssembly.h"
+
+namespace vq::docxtext {
+namespace {
+
+using docxmeasure::bottomOf;
+using docxmeasure::rightOf;
+
+using Line = VQDocxRunTextLine;
+using RunArray = VQDocxRunText::Array;
+
+// A line's runs parted at its widest gap: the narrow side is the piece that
+// may stand apart, the wide side the line's own text.
+struct Parting {
+  size_t line = 0;
+  RunArray own, piece;
+  Rect ownFrame, pieceFrame;
+  bool pieceRight = true;  // the piece stands right of the line's text
+};
+
+Rect frameOf(const RunArray& runs, size_t from, size_t to) {
+  double left = runs[from]->displayRect().origin.x, right = rightOf(runs[from]->displayRect());
+  double top = runs[from]->displayRect().origin.y, bottom = bottomOf(runs[from]->displayRect());
+  for (size_t k = from + 1; k < to; ++k) {
+    const Rect r = runs[k]->displayRect();
+    left = std::min(left, r.origin.x), right = std::max(right, rightOf(r));
+    top = std::min(top, r.origin.y), bottom = std::max(bottom, bottomOf(r));
+  }
+  return Rect{{left, top}, {right - left, bottom - top}};
+}
+
+bool overlapsX(const Rect& a, const Rect& b) { return a.origin.x < rightOf(b) && b.origin.x < rightOf(a); }
+
+// The line parted where a short piece (a third of the text's width at most)
+// stands a clear gap (most of an em, 6 points at least) from a text of ten
+// ems or more: a line of prose and something beside it.
+std::optional<Parting> partingOf(const Line& line, size_t index) {
+  const RunArray& runs = line.runTextArray();
+  if (runs.size() < 2) return std::nullopt;
+  const double em = line.lineFrame.size.height;
+  if (!(em > 0)) return std::nullopt;
+  size_t split = 0;
+  double widest = 0, reach = rightOf(runs[0]->displayRect());
+  for (size_t k = 1; k < runs.size(); ++k) {
+    const Rect r = runs[k]->displayRect();
+    if (r.origin.x - reach > widest) widest = r.origin.x - reach, split = k;
+    reach = std::max(reach, rightOf(r));
+  }
+  if (split == 0 || widest < std::max(6.0, 0.8 * em)) return std::nullopt;
+  Parting p;
+  p.line = index;
+  const Rect left = frameOf(runs, 0, split), right = frameOf(runs, split, runs.size());
+  p.pieceRight = right.size.width < left.size.width;
+  p.ownFrame = p.pieceRight ? left : right;
+  p.pieceFrame = p.pieceRight ? right : left;
+  if (p.ownFrame.size.width < 10 * em || p.pieceFrame.size.width > p.ownFrame.size.width / 3) return std::nullopt;
+  p.own.assign(runs.begin() + static_cast<std::ptrdiff_t>(p.pieceRight ? 0 : split),
+               p.pieceRight ? runs.begin() + static_cast<std::ptrdiff_t>(split) : runs.end());
+  p.piece.assign(runs.begin() + static_cast<std::ptrdiff_t>(p.pieceRight ? split : 0),
+                 p.pieceRight ? runs.end() : runs.begin() + static_cast<std::ptrdiff_t>(split));
+  return p;
+}
+
+// Whether the line of `p` goes on a paragraph: the line right above it (at
+// its line pitch, no wider gap) reaches the column's far edge, as a line
+// that a paragraph goes on from does.
+bool continuesFullLine(const Line::Array& lines, const std::vector<std::optional<Parting>>& partings, const Parting& p,
+                       const std::vector<Rect>& around) {
+  double far = p.pieceRight ? rightOf(p.ownFrame) : -1e300;
+  if (!p.pieceRight)
+    for (const Rect& other : around) far = std::max(far, rightOf(other));
+  const Rect& frame = lines[p.line]->lineFrame;
+  for (size_t k = p.line; k-- > 0;) {
+    const Rect& other = partings[k] ? partings[k]->ownFrame : lines[k]->lineFrame;
+    if (!overlapsX(other, p.ownFrame)) continue;
+    if (frame.origin.y - bottomOf(other) > frame.size.height / 2) return false;
+    return rightOf(other) >= far - 1.5;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<RunArray> TakeMarginNotes(const Line::Array& lines) {
+  std::vector<std::optional<Parting>> partings(lines.size());
+  for (size_t k = 0; k < lines.size(); ++k) partings[k] = partingOf(*lines[k], k);
+
+  std::vector<std::pair<const Parting*, bool>> notes;  // and whether beside a paragraph's later line
+  for (const auto& candidate : partings) {
+    if (!candidate) continue;
+    const Parting& p = *candidate;
+    const Rect& frame = lines[p.line]->lineFrame;
+    const double reach = 2.5 * frame.size.height;
+    // The lines of the text around it: their edge on the piece's side is
+    // the column's; the piece stands a clear gap beyond it, and no line of
+    // the column reaches under or over it.
+    const auto sideOf = [&](const Rect& r) { return p.pieceRight ? rightOf(r) : r.origin.x; };
+    bool ok = true;
+    std::vector<Rect> around;
+    std::vector<const Parting*> beside;
+    for (size_t k = 0; k < lines.size() && ok; ++k) {
+      if (k == p.line) continue;
+      const Rect& other = lines[k]->lineFrame;
+      if (other.origin.y > bottomOf(frame) + reach || bottomOf(other) < frame.origin.y - reach) continue;
+      if (partings[k] && overlapsX(partings[k]->pieceFrame, p.pieceFrame)) {
+        // Another piece in the same margin: a note of several lines, or a
+        // table's column of values.
+        beside.push_back(&*partings[k]);
+        continue;
+      }
+      if (overlapsX(other, p.pieceFrame)) ok = false;
+      if (overlapsX(other, p.ownFrame)) around.push_back(other);
+    }
+    if (!ok || around.empty()) continue;
+    double edge = sideOf(around.front());
+    for (const Rect& other : around)
+      edge = p.pieceRight ? std::max(edge, sideOf(other)) : std::min(edge, sideOf(other));
+    // The edge is the column's where two lines of it at least keep it (a
+    // justified or a flush side), not where a ragged line happens to end.
+    if (std::count_if(around.begin(), around.end(),
+                      [&](const Rect& other) { return std::fabs(sideOf(other) - edge) <= 1.5; }) < 2)
+      continue;
+    const double em = frame.size.height;
+    const auto beyond = [&](double a, double b) { return p.pieceRight ? a - b : b - a; };
+    if (beyond(sideOf(p.ownFrame), edge) > 2) continue;
+    const double pieceStart = p.pieceRight ? p.pieceFrame.origin.x : rightOf(p.pieceFrame);
+    if (beyond(pieceStart, edge) < std::max(6.0, 0.8 * em)) continue;
+    // Beside a note of several lines the column's lines end at its edge,
+    // where the rows of a table end wherever their cells do.
+    if (std::any_of(beside.begin(), beside.end(), [&](const Parting* other) {
+          return other->pieceRight != p.pieceRight || std::fabs(sideOf(other->ownFrame) - edge) > 2;
+        }))
+      continue;
+    if (!beside.empty() && std::fabs(sideOf(p.ownFrame) - edge) > 2) continue;
+    notes.push_back({&p, continuesFullLine(lines, partings, p, around)});
+  }
+
+  // The pieces of one note (one under the other, a line apart at most) go
+  // together. A note that starts beside a paragraph's first line leaves it
+  // as it is: the paragraph hangs its first line by the note and reads whole.
+  // One that starts beside a later line would split the paragraph there, and
+  // leaves its lines.
+  std::vector<RunArray> taken;
+  size_t k = 0;
+  while (k < notes.size()) {
+    size_t end = k + 1;
+    while (end < notes.size()) {
+      const Parting& above = *notes[end - 1].first;
+      const Parting& below = *notes[end].first;
+      if (above.pieceRight != below.pieceRight || !overlapsX(above.pieceFrame, below.pieceFrame) ||
+          !(below.pieceFrame.origin.y - bottomOf(above.pieceFrame) < below.pieceFrame.size.height))
+        break;
+      ++end;
+    }
+    if (notes[k].second) {
+      RunArray note;
+      for (size_t j = k; j < end; ++j) {
+        const Parting& piece = *notes[j].first;
+        note.insert(note.end(), piece.piece.begin(), piece.piece.end());
+        lines[piece.line]->setRunTextArray(piece.own);
+        lines[piece.line]->processRunTextArray();
+      }
+      taken.push_back(std::move(note));
+    }
+    k = end;
+  }
+  return taken;
+}
+
+}  // namespace vq::docxtext

@@ -1,0 +1,110 @@
+// A note that pdflatex sets in the margin (\marginpar) shares its base line
+// with a middle line of the paragraph beside it. The note is no part of that
+// line: the paragraph stays one paragraph that reads whole and in order, and
+// the note stands once, in a box of its own where the page has it.
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "office/docx/DocxTestSupport.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Installed(const std::string& program) { return vqtest::runCommand("command -v " + program + " > /dev/null") == 0; }
+
+// The words of a text one blank apart, with TeX's closing quote as the
+// source's apostrophe.
+std::string Words(std::string text) {
+  for (size_t at; (at = text.find("\u2019")) != std::string::npos;) text.replace(at, 3, "'");
+  std::istringstream in(text);
+  std::string joined;
+  for (std::string word; in >> word;) joined += (joined.empty() ? "" : " ") + word;
+  return joined;
+}
+
+// The text of each body paragraph that has some, without the text of the
+// boxes anchored in it; and every box's text.
+struct Written {
+  std::vector<std::string> paragraphs, boxes;
+};
+
+void CollectText(const pugi::xml_node& node, std::string& text, std::vector<std::string>& boxes) {
+  for (const auto& child : node.children()) {
+    const std::string name = child.name();
+    if (name == "w:txbxContent") {
+      std::string inner;
+      for (const auto& t : child.select_nodes(".//w:t")) inner += std::string(t.node().text().get()) + " ";
+      boxes.push_back(Words(inner));
+    } else if (name == "w:t") {
+      text += child.text().get();
+    } else {
+      CollectText(child, text, boxes);
+    }
+  }
+}
+
+Written WrittenText(const std::string& documentXML) {
+  pugi::xml_document doc;
+  Written out;
+  if (!doc.load_string(documentXML.c_str(), pugi::parse_default | pugi::parse_ws_pcdata)) return out;
+  for (const auto& p : doc.child("w:document").child("w:body").children("w:p")) {
+    std::string text;
+    CollectText(p, text, out.boxes);
+    if (!Words(text).empty()) out.paragraphs.push_back(Words(text));
+  }
+  return out;
+}
+
+TEST(VQDocxMarginNotesEndToEnd, ParagraphStaysWholeAndTheNoteStandsApart) {
+  const fs::path program = vqtest::binaryDir() / "cli" / "vqpapyrant";
+  if (!fs::exists(program)) GTEST_SKIP() << "the command-line program is not built";
+  for (const char* tool : {"pdflatex", "unzip"})
+    if (!Installed(tool)) GTEST_SKIP() << tool << " is not installed";
+  vqtest::ScratchDir dir;
+  const fs::path source = fs::path(VQ_DOCX_SOURCES) / "margin-note.tex";
+  vqtest::runCommand("cd " + vqtest::quoted(dir.path()) +
+                     " && timeout 120 pdflatex -interaction=nonstopmode -halt-on-error " + vqtest::quoted(source) +
+                     " > /dev/null 2>&1");
+  const fs::path pdf = dir / "margin-note.pdf";
+  ASSERT_TRUE(fs::exists(pdf)) << "pdflatex made no PDF";
+  const fs::path docx = dir / "margin-note.docx";
+  std::string out;
+  ASSERT_EQ(vqtest::runCommand(vqtest::quoted(program) + " -i " + vqtest::quoted(pdf) + " -f docx -o " +
+                                   vqtest::quoted(docx) + " 2>&1",
+                               &out),
+            0)
+      << out;
+  ASSERT_TRUE(vqtest::unzipTo(docx, dir / "package"));
+  const Written written = WrittenText(vqtest::readFile(dir / "package" / "word" / "document.xml"));
+
+  const std::vector<std::string> expected = {
+      "Options are given to the class in its optional argument, each by its name and a value after an equals "
+      "sign. The class reads them in the order given, and a later option overrides an earlier one of the same "
+      "kind, so that the document's preamble has the last word. Options set after the class was loaded go "
+      "through a command of their own, which takes the same names and values and may be given anywhere in the "
+      "preamble or the document itself.",
+      "A second paragraph follows the first one and holds no note at all, so that it keeps to the column alone."};
+  EXPECT_EQ(written.paragraphs, expected);
+  EXPECT_EQ(written.boxes, std::vector<std::string>{"v3.00"});
+
+  // Laid out by a word processor, the note stands in the margin beside the
+  // line it was set beside.
+  if (!vqtest::haveSoffice() || !Installed("pdftotext")) return;
+  ASSERT_EQ(vqtest::libreOfficePageCounts({docx}, dir.path()), std::vector<int>{1});
+  std::string text;
+  vqtest::runCommand("pdftotext -layout -enc UTF-8 " + vqtest::quoted(dir / "out" / "margin-note.pdf") + " -", &text);
+  std::istringstream lines(text);
+  std::string beside;
+  for (std::string line; std::getline(lines, line);)
+    if (line.find("v3.00") != std::string::npos) beside = Words(line);
+  EXPECT_EQ(beside, "document's preamble has the last word. Options set v3.00") << text;
+}
+
+}  // namespace
