@@ -55,7 +55,9 @@ class DeflatedAhead {
   DeflatedAhead(const std::vector<Entry>& entries, int level, size_t lanes)
       : entries_(entries), level_(level), results_(entries.size()), ready_(entries.size(), false) {
     ahead_.reserve(entries.size());
-    for (const Entry& e : entries) ahead_.push_back(e.regularSize && *e.regularSize <= kMostDeflatedAhead);
+    // A part stored as it is costs the writer no more than reading it.
+    for (const Entry& e : entries)
+      ahead_.push_back(e.regularSize && *e.regularSize <= kMostDeflatedAhead && !ZipArchive::IsStoredAsItIs(e.name));
     mostEntriesAhead_ = kEntriesAheadPerLane * lanes;
     for (size_t lane = 0; lane < lanes; ++lane) WorkerPool::global().async(group_, [this] { runLane(); });
   }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <vector>
@@ -107,6 +108,14 @@ std::optional<ZipArchive::Deflated> ZipArchive::deflateFile(const std::string& f
   return out;
 }
 
+bool ZipArchive::IsStoredAsItIs(const std::string& entryName) {
+  const size_t dot = entryName.rfind('.');
+  if (dot == std::string::npos || entryName.find('/', dot) != std::string::npos) return false;
+  std::string extension = entryName.substr(dot + 1);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension == "png" || extension == "jpeg" || extension == "jpg";
+}
+
 bool ZipArchive::writeDeflated(const std::string& entryName, const Deflated& deflated, int compressionLevel) {
   if (!openEntry(entryName, false, compressionLevel, true, deflated.text)) return false;
   // Below 4 GiB, which deflateFile made sure of.
@@ -126,8 +135,10 @@ bool ZipArchive::openEntry(const std::string& name, bool folder, int compression
   info.external_fa =
       folder ? ((static_cast<uLong>(S_IFDIR | 0755) << 16) | 0x10) : (static_cast<uLong>(S_IFREG | 0644) << 16);
 
+  // Data deflated ahead (raw) is always a deflated entry.
+  const bool deflated = !folder && (raw || !IsStoredAsItIs(name));
   return zipOpenNewFileInZip4_64(zip_->zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                 folder ? 0 : Z_DEFLATED, folder ? 0 : compressionLevel, raw ? 1 : 0, -MAX_WBITS,
+                                 deflated ? Z_DEFLATED : 0, deflated ? compressionLevel : 0, raw ? 1 : 0, -MAX_WBITS,
                                  DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, kVersionMadeBy, kFlagUTF8Names,
                                  0) == ZIP_OK;
 }

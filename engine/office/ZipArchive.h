@@ -1,5 +1,6 @@
 #pragma once
-// Writes one zip archive: file entries (deflated) and empty-folder entries.
+// Writes one zip archive: file entries (deflated, or stored as they are when
+// their data is compressed already) and empty-folder entries.
 // Entries carry UTF-8 names (general-purpose flag 0x0800), are made by a
 // Unix host, never use zip64 and have a fixed date, so that the same input
 // always gives the same archive.
@@ -44,6 +45,10 @@ class ZipArchive {
   static std::optional<Deflated> deflateFile(const std::string& filePath, int compressionLevel);
   // Adds data deflated by deflateFile, with the same level, under `entryName`.
   bool writeDeflated(const std::string& entryName, const Deflated& deflated, int compressionLevel);
+  // Whether an entry of this name is stored as it is rather than deflated:
+  // a PNG or JPEG picture is compressed already, and deflating it again
+  // gains a percent or so for most of a package's writing time.
+  static bool IsStoredAsItIs(const std::string& entryName);
   // Adds "folderName/" with no data.
   bool writeFolderAtPath(const std::string& folderPath, const std::string& folderName,
                          const std::optional<std::string>& password = std::nullopt);

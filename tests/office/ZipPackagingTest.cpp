@@ -70,7 +70,13 @@ TEST(VQOutputWriterEndToEnd, PackageTreeEntriesAttributesAndReproducibility) {
   writeText(work / "docProps/app.xml", std::string(100000, 'a'));
   writeText(work / "word/document.xml", "<d/>");
   writeText(work / "word/theme/theme1.xml", "<th/>");
-  fs::create_directories(work / "word/media");
+  // Pictures are compressed already: stored as they are, whatever the case
+  // of their extension; a name that only holds ".png" is deflated.
+  const std::string pictureBytes(50000, 'p');
+  writeText(work / "word/media/a.png", pictureBytes);
+  writeText(work / "word/media/b.JPEG", pictureBytes);
+  writeText(work / "word/media/c.jpg", pictureBytes);
+  writeText(work / "word/media/d.png.xml", pictureBytes);
   fs::create_directories(dir / "empty");
   const std::vector<std::string> list = {(work / "_rels").string(), (work / "[Content_Types].xml").string(),
                                          (work / "docProps").string(), (work / "word").string(),
@@ -82,20 +88,28 @@ TEST(VQOutputWriterEndToEnd, PackageTreeEntriesAttributesAndReproducibility) {
   const auto entries = centralDirectory(bytes);
   EXPECT_EQ(names(entries),
             (std::vector<std::string>{"_rels/.rels", "[Content_Types].xml", "docProps/app.xml", "docProps/core.xml",
-                                      "word/document.xml", "word/media/", "word/theme/theme1.xml", "empty/"}));
+                                      "word/document.xml", "word/media/a.png", "word/media/b.JPEG", "word/media/c.jpg",
+                                      "word/media/d.png.xml", "word/theme/theme1.xml", "empty/"}));
   for (const auto& e : entries) {
     SCOPED_TRACE(e.name);
     EXPECT_EQ(e.versionMadeBy >> 8, 3u);  // Unix
     EXPECT_EQ(e.flags & 0x0800u, 0x0800u);
     EXPECT_EQ(e.dosDateTime, 0x00210000u);
     const bool folder = e.name.back() == '/';
-    EXPECT_EQ(e.method, folder ? 0u : 8u);
+    const bool picture = e.name.starts_with("word/media/") && !e.name.ends_with(".xml");
+    EXPECT_EQ(e.method, folder || picture ? 0u : 8u);
+    if (picture) {
+      EXPECT_EQ(e.compressedSize, pictureBytes.size());
+    }
     EXPECT_EQ(e.externalAttributes >> 16, folder ? (S_IFDIR | 0755u) : (S_IFREG | 0644u));
   }
   EXPECT_LT(entries[2].compressedSize, 1000u);  // 100000 times "a" deflated
 
   std::string report;
   EXPECT_EQ(vqtest::runCommand("unzip -t '" + out.string() + "' 2>&1", &report), 0) << report;
+  std::string unpacked;
+  EXPECT_EQ(vqtest::runCommand("unzip -p '" + out.string() + "' word/media/b.JPEG", &unpacked), 0);
+  EXPECT_TRUE(unpacked == pictureBytes);
 
   // The same tree zips to the same bytes.
   const fs::path again = dir / "again.docx";
@@ -118,6 +132,7 @@ TEST(VQOutputWriterEndToEnd, PartsDeflatedOnSeveralThreadsZipToTheSameBytes) {
   writeText(work / "b/longer.xml", text.substr(0, 3 * 16384 + 5));
   writeText(work / "c/large.bin", std::string((size_t{16} << 20) + 1, 'q'));
   writeText(work / "d/text.xml", text);
+  writeText(work / "d/picture.png", text);
   fs::create_directories(work / "e/empty-folder");
   for (int i = 0; i < 12; ++i) writeText(work / "f" / ("part" + std::to_string(i) + ".xml"), text.substr(i * 997));
   const std::vector<std::string> list = {work.string()};
@@ -127,7 +142,7 @@ TEST(VQOutputWriterEndToEnd, PartsDeflatedOnSeveralThreadsZipToTheSameBytes) {
     ASSERT_TRUE(VQOutputWriter::CreateZipFileAtPath((dir / "four.zip").string(), list));
   }
   const std::string one = vqtest::readFile(dir / "one.zip");
-  EXPECT_EQ(centralDirectory(one).size(), 19u);
+  EXPECT_EQ(centralDirectory(one).size(), 20u);
   EXPECT_TRUE(vqtest::readFile(dir / "four.zip") == one);
   std::string report;
   EXPECT_EQ(vqtest::runCommand("unzip -t '" + (dir / "four.zip").string() + "' 2>&1", &report), 0) << report;
