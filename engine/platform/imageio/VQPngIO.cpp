@@ -37,12 +37,106 @@ void pngRead(png_structp png, png_bytep out, png_size_t length) {
   ctx->offset += length;
 }
 
+// The colours of an RGB or RGBA picture that has no more than 256 of them,
+// in the order they first appear, with a table from colour to index. Such a
+// picture (a stencil in its one colour, flat drawings, grey text) is written
+// with a palette: a pixel of one to eight bits instead of three or four
+// bytes deflates many times faster, and reads back as the same pixels.
+class Palette {
+ public:
+  static constexpr size_t kMostColours = 256;
+
+  // False when the picture has more colours than a palette holds.
+  bool collect(const Bitmap& image) {
+    if (image.format != PixelFormat::RGB8 && image.format != PixelFormat::RGBA8) return false;
+    for (int y = 0; y < image.height; ++y) {
+      const uint8_t* p = image.row(y);
+      uint32_t last = 0;
+      bool haveLast = false;
+      for (int x = 0; x < image.width; ++x) {
+        const uint32_t c = colourAt(image, p, x);
+        if (haveLast && c == last) continue;
+        if (indexOf(c) < 0) {
+          if (colours_.size() == kMostColours) return false;
+          insert(c);
+        }
+        last = c;
+        haveLast = true;
+      }
+    }
+    return !colours_.empty();
+  }
+
+  const std::vector<uint32_t>& colours() const { return colours_; }
+  bool opaque() const {
+    for (uint32_t c : colours_)
+      if ((c >> 24) != 255) return false;
+    return true;
+  }
+  int bitDepth() const {
+    const size_t n = colours_.size();
+    return n <= 2 ? 1 : n <= 4 ? 2 : n <= 16 ? 4 : 8;
+  }
+
+  // Row `y` of `image` as packed palette indices into `out`.
+  void pack(const Bitmap& image, int y, uint8_t* out, size_t outBytes) const {
+    std::memset(out, 0, outBytes);
+    const int depth = bitDepth();
+    const int perByte = 8 / depth;
+    const uint8_t* p = image.row(y);
+    uint32_t last = 0;
+    int lastIndex = -1;
+    for (int x = 0; x < image.width; ++x) {
+      const uint32_t c = colourAt(image, p, x);
+      if (lastIndex < 0 || c != last) {
+        last = c;
+        lastIndex = indexOf(c);
+      }
+      const int shift = 8 - depth * (x % perByte + 1);
+      out[x / perByte] |= static_cast<uint8_t>(lastIndex << shift);
+    }
+  }
+
+ private:
+  static constexpr size_t kSlots = 1024;  // a power of two, at least four times kMostColours
+
+  static uint32_t colourAt(const Bitmap& image, const uint8_t* row, int x) {
+    if (image.format == PixelFormat::RGBA8) {
+      const uint8_t* q = row + 4 * static_cast<size_t>(x);
+      return uint32_t{q[0]} | uint32_t{q[1]} << 8 | uint32_t{q[2]} << 16 | uint32_t{q[3]} << 24;
+    }
+    const uint8_t* q = row + 3 * static_cast<size_t>(x);
+    return uint32_t{q[0]} | uint32_t{q[1]} << 8 | uint32_t{q[2]} << 16 | uint32_t{255} << 24;
+  }
+  static size_t slotOf(uint32_t c) { return (c * 2654435761u) >> 22 & (kSlots - 1); }
+  int indexOf(uint32_t c) const {
+    for (size_t i = slotOf(c);; i = (i + 1) & (kSlots - 1)) {
+      if (index_[i] < 0) return -1;
+      if (keys_[i] == c) return index_[i];
+    }
+  }
+  void insert(uint32_t c) {
+    size_t i = slotOf(c);
+    while (index_[i] >= 0) i = (i + 1) & (kSlots - 1);
+    keys_[i] = c;
+    index_[i] = static_cast<int16_t>(colours_.size());
+    colours_.push_back(c);
+  }
+
+  std::vector<uint32_t> colours_;
+  std::vector<uint32_t> keys_ = std::vector<uint32_t>(kSlots, 0);
+  std::vector<int16_t> index_ = std::vector<int16_t>(kSlots, -1);
+};
+
 struct PngWriteJob {
   const Bitmap* image;
   FILE* out;
   int colorType;
   int bitDepth;
-  bool stripFiller;  // RGBA input written as RGB
+  bool stripFiller;                  // RGBA input written as RGB
+  const Palette* palette = nullptr;  // written as palette indices
+  uint8_t* packedRow = nullptr;      // a row of indices, packed
+  size_t packedRowBytes = 0;
   uint32_t ppmX, ppmY;
 };
 
@@ -58,13 +152,33 @@ bool compress(const PngWriteJob& job, PngContext& ctx) {
   // Page images are mostly flat areas: the SUB filter with a low deflate
   // level keeps the writer fast while the files stay small.
   png_set_compression_level(png, 2);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  // Differences between palette indices mean nothing: their rows go as they are.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, job.palette ? PNG_FILTER_NONE : PNG_FILTER_SUB);
   png_set_IHDR(png, info, static_cast<png_uint_32>(job.image->width), static_cast<png_uint_32>(job.image->height),
                job.bitDepth, job.colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_color entries[Palette::kMostColours];
+  png_byte alphas[Palette::kMostColours];
+  if (job.palette) {
+    const auto& colours = job.palette->colours();
+    for (size_t i = 0; i < colours.size(); ++i) {
+      entries[i] = png_color{static_cast<png_byte>(colours[i]), static_cast<png_byte>(colours[i] >> 8),
+                             static_cast<png_byte>(colours[i] >> 16)};
+      alphas[i] = static_cast<png_byte>(colours[i] >> 24);
+    }
+    png_set_PLTE(png, info, entries, static_cast<int>(colours.size()));
+    if (!job.palette->opaque()) png_set_tRNS(png, info, alphas, static_cast<int>(colours.size()), nullptr);
+  }
   png_set_pHYs(png, info, job.ppmX, job.ppmY, PNG_RESOLUTION_METER);
   png_write_info(png, info);
   if (job.stripFiller) png_set_filler(png, 0, PNG_FILLER_AFTER);
-  for (int y = 0; y < job.image->height; ++y) png_write_row(png, job.image->row(y));
+  for (int y = 0; y < job.image->height; ++y) {
+    if (job.palette) {
+      job.palette->pack(*job.image, y, job.packedRow, job.packedRowBytes);
+      png_write_row(png, job.packedRow);
+    } else {
+      png_write_row(png, job.image->row(y));
+    }
+  }
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return true;
@@ -134,6 +248,17 @@ bool writePng(const Bitmap& image, AtomicFile& file, const WriteOptions& options
       job.stripFiller = isOpaque(image);
       job.colorType = job.stripFiller ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA;
       break;
+  }
+  Palette palette;
+  std::vector<uint8_t> packedRow;
+  if (palette.collect(image)) {
+    job.palette = &palette;
+    job.colorType = PNG_COLOR_TYPE_PALETTE;
+    job.bitDepth = palette.bitDepth();
+    job.stripFiller = false;
+    job.packedRowBytes = (static_cast<size_t>(image.width) * static_cast<size_t>(job.bitDepth) + 7) / 8;
+    packedRow.resize(job.packedRowBytes);
+    job.packedRow = packedRow.data();
   }
   job.ppmX = pixelsPerMetre(options.dpiX);
   job.ppmY = pixelsPerMetre(options.dpiY);

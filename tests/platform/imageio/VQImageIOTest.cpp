@@ -224,6 +224,53 @@ TEST(ImageIO, OpaqueRgbaIsWrittenWithoutAlpha) {
   EXPECT_EQ(maxDifference(*back, opaque), 0);
 }
 
+// A PNG of few colours (a stencil in its one colour, a flat drawing) is
+// written with a palette of the fewest bits that hold them, and reads back
+// as exactly the same pixels, the colour under transparent ones included.
+TEST(ImageIO, PngOfFewColoursIsWrittenWithAPaletteAndReadsBackTheSame) {
+  vqtest::ScratchDir dir;
+  struct Case {
+    int colours;
+    PixelFormat format;
+    bool translucent;
+    int bitDepth;  // 0: too many colours for a palette
+  };
+  const Case cases[] = {
+      {1, PixelFormat::RGBA8, true, 1},   {2, PixelFormat::RGBA8, true, 1},   {3, PixelFormat::RGBA8, true, 2},
+      {5, PixelFormat::RGBA8, false, 4},  {16, PixelFormat::RGB8, false, 4},  {17, PixelFormat::RGBA8, true, 8},
+      {256, PixelFormat::RGB8, false, 8}, {256, PixelFormat::RGBA8, true, 8}, {257, PixelFormat::RGBA8, true, 0},
+      {257, PixelFormat::RGB8, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.colours) + " colours, pixel format " + std::to_string(int(c.format)));
+    Bitmap source = Bitmap::make(kW, kH, c.format);
+    const int channels = c.format == PixelFormat::RGBA8 ? 4 : 3;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const int k = (x * 7 + y * 3) % c.colours;
+        uint8_t* p = source.row(y) + channels * x;
+        p[0] = static_cast<uint8_t>(k % 256);
+        p[1] = static_cast<uint8_t>(k * 7 % 256);
+        p[2] = static_cast<uint8_t>(k / 256 * 50 + 9);
+        if (channels == 4) p[3] = c.translucent ? static_cast<uint8_t>(k % 3 == 0 ? 0 : 128 + k % 100) : 255;
+      }
+    const fs::path file = dir / "few.png";
+    ASSERT_TRUE(vq::imageio::writeImageFile(source, file.string(), ImageFileType::PNG));
+    const auto png = slurp(file);
+    ASSERT_GT(png.size(), 26u);
+    if (c.bitDepth) {
+      EXPECT_EQ(png[25], 3);  // IHDR colour type: palette
+      EXPECT_EQ(png[24], c.bitDepth);
+    } else {
+      EXPECT_EQ(png[25], c.translucent ? 6 : 2);
+    }
+    const auto back = vq::imageio::readImageFile(file.string());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->format, c.translucent ? PixelFormat::RGBA8 : PixelFormat::RGB8);
+    EXPECT_EQ(maxDifference(*back, source), 0);
+  }
+}
+
 TEST(ImageIO, GifWithManyColoursIsQuantisedAndStillClose) {
   vqtest::ScratchDir dir;
   Bitmap img = Bitmap::make(64, 64, PixelFormat::RGB8);
