@@ -594,8 +594,10 @@ std::optional<std::string> VQPDFImageDecoder::extractPDFStream(const Object& str
     return std::nullopt;
   }
   const std::string path = NewImagePath(decoded->hasMask ? "IMG_After_SMask_" : "IMG_", "png");
-  if (VQPDFExportCGImageToFileWithDestination_VQLib(decoded->bitmap, path, "png", 72, 72, 1.0f)) return path;
-  return std::nullopt;
+  if (!VQPDFExportCGImageToFileWithDestination_VQLib(decoded->bitmap, path, "png", 72, 72, 1.0f)) return std::nullopt;
+  // A picture drawn through a clip is read back at once: it is handed over.
+  KeepWrittenPNGImage(path, std::move(decoded->bitmap));
+  return path;
 }
 
 void VQPDFImageDecoder::parseImage(VQPDFImageXObject& image, const Object& colorSpaces) {

@@ -25,6 +25,17 @@ bool VQPDFExportCGImageToFileWithDestination_VQLib(const Bitmap& image, const st
 // decoded.
 std::optional<Bitmap> CGImageWithContentsOfFile(const std::string& path);
 
+// Keeps `image`, just written to `path` as a 72 dpi PNG by this thread, for
+// the first CGImageWithContentsOfFile of that path on this thread, which
+// takes it instead of decoding the file again (a decoded scan drawn through
+// its clip is read back at once, often megabytes of pixels). Only a bitmap
+// that the file reads back as exactly is kept: grey, RGB, or RGBA with some
+// transparency (an opaque RGBA one reads back as RGB). A thread keeps one
+// image at a time, until it is taken, another is kept or it is forgotten.
+void KeepWrittenPNGImage(const std::string& path, Bitmap&& image);
+// Lets the kept image of this thread go (a page's end).
+void ForgetWrittenPNGImage();
+
 // The same image as 8-bit grey (Gray8) of the same pixel size. Colour is
 // reduced to luminance; transparent areas come out black, as when an image is
 // drawn into a fresh (zeroed) grey bitmap, so a mask read this way hides

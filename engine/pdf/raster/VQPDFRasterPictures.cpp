@@ -104,6 +104,8 @@ void VQPDFRasterPictures::beginPage(Size size, const AffineTransform& scaleTrans
   images_.clear();
   lastImagePath_.clear();
   lastImage_.reset();
+  // A decoded picture kept for the last page's reading is not the next page's.
+  ForgetWrittenPNGImage();
   imageReads_ = 0;
   keptBytes_ = 0;
   rasterisations_ = 0;

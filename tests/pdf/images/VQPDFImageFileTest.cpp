@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/TestSupport.h"
@@ -129,3 +131,58 @@ TEST(ImageFileReader, DeviceGrayKeepsSizeAndTurnsTransparencyBlack) {
 }
 
 }  // namespace
+
+namespace {
+
+bool samePixels(const vq::Bitmap& a, const vq::Bitmap& b) {
+  if (a.width != b.width || a.height != b.height || a.format != b.format) return false;
+  const size_t bytes = vq::Bitmap::rowBytes(a.width, a.format);
+  for (int y = 0; y < a.height; ++y)
+    if (!std::equal(a.row(y), a.row(y) + bytes, b.row(y))) return false;
+  return true;
+}
+
+}  // namespace
+
+// A picture just written as a PNG is handed to the first reader of its file
+// on the same thread as the pixels the file holds, once; an opaque RGBA
+// bitmap, which the file holds as RGB, is read from the file. Another path,
+// another thread or a forgotten picture reads the file.
+TEST(ImageFileReader, WrittenPictureIsHandedOverOnceAsTheFileReadsBack) {
+  vqtest::ScratchDir dir;
+  vq::Bitmap opaque = colourful();
+  for (int y = 0; y < opaque.height; ++y)
+    for (int x = 0; x < opaque.width; ++x) opaque.row(y)[4 * x + 3] = 255;
+  vq::Bitmap rgb = vq::Bitmap::make(7, 5, vq::PixelFormat::RGB8);
+  rgb.row(2)[5] = 90;
+  vq::Bitmap grey = vq::Bitmap::make(9, 3, vq::PixelFormat::Gray8);
+  grey.row(1)[4] = 200;
+  const struct {
+    const char* name;
+    vq::Bitmap image;
+    bool handedOver;
+  } rows[] = {{"translucent", colourful(), true}, {"rgb", rgb, true}, {"grey", grey, true}, {"opaque", opaque, false}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string path = (dir / (std::string(row.name) + ".png")).string();
+    ASSERT_TRUE(vq::VQPDFExportCGImageToFileWithDestination_VQLib(row.image, path, "png", 72, 72, 1.0f));
+    const auto fromFile = vq::CGImageWithContentsOfFile(path);
+    ASSERT_TRUE(fromFile);
+    vq::Bitmap copy = row.image;
+    vq::KeepWrittenPNGImage(path, std::move(copy));
+    const auto other = dir / "other.png";
+    fs::copy_file(path, other, fs::copy_options::overwrite_existing);
+    EXPECT_TRUE(vq::CGImageWithContentsOfFile(other.string()));  // another path: the picture stays kept
+    fs::remove(path);
+    const auto handed = vq::CGImageWithContentsOfFile(path);
+    EXPECT_EQ(handed.has_value(), row.handedOver);
+    if (handed) EXPECT_TRUE(samePixels(*handed, *fromFile));
+    EXPECT_FALSE(vq::CGImageWithContentsOfFile(path));  // once
+  }
+  vq::Bitmap kept = colourful();
+  const std::string path = (dir / "kept.png").string();
+  vq::KeepWrittenPNGImage(path, std::move(kept));
+  std::thread([&] { EXPECT_FALSE(vq::CGImageWithContentsOfFile(path)); }).join();
+  vq::ForgetWrittenPNGImage();
+  EXPECT_FALSE(vq::CGImageWithContentsOfFile(path));
+}
