@@ -74,12 +74,12 @@ class BaseLinePlacer {
 
   void breakItem(const VQDocxProperty& item) {
     if (item.propertyWriteType != 2) return;
-    // A break that closes columns ends where the longest of them ends: its
-    // empty paragraph takes no height of its own in the last column (as
-    // LibreOffice lays it out). The one that closes the single column above
-    // the columns starts them.
+    // LibreOffice drops the empty paragraph that carries a section break: it
+    // takes no height, whatever its line and spacing, so the text below
+    // starts where the text above ends. A break that closes columns ends
+    // where the longest of them ends; the one that closes the single column
+    // above the columns starts them.
     if (multiColumn_ && item.sectProperty.cols.num >= 2) y_ = std::max(y_, columnBottom_);
-    else y_ += twips(heightOf(item.pProperty, 1));
     if (multiColumn_ && item.sectProperty.cols.num < 2) startColumns();
     spacers_.clear();
   }

@@ -4,6 +4,8 @@
 
 #include "PlacedPathRun.h"
 
+#include "docx/capture/VQDocxProperty.h"
+#include "docx/capture/VQDocxRunText.h"
 #include "office/OfficeTestSupport.h"
 #include "office/docx/VQDocxDocument.h"
 #include "support/TestSupport.h"
@@ -34,6 +36,23 @@ std::shared_ptr<R> run(uint64_t scanIndex, bool mask = false) {
   r->setPdfScanIndex(scanIndex);
   r->isExtGStateSMask = mask;
   return r;
+}
+
+// A one-line text paragraph of exact 12 pt lines whose base line stands at
+// `baseLine`, with the space after it was given.
+std::shared_ptr<vq::VQDocxParagraph> textParagraph(double baseLine, float after) {
+  auto p = std::make_shared<vq::VQDocxParagraph>();
+  auto line = std::make_shared<vq::VQDocxRunTextLine>();
+  line->yBaseLine = baseLine;
+  line->lineText = "x";
+  p->lineArray = {line};
+  p->paragraphText = "x";
+  auto text = std::make_shared<vq::VQDocxRunText>();
+  text->setRunText("x");
+  p->writeRunGroupArray = {{text}};
+  p->pProperty.spacing.line = 12;
+  p->pProperty.spacing.after = after;
+  return p;
 }
 
 }  // namespace
@@ -166,4 +185,35 @@ TEST(VQDocxPageTest, DroppedPageTakesBackItsImages) {
   auto alone = makePage(1, 1);
   EXPECT_EQ(alone.collectImageWithPath("x.png"), "") << "no document, nothing to register with";
   alone.removeAllCollectedImages();
+}
+
+// LibreOffice drops the empty paragraph that carries a section break, with
+// its line and spacing: the text of the next section starts where the text
+// above the break ends, and its space before reaches its base line from
+// there. Counting the break's line left every line below it a point higher
+// than the page has it.
+TEST(VQDocxPageTest, SectionBreakParagraphTakesNoHeight) {
+  auto page = makePage(1, 1);
+  page.sectProperty.pgMar.top = 72;
+  auto first = textParagraph(100, 3), second = textParagraph(140, 0), third = textParagraph(160, 0);
+  vq::VQDocx_PPr breakLine = vq::VQDocxParagraph::ExactLinePProperty(1, 0, 0, 0);
+  breakLine.spacing.before = 2;
+  vq::VQDocx_SectPr single{};
+  single.cols.num = 1;
+  auto top = std::make_shared<vq::VQDocxPageSection>(), below = std::make_shared<vq::VQDocxPageSection>();
+  top->allWriteXMLObjects = {first, vq::VQDocxProperty::NewWrite1BlankParagraphWithProperty(breakLine, {}, single)};
+  below->allWriteXMLObjects = {second, third};
+  page.allPageSectionArray = {top, below};
+  page.placeBaseLines();
+
+  // Stacked as LibreOffice stacks them: each base line 0.8 of its exact
+  // line below the line's top.
+  const auto& s1 = first->pProperty.spacing;
+  const auto& s2 = second->pProperty.spacing;
+  const auto& s3 = third->pProperty.spacing;
+  EXPECT_NEAR(72 + s1.before + 9.6, 100, 0.05);
+  const double firstBottom = 72 + s1.before + 12 + s1.after;
+  EXPECT_NEAR(firstBottom + s2.before + 9.6, 140, 0.05) << "the break adds nothing between them";
+  EXPECT_NEAR(140 - 9.6 + 12 + s3.before + 9.6, 160, 0.05);
+  EXPECT_EQ(s1.after, 3) << "the space after stays where it was";
 }
