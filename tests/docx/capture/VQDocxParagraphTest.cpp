@@ -673,8 +673,9 @@ TEST(VQDocxParagraph, CondensingAReaderDropsMovesOntoTheRunsBesideIt) {
     EXPECT_NEAR(VQDocxParagraph::DroppedCondensingWidth(group), c.wider, 1e-9);
     EXPECT_NEAR(VQDocxParagraph::ShareOutDroppedCondensing(group), c.wider, 1e-9);
     for (size_t i = 0; i < group.size(); ++i)
-      if (auto text = std::dynamic_pointer_cast<VQDocxRunText>(group[i]))
+      if (auto text = std::dynamic_pointer_cast<VQDocxRunText>(group[i])) {
         EXPECT_NEAR(text->outsideSpacing, c.runs[i].shared, 1e-9) << c.runs[i].text;
+      }
   }
 }
 

@@ -376,7 +376,9 @@ TEST(ImageDecoder, JPEGsKeptWithoutDecodingAreThoseDecodingKeeps) {
     const vq::pdf::Object stream = pdf.wrap(handle);
     const auto kept = VQPDFImageDecoder::KeptJPEGData(stream, {});
     EXPECT_EQ(kept.has_value(), row.kept);
-    if (kept) EXPECT_EQ(*kept, row.data);
+    if (kept) {
+      EXPECT_EQ(*kept, row.data);
+    }
     std::string error;
     const auto decoded = VQPDFImageDecoder::decodeImageStream(stream, {}, false, &error);
     ASSERT_TRUE(decoded) << error;

@@ -176,7 +176,9 @@ TEST(ImageFileReader, WrittenPictureIsHandedOverOnceAsTheFileReadsBack) {
     fs::remove(path);
     const auto handed = vq::CGImageWithContentsOfFile(path);
     EXPECT_EQ(handed.has_value(), row.handedOver);
-    if (handed) EXPECT_TRUE(samePixels(*handed, *fromFile));
+    if (handed) {
+      EXPECT_TRUE(samePixels(*handed, *fromFile));
+    }
     EXPECT_FALSE(vq::CGImageWithContentsOfFile(path));  // once
   }
   vq::Bitmap kept = colourful();
