@@ -357,6 +357,8 @@ bool VQPDFConentParser::reachesHeld() const {
          at->x <= end->x + kMostMarkPastEm * em;
 }
 
+VQPDFConentParser::HeldText::HeldText() = default;
+
 void VQPDFConentParser::HeldText::extendTo(const AffineTransform& now) {
   // The text ends where the furthest of its glyphs does: a mark drawn back
   // over its letter leaves the end where the letter put it.

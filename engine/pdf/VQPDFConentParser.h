@@ -159,6 +159,10 @@ class VQPDFConentParser {
     AffineTransform end;     // the text matrix after its glyphs
     bool anyGlyph = false;   // a glyph was shown in it
     bool joinsNext = false;  // the cluster goes on with the next letter (after a virama)
+    // Declared here and defined with the parser, so that an optional of it
+    // can be emplaced: the member initializers above are not yet read where
+    // the parser's members are declared.
+    HeldText();
     // The offset of its report: from its first glyph to where its last ends.
     Size reportOffset() const;
     // Its glyphs go on to `textPosition`, where one ends.
