@@ -130,16 +130,18 @@ TEST(FormatAgreementCorpus, DocumentFormatsKeepTheTextThatPlainTextKeeps) {
 }
 
 // The parts of a package that carry its content, with what differs by design
-// from run to run (the names of extracted images, which are UUIDs, and the
-// document's creation and change times) masked.
+// from run to run (the names of extracted images, which are UUIDs, the ids of
+// drawn pictures, which are the second they were drawn in and four random
+// capitals, and the document's creation and change times) masked.
 std::map<std::string, std::string> ContentParts(const fs::path& package) {
   static const std::regex uuid("[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}");
+  static const std::regex drawn("-[0-9]{9,}-[A-Z]{4}");
   static const std::regex time("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}(\\.[0-9]+)?Z?");
   std::map<std::string, std::string> parts;
   for (const auto& [name, data] : vqtest::ZipParts(package)) {
     if (!name.ends_with(".xml") && !name.ends_with(".rels")) continue;
     parts[std::regex_replace(name, uuid, "UUID")] =
-        std::regex_replace(std::regex_replace(data, uuid, "UUID"), time, "TIME");
+        std::regex_replace(std::regex_replace(std::regex_replace(data, uuid, "UUID"), drawn, "-DRAWN"), time, "TIME");
   }
   return parts;
 }
@@ -176,6 +178,11 @@ TEST(FormatAgreementCorpus, PackagesAreTheSameWithOneOrFourThreadsAndFromRunToRu
       for (const auto& [other, what] : {std::pair{four, "four threads"}, std::pair{again, "a second run"}}) {
         const std::string difference = PackageDifference(parts, ContentParts(other));
         if (difference.empty()) continue;
+        // A document is written page after page in order, so every page
+        // must come out as it does on one thread: a page's paragraphs,
+        // positions and sizes may not depend on which pages a thread did
+        // before it or on what another thread holds.
+        if (format == "docx") ADD_FAILURE() << "DOCX, one thread against " << what << ": " << difference;
         // What pages number in the order they finish (shared strings, cell
         // styles, images) and the random part of image names may differ;
         // the text may not.
