@@ -365,7 +365,9 @@ TEST(Document, PageObjectsAreNumberedFromTheTreeNodes) {
     const uint64_t before = impl.treeObjectsRead;
     EXPECT_EQ(doc->pageNumberOf(doc->catalog().id()), 0);  // no page
     const uint64_t read = impl.treeObjectsRead - before;
-    if (doc->pageCount() > 1000) EXPECT_LT(read, static_cast<uint64_t>(doc->pageCount()) / 2);
+    if (doc->pageCount() > 1000) {
+      EXPECT_LT(read, static_cast<uint64_t>(doc->pageCount()) / 2);
+    }
     EXPECT_EQ(doc->pageNumberOf(doc->catalog().get("Pages").id()), 0);
     for (int k = 1; k <= doc->pageCount(); ++k) {
       const vq::pdf::ObjectId id = doc->page(k)->dictionary().id();
