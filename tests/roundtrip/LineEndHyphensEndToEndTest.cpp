@@ -108,13 +108,9 @@ TEST(LineEndHyphensEndToEnd, EveryFormatKeepsOrJoinsTheSameHyphens) {
   vqtest::ScratchDir dir;
   const fs::path pdf = HyphensPDF(dir);
   ASSERT_TRUE(fs::exists(pdf)) << "pdflatex made no PDF";
-  const fs::path program = vqtest::binaryDir() / "cli" / "vqpapyrant";
   const auto convert = [&](const std::string& format) {
     const fs::path out = dir / ("hyphens." + format);
-    EXPECT_EQ(vqtest::runCommand(rtest::Quoted(program) + " -i " + rtest::Quoted(pdf) + " -f " + format + " -o " +
-                                 rtest::Quoted(out) + " > /dev/null 2>&1"),
-              0)
-        << format;
+    EXPECT_EQ(rtest::RunConverter(pdf, format, out), 0) << format;
     return vqtest::OutputText(out, format);
   };
 

@@ -10,6 +10,11 @@ namespace fs = std::filesystem;
 
 std::string Quoted(const fs::path& p) { return "'" + p.string() + "'"; }
 
+int RunConverter(const fs::path& pdf, const std::string& format, const fs::path& out) {
+  return vqtest::runCommand(Quoted(vqtest::binaryDir() / "cli" / "vqpapyrant") + " -i " + Quoted(pdf) + " -f " +
+                            format + " -o " + Quoted(out) + " > /dev/null 2>&1");
+}
+
 bool Installed(const std::string& program) { return vqtest::runCommand("command -v " + program + " > /dev/null") == 0; }
 
 const fs::path& LibreOfficePDFs(const fs::path& sources, const std::string& extension) {

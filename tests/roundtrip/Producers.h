@@ -11,6 +11,9 @@ namespace rtest {
 
 bool Installed(const std::string& program);
 std::string Quoted(const std::filesystem::path& p);
+// Converts `pdf` to `format` at `out` with the command-line program, as a
+// user runs it; answers its exit status.
+int RunConverter(const std::filesystem::path& pdf, const std::string& format, const std::filesystem::path& out);
 
 // The PDFs LibreOffice makes of every source with `extension` in `sources`,
 // in one run for them all, made once per test program; the folder holding

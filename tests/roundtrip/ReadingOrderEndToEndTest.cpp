@@ -90,11 +90,7 @@ std::vector<std::string> SourceWords(const fs::path& source) {
 }
 
 fs::path Convert(const fs::path& pdf, const std::string& format, const fs::path& out) {
-  const fs::path program = vqtest::binaryDir() / "cli" / "vqpapyrant";
-  EXPECT_EQ(vqtest::runCommand(Quoted(program) + " -i " + Quoted(pdf) + " -f " + format + " -o " + Quoted(out) +
-                               " > /dev/null 2>&1"),
-            0)
-      << format;
+  EXPECT_EQ(rtest::RunConverter(pdf, format, out), 0) << format;
   return out;
 }
 

@@ -76,7 +76,6 @@ std::string CheckParagraphs(const fs::path& source, const fs::path& docx) {
 // plain text's lines are set by the producer as it likes.
 void CheckRoundTrips(const std::vector<std::pair<fs::path, fs::path>>& sourcesAndPDFs, bool checkParagraphs = true) {
   vqtest::ScratchDir dir;
-  const fs::path program = vqtest::binaryDir() / "cli" / "vqpapyrant";
   std::string table = fmt::format("  {:<22}", "document");
   for (const auto& format : kFormats) table += fmt::format(" {:<12}", format);
   table += " docx paragraphs\n";
@@ -94,8 +93,7 @@ void CheckRoundTrips(const std::vector<std::pair<fs::path, fs::path>>& sourcesAn
     ASSERT_GT(words, 20u) << document << " reads as almost no words";
     for (const auto& format : kFormats) {
       const fs::path out = dir / (source.stem().string() + "." + format);
-      const int status = vqtest::runCommand(Quoted(program) + " -i " + Quoted(pdf) + " -f " + format + " -o " +
-                                            Quoted(out) + " > /dev/null 2>&1");
+      const int status = rtest::RunConverter(pdf, format, out);
       std::string summary;
       if (status != 0) {
         summary = "exit " + std::to_string(status);
@@ -156,9 +154,7 @@ TEST(RoundTripEndToEnd, WhiteRulesOverAColouredSlide) {
   ASSERT_TRUE(fs::exists(pdf)) << "the producer made no PDF of impress-rules.fodp";
   vqtest::ScratchDir dir;
   const fs::path out = dir / "rules.pptx";
-  ASSERT_EQ(vqtest::runCommand(Quoted(vqtest::binaryDir() / "cli" / "vqpapyrant") + " -i " + Quoted(pdf) +
-                               " -f pptx -o " + Quoted(out) + " > /dev/null 2>&1"),
-            0);
+  ASSERT_EQ(rtest::RunConverter(pdf, "pptx", out), 0);
   pugi::xml_document slide;
   ASSERT_TRUE(slide.load_string(vqtest::ZipParts(out).at("ppt/slides/slide1.xml").c_str()));
   // The colour of a solid fill, "" for none or a transparent one.
@@ -264,9 +260,7 @@ TEST(RoundTripEndToEnd, PangoCairoScripts) {
   for (const auto& format : kFormats) {
     SCOPED_TRACE(format);
     const fs::path out = dir / ("line." + format);
-    ASSERT_EQ(vqtest::runCommand(Quoted(vqtest::binaryDir() / "cli" / "vqpapyrant") + " -i " + Quoted(pdf) + " -f " +
-                                 format + " -o " + Quoted(out) + " > /dev/null 2>&1"),
-              0);
+    ASSERT_EQ(rtest::RunConverter(pdf, format, out), 0);
     std::string text;
     if (format == "pptx") {
       for (const auto& shape : vqtest::PptxShapeTexts(vqtest::ZipParts(out))) text += shape + "\n";
@@ -318,9 +312,7 @@ TEST(RoundTripEndToEnd, RightToLeftParagraphsKeepThePageLinesInDocx) {
   ASSERT_TRUE(fs::exists(pdf)) << "the producer made no PDF of writer-scripts.fodt";
   vqtest::ScratchDir dir;
   const fs::path docx = dir / "scripts.docx";
-  ASSERT_EQ(vqtest::runCommand(Quoted(vqtest::binaryDir() / "cli" / "vqpapyrant") + " -i " + Quoted(pdf) +
-                               " -f docx -o " + Quoted(docx) + " > /dev/null 2>&1"),
-            0);
+  ASSERT_EQ(rtest::RunConverter(pdf, "docx", docx), 0);
   ExpectArabicNotCondensed(docx);
   ASSERT_EQ(vqtest::libreOfficePageCounts({docx}, dir.path()), std::vector<int>{1});
   const auto page = RightToLeftLines(pdf), shown = RightToLeftLines(dir / "out" / "scripts.pdf");

@@ -101,9 +101,7 @@ void ExpectWordsAsWritten(const fs::path& source, const fs::path& pdf, const std
   for (const auto& format : kFormats) {
     SCOPED_TRACE(source.filename().string() + " to " + format);
     const fs::path out = dir / ("out." + format);
-    ASSERT_EQ(vqtest::runCommand(Quoted(vqtest::binaryDir() / "cli" / "vqpapyrant") + " -i " + Quoted(pdf) + " -f " +
-                                 format + " -o " + Quoted(out) + " > /dev/null 2>&1"),
-              0);
+    ASSERT_EQ(rtest::RunConverter(pdf, format, out), 0);
     const std::string text =
         format == "pptx" ? vqtest::PptxText(vqtest::ZipParts(out)) : vqtest::OutputText(out, format);
     EXPECT_EQ(UnsearchableCharacters(text), std::vector<std::string>{});
@@ -143,9 +141,7 @@ void ExpectClustersAsWritten(const fs::path& source, const fs::path& pdf) {
   ExpectWordsAsWritten(source, pdf, scripts);
   vqtest::ScratchDir dir;
   const fs::path docx = dir / "out.docx";
-  ASSERT_EQ(vqtest::runCommand(Quoted(vqtest::binaryDir() / "cli" / "vqpapyrant") + " -i " + Quoted(pdf) +
-                               " -f docx -o " + Quoted(docx) + " > /dev/null 2>&1"),
-            0);
+  ASSERT_EQ(rtest::RunConverter(pdf, "docx", docx), 0);
   for (const Script& script : scripts) ExpectRunsKeepTheirWidth(docx, script);
 }
 
