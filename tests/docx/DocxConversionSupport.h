@@ -104,4 +104,11 @@ inline std::string SchemaProblems(const std::string& mainPart, const std::filesy
   return status == 0 ? std::string() : out.substr(0, 2000);
 }
 
+// Converts a PDF to DOCX with the built command-line program, as a user runs
+// it; its exit status, with what it printed in `log`.
+inline int ConvertWithProgram(const std::filesystem::path& pdf, const std::filesystem::path& docx, std::string* log) {
+  const std::filesystem::path program = binaryDir() / "cli" / "vqpapyrant";
+  return runCommand(quoted(program) + " -i " + quoted(pdf) + " -f docx -o " + quoted(docx) + " 2>&1", log);
+}
+
 }  // namespace vqtest

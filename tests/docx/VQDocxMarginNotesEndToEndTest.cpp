@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "docx/DocxConversionSupport.h"
 #include "office/docx/DocxTestSupport.h"
 #include "support/TestSupport.h"
 
@@ -76,11 +77,7 @@ TEST(VQDocxMarginNotesEndToEnd, ParagraphStaysWholeAndTheNoteStandsApart) {
   ASSERT_TRUE(fs::exists(pdf)) << "pdflatex made no PDF";
   const fs::path docx = dir / "margin-note.docx";
   std::string out;
-  ASSERT_EQ(vqtest::runCommand(vqtest::quoted(program) + " -i " + vqtest::quoted(pdf) + " -f docx -o " +
-                                   vqtest::quoted(docx) + " 2>&1",
-                               &out),
-            0)
-      << out;
+  ASSERT_EQ(vqtest::ConvertWithProgram(pdf, docx, &out), 0) << out;
   ASSERT_TRUE(vqtest::unzipTo(docx, dir / "package"));
   const Written written = WrittenText(vqtest::readFile(dir / "package" / "word" / "document.xml"));
 

@@ -279,12 +279,24 @@ double VQDocxParagraph::resolvePProperty() {
   pProperty = p;
   resolvedHeight = static_cast<double>(pProperty.spacing.line) - static_cast<double>(previousLine);
 
+  // The paragraph mark takes the look of the line's last text on the base
+  // line: a reader lends the mark's raise to the paragraph's runs that set
+  // none, so a closing footnote mark would lift the words before it.
   const RunGroup& group = writeRunGroupArray.front();
+  const VQDocx_RPr* mark = nullptr;
   for (auto it = group.rbegin(); it != group.rend(); ++it) {
-    if (auto text = std::dynamic_pointer_cast<VQDocxRunText>(*it)) {
-      rProperty = text->rProperty;
+    const auto* text = dynamic_cast<const VQDocxRunText*>(it->get());
+    if (!text) continue;
+    if (!mark) mark = &text->rProperty;
+    if (text->rProperty.scrpit == 0 && text->rProperty.position == 0) {
+      mark = &text->rProperty;
       break;
     }
+  }
+  if (mark) {
+    rProperty = *mark;
+    rProperty.scrpit = 0;
+    rProperty.position = 0;
   }
   return resolvedHeight;
 }

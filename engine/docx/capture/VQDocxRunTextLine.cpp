@@ -204,6 +204,7 @@ void VQDocxRunTextLine::removeScript() {
       run->rProperty.szCs = size;
     }
     run->rProperty.scrpit = 0;
+    run->rProperty.position = 0;
     run->ctmInfo.yBase = run->ctmInfo.yBottom;
   }
 }

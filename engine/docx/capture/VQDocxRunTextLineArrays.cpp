@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "docx/capture/VQDocxRunTextLine.h"
+#include "platform/text/FontFace.h"
+#include "platform/text/InstalledFonts.h"
 #include "platform/text/Utf8.h"
 
 namespace vq {
@@ -67,6 +69,36 @@ Rect verticalExtent(const Rect& frame) {
 Rect horizontalExtent(const Rect& frame) {
   return RectMake(frame.origin.x, frame.origin.y - 1000, frame.size.width, frame.size.height + 2000);
 }
+
+// How far a reader moves text written raised or lowered by one point: it
+// takes w:position as a share of the text's size and moves the text by that
+// share of the face's line (ascender to descender) instead, half as far
+// again in a CJK face. 1 where the face shown is unknown.
+double shiftPerPoint(const VQDocxRunText& run) {
+  const std::string name(VQDocxText(run.rProperty.rFonts.ascii));
+  if (name.empty()) return 1;
+  const auto face = text::InstalledFonts::findShownFace(name);
+  const auto loaded = face ? text::InstalledFonts::load(*face) : nullptr;
+  if (!loaded) return 1;
+  const text::FontMetrics m = loaded->metrics();
+  const double line = m.ascender - m.descender;
+  return std::isfinite(line) && line >= 1 && line <= 2 ? line : 1;
+}
+
+// Whether text drawn at `scale` of its line's size and raised by `raise` of
+// that size is drawn as a reader draws a superscript: at about 58% of the
+// size written, about a third of it above the base line. Other raised marks
+// come out closer to the page at their own size and height.
+bool fitsSuperscript(double scale, double raise) {
+  return std::fabs(scale - 0.58) < 0.08 && raise > 0.2 && raise < 0.45;
+}
+
+// Whether lowered text is an index that a reader's subscript sets closely
+// enough (type of half to four fifths of the line's, less than a third of it
+// below the base line): a subscript stays within the line's depth, where
+// lowering by the page's amount sets it below the page's in lines that the
+// reader already sets lower than the page (a formula's).
+bool fitsSubscript(double scale, double lower) { return scale >= 0.5 && scale <= 0.8 && lower > 0.03 && lower < 0.35; }
 
 }  // namespace
 
@@ -145,9 +177,12 @@ LinePtr Line::MergeRunTextLineArray(const Array& lines) {
 }
 
 bool Line::IsAllScriptRunTextArray(const RunArray& runs) {
-  if (runs.empty() || runs.front()->rProperty.scrpit == 0) return false;
-  const int script = runs.front()->rProperty.scrpit;
-  return std::all_of(runs.begin(), runs.end(), [&](const auto& run) { return run->rProperty.scrpit == script; });
+  if (runs.empty()) return false;
+  const VQDocx_RPr& first = runs.front()->rProperty;
+  if (first.scrpit == 0 && first.position == 0) return false;
+  return std::all_of(runs.begin(), runs.end(), [&](const auto& run) {
+    return run->rProperty.scrpit == first.scrpit && run->rProperty.position == first.position;
+  });
 }
 
 bool Line::IsScriptLine(const VQDocxRunTextLine& line) { return IsAllScriptRunTextArray(line.runTextArray()); }
@@ -293,7 +328,10 @@ bool Line::IsScriptRunTextLineArray(const Array& lines) {
   bool shifted = false;
   for (const auto& line : lines) {
     if (line == tallest) continue;
-    const Rect shared = RectIntersection(tallest->lineFrame, line->lineFrame);
+    // Only the heights are compared: a mark after the last word, or before
+    // the first as a note's own mark, stands beside the line's text and
+    // shares none of its width.
+    const Rect shared = RectIntersection(verticalExtent(tallest->lineFrame), line->lineFrame);
     const double sharedHeight = RectIsNull(shared) ? 0 : RectGetHeight(shared);
     if (!(sharedHeight > height(*line) * 0.5)) return false;
     if (std::fabs(line->yBaseLine - tallest->yBaseLine) > tolerance) shifted = true;
@@ -326,21 +364,35 @@ void Line::SetupScriptRunTextLineArray(const Array& lines) {
   const float fullSize = tallest->runTextArray().front()->rProperty.sz;
   const double tallHeight = height(*tallest);
   for (const auto& line : lines) {
-    if (line == tallest) continue;
+    if (line == tallest || line->runTextArray().empty()) continue;
     const double h = height(*line);
-    if (!(h < tallHeight - 2 && std::fabs(line->yBaseLine - tallest->yBaseLine) > 0.99)) continue;
-    // Much smaller text keeps its own size; text nearly as tall is set at
-    // the full size and only raised or lowered.
-    float size = fullSize;
-    if (h < tallHeight / static_cast<double>(1.9f))
-      size = std::ceil(fullSize * static_cast<float>(h) / static_cast<float>(tallHeight));
-    const int script = line->yBaseLine > tallest->yBaseLine ? 2 : 1;
+    // Marks of small type (a 6-point mark in 8-point notes) are less than
+    // two points shorter than their line, yet plainly smaller.
+    const double smaller = std::max(tallHeight - 2, tallHeight * 0.8);
+    const double raise = tallest->yBaseLine - line->yBaseLine;
+    if (!(h < smaller && std::fabs(raise) > 0.99)) continue;
+    // Sizes compare type of different faces better than their frames do.
+    const double ownSize = line->runTextArray().front()->rProperty.sz;
+    const bool sized = std::isfinite(ownSize) && ownSize > 0 && std::isfinite(fullSize) && fullSize > 0;
+    const double scale = sized ? ownSize / fullSize : h / tallHeight;
+    const double shift = raise / (sized ? double{fullSize} : tallHeight);
+    const int script = raise < 0 ? 2 : 1;
+    if (!(script == 1 ? fitsSuperscript(scale, shift) : fitsSubscript(scale, -shift))) {
+      // Any other mark (a footnote mark of 7 points over 10-point text, the
+      // lowered E of a logo) keeps the size it is drawn at and is raised or
+      // lowered by as much as on the page once a reader has laid it out.
+      for (const auto& run : line->runTextArray()) {
+        run->rProperty.position = static_cast<float>(raise / shiftPerPoint(*run));
+        run->ctmInfo.yBase = tallest->yBaseLine;
+      }
+      continue;
+    }
     for (const auto& run : line->runTextArray()) {
-      // A line without height gives no size: its text keeps the size it
-      // has rather than shrinking out of sight.
-      if (size >= 1) {
-        run->rProperty.sz = size;
-        run->rProperty.szCs = size;
+      // Written at the line's size, the reader draws it smaller. A line
+      // whose size is no number leaves the runs theirs.
+      if (fullSize >= 1) {
+        run->rProperty.sz = fullSize;
+        run->rProperty.szCs = fullSize;
       }
       run->rProperty.scrpit = script;
       run->ctmInfo.yBase = tallest->yBaseLine;

@@ -167,32 +167,80 @@ Line::Array ScriptBand(double raise, double smallHeight = 9) {
   return {tall, small};
 }
 
+// A line of `size`-point text and a mark of `markSize` points after its last
+// word, `raise` above its base line (below where negative), whose frame is
+// `markHeight` tall.
+Line::Array MarkAfterLine(float size, float markSize, double markHeight, double raise) {
+  auto line = LineOf({{.x = 0, .width = 50, .top = 0, .height = size, .base = 0.8 * size, .index = 0, .size = size}});
+  auto mark = LineOf({{.x = 51,
+                       .width = 4,
+                       .top = 0.8 * size - raise - 0.8 * markHeight,
+                       .height = markHeight,
+                       .base = 0.8 * size - raise,
+                       .index = 2,
+                       .size = markSize,
+                       .text = "1"}});
+  return {line, mark};
+}
+
 TEST(VQDocxRunTextLineArrays, RaisedAndLoweredText) {
   EXPECT_TRUE(Line::IsScriptRunTextLineArray(ScriptBand(3)));
   EXPECT_FALSE(Line::IsScriptRunTextLineArray(ScriptBand(1.5)));  // within max(2, 1)
   EXPECT_FALSE(Line::IsScriptRunTextLineArray({ScriptBand(3)[0]}));
+  // A mark beside the line's text, sharing none of its width, is raised all
+  // the same: a footnote mark after the last word, a note's own mark before
+  // its first.
+  EXPECT_TRUE(Line::IsScriptRunTextLineArray(MarkAfterLine(10, 7, 7, 3.6)));
+  EXPECT_TRUE(Line::IsScriptRunTextLineArray(MarkAfterLine(8, 6, 6, 2.8)));
 
-  const auto band = ScriptBand(3);
-  Line::SetupScriptRunTextLineArray(band);
-  const auto& raised = band[1]->runTextArray()[0];
-  EXPECT_EQ(raised->rProperty.sz, 9);  // well under 20 / 1.9: its own size, ⌈20 × 9 / 20⌉
-  EXPECT_EQ(raised->rProperty.szCs, 9);
-  EXPECT_EQ(raised->rProperty.scrpit, 1);
-  EXPECT_EQ(raised->ctmInfo.yBase, 16);
-  EXPECT_TRUE(Line::IsScriptLine(*band[1]));
-  EXPECT_FALSE(Line::IsScriptLine(*band[0]));
-
-  const auto lowered = ScriptBand(-3, 12);
-  Line::SetupScriptRunTextLineArray(lowered);
-  const auto& run = lowered[1]->runTextArray()[0];
-  EXPECT_EQ(run->rProperty.sz, 20);  // nearly as tall: the full size
-  EXPECT_EQ(run->rProperty.scrpit, 2);
+  // How each mark is written: as a superscript or subscript at the line's
+  // size where a reader draws one as the page does, else at its own size
+  // moved by w:position: in points, the page's raise over the line height
+  // of the face shown (one to two sizes), as a reader moves the text by
+  // that much more.
+  struct Case {
+    const char* what;
+    float size, markSize;
+    double markHeight, raise;
+    int script;
+    float writtenSize, position;
+  } cases[] = {
+      {"a footnote mark of 7 points over 10", 10, 7, 7, 3.6, 0, 7, 3.6f},
+      {"a 6-point mark in 8-point notes", 8, 6, 6, 2.8, 0, 6, 2.8f},
+      {"a word processor's superscript", 12, 7, 7, 4.4, 1, 12, 0},
+      {"an index", 12, 8.5, 8.5, -3, 2, 12, 0},
+      {"a word processor's subscript", 12, 7, 7, -1.4, 2, 12, 0},
+      {"a logo's lowered letter of the line's size", 25, 25, 17, -5.5, 0, 25, -5.5f},
+      {"a mark too small for a superscript", 20, 9, 9, 3, 0, 9, 3},
+  };
+  for (const auto& c : cases) {
+    const auto band = MarkAfterLine(c.size, c.markSize, c.markHeight, c.raise);
+    ASSERT_TRUE(Line::IsScriptRunTextLineArray(band)) << c.what;
+    Line::SetupScriptRunTextLineArray(band);
+    const auto& mark = band[1]->runTextArray()[0];
+    EXPECT_EQ(mark->rProperty.scrpit, c.script) << c.what;
+    EXPECT_EQ(mark->rProperty.sz, c.writtenSize) << c.what;
+    EXPECT_EQ(mark->rProperty.szCs, c.script != 0 ? c.writtenSize : 0) << c.what;
+    if (c.position == 0) {
+      EXPECT_EQ(mark->rProperty.position, 0) << c.what;
+    } else {
+      EXPECT_GT(mark->rProperty.position / c.position, 0.5 - 1e-6) << c.what;
+      EXPECT_LE(mark->rProperty.position / c.position, 1.0) << c.what;
+    }
+    // The mark stands on its line's base line, only moved off it.
+    EXPECT_EQ(mark->ctmInfo.yBase, 0.8 * c.size) << c.what;
+    EXPECT_TRUE(Line::IsScriptLine(*band[1])) << c.what;
+    EXPECT_FALSE(Line::IsScriptLine(*band[0])) << c.what;
+    const auto& word = band[0]->runTextArray()[0];
+    EXPECT_EQ(word->rProperty.scrpit, 0) << c.what;
+    EXPECT_EQ(word->rProperty.position, 0) << c.what;
+  }
 
   // A line without height gives no size to scale to: its text keeps its own.
   const auto flat = ScriptBand(3, 0);
   Line::SetupScriptRunTextLineArray(flat);
   EXPECT_EQ(flat[1]->runTextArray()[0]->rProperty.sz, 9);
-  EXPECT_EQ(flat[1]->runTextArray()[0]->rProperty.scrpit, 1);
+  EXPECT_GT(flat[1]->runTextArray()[0]->rProperty.position, 1.5 - 1e-6);
 
   struct Overlap {
     double overlap;
@@ -274,6 +322,15 @@ TEST(VQDocxRunTextLineArrays, BlanksDuplicatesAndJoining) {
   down->rProperty.scrpit = 2;
   EXPECT_FALSE(Line::IsAllScriptRunTextArray({up, down}));
   EXPECT_TRUE(Line::IsAllScriptRunTextArray({up, up}));
+  // Marks moved by a position are raised or lowered text too, when all are
+  // moved alike.
+  auto raised = TextRun({.index = 2});
+  raised->rProperty.position = 3;
+  auto higher = TextRun({.index = 3});
+  higher->rProperty.position = 4;
+  EXPECT_TRUE(Line::IsAllScriptRunTextArray({raised, raised}));
+  EXPECT_FALSE(Line::IsAllScriptRunTextArray({raised, higher}));
+  EXPECT_FALSE(Line::IsAllScriptRunTextArray({raised, TextRun({.index = 4})}));
 }
 
 }  // namespace

@@ -243,6 +243,7 @@ TEST(VQDocxRunTextLine, RemovingScriptsPutsTextOnItsBottomEdge) {
   broken->ctmInfo.fontSize.height = std::numeric_limits<double>::quiet_NaN();
   auto flat = TextRun("y", 20, 60, 5, 100, 0.4);
   flat->rProperty.sz = 8;
+  flat->rProperty.position = 3;
   VQDocxRunTextLine line({raised, broken, flat});
   line.removeScript();
   EXPECT_EQ(raised->rProperty.sz, 9);
@@ -254,6 +255,7 @@ TEST(VQDocxRunTextLine, RemovingScriptsPutsTextOnItsBottomEdge) {
   EXPECT_EQ(broken->rProperty.sz, 11);
   EXPECT_EQ(broken->rProperty.scrpit, 0);
   EXPECT_EQ(flat->rProperty.sz, 8);
+  EXPECT_EQ(flat->rProperty.position, 0);
   EXPECT_EQ(flat->ctmInfo.yBase, 100.4);
 }
 

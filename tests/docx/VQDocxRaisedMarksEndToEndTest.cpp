@@ -1,0 +1,153 @@
+// Small print set above or below the base line (a note's mark after the last
+// word of a paragraph and before the note's text, a square, an index) stands
+// there in DOCX too, as pdflatex and a word processor set it: not on the base
+// line at its small size. Laid out by a word processor, a raised mark stands
+// as high above its words as on the page.
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+#include <cmath>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "docx/DocxConversionSupport.h"
+#include "office/docx/DocxTestSupport.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Installed(const std::string& program) { return vqtest::runCommand("command -v " + program + " > /dev/null") == 0; }
+
+std::string Trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// How text is moved off its base line: 1 raised, -1 lowered, 0 not.
+int Moved(const pugi::xml_node& rPr) {
+  const std::string align = rPr.child("w:vertAlign").attribute("w:val").value();
+  if (align == "superscript") return 1;
+  if (align == "subscript") return -1;
+  const double position = rPr.child("w:position").attribute("w:val").as_double();
+  return position > 0 ? 1 : position < 0 ? -1 : 0;
+}
+
+struct Run {
+  std::string text;
+  int moved = 0;
+};
+
+// The body's text runs in order (blank ones left out), and how many
+// paragraph marks are moved off the base line.
+struct Written {
+  std::vector<Run> runs;
+  int movedParagraphMarks = 0;
+};
+
+Written Read(const std::string& documentXML) {
+  pugi::xml_document doc;
+  Written out;
+  if (!doc.load_string(documentXML.c_str(), pugi::parse_default | pugi::parse_ws_pcdata)) return out;
+  for (const auto& r : doc.select_nodes("//w:body//w:r[w:t]")) {
+    std::string text;
+    for (const auto& t : r.node().children("w:t")) text += t.text().get();
+    if (!Trimmed(text).empty()) out.runs.push_back({Trimmed(text), Moved(r.node().child("w:rPr"))});
+  }
+  for (const auto& rPr : doc.select_nodes("//w:body//w:pPr/w:rPr"))
+    if (Moved(rPr.node()) != 0) ++out.movedParagraphMarks;
+  return out;
+}
+
+// Two runs that follow each other, the first of each text given.
+struct Pair {
+  const char* first;
+  const char* second;
+  int firstMoved, secondMoved;
+};
+
+std::optional<std::pair<Run, Run>> FindPair(const std::vector<Run>& runs, const Pair& pair) {
+  for (size_t k = 0; k + 1 < runs.size(); ++k)
+    if (runs[k].text == pair.first && runs[k + 1].text == pair.second) return std::make_pair(runs[k], runs[k + 1]);
+  return std::nullopt;
+}
+
+// How far the bottom of the second word's box stands above the first's,
+// for the first two words of those texts that follow each other on a PDF's
+// page; nullopt when there are none.
+std::optional<double> Rise(const fs::path& pdf, const std::string& first, const std::string& second) {
+  std::string html;
+  if (vqtest::runCommand("pdftotext -bbox -enc UTF-8 " + vqtest::quoted(pdf) + " -", &html) != 0) return std::nullopt;
+  pugi::xml_document doc;
+  if (!doc.load_string(html.c_str())) return std::nullopt;
+  std::vector<std::pair<std::string, double>> words;
+  for (const auto& w : doc.select_nodes("//word"))
+    words.emplace_back(w.node().text().get(), w.node().attribute("yMax").as_double());
+  for (size_t k = 0; k + 1 < words.size(); ++k)
+    if (words[k].first == first && words[k + 1].first == second) return words[k].second - words[k + 1].second;
+  return std::nullopt;
+}
+
+// Converts the PDF to DOCX beside it and checks each pair of runs; raised
+// marks that follow their words are then looked for in a word processor's
+// layout of the DOCX.
+void CheckMarks(const fs::path& pdf, const std::vector<Pair>& pairs, const fs::path& work) {
+  const fs::path docx = work / (pdf.stem().string() + ".docx");
+  std::string out;
+  ASSERT_EQ(vqtest::ConvertWithProgram(pdf, docx, &out), 0) << out;
+  ASSERT_TRUE(vqtest::unzipTo(docx, work / "package"));
+  const Written written = Read(vqtest::readFile(work / "package" / "word" / "document.xml"));
+  for (const auto& pair : pairs) {
+    const auto found = FindPair(written.runs, pair);
+    ASSERT_TRUE(found) << pdf.filename() << ": no run " << pair.second << " after " << pair.first;
+    EXPECT_EQ(found->first.moved, pair.firstMoved) << pdf.filename() << ": " << pair.first << pair.second;
+    EXPECT_EQ(found->second.moved, pair.secondMoved) << pdf.filename() << ": " << pair.first << pair.second;
+  }
+  // A paragraph mark moved like the mark that ends its line would lend its
+  // move to the paragraph's text in the reader.
+  EXPECT_EQ(written.movedParagraphMarks, 0) << pdf.filename();
+
+  if (!vqtest::haveSoffice() || !Installed("pdftotext")) return;
+  ASSERT_EQ(vqtest::libreOfficePageCounts({docx}, work / "laid-out"), std::vector<int>{1});
+  const fs::path laidOut = work / "laid-out" / "out" / (pdf.stem().string() + ".pdf");
+  for (const auto& pair : pairs) {
+    if (pair.firstMoved != 0 || pair.secondMoved <= 0) continue;
+    const auto page = Rise(pdf, pair.first, pair.second);
+    const auto layout = Rise(laidOut, pair.first, pair.second);
+    ASSERT_TRUE(page && layout) << pdf.filename() << ": " << pair.first << pair.second;
+    EXPECT_NEAR(*layout, *page, 1.0) << pdf.filename() << ": " << pair.first << pair.second;
+  }
+}
+
+TEST(VQDocxRaisedMarksEndToEnd, PdflatexMarksStandWhereThePageHasThem) {
+  for (const char* tool : {"pdflatex", "unzip"})
+    if (!Installed(tool)) GTEST_SKIP() << tool << " is not installed";
+  if (!fs::exists(vqtest::binaryDir() / "cli" / "vqpapyrant")) GTEST_SKIP() << "the command-line program is not built";
+  vqtest::ScratchDir dir;
+  vqtest::runCommand("cd " + vqtest::quoted(dir.path()) +
+                     " && timeout 120 pdflatex -interaction=nonstopmode -halt-on-error " +
+                     vqtest::quoted(fs::path(VQ_DOCX_SOURCES) / "footnote-marks.tex") + " > /dev/null 2>&1");
+  const fs::path pdf = dir / "footnote-marks.pdf";
+  ASSERT_TRUE(fs::exists(pdf)) << "pdflatex made no PDF";
+  // The note's mark ends its paragraph's line and starts the note's text,
+  // where it stands before the text's first word.
+  CheckMarks(pdf, {{"note.", "1", 0, 1}, {"x", "2", 0, 1}, {"F", "1", 0, -1}, {"F", "2", 0, -1}, {"1", "The", 1, 0}},
+             dir.path());
+}
+
+TEST(VQDocxRaisedMarksEndToEnd, WordProcessorMarksStandWhereThePageHasThem) {
+  if (!Installed("unzip") || !vqtest::haveSoffice()) GTEST_SKIP() << "unzip or soffice is not installed";
+  if (!fs::exists(vqtest::binaryDir() / "cli" / "vqpapyrant")) GTEST_SKIP() << "the command-line program is not built";
+  vqtest::ScratchDir dir;
+  const fs::path source = fs::path(VQ_DOCX_SOURCES) / "footnote-marks-writer.fodt";
+  ASSERT_EQ(vqtest::libreOfficePageCounts({source}, dir / "made"), std::vector<int>{1});
+  CheckMarks(dir / "made" / "out" / "footnote-marks-writer.pdf",
+             {{"note.", "1", 0, 1}, {"x", "2", 0, 1}, {"F", "1", 0, -1}, {"F", "2", 0, -1}}, dir.path());
+}
+
+}  // namespace
