@@ -70,6 +70,9 @@ class VQPDFFont {
   VQPDFFontChar getNextChar(std::string_view bytes) const {
     return getNextChar(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   }
+  // Every code is one byte and reads the same wherever it stands: getNextChar
+  // looks at the first byte alone, so a code's reading can be kept.
+  virtual bool codesAreOneByte() const { return false; }
 
   // Metrics in text-space units (1 = font size).
   virtual double embFontWidthForCode(uint32_t code) const;

@@ -35,6 +35,7 @@ class VQPDFSimple8BitFont : public VQPDFFont {
   using VQPDFFont::getNextChar;
   size_t getNextChar(const uint8_t* bytes, size_t len, uint32_t* code, uint32_t* u, int uSize, int* uLen, float* dx,
                      float* dy, float* ox, float* oy) const override;
+  bool codesAreOneByte() const override { return true; }
   double embFontWidthForCode(uint32_t code) const override;
   double widthOfSpace() const override;
   double ascent() const override;

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <vector>
@@ -21,6 +22,55 @@ namespace vq {
 
 using pdf::Object;
 using pdf::Scanner;
+
+namespace {
+
+// What one character code of a font shows: the bytes it takes, its text as
+// a glyph reports it, and its advance in text space before the font size.
+struct CodeReading {
+  size_t used = 1;
+  int uLen = 0;  // UTF-16 units, unusual maps fixed
+  bool isSpace = false;
+  float dx = 0, dy = 0;
+  std::string text;
+};
+
+CodeReading ReadCode(const VQPDFFont& font, const uint8_t* p, size_t remaining) {
+  VQPDFFontChar ch = font.getNextChar(p, remaining);
+  CodeReading r;
+  // A font must consume something, and never more than is left.
+  r.used = std::clamp<size_t>(ch.bytesUsed, 1, remaining);
+  r.uLen = std::clamp(ch.uLen, 0, VQPDFFontChar::kMaxUnits);
+  FixUnusualUnicodeMap(ch.units, &r.uLen);
+  r.isSpace = ch.isSpace;
+  r.dx = ch.dx;
+  r.dy = ch.dy;
+  if (r.uLen == 1 && IsWhiteSpace(static_cast<uint16_t>(ch.units[0] & 0xFFFF))) {
+    r.text = " ";
+  } else if (r.uLen == ch.uLen) {
+    // The font's own reading, which the fix above left alone.
+    r.text = std::move(ch.text);
+  } else {
+    // Surrogate pairs are joined here, so a character outside the BMP is
+    // reported as one character.
+    r.text = VQUnicodeUnitsToUTF8(ch.units, r.uLen);
+  }
+  PlainLettersOfPresentationForms(r.text);
+  // A glyph of several right-to-left characters (a ligature) paints them
+  // right to left: its text is given in paint order, as the line's glyphs
+  // are, for the line to be put in reading order as a whole.
+  bidi::GlyphTextInPaintOrder(r.text);
+  return r;
+}
+
+// The readings of a one-byte font's codes, each made on its first showing:
+// a page shows a few dozen codes of a font thousands of times.
+struct FontReadings {
+  std::shared_ptr<VQPDFFont> font;  // held, so that no font made where it was is taken for it
+  std::array<std::optional<CodeReading>, 256> codes;
+};
+
+}  // namespace
 
 struct VQPDFConentParser::RunContext {
   // Forms nest through Do, soft masks and appearance streams. Real files
@@ -44,6 +94,26 @@ struct VQPDFConentParser::RunContext {
   bool decodeImages = true;
   // The page's decoded images, shared by the forms it runs.
   std::shared_ptr<VQPDFDecodedImages> images = std::make_shared<VQPDFDecodedImages>();
+  // The code readings of the one-byte fonts last shown, the latest first.
+  static constexpr size_t kFontsRead = 8;
+  // Shared, so that a report that shows text of its own (a glyph drawn by a
+  // procedure) leaves the readings of the string being shown in place.
+  std::vector<std::shared_ptr<FontReadings>> readings;
+
+  std::shared_ptr<FontReadings> readingsOf(const std::shared_ptr<VQPDFFont>& font) {
+    for (size_t k = 0; k < readings.size(); ++k) {
+      if (readings[k]->font != font) continue;
+      if (k > 0)
+        std::rotate(readings.begin(), readings.begin() + static_cast<std::ptrdiff_t>(k),
+                    readings.begin() + static_cast<std::ptrdiff_t>(k) + 1);
+      return readings.front();
+    }
+    if (readings.size() >= kFontsRead) readings.pop_back();
+    auto made = std::make_shared<FontReadings>();
+    made->font = font;
+    readings.insert(readings.begin(), made);
+    return made;
+  }
 };
 
 namespace {
@@ -208,39 +278,32 @@ void VQPDFConentParser::showString(const std::string& bytes) {
   VQPDFRenderState& state = currentRenderingState();
   if (!state.font || bytes.empty()) return;
   std::shared_ptr<VQPDFFont> font = state.font;  // kept alive across the delegate's reports
+  const std::shared_ptr<FontReadings> readings =
+      context_ && font->codesAreOneByte() ? context_->readingsOf(font) : nullptr;
   const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
   size_t remaining = bytes.size();
+  CodeReading read;
   while (remaining > 0) {
-    VQPDFFontChar ch = font->getNextChar(p, remaining);
-    // A font must consume something, and never more than is left.
-    size_t used = std::clamp<size_t>(ch.bytesUsed, 1, remaining);
-    int uLen = std::clamp(ch.uLen, 0, VQPDFFontChar::kMaxUnits);
-    FixUnusualUnicodeMap(ch.units, &uLen);
+    const CodeReading* code = &read;
+    if (readings) {
+      std::optional<CodeReading>& kept = readings->codes[*p];
+      if (!kept) kept = ReadCode(*font, p, remaining);
+      code = &*kept;
+    } else {
+      read = ReadCode(*font, p, remaining);
+    }
+    const size_t used = code->used;
+    const int uLen = code->uLen;
     VQPDFRenderState& st = currentRenderingState();
     // Advances are kept in single precision, as the glyph widths are.
-    float dx = static_cast<float>(ch.dx * st.fontSize);
-    float dy = static_cast<float>(ch.dy * st.fontSize);
+    float dx = static_cast<float>(code->dx * st.fontSize);
+    float dy = static_cast<float>(code->dy * st.fontSize);
     Size offset{dx, dy};
-    std::string text;
+    std::string text = code->text;
     // Word spacing widens the one-byte code 32 alone, whatever it reads as:
     // a blank of any other code (a two-byte <0020>, a no-break space) is
     // set as wide as its glyph.
-    if (ch.isSpace) dx = static_cast<float>(dx + st.wordSpacing);
-    if (uLen == 1 && IsWhiteSpace(static_cast<uint16_t>(ch.units[0] & 0xFFFF))) {
-      text = " ";
-    } else if (uLen == ch.uLen) {
-      // The font's own reading, which the fix above left alone.
-      text = std::move(ch.text);
-    } else {
-      // Surrogate pairs are joined here, so a character outside the BMP is
-      // reported as one character.
-      text = VQUnicodeUnitsToUTF8(ch.units, uLen);
-    }
-    PlainLettersOfPresentationForms(text);
-    // A glyph of several right-to-left characters (a ligature) paints them
-    // right to left: its text is given in paint order, as the line's glyphs
-    // are, for the line to be put in reading order as a whole.
-    bidi::GlyphTextInPaintOrder(text);
+    if (code->isSpace) dx = static_cast<float>(dx + st.wordSpacing);
     if (uLen >= 1) dx = static_cast<float>(dx + st.characterSpacing);
     dx = static_cast<float>(dx * st.horizontalScaling);
     // A span with a replacement text takes every glyph, one without text of

@@ -22,10 +22,13 @@ namespace vqtest {
 // 0x12 -> o ang U+0E2D (0.5); Devanagari 0x13 -> vowel sign i U+093F
 // (0.25), 0x14 -> ra U+0930 (0.5), 0x15 -> sa with virama U+0938 U+094D
 // (0.4), 0x16 -> tha U+0925 (0.5), 0x17 -> U+FFFD (0.25).
+// `oneByte` says so to the interpreter, which then reads each code once.
 class FakeFont : public vq::VQPDFFont {
  public:
+  explicit FakeFont(bool oneByte = false) : oneByte_(oneByte) {}
   using vq::VQPDFFont::getNextChar;
   std::shared_ptr<vq::VQPDFFont> copy() const override { return std::make_shared<FakeFont>(*this); }
+  bool codesAreOneByte() const override { return oneByte_; }
   size_t getNextChar(const uint8_t* bytes, size_t len, uint32_t* code, uint32_t* u, int uSize, int* uLen, float* dx,
                      float* dy, float* ox, float* oy) const override {
     *uLen = 0;
@@ -101,6 +104,9 @@ class FakeFont : public vq::VQPDFFont {
     *dx = width;
     return 1;
   }
+
+ private:
+  bool oneByte_;
 };
 
 inline std::string Num(double v) { return fmt::format("{:g}", std::abs(v) < 1e-9 ? 0.0 : v); }
@@ -158,13 +164,14 @@ class Recorder : public vq::VQPDFConentParserDelegate {
 };
 
 // Parses `content` with `resources` (a resource dictionary or null) on a
-// stack whose first state has the fake font at size 10. Returns the parser's
-// stack for inspection.
+// stack whose first state has the fake font at size 10 (`oneByteFont` as it
+// says). Returns the parser's stack for inspection.
 inline std::shared_ptr<vq::VQPDFRenderStateStack> RunContent(const std::string& content,
                                                              const vq::pdf::Object& resources, Recorder* recorder,
-                                                             const vq::pdf::Object& contentDict = vq::pdf::Object()) {
+                                                             const vq::pdf::Object& contentDict = vq::pdf::Object(),
+                                                             bool oneByteFont = false) {
   auto stack = std::make_shared<vq::VQPDFRenderStateStack>();
-  stack->topRenderingState().font = std::make_shared<FakeFont>();
+  stack->topRenderingState().font = std::make_shared<FakeFont>(oneByteFont);
   stack->topRenderingState().fontSize = 10;
   auto stream = std::make_shared<vq::pdf::ContentStream>(std::vector<std::string>{content}, resources);
   vq::VQPDFConentParser parser(contentDict, stream);

@@ -1,5 +1,6 @@
 #include "pdf/VQPDFConentParser.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -20,11 +21,21 @@ struct LinesCase {
   std::vector<std::string> expected;
 };
 
-void ExpectLines(const LinesCase& c, const vq::pdf::Object& resources = vq::pdf::Object()) {
+void ExpectLines(const LinesCase& c, const vq::pdf::Object& resources = vq::pdf::Object(), bool oneByteFont = false) {
   SCOPED_TRACE(c.name);
   Recorder r;
-  RunContent(c.content, resources, &r);
+  RunContent(c.content, resources, &r, vq::pdf::Object(), oneByteFont);
   EXPECT_EQ(r.lines, c.expected);
+}
+
+// The texts of the recorded reports, in order.
+std::vector<std::string> TextsOf(const Recorder& r) {
+  std::vector<std::string> texts;
+  for (const std::string& line : r.lines) {
+    if (line.rfind("text '", 0) != 0) continue;
+    texts.push_back(line.substr(6, line.find("' at ") - 6));
+  }
+  return texts;
 }
 
 }  // namespace
@@ -75,7 +86,42 @@ TEST(VQPDFConentParser, TextPlacement) {
        {"text 'A' at 0 0 +5 0 #1/1", "text 'A' at 5 0 +5 0 #1/1"}},
       {"bad operands change nothing", "BT /X Tc (x) Tz <41> /N Tj <41> Tj ET", {"text 'A' at 0 0 +5 0 #1/1"}},
   };
-  for (const auto& c : cases) ExpectLines(c);
+  // A font of one-byte codes has each code read once and kept: the glyphs
+  // come out as when every code is read anew.
+  for (const bool oneByte : {false, true}) {
+    SCOPED_TRACE(oneByte ? "codes kept" : "codes read anew");
+    for (const auto& c : cases) ExpectLines(c, vq::pdf::Object(), oneByte);
+  }
+}
+
+// The readings kept of one-byte codes belong to their font: the same code
+// of fonts of other encodings reads as each font has it, when the page
+// turns from one font to another and back, past more fonts than are kept
+// at once, in a form as on the page.
+TEST(VQPDFConentParser, KeptCodeReadingsStayWithTheirFont) {
+  vqtest::PdfFixture fx;
+  const std::string names = "abcdefghijkl";
+  std::string fonts, shown, expected;
+  for (size_t k = 0; k < names.size(); ++k) {
+    fonts += fmt::format(
+        "/F{} << /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [65 /{} "
+        "66 /{}] >> >> ",
+        k, names[k], names[(k + 1) % names.size()]);
+    shown += fmt::format("/F{} 10 Tf <4142> Tj ", k);
+    expected += fmt::format("{}{}", names[k], names[(k + 1) % names.size()]);
+  }
+  const std::string content = "BT " + shown + shown + "ET /Fm Do BT /F0 10 Tf <41> Tj ET";
+  QPDFObjectHandle resources = fx.handle("<< /Font << " + fonts + ">> /XObject << >> >>");
+  resources.getKey("/XObject")
+      .replaceKey("/Fm",
+                  fx.streamHandle("<< /Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << /Font << " +
+                                      fonts + ">> >> >>",
+                                  "BT " + shown + "ET"));
+  Recorder r;
+  RunContent(content, fx.wrap(resources), &r);
+  std::string read;
+  for (const std::string& t : TextsOf(r)) read += t;
+  EXPECT_EQ(read, expected + expected + expected + "a");
 }
 
 // Glyphs that a page paints apart from the letters they are read with come
