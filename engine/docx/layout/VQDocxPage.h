@@ -8,6 +8,7 @@
 // locked by the document) and reads the conversion's options from its own
 // copy.
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -259,6 +260,10 @@ class VQDocxPage : public VQDocxDocumentPage {
   void createPageWithColumn();
   void addBlankSectionIfNeed();
   void convertShapes2ImageIfNeed();
+  // Whether convertShapes2ImageIfNeed has drawings to turn into pictures
+  // (crowded ones, or all of them by the conversion's option); it numbers
+  // the page's runs again when it does.
+  bool shapesMayBecomePictures() const;
   void _insertFloatRunPicts();
   // The paragraph a floating object of the given place rides in: the one
   // beside it (`inFront` when the object stands left of its text), else the
@@ -267,6 +272,9 @@ class VQDocxPage : public VQDocxDocumentPage {
   std::shared_ptr<VQDocxParagraph> paragraphForFloat(const Rect& rect, bool& inFront, bool& beside) const;
   void creatOutlineIfNeed();
 
+  // The lowest text bottom (doubleBottomLine) of the glyphs that were
+  // joined into other runs and left allRunTextArray.
+  double joinedPiecesBottom_ = -std::numeric_limits<double>::infinity();
   AffineTransform currentPageTransform_ = AffineTransformIdentity;
   int64_t pdfPageIndex_ = 0;
   int64_t wordPageIndex_ = 0;

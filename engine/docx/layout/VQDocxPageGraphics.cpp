@@ -249,11 +249,14 @@ bool VQDocxPage::isPageWhiteBackground(const Rect& bounds, const VQDocxRunPath::
 
 // ---- shapes to pictures ------------------------------------------------------
 
+bool VQDocxPage::shapesMayBecomePictures() const {
+  if (allRunPathArray.empty()) return false;
+  return allRunPathArray.size() > kCrowdedPaths || VQDocxRunPath::CountOfPoints(allRunPathArray) > kCrowdedPoints ||
+         moreOptions_.wordOptions.enableShapToImage;
+}
+
 void VQDocxPage::convertShapes2ImageIfNeed() {
-  if (allRunPathArray.empty()) return;
-  if (allRunPathArray.size() <= kCrowdedPaths && VQDocxRunPath::CountOfPoints(allRunPathArray) <= kCrowdedPoints &&
-      !moreOptions_.wordOptions.enableShapToImage)
-    return;
+  if (!shapesMayBecomePictures()) return;
   const double dpi = VQDocxRunImage::ClampImageDPI(moreOptions_.imageDPI());
   VQDocxRun::SortByScanIndex(allRunPathArray);
 

@@ -98,9 +98,10 @@ void VQDocxPage::createPageSections() {
       measured.right =
           static_cast<float>(std::min<double>(measured.right, std::max(pageW - f.origin.x - f.size.width - 1, 0.0)));
     }
-    if (const auto bottomRun = VQDocxRunText::FindBottomAfterRunText(allRunTextArray))
-      measured.bottom = static_cast<float>(
-          std::min<double>(measured.bottom, std::max(pageH - bottomRun->doubleBottomLine() - 1, 0.0)));
+    if (const auto bottomRun = VQDocxRunText::FindBottomAfterRunText(allRunTextArray)) {
+      const double bottom = std::max(bottomRun->doubleBottomLine(), joinedPiecesBottom_);
+      measured.bottom = static_cast<float>(std::min<double>(measured.bottom, std::max(pageH - bottom - 1, 0.0)));
+    }
     for (const auto& table : allTableArray) lowerMarginsForTable(measured, table->bounds, pageW, pageH);
     sectProperty.pgMar = bestPgMarWithMaxPGMar(measured);
   } else {

@@ -4,6 +4,9 @@
 #include "docx/layout/VQDocxPage.h"
 #include "docx/layout/VQDocxTextAssembly.h"
 
+#include <algorithm>
+#include <functional>
+
 namespace vq {
 
 void VQDocxPage::createTextColumSets() {
@@ -14,8 +17,20 @@ void VQDocxPage::createTextColumSets() {
   mode.columnMode = true;
   mode.joinBandsByRivers = true;
   mode.renumberAlways = false;
+  // The glyphs joined into words leave the page here rather than when the
+  // page ends: the page's text is otherwise held twice over while it is laid
+  // out and written. The margins are measured from the text's bottom later
+  // on, and a joined piece that stood lower than its word keeps it there.
+  // Drawings turned into pictures afterwards number the page's runs again,
+  // and the numbers name the shapes written: the pieces must still count
+  // then, so such a page keeps them.
+  std::function<void(const VQDocxRunText::Array&)> forget;
+  if (!shapesMayBecomePictures())
+    forget = [this](const VQDocxRunText::Array& pieces) {
+      for (const auto& piece : pieces) joinedPiecesBottom_ = std::max(joinedPiecesBottom_, piece->doubleBottomLine());
+    };
   allColumSetArray = docxtext::AssembleColumSets(
-      allRunTextArray, mode, [this] { updateAllPDFScanIndex(); }, pendingDropCapitalRuns);
+      allRunTextArray, mode, [this] { updateAllPDFScanIndex(); }, pendingDropCapitalRuns, forget);
 }
 
 }  // namespace vq

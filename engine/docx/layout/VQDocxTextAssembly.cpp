@@ -296,10 +296,25 @@ void removeRuns(RunArray& runs, const Set& gone) {
   std::erase_if(runs, [&](const auto& run) { return gone.count(run.get()) != 0; });
 }
 
+// Every run is in one line until the lines are processed; the runs that no
+// line holds afterwards were joined into another piece.
+void forgetJoinedPieces(RunArray& runs, const Line::Array& lines, const std::function<void(const RunArray&)>& joined) {
+  std::unordered_set<const VQDocxRunText*> held;
+  for (const auto& line : lines)
+    for (const auto& run : line->runTextArray()) held.insert(run.get());
+  if (held.size() == runs.size()) return;
+  RunArray pieces;
+  pieces.reserve(runs.size() - held.size());
+  for (const auto& run : runs)
+    if (held.count(run.get()) == 0) pieces.push_back(run);
+  std::erase_if(runs, [&](const auto& run) { return held.count(run.get()) == 0; });
+  joined(pieces);
+}
+
 }  // namespace
 
 Band::Array AssembleColumSets(RunArray& runs, const TextAssemblyMode& mode, const std::function<void()>& renumber,
-                              std::vector<RunArray>& dropCapitals) {
+                              std::vector<RunArray>& dropCapitals, const std::function<void(const RunArray&)>& joined) {
   // Text painted several times at one place keeps one copy.
   const auto duplicates = duplicateRuns(runs, mode.keepLastDuplicate);
   removeRuns(runs, duplicates);
@@ -315,6 +330,7 @@ Band::Array AssembleColumSets(RunArray& runs, const TextAssemblyMode& mode, cons
   // one string were spaced with would leave a jump at every word gap, and
   // every word gap would become a river.
   for (const auto& line : lines) line->processRunTextArray();
+  if (joined) forgetJoinedPieces(runs, lines, joined);
   // A note in the margin is no part of the line it stands beside: it would
   // read in the middle of the line's sentence and widen the line past the
   // column, so that the paragraph parts around it.

@@ -42,9 +42,16 @@ struct TextAssemblyMode {
 // beside merged lines, and of every note found in the margin beside running
 // text (TakeMarginNotes), leave their lines and are appended to
 // `dropCapitals`, to stand in boxes of their own. Nothing happens for no runs but the renumbering the mode asks for.
+//
+// With `joined`, the pieces that the lines joined into their first piece
+// leave `runs` as soon as the lines are built, handed to `joined` first: a
+// page of text holds a run per glyph until then, and the joined pieces are
+// most of them. The first piece stands for them from then on (its frame
+// covers theirs, its scan range takes in their positions).
 VQDocxRunTextColum::Array AssembleColumSets(VQDocxRunText::Array& runs, const TextAssemblyMode& mode,
                                             const std::function<void()>& renumber,
-                                            std::vector<VQDocxRunText::Array>& dropCapitals);
+                                            std::vector<VQDocxRunText::Array>& dropCapitals,
+                                            const std::function<void(const VQDocxRunText::Array&)>& joined = {});
 
 // The notes set in the margin beside running text (a version mark, a
 // keyword), which share a base line with a line of the text and were taken

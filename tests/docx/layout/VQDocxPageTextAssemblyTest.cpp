@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "docx/capture/PlacedTextRun.h"
+#include "docx/layout/PlacedPathRun.h"
 #include "docx/layout/VQDocxPage.h"
 
 using vq::VQDocxPage;
@@ -18,8 +20,9 @@ struct TextPage {
   VQDocxPage page{612, 792, vq::AffineTransformIdentity, 1, 1, true, true};
   uint64_t painted = 0;
 
-  void word(const std::string& text, double x, double base, double height = 10) {
+  void word(const std::string& text, double x, double base, double height = 10, double wordHeight = 0) {
     PlacedText p;
+    p.wordHeight = wordHeight;
     p.text = text;
     p.index = p.textIndex = painted++;
     p.x = x;
@@ -85,12 +88,56 @@ TEST(VQDocxPageTextAssemblyTest, BlankLinesAndEdgeBlanksLeaveThePage) {
     t.word("b", 112, 130);
     t.word(" ", 118, 130);
     const auto& page = t.assemble();
-    EXPECT_EQ(page.allRunTextArray.size(), trim ? 2u : 5u);
+    // Without trimming the blanks and letters of the line join into one run,
+    // which alone stays on the page.
+    EXPECT_EQ(page.allRunTextArray.size(), trim ? 2u : 1u);
     ASSERT_EQ(page.allColumSetArray.size(), 1u);
     const auto& lines = page.allColumSetArray[0]->lineArray();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(textOf(lines), trim ? "ab" : " a b ");
   }
+}
+
+// Glyphs joined into one run leave the page as soon as the lines are built
+// (a page holds a run per glyph until then), the run standing for them. The
+// bottom margin is still measured from the lowest of them: a glyph set a
+// little lower than the first one of its word (under a point) leaves as much
+// less room below the text.
+TEST(VQDocxPageTextAssemblyTest, JoinedGlyphsLeaveThePageButNotItsBottom) {
+  TextPage t;
+  t.word("a", 100, 760.5, 10, 12);
+  t.word("b", 106, 761.4, 10, 12);
+  t.word("c", 112, 760.5, 10, 12);
+  const std::weak_ptr<vq::VQDocxRunText> second = t.page.allRunTextArray[1];
+  const std::weak_ptr<vq::VQDocxRunText> third = t.page.allRunTextArray[2];
+  auto& page = const_cast<VQDocxPage&>(t.assemble());
+  ASSERT_EQ(page.allRunTextArray.size(), 1u);
+  EXPECT_EQ(page.allRunTextArray[0]->runText(), "abc");
+  EXPECT_TRUE(second.expired());
+  EXPECT_TRUE(third.expired());
+
+  // The "b" reaches 1.5 word lines and a point below its top (753.4): the
+  // text area ends 792 - 772.4 - 1 points above the page's foot, not at the
+  // 19.5 points the joined run alone would leave.
+  page.createPageSections();
+  ASSERT_FALSE(page.allPageSectionArray.empty());
+  const vq::Rect last = page.allPageSectionArray.back()->sectionFrame;
+  EXPECT_NEAR(last.origin.y + last.size.height, 792 - 18.6, 0.01);
+}
+
+// A page whose drawings become pictures after the text is laid out numbers
+// its runs again then, and the numbers name the shapes: there the joined
+// glyphs keep counting, and stay on the page.
+TEST(VQDocxPageTextAssemblyTest, CrowdedDrawingsKeepTheJoinedGlyphs) {
+  TextPage t;
+  for (int k = 0; k < 31; ++k)
+    t.page.allRunPathArray.push_back(vqtest::PlacedPathRun(vq::RectMake(72, 400 + 4 * k, 100, 0.5)));
+  t.word("a", 100, 100);
+  t.word("b", 106, 100);
+  const auto& page = t.assemble();
+  EXPECT_EQ(page.allRunTextArray.size(), 2u);
+  ASSERT_EQ(page.allColumSetArray.size(), 1u);
+  EXPECT_EQ(textOf(page.allColumSetArray[0]->lineArray()), "ab");
 }
 
 // Two columns of lines side by side, the left one painted first, become one
