@@ -198,7 +198,7 @@ std::optional<Bitmap> VQDocxRunImage::MergeRunImage(const Array& images, Size co
   const Rect pixels = RectApplyAffineTransform(covered, scaleTransform);
   if (pixels.size.width > 0 && finiteRect(pixels) && !RectEqualToRect(RectIntegral(pixels), RectMake(0, 0, cw, ch)))
     return context->toBitmap(pixels);
-  return context->toBitmap();
+  return context->takeBitmap();
 }
 
 std::shared_ptr<VQDocxRunImage> VQDocxRunImage::MergeRunImageArray(const Array& images, Size contextSize,
@@ -253,7 +253,7 @@ std::optional<std::string> VQDocxRunImage::RunImage(const VQDocxRunImage& image,
   // while the frames' offsets run downwards from the top.
   context->clipToMask(RectMake(dx, h - dy - mh, mw, mh), *grey);
   context->drawBitmap(*picture, RectMake(0, 0, w, h));
-  const Bitmap masked = context->toBitmap();
+  const Bitmap masked = context->takeBitmap();
 
   const std::string name = "IMG_ImageSmaskImage_" + SafeFileName(image.runImageID.value_or("")) + ".png";
   const std::string path = VQPDFPathUtilities::getUUIDPathBy(VQPDFPathUtilities::temporaryRoot() + "/" + name);

@@ -145,7 +145,7 @@ std::optional<std::string> VQDocxRunPath::CreateImageFromRunPaths(const Array& p
   for (const auto& path : paths)
     if (path) path->drawInContext(context.get(), pageTransform, needClip);
 
-  Bitmap image = context->toBitmap();
+  Bitmap image = context->takeBitmap();
   context.reset();
   image.dpiX = image.dpiY = dpi;
   const auto seconds =
@@ -197,7 +197,7 @@ std::optional<std::string> VQDocxRunPath::RunPathSmaskWithRunImage(const VQDocxR
   context->scaleCTM(pw / r.size.width, ph / r.size.height);
   context->translateCTM(-r.origin.x, -r.origin.y);
   path.drawInContext(context.get(), AffineTransformIdentity, false);
-  Bitmap out = context->toBitmap();
+  Bitmap out = context->takeBitmap();
   context.reset();
 
   // The mask picture's grey level is the painted path's opacity (white shows

@@ -448,23 +448,25 @@ std::optional<VQPDFDecodedImage> VQPDFImageDecoder::decodeImageStream(const Obje
   const std::vector<double> decode = DecodeValuesFromImageDictionary(dict, samples.ncomp, samples.bpc, indexed);
 
   if (imageMask) {
-    Bitmap coverage = StencilCoverage(samples, decode);
     if (isMaskStream) {
-      result.bitmap = std::move(coverage);
+      result.bitmap = StencilCoverage(samples, decode);
     } else {
       // The fill colour where it is drawn paints through the coverage. The
       // colour fills the transparent pixels too, so that a picture scaled
-      // up blends its edges with the colour, not with black.
+      // up blends its edges with the colour, not with black. Painted
+      // straight from the samples: a scanned page is millions of pixels.
       const VQPDFRGB paint = stencilColor.value_or(VQPDFRGB{});
-      const uint8_t rgb[3] = {static_cast<uint8_t>(Clamp255(paint.r)), static_cast<uint8_t>(Clamp255(paint.g)),
-                              static_cast<uint8_t>(Clamp255(paint.b))};
+      const uint8_t shown[4] = {static_cast<uint8_t>(Clamp255(paint.r)), static_cast<uint8_t>(Clamp255(paint.g)),
+                                static_cast<uint8_t>(Clamp255(paint.b)), 255};
+      const uint8_t hidden[4] = {shown[0], shown[1], shown[2], 0};
+      const bool inverted = decode.size() >= 2 && decode[0] > decode[1];
       Bitmap painted = Bitmap::make(samples.width, samples.height, PixelFormat::RGBA8);
       for (int y = 0; y < painted.height; ++y) {
-        const uint8_t* c = coverage.row(y);
+        const uint8_t* row = samples.data.data() + static_cast<size_t>(y) * samples.rowBytes;
         uint8_t* p = painted.row(y);
         for (int x = 0; x < painted.width; ++x, p += 4) {
-          std::copy(rgb, rgb + 3, p);
-          p[3] = c[x];
+          const bool bit = SampleAt(row, static_cast<size_t>(x), samples.bpc) != 0;
+          std::memcpy(p, bit == inverted ? shown : hidden, 4);
         }
       }
       result.bitmap = std::move(painted);

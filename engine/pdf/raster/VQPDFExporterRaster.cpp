@@ -112,12 +112,13 @@ Rect ClipBoxInOutput(Size rounded, const AffineTransform& pageTransform, const V
   return box;
 }
 
-std::optional<Bitmap> CropToOutputBox(const DrawingContext& context, const Rect& box,
-                                      const AffineTransform& scaleTransform) {
+// The pixels of `box` (output units) of a finished drawing; a box that is
+// the whole surface takes the context's own memory, and the context is spent.
+std::optional<Bitmap> CropToOutputBox(DrawingContext& context, const Rect& box, const AffineTransform& scaleTransform) {
   const Rect pixels = RectApplyAffineTransform(box, scaleTransform);
   if (!(pixels.size.width > 0) ||
       RectEqualToRect(RectIntegral(pixels), RectMake(0, 0, context.width(), context.height())))
-    return context.toBitmap();
+    return context.takeBitmap();
   // Only the box's pixels are converted: the surface is the page's size.
   return context.toBitmap(pixels);
 }

@@ -18,7 +18,8 @@ namespace {
 #define VQ_CAIRO_FUNCTIONS(F) \
   F(cairo_append_path) F(cairo_clip) F(cairo_close_path) F(cairo_copy_path) F(cairo_create) \
   F(cairo_curve_to) F(cairo_destroy) F(cairo_fill) F(cairo_get_source) F(cairo_identity_matrix) \
-  F(cairo_image_surface_create) F(cairo_image_surface_get_data) F(cairo_image_surface_get_stride) \
+  F(cairo_image_surface_create) F(cairo_image_surface_create_for_data) F(cairo_image_surface_get_data) \
+  F(cairo_image_surface_get_stride) F(cairo_format_stride_for_width) F(cairo_surface_get_reference_count) \
   F(cairo_line_to) F(cairo_mask) F(cairo_mask_surface) F(cairo_matrix_init) F(cairo_move_to) \
   F(cairo_new_path) F(cairo_paint) F(cairo_paint_with_alpha) F(cairo_path_destroy) \
   F(cairo_pattern_add_color_stop_rgba) F(cairo_pattern_create_for_surface) \
@@ -101,7 +102,11 @@ SurfacePtr surfaceFromBitmap(const Bitmap& bm) {
       case PixelFormat::RGBA8:
         for (int x = 0; x < bm.width; ++x) {
           const uint8_t a = in[4 * x + 3];
-          out[x] = pack(a, premultiply(in[4 * x], a), premultiply(in[4 * x + 1], a), premultiply(in[4 * x + 2], a));
+          // Opaque and clear pixels, most of any picture, need no products.
+          if (a == 255) out[x] = pack(255, in[4 * x], in[4 * x + 1], in[4 * x + 2]);
+          else if (a == 0) out[x] = 0;
+          else
+            out[x] = pack(a, premultiply(in[4 * x], a), premultiply(in[4 * x + 1], a), premultiply(in[4 * x + 2], a));
         }
         break;
       case PixelFormat::Mono1:
@@ -178,7 +183,14 @@ struct DrawingContext::State {
 
 std::unique_ptr<DrawingContext> DrawingContext::create(int width, int height, std::string* error) {
   if (!BitmapSizeAllowed(width, height, error)) return nullptr;
-  SurfacePtr surface(cairoLibrary().cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+  // The surface draws into memory of ours, which takeBitmap hands over as
+  // the bitmap's own instead of copying it.
+  const int stride = cairoLibrary().cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
+  std::vector<uint8_t> pixels;
+  if (stride > 0) pixels.resize(static_cast<size_t>(stride) * static_cast<size_t>(height));
+  SurfacePtr surface(stride > 0 ? cairoLibrary().cairo_image_surface_create_for_data(pixels.data(), CAIRO_FORMAT_ARGB32,
+                                                                                     width, height, stride)
+                                : cairoLibrary().cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
   if (cairoLibrary().cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
     if (error) *error = cairoLibrary().cairo_status_to_string(cairoLibrary().cairo_surface_status(surface.get()));
     return nullptr;
@@ -189,7 +201,17 @@ std::unique_ptr<DrawingContext> DrawingContext::create(int width, int height, st
     cairoLibrary().cairo_destroy(cr);
     return nullptr;
   }
-  return std::unique_ptr<DrawingContext>(new DrawingContext(width, height, surface.release(), cr));
+  // Cairo knows a surface it allocated to be clear, and composites its first
+  // drawings onto it as such; a clear paint tells it the same of ours, so
+  // that every pixel comes out as on a surface of its own.
+  if (!pixels.empty()) {
+    cairoLibrary().cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairoLibrary().cairo_paint(cr);
+    cairoLibrary().cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  }
+  auto context = std::unique_ptr<DrawingContext>(new DrawingContext(width, height, surface.release(), cr));
+  context->pixels_ = std::move(pixels);
+  return context;
 }
 
 DrawingContext::DrawingContext(int width, int height, cairo_surface_t* surface, cairo_t* cr)
@@ -202,8 +224,8 @@ DrawingContext::DrawingContext(int width, int height, cairo_surface_t* surface, 
 }
 
 DrawingContext::~DrawingContext() {
-  cairoLibrary().cairo_destroy(cr_);
-  cairoLibrary().cairo_surface_destroy(surface_);
+  if (cr_) cairoLibrary().cairo_destroy(cr_);
+  if (surface_) cairoLibrary().cairo_surface_destroy(surface_);
 }
 
 DrawingContext::State& DrawingContext::state() { return states_.back(); }
@@ -699,8 +721,34 @@ std::optional<Bitmap> DrawingContext::toBitmap(const Rect& region) const {
                   static_cast<int>(r.size.height));
 }
 
-// Cairo's premultiplied native-endian ARGB to straight RGBA bytes, for the
-// w x h pixels of the surface from (x0, y0) on.
+namespace {
+
+// Cairo's premultiplied native-endian ARGB to straight RGBA bytes, for `w`
+// pixels from `in` to `o` (which may be the same memory: each pixel is read
+// whole before its bytes are written).
+void StraightRowOf(const uint32_t* in, uint8_t* o, int w) {
+  for (int x = 0; x < w; ++x, o += 4) {
+    const uint32_t px = in[x];
+    const uint32_t a = px >> 24;
+    if (a == 255) {
+      o[0] = static_cast<uint8_t>(px >> 16);
+      o[1] = static_cast<uint8_t>(px >> 8);
+      o[2] = static_cast<uint8_t>(px);
+      o[3] = 255;
+    } else if (a == 0) {
+      o[0] = o[1] = o[2] = o[3] = 0;
+    } else {
+      o[0] = static_cast<uint8_t>(std::min<uint32_t>(255, (((px >> 16) & 0xff) * 255 + a / 2) / a));
+      o[1] = static_cast<uint8_t>(std::min<uint32_t>(255, (((px >> 8) & 0xff) * 255 + a / 2) / a));
+      o[2] = static_cast<uint8_t>(std::min<uint32_t>(255, ((px & 0xff) * 255 + a / 2) / a));
+      o[3] = static_cast<uint8_t>(a);
+    }
+  }
+}
+
+}  // namespace
+
+// The w x h pixels of the surface from (x0, y0) on, as straight RGBA bytes.
 Bitmap DrawingContext::pixelsOf(int x0, int y0, int w, int h) const {
   Bitmap out;
   out.width = w;
@@ -711,27 +759,44 @@ Bitmap DrawingContext::pixelsOf(int x0, int y0, int w, int h) const {
   cairoLibrary().cairo_surface_flush(surface_);
   const uint8_t* data = cairoLibrary().cairo_image_surface_get_data(surface_);
   const int stride = cairoLibrary().cairo_image_surface_get_stride(surface_);
-  for (int y = 0; y < out.height; ++y) {
-    const auto* in = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y0 + y) * stride) + x0;
-    uint8_t* o = out.row(y);
-    for (int x = 0; x < out.width; ++x, o += 4) {
-      const uint32_t px = in[x];
-      const uint32_t a = px >> 24;
-      if (a == 255) {
-        o[0] = static_cast<uint8_t>(px >> 16);
-        o[1] = static_cast<uint8_t>(px >> 8);
-        o[2] = static_cast<uint8_t>(px);
-        o[3] = 255;
-      } else if (a == 0) {
-        o[0] = o[1] = o[2] = o[3] = 0;
-      } else {
-        o[0] = static_cast<uint8_t>(std::min<uint32_t>(255, (((px >> 16) & 0xff) * 255 + a / 2) / a));
-        o[1] = static_cast<uint8_t>(std::min<uint32_t>(255, (((px >> 8) & 0xff) * 255 + a / 2) / a));
-        o[2] = static_cast<uint8_t>(std::min<uint32_t>(255, ((px & 0xff) * 255 + a / 2) / a));
-        o[3] = static_cast<uint8_t>(a);
-      }
-    }
+  for (int y = 0; y < out.height; ++y)
+    StraightRowOf(reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y0 + y) * stride) + x0, out.row(y),
+                  out.width);
+  return out;
+}
+
+Bitmap DrawingContext::takeBitmap() {
+  if (!cr_ || !surface_) return Bitmap{};
+  cairoLibrary().cairo_surface_flush(surface_);
+  const int stride = cairoLibrary().cairo_image_surface_get_stride(surface_);
+  // Memory of ours that only this context's surface refers to (cairo keeps
+  // one reference for the drawing state besides ours) becomes the bitmap's;
+  // anything else is copied.
+  const bool own = !pixels_.empty() && cairoLibrary().cairo_image_surface_get_data(surface_) == pixels_.data() &&
+                   stride == width_ * 4;
+  if (!own) return pixelsOf(0, 0, width_, height_);
+  cairoLibrary().cairo_destroy(cr_);
+  cr_ = nullptr;
+  const bool alone = cairoLibrary().cairo_surface_get_reference_count(surface_) == 1;
+  if (!alone) {
+    Bitmap copy = pixelsOf(0, 0, width_, height_);
+    cairoLibrary().cairo_surface_destroy(surface_);
+    surface_ = nullptr;
+    return copy;
   }
+  cairoLibrary().cairo_surface_destroy(surface_);
+  surface_ = nullptr;
+  Bitmap out;
+  out.width = width_;
+  out.height = height_;
+  out.format = PixelFormat::RGBA8;
+  out.stride = static_cast<size_t>(width_) * 4;
+  for (int y = 0; y < height_; ++y) {
+    uint8_t* row = pixels_.data() + static_cast<size_t>(y) * out.stride;
+    StraightRowOf(reinterpret_cast<const uint32_t*>(row), row, width_);
+  }
+  out.pixels = std::move(pixels_);
+  pixels_.clear();
   return out;
 }
 

@@ -140,6 +140,10 @@ class DrawingContext {
   // kept within the surface) alone, as BitmapCropToRect(toBitmap(), region)
   // gives them, without converting the rest; nothing when no pixel is left.
   std::optional<Bitmap> toBitmap(const Rect& region) const;
+  // The pixels as toBitmap gives them, made from the context's own memory
+  // without a copy where it can be: the context is spent, and draws nothing
+  // after (a large picture drawn and saved needs one bitmap, not two).
+  Bitmap takeBitmap();
 
   // For drawing code of the platform layer that talks to cairo directly
   // (shadings, page rendering). Coordinates set there should go through
@@ -166,6 +170,7 @@ class DrawingContext {
   int height_ = 0;
   cairo_surface_t* surface_ = nullptr;
   cairo_t* cr_ = nullptr;
+  std::vector<uint8_t> pixels_;  // the surface's memory
   std::vector<State> states_;
   Rect pathDeviceBox_ = RectNull;  // tight box of the current path in device pixels
   bool pathHasPoints_ = false;

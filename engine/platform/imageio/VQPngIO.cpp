@@ -49,19 +49,28 @@ class Palette {
   // False when the picture has more colours than a palette holds.
   bool collect(const Bitmap& image) {
     if (image.format != PixelFormat::RGB8 && image.format != PixelFormat::RGBA8) return false;
+    const bool rgba = image.format == PixelFormat::RGBA8;
     for (int y = 0; y < image.height; ++y) {
       const uint8_t* p = image.row(y);
       uint32_t last = 0;
       bool haveLast = false;
-      for (int x = 0; x < image.width; ++x) {
-        const uint32_t c = colourAt(image, p, x);
-        if (haveLast && c == last) continue;
-        if (indexOf(c) < 0) {
-          if (colours_.size() == kMostColours) return false;
-          insert(c);
+      for (int x = 0; x < image.width;) {
+        const uint32_t c = rgba ? rgbaAt(p, x) : rgbAt(p, x);
+        if (!haveLast || c != last) {
+          if (indexOf(c) < 0) {
+            if (colours_.size() == kMostColours) return false;
+            insert(c);
+          }
+          last = c;
+          haveLast = true;
         }
-        last = c;
-        haveLast = true;
+        // Pictures run in long stretches of one colour: the rest of a
+        // stretch is passed over without looking anything up.
+        ++x;
+        if (rgba)
+          while (x < image.width && rgbaAt(p, x) == last) ++x;
+        else
+          while (x < image.width && rgbAt(p, x) == last) ++x;
       }
     }
     return !colours_.empty();
@@ -82,29 +91,35 @@ class Palette {
   void pack(const Bitmap& image, int y, uint8_t* out, size_t outBytes) const {
     std::memset(out, 0, outBytes);
     const int depth = bitDepth();
-    const int perByte = 8 / depth;
+    // Pixels per byte is 8, 4, 2 or 1: positions go by shifts and masks.
+    const int perByteShift = depth == 1 ? 3 : depth == 2 ? 2 : depth == 4 ? 1 : 0;
+    const int inByteMask = (1 << perByteShift) - 1;
+    const bool rgba = image.format == PixelFormat::RGBA8;
     const uint8_t* p = image.row(y);
     uint32_t last = 0;
     int lastIndex = -1;
     for (int x = 0; x < image.width; ++x) {
-      const uint32_t c = colourAt(image, p, x);
+      const uint32_t c = rgba ? rgbaAt(p, x) : rgbAt(p, x);
       if (lastIndex < 0 || c != last) {
         last = c;
         lastIndex = indexOf(c);
       }
-      const int shift = 8 - depth * (x % perByte + 1);
-      out[x / perByte] |= static_cast<uint8_t>(lastIndex << shift);
+      // Index 0 adds nothing to the zeroed byte.
+      if (lastIndex == 0) continue;
+      const int shift = 8 - depth * ((x & inByteMask) + 1);
+      out[x >> perByteShift] |= static_cast<uint8_t>(lastIndex << shift);
     }
   }
 
  private:
   static constexpr size_t kSlots = 1024;  // a power of two, at least four times kMostColours
 
-  static uint32_t colourAt(const Bitmap& image, const uint8_t* row, int x) {
-    if (image.format == PixelFormat::RGBA8) {
-      const uint8_t* q = row + 4 * static_cast<size_t>(x);
-      return uint32_t{q[0]} | uint32_t{q[1]} << 8 | uint32_t{q[2]} << 16 | uint32_t{q[3]} << 24;
-    }
+  // A pixel as one number, red in the low byte, alpha (255 for RGB) in the high one.
+  static uint32_t rgbaAt(const uint8_t* row, int x) {
+    const uint8_t* q = row + 4 * static_cast<size_t>(x);
+    return uint32_t{q[0]} | uint32_t{q[1]} << 8 | uint32_t{q[2]} << 16 | uint32_t{q[3]} << 24;
+  }
+  static uint32_t rgbAt(const uint8_t* row, int x) {
     const uint8_t* q = row + 3 * static_cast<size_t>(x);
     return uint32_t{q[0]} | uint32_t{q[1]} << 8 | uint32_t{q[2]} << 16 | uint32_t{255} << 24;
   }

@@ -258,6 +258,24 @@ TEST(DrawingContext, RegionOfTheSurfaceIsTheCropOfTheWhole) {
   }
 }
 
+// The bitmap taken from the context's own memory is the one toBitmap
+// copies: opaque, translucent and clear pixels, on odd widths.
+TEST(DrawingContext, TakenBitmapIsTheCopy) {
+  for (const int width : {1, 7, 30}) {
+    SCOPED_TRACE(testing::Message() << "width " << width);
+    auto ctx = make(width, 20);
+    ctx->fillRect(RectMake(0, 0, 12, 20), ColorMakeRGB(1, 0, 0));
+    ctx->fillRect(RectMake(0, 4, 15, 9), ColorMakeRGB(0.2, 0.6, 1, 0.35));
+    const Bitmap copy = ctx->toBitmap();
+    const Bitmap taken = ctx->takeBitmap();
+    EXPECT_EQ(copy.width, taken.width);
+    EXPECT_EQ(copy.height, taken.height);
+    EXPECT_EQ(copy.stride, taken.stride);
+    EXPECT_EQ(copy.format, taken.format);
+    EXPECT_EQ(copy.pixels, taken.pixels);
+  }
+}
+
 TEST(DrawingContext, AxialShadingHonoursItsEnds) {
   const auto grey = [](double t) { return ColorMakeGray(t); };
   struct Case {
