@@ -27,12 +27,9 @@ class VQDocxRun : public VQDocxObject {
   std::shared_ptr<VQDocxRun> clone() const { return std::static_pointer_cast<VQDocxRun>(cloneObject()); }
 
   VQDocx_RPr rProperty;
-  VQPDF_CTMInfo ctmInfo{};        // zero for runs that carry no text
-  uint64_t pdfScanLength = 1;     // scan positions this run stands for (more once merged)
-  bool isExtGStateSMask = false;  // soft-mask content, not page content
-  bool isAnnotion = false;        // from an annotation's appearance
-  int64_t pdfAnnotionIndex = 0;   // which annotation of the page
-  bool isShading = false;         // a picture made from a shading or a pattern
+  VQPDF_CTMInfo ctmInfo{};       // zero for runs that carry no text
+  uint64_t pdfScanLength = 1;    // scan positions this run stands for (more once merged)
+  int64_t pdfAnnotionIndex = 0;  // which annotation of the page
 
   uint64_t pdfScanIndex() const { return pdfScanIndex_; }
   // Once a run carries a second index, that index follows the first.
@@ -111,6 +108,13 @@ class VQDocxRun : public VQDocxObject {
  private:
   uint64_t pdfScanIndex_orignal_ = kNoScanIndex;
   uint64_t pdfScanIndex_ = 0;
+
+ public:
+  // Last, where a text run's own flags can share their padding: a page
+  // makes a run per glyph.
+  bool isExtGStateSMask = false;  // soft-mask content, not page content
+  bool isAnnotion = false;        // from an annotation's appearance
+  bool isShading = false;         // a picture made from a shading or a pattern
 };
 
 }  // namespace vq

@@ -238,7 +238,7 @@ void VQDocxRunText::optimizePropertyAtStart(bool fit) {
     if (m > 0) {
       newInside = textWidth - m + insideSpacing;
       textWidth = m;
-      fittedFontName = fontName;
+      setFittedFontName(fontName);
     }
     const double blank = measured(" ", fontName);
     spaceWidth = blank > 0 ? blank : scaledBlank;
@@ -274,7 +274,7 @@ void VQDocxRunText::optimizePropertyAtStart(bool fit) {
     if (width >= 0.1 && width <= limit) {
       newInside = textWidth - width + insideSpacing;
       textWidth = width;
-      fittedFontName = widthFont;
+      setFittedFontName(widthFont);
     }
     rProperty.rFonts = rProperty.rFonts_replace;
     const double blank = measured(" ", measuring);
@@ -290,7 +290,7 @@ void VQDocxRunText::optimizePropertyAtStart(bool fit) {
   if (unshaped) {
     textWidth = scaledWidth;
     newInside = insideSpacing;
-    fittedFontName.clear();
+    setFittedFontName({});
   }
 
   // A width that is no number must not reach the written spacing.
@@ -321,8 +321,8 @@ VQConverterUtilities::MeasuredText VQDocxRunText::MeasureAsPainted(const std::st
 }
 
 void VQDocxRunText::fitShapedWidth() {
-  if (fittedFontName.empty() || !text::NeedsShaping(runText_)) return;
-  const VQConverterUtilities::MeasuredText m = MeasureAsPainted(runText_, fittedFontName, rProperty.sz);
+  if (fittedFontName().empty() || !text::NeedsShaping(runText_)) return;
+  const VQConverterUtilities::MeasuredText m = MeasureAsPainted(runText_, fittedFontName(), rProperty.sz);
   if (!m.exact || !(m.width > 0)) return;
   // The width the page gives the run stays: the fitted width and the
   // spacing that makes it up.
@@ -392,6 +392,28 @@ bool VQDocxRunText::IsWordGapBetween(const VQDocxRunText& left, const VQDocxRunT
   return right.wordGapBefore || GapKindBetween(left, right, gap).value_or(VQPDFGapKind::Glued) != VQPDFGapKind::Glued;
 }
 
+std::shared_ptr<const std::string> VQDocxRunText::DefaultMarkLanguage() {
+  static const auto tag = std::make_shared<const std::string>("en-US");
+  return tag;
+}
+
+const std::string& VQDocxRunText::fittedFontName() const {
+  static const std::string none;
+  return fittedFontName_ ? *fittedFontName_ : none;
+}
+
+void VQDocxRunText::setFittedFontName(std::string_view name) {
+  if (name.empty()) {
+    fittedFontName_.reset();
+    return;
+  }
+  // A page's runs are fitted a glyph at a time, to a face or two: the name
+  // fitted last on this thread is most often the one given again.
+  thread_local std::shared_ptr<const std::string> last;
+  if (!last || *last != name) last = std::make_shared<const std::string>(name);
+  fittedFontName_ = last;
+}
+
 std::shared_ptr<VQDocxObject> VQDocxRunText::cloneObject() const {
   auto copy = std::make_shared<VQDocxRunText>();
   copyRunFieldsTo(*copy);
@@ -408,7 +430,7 @@ std::shared_ptr<VQDocxObject> VQDocxRunText::cloneObject() const {
   copy->wordGapBefore = wordGapBefore;
   copy->gapFont = gapFont;
   copy->horizontalScaling = horizontalScaling;
-  copy->fittedFontName = fittedFontName;
+  copy->fittedFontName_ = fittedFontName_;
   copy->pdfScanIndex_BegainText = pdfScanIndex_BegainText;
   copy->pdfScanIndex_ShowText = pdfScanIndex_ShowText;
   copy->wordSingleLineHeight = wordSingleLineHeight;

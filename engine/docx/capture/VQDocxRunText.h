@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/VQConverterUtilities.h"
@@ -24,20 +25,24 @@ class VQDocxRunText : public VQDocxRun {
 
   std::shared_ptr<VQDocxRunText> clone() const { return std::static_pointer_cast<VQDocxRunText>(cloneObject()); }
 
-  double spaceWidth = 0;          // one blank in the run's font and size
-  double spaceWidth_orignal = 0;  // spaceWidth before the first fitting: the page's blank
-  double textWidth = 0;           // from the PDF, then as measured in the Word font
-  double insideSpacing = 0;       // how much wider the PDF text is than textWidth
-  double outsideSpacing = 0;      // the gap to the next run, spread over the characters
-  std::optional<std::string> markLanguage = std::string("en-US");
-  uint64_t pdfScanIndex_BegainText = 0;  // the begin-text operator that opened the text object
-  uint64_t pdfScanIndex_ShowText = 0;    // the text-showing operator that drew the run
+  // A page makes a run per glyph: the flags come first, where they share
+  // the padding at the end of the run's common fields.
   bool isSpaceFirst = false;
   bool isSpaceLast = false;
   // The capture saw a word gap between the run's first glyph and the glyph
   // before it on its line (a blank glyph, however narrow, or a wide enough
   // gap): the run never joins the text before it without a blank.
   bool wordGapBefore = false;
+  double spaceWidth = 0;          // one blank in the run's font and size
+  double spaceWidth_orignal = 0;  // spaceWidth before the first fitting: the page's blank
+  double textWidth = 0;           // from the PDF, then as measured in the Word font
+  double insideSpacing = 0;       // how much wider the PDF text is than textWidth
+  double outsideSpacing = 0;      // the gap to the next run, spread over the characters
+  // The language tag written with the run, none for none; one tag is shared
+  // by the runs of a page.
+  std::shared_ptr<const std::string> markLanguage = DefaultMarkLanguage();
+  uint64_t pdfScanIndex_BegainText = 0;  // the begin-text operator that opened the text object
+  uint64_t pdfScanIndex_ShowText = 0;    // the text-showing operator that drew the run
   // The type the capture measures word gaps beside the run with (its first
   // glyph's): gaps between runs are told by the same rule.
   VQPDFWordGapFont gapFont;
@@ -45,14 +50,19 @@ class VQDocxRunText : public VQDocxRun {
   // Its widths already hold it; lines set at different scalings are no
   // lines of one paragraph.
   double horizontalScaling = 1;
-  // The installed face textWidth was measured in (optimizePropertyAtStart
-  // with fit); empty while it is the page's width. Runs joined later are
-  // measured again in it where shaping joins their letters (fitShapedWidth).
-  std::string fittedFontName;
   double wordSingleLineHeight = 0;    // one single-spaced line of the font in Word; 0 when unknown
   double wordSingleLineBlankTop = 0;  // the blank band above the glyphs in that line
   uint64_t textScanIndex = 0;         // position among the page's text runs
   uint64_t textScanLength = 1;        // text positions the run stands for (more once merged)
+
+  // "en-US", the tag a run has until it is given its page's.
+  static std::shared_ptr<const std::string> DefaultMarkLanguage();
+
+  // The installed face textWidth was measured in (optimizePropertyAtStart
+  // with fit); empty while it is the page's width. Runs joined later are
+  // measured again in it where shaping joins their letters (fitShapedWidth).
+  const std::string& fittedFontName() const;
+  void setFittedFontName(std::string_view name);
 
   const std::string& runText() const { return runText_; }
   // Keeps the text. An empty text clears both blank flags; otherwise a flag
@@ -138,6 +148,8 @@ class VQDocxRunText : public VQDocxRun {
   std::shared_ptr<VQDocxObject> cloneObject() const override;
 
  private:
+  // Shared by the runs fitted to one face; null for none.
+  std::shared_ptr<const std::string> fittedFontName_;
   std::string runText_;
 };
 

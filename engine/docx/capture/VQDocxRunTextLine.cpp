@@ -50,7 +50,7 @@ constexpr double kTouchingGap = 1;
 // painted after it: on the right-hand run of text painted from the left, on
 // the left-hand one of text painted from the right.
 bool continuesShapedText(const VQDocxRunText& left, const VQDocxRunText& right) {
-  if (left.fittedFontName.empty() || left.fittedFontName != right.fittedFontName ||
+  if (left.fittedFontName().empty() || left.fittedFontName() != right.fittedFontName() ||
       left.rProperty.sz != right.rProperty.sz || !IsEqualRPr(left.rProperty, right.rProperty))
     return false;
   for (const VQDocxRunText* run : {&left, &right})

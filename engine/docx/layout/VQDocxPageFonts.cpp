@@ -81,8 +81,9 @@ const KoreanFaces& installedKoreanFaces() {
 
 void VQDocxPage::optimizeAllRunTextPropertyIfNeed(bool isNeedReplaceFont) {
   if (isNeedReplaceFont) _localizedReplaceFontNameIfNeed();
+  const auto language = std::make_shared<const std::string>(localizedLanguage);
   for (const auto& run : allRunTextArray) {
-    run->markLanguage = localizedLanguage;
+    run->markLanguage = language;
     run->optimizePropertyAtStart(isNeedReplaceFont);
   }
 }

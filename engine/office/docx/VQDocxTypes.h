@@ -77,21 +77,25 @@ struct VQDocx_RFonts {
   VQDocxFontName ascii;
 };
 
+// Every glyph of a page gets a record: the one-byte flags stand together,
+// where they leave no padding.
 struct VQDocx_RPr {
   char lang[32] = {};
   VQDocx_RFonts rFonts;
   VQDocx_RFonts rFonts_replace;  // the installed face that stands in for rFonts
   VQDocxFontName rFonts_backup;  // the PDF's face, kept when rFonts is replaced
   VQFlag vanish = 0;
-  int kern = 0;
   VQFlag b = 0;
   VQFlag i = 0;
   VQFlag serif = 0;
   VQFlag upperCase = 0;
+  VQFlag background = 0;
+  VQFlag noProof = 0;
+  VQFlag rtl = 0;  // the run's text reads right to left (Hebrew, Arabic)
+  int kern = 0;
   float sz = 0;
   float szCs = 0;
   VQDocx_Color color;
-  VQFlag background = 0;
   VQDocx_Color backgroundcolor;
   float spacing = 0;
   float position = 0;
@@ -103,8 +107,6 @@ struct VQDocx_RPr {
   int capsStyle = 0;
   int misc = 0;
   int scrpit = 0;
-  VQFlag noProof = 0;
-  VQFlag rtl = 0;  // the run's text reads right to left (Hebrew, Arabic)
 };
 
 struct VQDocx_Spacing {

@@ -380,7 +380,7 @@ TEST(VQDocxRunText, WritesOneRunWithItsLanguageAndSpreadSpacing) {
   };
   for (const auto& c : cases) {
     auto run = Text(c.text);
-    run->markLanguage = c.language;
+    run->markLanguage = c.language ? std::make_shared<const std::string>(*c.language) : nullptr;
     run->outsideSpacing = c.outsideSpacing;
     EXPECT_EQ(Written(*run), c.xml) << c.text;
   }
@@ -439,7 +439,7 @@ TEST(VQDocxRunText, CopyAndDescription) {
   run->setPdfScanIndex(4);
   run->pdfScanLength = 2;
   run->textScanIndex = 1;
-  run->markLanguage = "fr-FR";
+  run->markLanguage = std::make_shared<const std::string>("fr-FR");
   run->textWidth = 9;
   run->outsideSpacing = 1.25;
   run->wordSingleLineBlankTop = 2;
@@ -448,7 +448,8 @@ TEST(VQDocxRunText, CopyAndDescription) {
   EXPECT_NE(copy, run);
   EXPECT_EQ(copy->runText(), "xy");
   EXPECT_TRUE(copy->isSpaceFirst && copy->isSpaceLast);
-  EXPECT_EQ(copy->markLanguage, "fr-FR");
+  ASSERT_TRUE(copy->markLanguage);
+  EXPECT_EQ(*copy->markLanguage, "fr-FR");
   EXPECT_EQ(copy->textWidth, 9);
   EXPECT_EQ(copy->outsideSpacing, 1.25);
   EXPECT_EQ(copy->wordSingleLineBlankTop, 2);
