@@ -106,9 +106,13 @@ void VQDocxPDFPageParser::didScanXObjectImage(VQPDFConentParser* parser,
     const Rect visible = visibleArea(s);
     if (!(visible.size.width >= 1 && visible.size.height >= 1)) return;
   }
-  std::string path = image->decodedImagePath();
+  // Drawn through a clip, the picture may need only its cut: its decoded
+  // file is written only when the picture is placed whole.
+  const bool clipped = !s.clipBezierPaths.empty();
+  std::string path = image->decodedImagePath(clipped);
+  const std::shared_ptr<const Bitmap> pixels = clipped ? image->unwrittenPixels() : nullptr;
   std::error_code ec;
-  if (path.empty() || !fs::is_regular_file(path, ec)) {
+  if (path.empty() || (!pixels && !fs::is_regular_file(path, ec))) {
     VQDiagnose(VQDiagnosticCategory::Image, "didScanXObjectImage: Image isn't exists:" + path);
     return;
   }
@@ -154,16 +158,20 @@ void VQDocxPDFPageParser::didScanXObjectImage(VQPDFConentParser* parser,
     };
     // The picture is read only when its clip cuts it: most clips (the
     // page's, a form's box) hold the whole picture.
-    const auto clipped =
-        rasterPictures_.clippedImage(path, image->objectKey, scale, pageTransform, T, frame, s.clipBezierPaths, save);
-    if (clipped.unreadable)
+    const auto cut = rasterPictures_.clippedImage(path, image->objectKey, scale, pageTransform, T, frame,
+                                                  s.clipBezierPaths, save, pixels);
+    if (cut.unreadable)
       VQDiagnose(VQDiagnosticCategory::Image, "didScanXObjectImage: image with path is null:" + path + "!");
-    if (clipped.show == VQPDFRasterPictures::ClippedImage::Show::Hidden) return;
-    if (clipped.show == VQPDFRasterPictures::ClippedImage::Show::Cut) {
-      VQDocxRunImage::PlaceRenderedBitmap(*info, clipped.picture.clipRect, clipped.picture.pixelWidth,
-                                          clipped.picture.pixelHeight);
-      path = clipped.picture.path;
+    if (cut.show == VQPDFRasterPictures::ClippedImage::Show::Hidden) return;
+    if (cut.show == VQPDFRasterPictures::ClippedImage::Show::Cut) {
+      VQDocxRunImage::PlaceRenderedBitmap(*info, cut.picture.clipRect, cut.picture.pixelWidth, cut.picture.pixelHeight);
+      path = cut.picture.path;
     }
+  }
+  // Placed whole, the picture is its decoded file.
+  if (path == image->cachedImagePath && !image->writeDecodedFile()) {
+    VQDiagnose(VQDiagnosticCategory::Image, "didScanXObjectImage: Image isn't exists:" + path);
+    return;
   }
 
   const std::optional<std::string> title = info->imageID;

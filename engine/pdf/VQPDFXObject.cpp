@@ -29,10 +29,19 @@ VQPDFImageXObject::Decoder& DecoderSlot() {
   static VQPDFImageXObject::Decoder decoder;
   return decoder;
 }
+
+VQPDFImageXObject::FileWriter& FileWriterSlot() {
+  static VQPDFImageXObject::FileWriter writer;
+  return writer;
+}
+// The pictures a page keeps in memory unwritten, at most this many bytes of
+// them; past that they are written at once, as any other.
+constexpr size_t kMostUnwrittenBytes = size_t{96} << 20;
 }  // namespace
 
 void VQPDFImageXObject::setDecoder(Decoder decoder) { DecoderSlot() = std::move(decoder); }
 const VQPDFImageXObject::Decoder& VQPDFImageXObject::decoder() { return DecoderSlot(); }
+void VQPDFImageXObject::setFileWriter(FileWriter writer) { FileWriterSlot() = std::move(writer); }
 
 VQPDFImageXObject::VQPDFImageXObject(const Object& stream, const std::string& key) {
   objectKey = key;
@@ -114,25 +123,59 @@ std::optional<std::string> VQPDFImageXObject::contentKey(int32_t paint) const {
   return key;
 }
 
-const std::string& VQPDFImageXObject::decodedImagePath() {
-  if (decodeTried_ || !decodeAllowed_) return cachedImagePath;
-  decodeTried_ = true;
-  const pdf::ObjectId id = xObjectStream.id();
-  const int32_t paint =
-      stencilColor ? (int32_t{stencilColor->r} << 16) | (int32_t{stencilColor->g} << 8) | stencilColor->b : -1;
-  if (!page_) {
-    parseImage(colorSpaces_);
-  } else if (id.isIndirect()) {
-    const auto key = std::make_tuple(id.number, id.generation, paint);
-    if (auto it = page_->pathByStream.find(key); it != page_->pathByStream.end()) cachedImagePath = it->second;
-    else page_->pathByStream.emplace(key, (parseImage(colorSpaces_), cachedImagePath));
-  } else if (auto key = contentKey(paint)) {
-    if (auto it = page_->pathByContent.find(*key); it != page_->pathByContent.end()) cachedImagePath = it->second;
-    else page_->pathByContent.emplace(std::move(*key), (parseImage(colorSpaces_), cachedImagePath));
-  } else {
-    parseImage(colorSpaces_);
+const std::string& VQPDFImageXObject::decodedImagePath(bool pixelsMayDo) {
+  if (!decodeTried_ && decodeAllowed_) {
+    decodeTried_ = true;
+    const pdf::ObjectId id = xObjectStream.id();
+    const int32_t paint =
+        stencilColor ? (int32_t{stencilColor->r} << 16) | (int32_t{stencilColor->g} << 8) | stencilColor->b : -1;
+    // Only a page's pictures stay unwritten: the page writes them when asked
+    // again without `pixelsMayDo`, and lets them go with its parse.
+    const size_t bytes = static_cast<size_t>(std::max(width, 0)) * static_cast<size_t>(std::max(height, 0)) * 4;
+    mayLeaveUnwritten = pixelsMayDo && page_ && page_->unwrittenBytes + bytes <= kMostUnwrittenBytes;
+    const auto decode = [&] {
+      parseImage(colorSpaces_);
+      if (decodedPixels && page_ && !cachedImagePath.empty()) {
+        page_->unwrittenBytes += decodedPixels->pixels.size();
+        page_->unwritten.emplace(cachedImagePath, std::move(decodedPixels));
+      }
+      decodedPixels.reset();
+      mayLeaveUnwritten = false;
+      return cachedImagePath;
+    };
+    if (!page_) {
+      decode();
+    } else if (id.isIndirect()) {
+      const auto key = std::make_tuple(id.number, id.generation, paint);
+      if (auto it = page_->pathByStream.find(key); it != page_->pathByStream.end()) cachedImagePath = it->second;
+      else page_->pathByStream.emplace(key, decode());
+    } else if (auto key = contentKey(paint)) {
+      if (auto it = page_->pathByContent.find(*key); it != page_->pathByContent.end()) cachedImagePath = it->second;
+      else page_->pathByContent.emplace(std::move(*key), decode());
+    } else {
+      decode();
+    }
+    mayLeaveUnwritten = false;
   }
+  if (!pixelsMayDo && !writeDecodedFile()) cachedImagePath.clear();
   return cachedImagePath;
+}
+
+std::shared_ptr<const Bitmap> VQPDFImageXObject::unwrittenPixels() const {
+  if (!page_ || cachedImagePath.empty()) return nullptr;
+  const auto it = page_->unwritten.find(cachedImagePath);
+  return it == page_->unwritten.end() ? nullptr : it->second;
+}
+
+bool VQPDFImageXObject::writeDecodedFile() {
+  if (!page_ || cachedImagePath.empty()) return true;
+  const auto it = page_->unwritten.find(cachedImagePath);
+  if (it == page_->unwritten.end()) return true;
+  const std::shared_ptr<const Bitmap> pixels = it->second;
+  page_->unwrittenBytes -= pixels->pixels.size();
+  page_->unwritten.erase(it);
+  const auto& write = FileWriterSlot();
+  return write && write(*pixels, cachedImagePath);
 }
 
 // ---- forms

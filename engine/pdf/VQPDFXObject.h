@@ -15,6 +15,7 @@
 #include "pdf/VQPDFColor.h"
 #include "pdf/VQPDFColorSpace.h"
 #include "platform/graphics/VQGeometry.h"
+#include "platform/imageio/VQBitmap.h"
 #include "platform/pdf/PdfObject.h"
 
 namespace vq {
@@ -53,6 +54,11 @@ class VQPDFXObject {
 struct VQPDFDecodedImages {
   std::map<std::tuple<int, int, int32_t>, std::string> pathByStream;  // empty path: decoding failed
   std::map<std::string, std::string> pathByContent;
+  // Pictures decoded where only their pixels might be needed, by the path
+  // their file is written to once it is (see decodedImagePath), and the
+  // bytes they hold.
+  std::map<std::string, std::shared_ptr<const Bitmap>> unwritten;
+  size_t unwrittenBytes = 0;
 };
 
 class VQPDFImageXObject : public VQPDFXObject {
@@ -64,6 +70,9 @@ class VQPDFImageXObject : public VQPDFXObject {
   using Decoder = std::function<void(VQPDFImageXObject& image, const pdf::Object& colorSpaces)>;
   static void setDecoder(Decoder decoder);
   static const Decoder& decoder();
+  // Writes a decoded picture to its file (installed with the decoder).
+  using FileWriter = std::function<bool(const Bitmap& picture, const std::string& path)>;
+  static void setFileWriter(FileWriter writer);
 
   VQPDFImageXObject(const pdf::Object& stream, const std::string& objectKey);
   int getType() const override { return VQPDFXObjectTypeImage; }
@@ -76,8 +85,22 @@ class VQPDFImageXObject : public VQPDFXObject {
   void prepareDecoding(const pdf::Object& colorSpaces, bool allowed, std::shared_ptr<VQPDFDecodedImages> page);
   // The decoded file, decoding the image on the first call (once per page
   // for an image stream drawn again); empty when decoding is off for this
-  // parse or fails.
-  const std::string& decodedImagePath();
+  // parse or fails. With `pixelsMayDo` a picture that would be written as
+  // PNG may stay in memory, its file unwritten (unwrittenPixels() then holds
+  // it): one drawn through a clip that cuts it needs only its cut, and the
+  // file of a scanned page is megabytes to write. Any call without it writes
+  // the file.
+  const std::string& decodedImagePath(bool pixelsMayDo = false);
+  // The pixels of the decoded picture while its file is not written yet,
+  // else null.
+  std::shared_ptr<const Bitmap> unwrittenPixels() const;
+  // Writes the file of a picture left unwritten; false when it cannot be
+  // written. True for any other decoded picture.
+  bool writeDecodedFile();
+  // Set by the decoder: a picture left in memory instead of being written
+  // to cachedImagePath, and whether the call that decodes may leave it so.
+  std::shared_ptr<const Bitmap> decodedPixels;
+  bool mayLeaveUnwritten = false;
 
   // A stencil mask (/ImageMask true) says only where to paint: it is painted
   // in the fill colour where it is drawn.

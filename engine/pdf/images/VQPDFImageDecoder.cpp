@@ -568,6 +568,12 @@ std::optional<std::string> VQPDFImageDecoder::KeptJPEGData(const Object& stream,
 std::optional<std::string> VQPDFImageDecoder::extractPDFStream(const Object& stream, const Object& colorSpaces,
                                                                float jpegQuality,
                                                                const std::optional<VQPDFRGB>& stencilColor) {
+  return extract(stream, colorSpaces, jpegQuality, stencilColor, nullptr);
+}
+
+std::optional<std::string> VQPDFImageDecoder::extract(const Object& stream, const Object& colorSpaces,
+                                                      float jpegQuality, const std::optional<VQPDFRGB>& stencilColor,
+                                                      std::shared_ptr<const Bitmap>* unwritten) {
   // A JPEG kept as it is needs no pixels: its header tells all the writing
   // needs (decoding the pixels and their colours took most of a picture's
   // time, for nothing).
@@ -596,17 +602,33 @@ std::optional<std::string> VQPDFImageDecoder::extractPDFStream(const Object& str
     return std::nullopt;
   }
   const std::string path = NewImagePath(decoded->hasMask ? "IMG_After_SMask_" : "IMG_", "png");
-  if (!VQPDFExportCGImageToFileWithDestination_VQLib(decoded->bitmap, path, "png", 72, 72, 1.0f)) return std::nullopt;
+  if (unwritten) {
+    // Its pixels are what the file would read back as: the file is written
+    // from them if it is needed after all (WriteDecodedPNG).
+    *unwritten = std::make_shared<const Bitmap>(std::move(decoded->bitmap));
+    return path;
+  }
+  if (!WriteDecodedPNG(decoded->bitmap, path)) return std::nullopt;
   // A picture drawn through a clip is read back at once: it is handed over.
   KeepWrittenPNGImage(path, std::move(decoded->bitmap));
   return path;
 }
 
+bool VQPDFImageDecoder::WriteDecodedPNG(const Bitmap& picture, const std::string& path) {
+  return VQPDFExportCGImageToFileWithDestination_VQLib(picture, path, "png", 72, 72, 1.0f);
+}
+
 void VQPDFImageDecoder::parseImage(VQPDFImageXObject& image, const Object& colorSpaces) {
   image.cachedImagePath.clear();
-  auto path = extractPDFStream(image.xObjectStream, colorSpaces, 0.92f, image.stencilColor);
+  image.decodedPixels.reset();
+  std::shared_ptr<const Bitmap> unwritten;
+  auto path = extract(image.xObjectStream, colorSpaces, 0.92f, image.stencilColor,
+                      image.mayLeaveUnwritten ? &unwritten : nullptr);
   if (!path) return;
   image.cachedImagePath = *path;
+  image.decodedPixels = std::move(unwritten);
+  // A file left unwritten is registered all the same: written later, it is
+  // the page's like any other.
   VQPDFImageFileTracker::registerFile(*path);
 }
 
@@ -616,6 +638,9 @@ void VQPDFImageDecoder::install() {
   std::call_once(once, [] {
     VQPDFImageXObject::setDecoder(
         [](VQPDFImageXObject& image, const Object& colorSpaces) { VQPDFImageDecoder::parseImage(image, colorSpaces); });
+    VQPDFImageXObject::setFileWriter([](const Bitmap& picture, const std::string& path) {
+      return VQPDFImageDecoder::WriteDecodedPNG(picture, path);
+    });
   });
 }
 

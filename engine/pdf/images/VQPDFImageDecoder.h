@@ -12,6 +12,7 @@
 // ("IMG_<uuid>-<uuid>.png", "IMG_After_SMask_<uuid>-<uuid>.png" when masked).
 // An image that cannot be decoded leaves no file.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -64,6 +65,9 @@ class VQPDFImageDecoder {
                                                      float jpegQuality = 0.92f,
                                                      const std::optional<VQPDFRGB>& stencilColor = std::nullopt);
 
+  // Writes a decoded picture as extractPDFStream writes a PNG.
+  static bool WriteDecodedPNG(const Bitmap& picture, const std::string& path);
+
   // The Decode array of an image dictionary, or the default for a colour
   // space with `components` components (an Indexed space: 0 and
   // 2^bpc - 1). Always two entries per component.
@@ -82,6 +86,13 @@ class VQPDFImageDecoder {
   // (empty when undecodable) and pixel size, and registers the file with
   // VQPDFImageFileTracker. A stencil mask is painted in its stencilColor.
   static void parseImage(VQPDFImageXObject& image, const pdf::Object& colorSpaces);
+
+ private:
+  // extractPDFStream; with `unwritten` a picture that would be written as
+  // PNG is not: its pixels go there, and the path is the one to write them to.
+  static std::optional<std::string> extract(const pdf::Object& stream, const pdf::Object& colorSpaces,
+                                            float jpegQuality, const std::optional<VQPDFRGB>& stencilColor,
+                                            std::shared_ptr<const Bitmap>* unwritten);
 };
 
 }  // namespace vq

@@ -247,7 +247,7 @@ std::shared_ptr<const Bitmap> VQPDFRasterPictures::image(const std::string& path
 VQPDFRasterPictures::ClippedImage VQPDFRasterPictures::clippedImage(
     const std::string& path, const std::string& name, const AffineTransform& scaleTransform,
     const AffineTransform& pageTransform, const AffineTransform& imageTransform, const Rect& imageRect,
-    const VQPDFClipStack& clipBezierPaths, const SaveCut& save) {
+    const VQPDFClipStack& clipBezierPaths, const SaveCut& save, std::shared_ptr<const Bitmap> pixels) {
   using Show = ClippedImage::Show;
   // The decoded file stands for the image's content on this page.
   std::string key = fmt::format("im {}:{} {}:{} ", path.size(), path, name.size(), name);
@@ -264,7 +264,7 @@ VQPDFRasterPictures::ClippedImage VQPDFRasterPictures::clippedImage(
     bool unreadable = false;
     std::shared_ptr<const Bitmap> source;
     const auto load = [&]() -> const Bitmap* {
-      source = image(path);
+      source = pixels ? pixels : image(path);
       unreadable = !source;
       return source.get();
     };

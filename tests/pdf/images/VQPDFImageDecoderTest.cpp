@@ -613,3 +613,100 @@ TEST(ImageDecoder, ImagesAreDecodedWhereDrawnOncePerPage) {
   EXPECT_TRUE(fs::exists(collector.images[0]->cachedImagePath));
   fs::remove(collector.images[0]->cachedImagePath);
 }
+
+namespace {
+
+// Asks each image drawn for its file or, where `pixelsMayDo` says so for
+// the draw's turn, for its pixels alone; keeps what each draw saw.
+class PixelsOrFileCollector : public vq::VQPDFConentParserDelegate {
+ public:
+  explicit PixelsOrFileCollector(std::vector<bool> pixelsMayDo) : pixelsMayDo_(std::move(pixelsMayDo)) {}
+  void didScanXObjectImage(vq::VQPDFConentParser*, const std::shared_ptr<vq::VQPDFImageXObject>& image) override {
+    const bool pixelsOnly = draws.size() < pixelsMayDo_.size() && pixelsMayDo_[draws.size()];
+    Draw draw;
+    draw.path = image->decodedImagePath(pixelsOnly);
+    draw.pixels = image->unwrittenPixels();
+    draw.fileExists = !draw.path.empty() && fs::exists(draw.path);
+    draws.push_back(draw);
+    if (draw.fileExists) vq::VQPDFImageFileTracker::claim(draw.path);
+  }
+  struct Draw {
+    std::string path;
+    std::shared_ptr<const Bitmap> pixels;
+    bool fileExists = false;
+  };
+  std::vector<Draw> draws;
+
+ private:
+  std::vector<bool> pixelsMayDo_;
+};
+
+}  // namespace
+
+// A picture asked for its pixels alone stays in memory, its file unwritten,
+// until a draw asks for the file: that draw writes it, with the pixels the
+// picture has, and the image is still decoded once a page. A JPEG kept as it
+// is, which costs nothing to write, is written at once. A page that never
+// asks for the file leaves none behind.
+TEST(ImageDecoder, PicturesAskedForPixelsAloneAreWrittenOnlyWhenAskedForTheirFile) {
+  CountingDecoder counting;
+  vqtest::PdfFixture pdf;
+  auto grey = pdf.streamHandle(
+      "<< /Type /XObject /Subtype /Image /Width 3 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceGray >>",
+      "\x10\x20\x30\x40\x50\x60");
+  const std::string jpeg = Encode(Solid(4, 4, 200, 30, 60), "jpeg");
+  auto photo = pdf.streamHandle(
+      "<< /Type /XObject /Subtype /Image /Width 4 /Height 4 /BitsPerComponent 8 /ColorSpace /DeviceRGB "
+      "/Filter /DCTDecode >>",
+      jpeg);
+  auto xobjects = pdf.handle("<< >>");
+  xobjects.replaceKey("/Im1", grey);
+  xobjects.replaceKey("/Im2", photo);
+  auto resources = pdf.handle("<< >>");
+  resources.replaceKey("/XObject", xobjects);
+  const auto parse = [&](const std::string& content, PixelsOrFileCollector& collector) {
+    vq::VQPDFImageFileScope scope;
+    auto stream = std::make_shared<vq::pdf::ContentStream>(std::vector<std::string>{content}, pdf.wrap(resources));
+    vq::VQPDFConentParser parser(pdf.object("<< >>"), stream);
+    parser.setDelegate(&collector);
+    parser.startParser();
+  };
+  const std::string root = VQPDFPathUtilities::temporaryRoot();
+  const auto before = std::distance(fs::directory_iterator(root), {});
+
+  {
+    PixelsOrFileCollector collector({true, true, false, true});
+    parse("/Im1 Do /Im1 Do /Im1 Do /Im2 Do", collector);
+    ASSERT_EQ(collector.draws.size(), 4u);
+    const auto& first = collector.draws[0];
+    ASSERT_FALSE(first.path.empty());
+    EXPECT_FALSE(first.fileExists);
+    ASSERT_TRUE(first.pixels);
+    EXPECT_EQ(collector.draws[1].path, first.path);
+    EXPECT_EQ(collector.draws[1].pixels, first.pixels);
+    EXPECT_FALSE(collector.draws[1].fileExists);
+    // The draw that needs the file writes it, and the pixels are let go.
+    EXPECT_EQ(collector.draws[2].path, first.path);
+    EXPECT_TRUE(collector.draws[2].fileExists);
+    EXPECT_FALSE(collector.draws[2].pixels);
+    const auto written = vq::imageio::readImageFile(first.path);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->width, first.pixels->width);
+    EXPECT_EQ(written->height, first.pixels->height);
+    EXPECT_EQ(written->format, first.pixels->format);
+    EXPECT_EQ(written->pixels, first.pixels->pixels);
+    EXPECT_EQ(vqtest::readFile(first.path), Encode(*first.pixels, "png"));
+    EXPECT_TRUE(collector.draws[3].fileExists);
+    EXPECT_FALSE(collector.draws[3].pixels);
+    EXPECT_EQ(counting.decodes, 2);
+    for (const auto& draw : collector.draws) fs::remove(draw.path);
+  }
+  {
+    PixelsOrFileCollector collector({true});
+    parse("/Im1 Do", collector);
+    ASSERT_EQ(collector.draws.size(), 1u);
+    EXPECT_TRUE(collector.draws[0].pixels);
+    EXPECT_FALSE(collector.draws[0].fileExists);
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(root), {}), before);
+}
