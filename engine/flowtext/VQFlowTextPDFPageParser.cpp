@@ -37,7 +37,7 @@ void VQFlowTextPDFPageParser::convertPDFPage(const pdf::Page& page, std::shared_
   capture_.endPage();
 }
 
-void VQFlowTextPDFPageParser::setCurrentRProperty(const VQPDFPageCapture::Glyph& glyph, const VQPDF_CTMInfo& info,
+void VQFlowTextPDFPageParser::setCurrentRProperty(const VQPDFPageCapture::Glyph& glyph, const VQPDFGlyphCorners& info,
                                                   VQFlowTextRPr& r) {
   const auto& s = glyph.state();
   if (!s.font) return;
@@ -73,7 +73,7 @@ void VQFlowTextPDFPageParser::didScanTextTextOffset(VQPDFConentParser*, const st
   if (isShouldCancel_ || !capture_.hasPage() || text.empty()) return;
   const VQPDFPageCapture::Glyph glyph = capture_.textGlyph(text, offset);
   const auto& s = glyph.state();
-  const VQPDF_CTMInfo& info = glyph.placement();
+  const VQPDFGlyphCorners info = glyph.corners();
 
   VQFlowTextGlyph g;
   g.text = text;

@@ -44,7 +44,8 @@ class VQFlowTextPDFPageParser : public VQPDFConentParserDelegate {
  private:
   // Sets the run formatting of the glyph's render state on `r`, which
   // stands as the default run formatting.
-  void setCurrentRProperty(const VQPDFPageCapture::Glyph& glyph, const VQPDF_CTMInfo& info, flowtext::VQFlowTextRPr& r);
+  void setCurrentRProperty(const VQPDFPageCapture::Glyph& glyph, const VQPDFGlyphCorners& info,
+                           flowtext::VQFlowTextRPr& r);
 
   flowtext::VQFlowTextDocument& document_;
   flowtext::VQFlowTextCapture text_;

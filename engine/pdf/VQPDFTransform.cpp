@@ -67,10 +67,8 @@ float VQPDFTwoPointDirectionAngle(double x1, double y1, double x2, double y2) {
   return WholeDegrees(static_cast<float>(x2 - x1), static_cast<float>(y2 - y1));
 }
 
-VQPDF_CTMInfo VQPDFTransformGetFontCTMInfo(double s, double ascent, double descent, const AffineTransform& m) {
+VQPDFGlyphCorners VQPDFTransformGetFontCorners(double s, double ascent, double descent, const AffineTransform& m) {
   NormaliseAscentDescent(&ascent, &descent);
-  const Point p = Apply(m, 0, s * ascent);
-  const Point q = Apply(m, 0, s * descent);
   // A line's glyphs share their size and turn, which only the linear part
   // of the transform and the type's measures give: the last ones asked for
   // on this thread are kept.
@@ -88,17 +86,30 @@ VQPDF_CTMInfo VQPDFTransformGetFontCTMInfo(double s, double ascent, double desce
     };
     return Measured{VQPDFTransformGetRotation(m), {atLeast3(size.width), atLeast3(size.height)}};
   });
-  // Every field is given here, once: the placement is made for every glyph.
-  const double xRight = m.a + m.tx;
-  return VQPDF_CTMInfo{
+  return VQPDFGlyphCorners{
       // Display space turns y downwards, so a glyph drawn as the reader
       // expects has a negative determinant there; a positive one shows it
       // mirrored.
       .flip = static_cast<char>((m.a * m.d - m.b * m.c) > 0 ? 1 : 0),
       .rotation = last.rotation,
+      .yBase = m.ty,
+      .topLeft = Apply(m, 0, s * ascent),
+      .bottomLeft = Apply(m, 0, s * descent),
+      .fontSize = last.fontSize,
+  };
+}
+
+VQPDF_CTMInfo VQPDFTransformGetFontCTMInfo(double s, double ascent, double descent, const AffineTransform& m) {
+  const VQPDFGlyphCorners c = VQPDFTransformGetFontCorners(s, ascent, descent, m);
+  const Point p = c.topLeft, q = c.bottomLeft;
+  // Every field is given here, once: the placement is made for every glyph.
+  const double xRight = m.a + m.tx;
+  return VQPDF_CTMInfo{
+      .flip = c.flip,
+      .rotation = c.rotation,
       .yTop = p.y,
       .yAscent = p.y,
-      .yBase = m.ty,
+      .yBase = c.yBase,
       .yDescent = q.y,
       .yBottom = q.y,
       .xTop = p.x,
@@ -113,7 +124,7 @@ VQPDF_CTMInfo VQPDFTransformGetFontCTMInfo(double s, double ascent, double desce
       .frame = RectMake(m.tx, p.y, xRight - m.tx, q.y - p.y),
       .topLeft = p,
       .bottomLeft = q,
-      .fontSize = last.fontSize,
+      .fontSize = c.fontSize,
   };
 }
 

@@ -24,6 +24,20 @@ struct VQPDF_CTMInfo {
 
 // m maps glyph space to display space (y downwards).
 VQPDF_CTMInfo VQPDFTransformGetFontCTMInfo(double fontSize, double ascent, double descent, const AffineTransform& m);
+// The part of that placement a line of text is built from, as it computes
+// it: the glyph's turn, whether it is mirrored, its base line, its top-left
+// and bottom-left corners and its size. Made for every glyph of a page,
+// without the rest.
+struct VQPDFGlyphCorners {
+  char flip = 0;
+  float rotation = 0;
+  double yBase = 0;
+  Point topLeft;
+  Point bottomLeft;
+  Size fontSize;
+};
+VQPDFGlyphCorners VQPDFTransformGetFontCorners(double fontSize, double ascent, double descent,
+                                               const AffineTransform& m);
 // The top-left corner alone of that placement, as it computes it (for the
 // position after a glyph, where nothing else is needed).
 Point VQPDFTransformGetFontTopLeft(double fontSize, double ascent, double descent, const AffineTransform& m);

@@ -220,6 +220,13 @@ const VQPDF_CTMInfo& VQPDFPageCapture::Glyph::placement() const {
   return *placement_;
 }
 
+VQPDFGlyphCorners VQPDFPageCapture::Glyph::corners() const {
+  if (placement_)
+    return {placement_->flip,    placement_->rotation,   placement_->yBase,
+            placement_->topLeft, placement_->bottomLeft, placement_->fontSize};
+  return VQPDFTransformGetFontCorners(state_.fontSize, ascent_, descent_, transform_);
+}
+
 const VQPDF_CTMInfo& VQPDFPageCapture::Glyph::nextPlacement() const {
   if (!nextPlacement_)
     nextPlacement_ = VQPDFTransformGetFontCTMInfo(state_.fontSize, ascent_, descent_, nextTransform());

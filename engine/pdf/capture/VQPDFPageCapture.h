@@ -106,6 +106,8 @@ class VQPDFPageCapture {
     // Where the glyph and the position after it lie on the display page.
     const VQPDF_CTMInfo& placement() const;
     const VQPDF_CTMInfo& nextPlacement() const;
+    // The corners, base line, size and turn of placement() without the rest.
+    VQPDFGlyphCorners corners() const;
     // nextPlacement().topLeft without the rest of the placement.
     Point nextTopLeft() const;
     // The font size in display space.
