@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cmath>
 #include <vector>
@@ -25,19 +24,9 @@ using pdf::Scanner;
 
 namespace {
 
-// What one character code of a font shows: the bytes it takes, its text as
-// a glyph reports it, and its advance in text space before the font size.
-struct CodeReading {
-  size_t used = 1;
-  int uLen = 0;  // UTF-16 units, unusual maps fixed
-  bool isSpace = false;
-  float dx = 0, dy = 0;
-  std::string text;
-};
-
-CodeReading ReadCode(const VQPDFFont& font, const uint8_t* p, size_t remaining) {
+VQPDFCodeReading ReadCode(const VQPDFFont& font, const uint8_t* p, size_t remaining) {
   VQPDFFontChar ch = font.getNextChar(p, remaining);
-  CodeReading r;
+  VQPDFCodeReading r;
   // A font must consume something, and never more than is left.
   r.used = std::clamp<size_t>(ch.bytesUsed, 1, remaining);
   r.uLen = std::clamp(ch.uLen, 0, VQPDFFontChar::kMaxUnits);
@@ -63,13 +52,6 @@ CodeReading ReadCode(const VQPDFFont& font, const uint8_t* p, size_t remaining) 
   return r;
 }
 
-// The readings of a one-byte font's codes, each made on its first showing:
-// a page shows a few dozen codes of a font thousands of times.
-struct FontReadings {
-  std::shared_ptr<VQPDFFont> font;  // held, so that no font made where it was is taken for it
-  std::array<std::optional<CodeReading>, 256> codes;
-};
-
 }  // namespace
 
 struct VQPDFConentParser::RunContext {
@@ -94,26 +76,6 @@ struct VQPDFConentParser::RunContext {
   bool decodeImages = true;
   // The page's decoded images, shared by the forms it runs.
   std::shared_ptr<VQPDFDecodedImages> images = std::make_shared<VQPDFDecodedImages>();
-  // The code readings of the one-byte fonts last shown, the latest first.
-  static constexpr size_t kFontsRead = 8;
-  // Shared, so that a report that shows text of its own (a glyph drawn by a
-  // procedure) leaves the readings of the string being shown in place.
-  std::vector<std::shared_ptr<FontReadings>> readings;
-
-  std::shared_ptr<FontReadings> readingsOf(const std::shared_ptr<VQPDFFont>& font) {
-    for (size_t k = 0; k < readings.size(); ++k) {
-      if (readings[k]->font != font) continue;
-      if (k > 0)
-        std::rotate(readings.begin(), readings.begin() + static_cast<std::ptrdiff_t>(k),
-                    readings.begin() + static_cast<std::ptrdiff_t>(k) + 1);
-      return readings.front();
-    }
-    if (readings.size() >= kFontsRead) readings.pop_back();
-    auto made = std::make_shared<FontReadings>();
-    made->font = font;
-    readings.insert(readings.begin(), made);
-    return made;
-  }
 };
 
 namespace {
@@ -278,15 +240,15 @@ void VQPDFConentParser::showString(const std::string& bytes) {
   VQPDFRenderState& state = currentRenderingState();
   if (!state.font || bytes.empty()) return;
   std::shared_ptr<VQPDFFont> font = state.font;  // kept alive across the delegate's reports
-  const std::shared_ptr<FontReadings> readings =
-      context_ && font->codesAreOneByte() ? context_->readingsOf(font) : nullptr;
+  const std::shared_ptr<VQPDFCodeReadings::Font> readings =
+      context_ && context_->fonts && font->codesAreOneByte() ? context_->fonts->codeReadings().of(font) : nullptr;
   const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
   size_t remaining = bytes.size();
-  CodeReading read;
+  VQPDFCodeReading read;
   while (remaining > 0) {
-    const CodeReading* code = &read;
+    const VQPDFCodeReading* code = &read;
     if (readings) {
-      std::optional<CodeReading>& kept = readings->codes[*p];
+      std::optional<VQPDFCodeReading>& kept = readings->codes[*p];
       if (!kept) kept = ReadCode(*font, p, remaining);
       code = &*kept;
     } else {

@@ -13,6 +13,7 @@
 #include <tuple>
 
 #include "fonts/VQPDFFontCollection.h"
+#include "pdf/VQPDFCodeReadings.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfObject.h"
 
@@ -68,6 +69,10 @@ class VQPDFFontCache {
   // through a new one from now on); the others stay.
   void dropDocumentFonts();
 
+  // What the codes of the one-byte fonts shown read as, for the pages and
+  // forms parsed with this cache.
+  VQPDFCodeReadings& codeReadings() { return codeReadings_; }
+
  private:
   struct Entry {
     std::shared_ptr<VQPDFFont> font;
@@ -78,6 +83,7 @@ class VQPDFFontCache {
   size_t weight_ = 0;  // of the fonts in `fonts_`
   uint64_t page_ = 0;
   std::shared_ptr<VQPDFSharedFonts> shared_;
+  VQPDFCodeReadings codeReadings_;
 };
 
 // One font cache per page thread of one conversion, for exporters that

@@ -1,0 +1,48 @@
+#pragma once
+// What each code of a one-byte font shows, kept once read: the glyphs of a
+// document show a few dozen codes of a font thousands of times, and a code
+// reads the same at every showing. Belongs to one thread, with its font
+// cache.
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vq {
+
+class VQPDFFont;
+
+// One character code as a glyph reports it: the bytes it takes, how many
+// UTF-16 units it reads as (unusual maps fixed), whether it is the one-byte
+// code 32, its advance in text space before the font size, and its text.
+struct VQPDFCodeReading {
+  size_t used = 1;
+  int uLen = 0;
+  bool isSpace = false;
+  float dx = 0, dy = 0;
+  std::string text;
+};
+
+class VQPDFCodeReadings {
+ public:
+  struct Font {
+    // Held weakly, with its address: a font that went is no longer found,
+    // and none made where it was is taken for it.
+    std::weak_ptr<const VQPDFFont> font;
+    const VQPDFFont* address = nullptr;
+    std::array<std::optional<VQPDFCodeReading>, 256> codes;
+  };
+  // The readings of `font`'s codes, empty at first. Shared, so that a report
+  // that shows text of its own (a glyph drawn by a procedure) leaves the
+  // readings of the string being shown in place.
+  std::shared_ptr<Font> of(const std::shared_ptr<VQPDFFont>& font);
+
+ private:
+  // The fonts last shown, the latest first.
+  static constexpr size_t kFontsKept = 8;
+  std::vector<std::shared_ptr<Font>> fonts_;
+};
+
+}  // namespace vq
