@@ -240,8 +240,21 @@ void VQPDFConentParser::showString(const std::string& bytes) {
   VQPDFRenderState& state = currentRenderingState();
   if (!state.font || bytes.empty()) return;
   std::shared_ptr<VQPDFFont> font = state.font;  // kept alive across the delegate's reports
-  const std::shared_ptr<VQPDFCodeReadings::Font> readings =
-      context_ && context_->fonts && font->codesAreOneByte() ? context_->fonts->codeReadings().of(font) : nullptr;
+  // The codes of a one-byte font read as they were read before. A string
+  // shown while another is (from a report) reads its codes anew, and leaves
+  // the readings of the other in place.
+  VQPDFCodeReadings::Font* readings = nullptr;
+  if (!showing_ && context_ && context_->fonts && font->codesAreOneByte()) {
+    if (!readings_ || readings_->address != font.get() || readings_->font.expired())
+      readings_ = context_->fonts->codeReadings().of(font);
+    readings = readings_.get();
+  }
+  struct Showing {
+    bool& flag;
+    const bool was;
+    ~Showing() { flag = was; }
+  } showing{showing_, showing_};
+  showing_ = true;
   const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
   size_t remaining = bytes.size();
   VQPDFCodeReading read;

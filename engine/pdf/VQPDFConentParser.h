@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "pdf/VQPDFCodeReadings.h"
 #include "pdf/VQPDFColorSpace.h"
 #include "pdf/VQPDFConentParserDelegate.h"
 #include "pdf/VQPDFExtGState.h"
@@ -217,6 +218,10 @@ class VQPDFConentParser {
   // The marked-content spans open, each telling whether it holds a
   // replacement text.
   std::vector<bool> markedContent_;
+  // The code readings of the one-byte font last shown, and whether a string
+  // is being shown.
+  std::shared_ptr<VQPDFCodeReadings::Font> readings_;
+  bool showing_ = false;
 };
 
 }  // namespace vq
