@@ -173,7 +173,11 @@ struct Operand {
   // its operands until it is asked for as an object: most are a TJ's, read
   // once, element by element.
   bool flat = false;
+  // The first itemCount of `items` are the array's: the rest are kept from
+  // longer arrays before, so that the operands of the next array are
+  // neither made nor destroyed.
   std::vector<Operand> items;
+  size_t itemCount = 0;
 };
 
 bool isPlainValue(ObjectType type) {
@@ -306,8 +310,8 @@ struct Scanner::Impl {
       case ObjectType::Array:
         if (o.flat) {
           std::vector<Object> items;
-          items.reserve(o.items.size());
-          for (Operand& item : o.items) items.push_back(toObject(item));
+          items.reserve(o.itemCount);
+          for (size_t i = 0; i < o.itemCount; ++i) items.push_back(toObject(o.items[i]));
           o.object = Object::Impl::makeArray(std::move(items));
           o.flat = false;
         }
@@ -338,7 +342,8 @@ struct Scanner::Impl {
                     stack.begin() + static_cast<std::ptrdiff_t>(count),
                     [](const Operand& o) { return isPlainValue(o.type); })) {
       // The operands move aside first: the array takes the first one's slot.
-      flatItems.resize(count - base);
+      const size_t n = count - base;
+      if (flatItems.size() < n) flatItems.resize(n);
       for (size_t i = base; i < count; ++i) {
         Operand& from = stack[i];
         Operand& to = flatItems[i - base];
@@ -351,6 +356,7 @@ struct Scanner::Impl {
       count = base;
       if (Operand* o = push(ObjectType::Array)) {
         o->items.swap(flatItems);
+        o->itemCount = n;
         o->flat = true;
       }
       return;
@@ -855,7 +861,8 @@ bool Scanner::popArrayElements(const std::function<void(const ArrayElement&)>& e
   Operand* o = popTop(impl_->stack, impl_->count);
   if (!o || o->type != ObjectType::Array) return false;
   if (o->flat) {
-    for (const Operand& item : o->items) {
+    for (size_t i = 0; i < o->itemCount; ++i) {
+      const Operand& item = o->items[i];
       ArrayElement e;
       e.type = item.type;
       e.integer = item.integer;

@@ -49,6 +49,8 @@ TEST(ContentScanner, LexesEveryKindOfToken) {
       {"(unterminated Td", {}},
       {"/F1 12 Tf 1 0 0 1 5 5 cm", {"cm 1 0 0 1 5 5"}},
       {"[/a/b(c)<64>]TJ", {"TJ [/a /b (c) (d)]"}},
+      // A shorter array after a longer one has only its own elements.
+      {"[(a) 1 (b) 2 (c)] TJ [(d)] TJ [] TJ", {"TJ [(a) 1 (b) 2 (c)]", "TJ [(d)]", "TJ []"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(scanAll({c.content}), c.expected) << c.content;
@@ -104,6 +106,19 @@ TEST(ContentScanner, ArrayElementsReadAsTheArrayObjectHas) {
       }
   }
   EXPECT_EQ(scanAll({"[(a) [1 (x)] 2] [3 [4]] TJ"}), (std::vector<std::string>{"TJ [(a) [1 (x)] 2] [3 [4]]"}));
+  // Arrays read one after another, each shorter than the one before.
+  std::vector<std::string> read;
+  OperatorTable table;
+  table.setCallback("E", [&](Scanner& s, void*) {
+    ASSERT_TRUE(s.popArrayElements([&](const Scanner::ArrayElement& e) {
+      read.push_back(e.type == vq::pdf::ObjectType::String ? *e.text : std::to_string(e.integer));
+    }));
+    read.push_back("|");
+  });
+  Scanner scanner(std::make_shared<ContentStream>(std::vector<std::string>{"[(a) 1 (b) 2] E [(c)] E [] E"}, Object()),
+                  table);
+  ASSERT_TRUE(scanner.scan());
+  EXPECT_EQ(read, (std::vector<std::string>{"a", "1", "b", "2", "|", "c", "|", "|"}));
 }
 
 TEST(ContentScanner, OperandsCarryAcrossBuffersAndBufferEndsSeparateTokens) {
