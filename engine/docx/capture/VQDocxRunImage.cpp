@@ -246,7 +246,7 @@ std::optional<std::string> VQDocxRunImage::RunImage(const VQDocxRunImage& image,
   const auto picture = CGImageWithContentsOfFile(*image.imagePath);
   const auto grey = CGImageWithContentsOfFile_DeviceGray(*mask.imagePath);
   if (!picture || !grey) return std::nullopt;
-  auto context = DrawingContext::create(picture->width, picture->height);
+  auto context = DrawingContext::create(picture->width, picture->height, nullptr, true);
   if (!context) return std::nullopt;
   context->scaleCTM(picture->width / w, picture->height / h);
   // The bitmap's user space runs upwards from the picture's bottom edge,

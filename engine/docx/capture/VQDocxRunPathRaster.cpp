@@ -32,10 +32,11 @@ bool IsFinite(const Rect& r) {
 }
 
 // A context of `width` x `height` pixels whose user space has its origin at
-// the top-left pixel, y downwards, one unit per pixel.
+// the top-left pixel, y downwards, one unit per pixel; its bitmap is taken
+// whole.
 std::unique_ptr<DrawingContext> MakeTopDownContext(int width, int height) {
   std::string error;
-  auto context = DrawingContext::create(width, height, &error);
+  auto context = DrawingContext::create(width, height, &error, true);
   if (!context) {
     VQDiagnose(VQDiagnosticCategory::Render, "Context not created!" + (error.empty() ? "" : " " + error));
     return nullptr;

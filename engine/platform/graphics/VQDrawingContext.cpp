@@ -181,11 +181,11 @@ struct DrawingContext::State {
   std::shared_ptr<cairo_surface_t> mask;
 };
 
-std::unique_ptr<DrawingContext> DrawingContext::create(int width, int height, std::string* error) {
+std::unique_ptr<DrawingContext> DrawingContext::create(int width, int height, std::string* error, bool forTaking) {
   if (!BitmapSizeAllowed(width, height, error)) return nullptr;
-  // The surface draws into memory of ours, which takeBitmap hands over as
-  // the bitmap's own instead of copying it.
-  const int stride = cairoLibrary().cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
+  // For taking, the surface draws into memory of ours, which takeBitmap
+  // hands over as the bitmap's own instead of copying it.
+  const int stride = forTaking ? cairoLibrary().cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width) : 0;
   std::vector<uint8_t> pixels;
   if (stride > 0) pixels.resize(static_cast<size_t>(stride) * static_cast<size_t>(height));
   SurfacePtr surface(stride > 0 ? cairoLibrary().cairo_image_surface_create_for_data(pixels.data(), CAIRO_FORMAT_ARGB32,

@@ -55,8 +55,12 @@ struct TilingPattern {
 class DrawingContext {
  public:
   // A transparent width x height bitmap, or null (with the reason in
-  // `error`) when the size is below 1, too large, or memory runs out.
-  static std::unique_ptr<DrawingContext> create(int width, int height, std::string* error = nullptr);
+  // `error`) when the size is below 1, too large, or memory runs out. One
+  // made `forTaking` draws into memory that takeBitmap hands over whole;
+  // clearing that memory costs a second pass, which a drawing cut from its
+  // surface (toBitmap of a region) is better without.
+  static std::unique_ptr<DrawingContext> create(int width, int height, std::string* error = nullptr,
+                                                bool forTaking = false);
   ~DrawingContext();
   DrawingContext(const DrawingContext&) = delete;
   DrawingContext& operator=(const DrawingContext&) = delete;
@@ -140,9 +144,9 @@ class DrawingContext {
   // kept within the surface) alone, as BitmapCropToRect(toBitmap(), region)
   // gives them, without converting the rest; nothing when no pixel is left.
   std::optional<Bitmap> toBitmap(const Rect& region) const;
-  // The pixels as toBitmap gives them, made from the context's own memory
-  // without a copy where it can be: the context is spent, and draws nothing
-  // after (a large picture drawn and saved needs one bitmap, not two).
+  // The pixels as toBitmap gives them, made without a copy from the memory
+  // of a context created `forTaking` (a large picture drawn and saved needs
+  // one bitmap, not two): the context is spent, and draws nothing after.
   Bitmap takeBitmap();
 
   // For drawing code of the platform layer that talks to cairo directly

@@ -18,9 +18,9 @@ RGBA8 pixel(const Bitmap& b, int x, int y) {
 constexpr RGBA8 kClear{0, 0, 0, 0};
 constexpr RGBA8 kRed{255, 0, 0, 255};
 
-std::unique_ptr<DrawingContext> make(int w, int h) {
+std::unique_ptr<DrawingContext> make(int w, int h, bool forTaking = false) {
   std::string error;
-  auto ctx = DrawingContext::create(w, h, &error);
+  auto ctx = DrawingContext::create(w, h, &error, forTaking);
   EXPECT_TRUE(ctx) << error;
   return ctx;
 }
@@ -258,21 +258,31 @@ TEST(DrawingContext, RegionOfTheSurfaceIsTheCropOfTheWhole) {
   }
 }
 
-// The bitmap taken from the context's own memory is the one toBitmap
-// copies: opaque, translucent and clear pixels, on odd widths.
+// The bitmap taken from a context, made for taking or not, is the one
+// toBitmap copies, and the drawing is the same in both: opaque, translucent
+// and clear pixels, on odd widths.
 TEST(DrawingContext, TakenBitmapIsTheCopy) {
   for (const int width : {1, 7, 30}) {
-    SCOPED_TRACE(testing::Message() << "width " << width);
-    auto ctx = make(width, 20);
-    ctx->fillRect(RectMake(0, 0, 12, 20), ColorMakeRGB(1, 0, 0));
-    ctx->fillRect(RectMake(0, 4, 15, 9), ColorMakeRGB(0.2, 0.6, 1, 0.35));
-    const Bitmap copy = ctx->toBitmap();
-    const Bitmap taken = ctx->takeBitmap();
-    EXPECT_EQ(copy.width, taken.width);
-    EXPECT_EQ(copy.height, taken.height);
-    EXPECT_EQ(copy.stride, taken.stride);
-    EXPECT_EQ(copy.format, taken.format);
-    EXPECT_EQ(copy.pixels, taken.pixels);
+    std::vector<uint8_t> drawn[2];
+    for (const bool forTaking : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "width " << width << (forTaking ? " for taking" : ""));
+      auto ctx = make(width, 20, forTaking);
+      ctx->fillRect(RectMake(0, 0, 12, 20), ColorMakeRGB(1, 0, 0));
+      ctx->fillRect(RectMake(0, 4, 15, 9), ColorMakeRGB(0.2, 0.6, 1, 0.35));
+      Path path;
+      path.addEllipseInRect(RectMake(1, 2, 9.5, 13.25));
+      ctx->setFillColor(ColorMakeRGB(0, 0.5, 0, 0.5));
+      ctx->fillPath(path, FillRule::Winding);
+      const Bitmap copy = ctx->toBitmap();
+      const Bitmap taken = ctx->takeBitmap();
+      EXPECT_EQ(copy.width, taken.width);
+      EXPECT_EQ(copy.height, taken.height);
+      EXPECT_EQ(copy.stride, taken.stride);
+      EXPECT_EQ(copy.format, taken.format);
+      EXPECT_EQ(copy.pixels, taken.pixels);
+      drawn[forTaking ? 1 : 0] = taken.pixels;
+    }
+    EXPECT_EQ(drawn[0], drawn[1]) << "width " << width;
   }
 }
 
