@@ -260,10 +260,13 @@ void VQFlowTextDocument::writeParagraphs(std::vector<VQFlowTextParagraph>& parag
     const VQFlowTextRunText* last = q.lastRunText();
     if (!layoutBreak && last && prev && std::fabs(prev->bottom - last->bottom()) <= 2) {
       // Same output line: blanks for the gap, or an indentation when the
-      // paragraph starts left of the previous text.
+      // paragraph starts left of the previous text. A ruled cell takes two
+      // blanks at least, so that the narrow gap beside its rule does not
+      // read as a word gap, and two figures as one.
       const double gap = q.firstRunText()->left() - prev->right;
       if (gap > 0) {
-        const int n = VQFlowTextBlankCount(gap, last->spaceWidth);
+        const int blanks = VQFlowTextBlankCount(gap, last->spaceWidth);
+        const int n = q.ruledCell ? std::max(2, blanks) : blanks;
         for (int i = 0; i < n; ++i) w->writeContent(" ");
       } else {
         w->writeIndentation();

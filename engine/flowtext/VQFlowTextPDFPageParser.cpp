@@ -123,6 +123,13 @@ void VQFlowTextPDFPageParser::didScanPathStrokeFill(VQPDFConentParser*, const Pa
     if (!(s.currentFillAlpha() < 0.01)) add(box);
     return;
   }
+  // A filled shape of straight edges that stays within a thin strip is a
+  // rule too, whatever its outline: some producers fill each cell's border
+  // as a polygon, with empty rectangles beside it.
+  if (fill && !stroke) {
+    if (!(s.currentFillAlpha() < 0.01)) add(display.boundingBox());
+    return;
+  }
   if (!stroke || s.currentStrokeAlpha() < 0.01) return;
   // Each straight stroke along x or y, as thick as the pen.
   const double weight =

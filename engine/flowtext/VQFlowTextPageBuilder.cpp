@@ -496,11 +496,40 @@ std::vector<std::vector<Part>> linesOfColumn(Column& col) {
   return columnLines;
 }
 
+// The page's rules that run down it (display space), left to right.
+struct DownRules {
+  std::vector<Rect> rules;
+};
+DownRules downRulesOf(const std::vector<Rect>& rules) {
+  DownRules down;
+  for (const Rect& r : rules)
+    if (r.size.height > r.size.width && r.size.width >= 0) down.rules.push_back(r);
+  stableSortBy(down.rules, [](const Rect& r) { return r.origin.x; });
+  return down;
+}
+
+// Whether a rule running down the page stands between text that ends at
+// `right` and the part `next` of the same line, beside the middle of
+// `next`: the two are cells of a ruled table, however close their text
+// comes to the rule.
+bool ruledApart(const DownRules& down, double right, const Part& next) {
+  if (down.rules.empty()) return false;
+  constexpr double kOverRule = 0.5;  // text may touch its rule by this much
+  const double from = right - kOverRule, to = leftX(next) + kOverRule;
+  const double middle = (static_cast<double>(next.top) + next.bottom) / 2;
+  auto it = std::lower_bound(down.rules.begin(), down.rules.end(), from,
+                             [](const Rect& r, double x) { return r.origin.x < x; });
+  for (; it != down.rules.end() && it->origin.x + it->size.width <= to; ++it)
+    if (it->origin.y <= middle && it->origin.y + it->size.height >= middle) return true;
+  return false;
+}
+
 // The paragraphs of a column's lines, the first `top` down from where the
 // block starts, `columnX` in from the page's edge. `P` and `R` end as the
 // properties of the last line, which blank paragraphs after it take.
 std::vector<VQFlowTextParagraph> paragraphsOfColumn(std::vector<std::vector<Part>>& columnLines, double columnX,
-                                                    float top, VQFlowTextPPr& P, VQFlowTextRPr& R) {
+                                                    float top, VQFlowTextPPr& P, VQFlowTextRPr& R,
+                                                    const DownRules& down) {
   float prevBottom = top;
   std::vector<VQFlowTextParagraph> list;
   for (auto& cl : columnLines) {
@@ -571,6 +600,24 @@ std::vector<VQFlowTextParagraph> paragraphsOfColumn(std::vector<std::vector<Part
     for (size_t k = 1; k < cl.size(); ++k) {
       Part& G = cl[k];
       const double g = leftX(G) - right;
+      if (ruledApart(down, right, G)) {
+        // A cell of a ruled table whose rule stands closer to its
+        // neighbours than a column gap: it goes on the line as a
+        // paragraph of its own, which every format sets apart from the
+        // cell before as it sets apart the cells of a column gap, never
+        // by a word gap.
+        right = rightX(G);
+        std::vector<Run*> cellRuns;
+        G.appendRunsTo(cellRuns);
+        VQFlowTextParagraph cell(std::move(cellRuns));
+        cell.xColumnPosition = columnX;
+        cell.resolveXColumnProperty();
+        cell.pProperty.line = holder->pProperty.line;
+        cell.ruledCell = true;
+        list.push_back(std::move(cell));
+        holder = &list.back();
+        continue;
+      }
       right = rightX(G);
       Run& T = *holder->runArray.back();
       if (isWordGapBetween(T, G.front(), g)) {
@@ -586,7 +633,8 @@ std::vector<VQFlowTextParagraph> paragraphsOfColumn(std::vector<std::vector<Part
 
 // 7-9. Paragraphs of the blocks' columns, with blank paragraphs for the
 // gaps between blocks, added to `output`.
-void appendParagraphs(std::vector<std::vector<Column>>& blockColumns, std::vector<VQFlowTextParagraph>& output) {
+void appendParagraphs(std::vector<std::vector<Column>>& blockColumns, std::vector<VQFlowTextParagraph>& output,
+                      const DownRules& down) {
   VQFlowTextPPr P;
   VQFlowTextRPr R;
   float prevBlockBottom = 0;
@@ -643,7 +691,7 @@ void appendParagraphs(std::vector<std::vector<Column>>& blockColumns, std::vecto
       multiLine = multiLine || columnLines.size() > 1;
       const double columnX = ci > 0 ? left : 0;
 
-      std::vector<VQFlowTextParagraph> list = paragraphsOfColumn(columnLines, columnX, top, P, R);
+      std::vector<VQFlowTextParagraph> list = paragraphsOfColumn(columnLines, columnX, top, P, R, down);
       if (!list.empty()) {
         if (ci > 0) list.front().breakColumn = true;
         output.insert(output.end(), std::make_move_iterator(list.begin()), std::make_move_iterator(list.end()));
@@ -710,7 +758,7 @@ VQFlowTextPageLayout VQFlowTextCreatParagraphs(std::vector<VQFlowTextRunText>&& 
   }
 
   // 7-9. Paragraphs.
-  appendParagraphs(blockColumns, out.paragraphs);
+  appendParagraphs(blockColumns, out.paragraphs, downRulesOf(rules));
   return out;
 }
 

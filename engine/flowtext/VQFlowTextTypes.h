@@ -120,6 +120,9 @@ struct VQFlowTextParagraph {
   double xColumnPosition = 0;  // left edge of the paragraph's column
   bool breakColumn = false;    // first paragraph of a column other than a block's first
   bool sectionEnd = false;     // last paragraph before a change of column layout
+  // A table cell that a rule parts from the text before it on its line,
+  // closer than a column gap: written on that line, set apart from it.
+  bool ruledCell = false;
   // Set on the first paragraph of a block whose text stands in columns over
   // more than one line: each column's left edge, left to right. A single
   // edge marks the first paragraph after such a block, where the page's text
