@@ -74,9 +74,13 @@ void VQExcelPage::addToAllRunTextArray(const VQExcelRunPtr& run, double lineGap)
       const double leftEnd = last.xRight();
       S::AppendPiece(last, *run, word);
       // A gap wide enough for a rule to pass is remembered, so that the
-      // pieces can be parted again once the page's rules are known.
+      // pieces can be parted again once the page's rules are known; so is
+      // a blank (a producer may pad a table's cells with blanks up to their
+      // rules, and show a row as one string).
       if (alongLine && gap > kSeamGap)
         last.seams.push_back({end, last.text.size() - run->text.size(), leftEnd, run->xLeft()});
+      else if (alongLine && run->text == " " && run->textWidth > kSeamGap)
+        last.seams.push_back({last.text.size() - 1, last.text.size(), run->xLeft(), run->xRight()});
       last.textWidth += run->textWidth + (word ? gap : 0);
       return true;
     };
@@ -422,17 +426,29 @@ void VQExcelPage::splitRunsAtRules() {
   out.reserve(allRunTextArray.size());
   for (auto& run : allRunTextArray) {
     size_t from = 0;
+    bool parted = false;
     double left = run->xLeft();
     if (run->ctmInfo.rotation == 0) {
       for (const auto& seam : run->seams) {
         if (seam.end <= from || !downs.between(seam.leftEnd, seam.rightStart, run->yTop(), run->yBottom())) continue;
-        out.push_back(pieceOf(*run, from, seam.end, left, seam.leftEnd));
-        from = seam.at;
-        left = seam.rightStart;
+        // The blanks that padded the cells up to the rule go with it; each
+        // piece ends where its own text does, as far as the seams tell.
+        size_t end = seam.end, at = seam.at;
+        double right = seam.leftEnd, start = seam.rightStart;
+        while (end > from && run->text[end - 1] == ' ') --end;
+        while (at < run->text.size() && run->text[at] == ' ') ++at;
+        for (const auto& other : run->seams) {
+          if (other.end == end) right = std::min(right, other.leftEnd);
+          if (other.at == at) start = std::max(start, other.rightStart);
+        }
+        if (end > from) out.push_back(pieceOf(*run, from, end, left, right));
+        from = at;
+        left = start;
+        parted = true;
       }
     }
-    if (from == 0) out.push_back(std::move(run));
-    else out.push_back(pieceOf(*run, from, run->text.size(), left, run->xRight()));
+    if (!parted) out.push_back(std::move(run));
+    else if (from < run->text.size()) out.push_back(pieceOf(*run, from, run->text.size(), left, run->xRight()));
   }
   allRunTextArray = std::move(out);
 }
