@@ -1,0 +1,285 @@
+// A price list ruled around its cells, as LibreOffice Calc, Chromium,
+// WeasyPrint, groff's tbl, pdfLaTeX and ReportLab print it (the sources in
+// tables/), converted by the command-line program. In plain text, HTML and
+// RTF every word must come out once and in order, and each cell of a row
+// apart from the next: a rule with a gap narrower than a column gap still
+// parts two cells, and a single blank between them would make "12" and
+// "50.00" read as one figure. In the spreadsheets each cell must be a cell
+// of its own, every amount a number of the page's value.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <regex>
+
+#include "Producers.h"
+#include "WordCheck.h"
+#include "support/OutputText.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Rows = std::vector<std::vector<std::string>>;
+
+fs::path TablesDir() { return fs::path(VQ_ROUNDTRIP_TABLES); }
+
+enum class Producer { Calc, Chromium, WeasyPrint, Groff, PdfLatex, ReportLab };
+
+struct Source {
+  const char* name;
+  const char* file;
+  Producer producer;
+  Rows rows;  // every row's cells as the page shows them, table after table
+};
+
+void PrintTo(const Source& s, std::ostream* os) { *os << s.name; }
+
+const char* ProgramOf(Producer p) {
+  switch (p) {
+    case Producer::Calc:
+      return "soffice";
+    case Producer::Chromium:
+      return "chromium";
+    case Producer::WeasyPrint:
+      return "weasyprint";
+    case Producer::Groff:
+      return "groff";
+    case Producer::PdfLatex:
+      return "pdflatex";
+    case Producer::ReportLab:
+      return "/usr/bin/python3";
+  }
+  return "";
+}
+
+fs::path MakePDF(const Source& s, const vqtest::ScratchDir& dir) {
+  const fs::path source = TablesDir() / s.file;
+  switch (s.producer) {
+    case Producer::Calc:
+      return rtest::LibreOfficePDFs(TablesDir(), ".fods") / (source.stem().string() + ".pdf");
+    case Producer::Chromium:
+      return rtest::ChromiumPDF(source, dir);
+    case Producer::WeasyPrint:
+      return rtest::WeasyPrintPDF(source, dir);
+    case Producer::Groff: {
+      // tbl's tables, and preconv for the Greek.
+      const fs::path pdf = dir / (source.stem().string() + ".pdf");
+      vqtest::runCommand("timeout 60 groff -k -t -Tpdf " + rtest::Quoted(source) + " > " + rtest::Quoted(pdf) +
+                         " 2> /dev/null");
+      return pdf;
+    }
+    case Producer::PdfLatex:
+      return rtest::PdfLatexPDF(source, dir);
+    case Producer::ReportLab:
+      return rtest::ReportLabPDF(source, dir);
+  }
+  return {};
+}
+
+const Rows kHead = {{"Item", "Quantity", "Price", "Total", "Note"},
+                    {"Steel widgets", "1,250", "12.50", "15,625.00", "paid"},
+                    {"Rubber gaskets", "12", "50.00", "600.00", "open"},
+                    {"Returns", "-3", "8.40", "-25.20", "credit"}};
+const std::vector<std::string> kGreek = {
+    "\xCE\x9C\xCE\xB1\xCF\x8D\xCF\x81\xCE\xB5\xCF\x82 "
+    "\xCE\xB5\xCE\xBB\xCE\xB9\xCE\xAD\xCF\x82",
+    "300", "2.10", "630.00", "paid"};
+const std::vector<std::string> kCyrillic = {
+    "\xD0\x93\xD0\xB0\xD0\xB9\xD0\xBA\xD0\xB8 "
+    "\xD1\x81\xD1\x82\xD0\xB0\xD0\xBB\xD1\x8C\xD0\xBD\xD1\x8B\xD0\xB5",
+    "75", "1.20", "90.00", "open"};
+
+Rows With(Rows rows, const std::vector<std::vector<std::string>>& more) {
+  rows.insert(rows.end(), more.begin(), more.end());
+  return rows;
+}
+
+std::vector<Source> Sources() {
+  const Rows all = With(kHead, {kGreek, kCyrillic});
+  // groff's fonts hold the Greek capitals, which need no accent.
+  const Rows groff = With(kHead, {{"\xCE\xA0\xCE\xA1\xCE\x91\xCE\xA3\xCE\x99\xCE\x9D\xCE\x95\xCE\xA3 "
+                                   "\xCE\x95\xCE\x9B\xCE\x99\xCE\x95\xCE\xA3",
+                                   "300", "2.10", "630.00", "paid"},
+                                  {"Brass hinges", "16", "3.10", "49.60", "paid"},
+                                  {"Copper nails", "240", "0.25", "60.00", "open"}});
+  return {
+      {"calc", "ruled-rows.fods", Producer::Calc, all},
+      {"chromium", "ruled-rows.html", Producer::Chromium, all},
+      {"weasyprint", "ruled-rows.html", Producer::WeasyPrint, all},
+      {"groff", "ruled-rows.tbl", Producer::Groff, groff},
+      {"pdflatex", "ruled-rows.tex", Producer::PdfLatex, kHead},
+      {"reportlab", "ruled-rows.py", Producer::ReportLab, all},
+  };
+}
+
+// An amount as the page shows it ("15,625.00", "-3"); its value.
+std::optional<double> AmountOf(const std::string& cell) {
+  static const std::regex amount(R"(-?[0-9]{1,3}(,[0-9]{3})*(\.[0-9]+)?)");
+  if (!std::regex_match(cell, amount)) return std::nullopt;
+  std::string digits;
+  for (char c : cell)
+    if (c != ',') digits += c;
+  return std::stod(digits);
+}
+
+// A word of the output and the white space before it.
+struct Token {
+  std::string word;  // normalised
+  std::string before;
+};
+
+std::vector<Token> Tokens(const std::string& text) {
+  std::vector<Token> tokens;
+  std::string space;
+  for (size_t i = 0; i < text.size();) {
+    const size_t start = i;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    space += text.substr(start, i - start);
+    const size_t wordStart = i;
+    while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    if (i == wordStart) continue;
+    const auto words = rtest::NormalisedWords(text.substr(wordStart, i - wordStart));
+    for (size_t k = 0; k < words.size(); ++k) tokens.push_back({words[k], k == 0 ? space : ""});
+    if (!words.empty()) space.clear();
+  }
+  return tokens;
+}
+
+// The pairs of neighbouring cells that the text parts by a single blank
+// (or nothing), each as "left|right"; the rows are looked for in order.
+std::vector<std::string> CellsRunTogether(const Rows& rows, const std::string& text) {
+  const std::vector<Token> tokens = Tokens(text);
+  std::vector<std::string> joined;
+  size_t at = 0;
+  for (const auto& row : rows) {
+    for (size_t c = 0; c < row.size(); ++c) {
+      const auto words = rtest::NormalisedWords(row[c]);
+      if (words.empty()) continue;
+      // The cell's words, from where the row's previous cell ended.
+      size_t found = tokens.size();
+      for (size_t k = at; k + words.size() <= tokens.size() && found == tokens.size(); ++k)
+        if (std::equal(words.begin(), words.end(), tokens.begin() + static_cast<std::ptrdiff_t>(k),
+                       [](const std::string& w, const Token& t) { return w == t.word; }))
+          found = k;
+      if (found == tokens.size()) continue;  // the word check tells
+      const std::string& before = tokens[found].before;
+      if (c > 0 && (before.empty() || before == " ")) joined.push_back(row[c - 1] + "|" + row[c]);
+      at = found + words.size();
+    }
+  }
+  return joined;
+}
+
+// A cell as the spreadsheets are compared: an amount as "=value" (a
+// numeric cell of the value), text as it stands.
+std::string Shown(const std::string& cell) {
+  if (const auto value = AmountOf(cell)) return fmt::format("={}", *value);
+  return cell;
+}
+
+// The rows a spreadsheet must hold: with `numbers`, each amount a number.
+Rows Expected(const Rows& rows, bool numbers) {
+  Rows out;
+  for (const auto& row : rows) {
+    auto& r = out.emplace_back();
+    for (const auto& c : row) r.push_back(numbers ? Shown(c) : c);
+  }
+  return out;
+}
+
+std::string Trimmed(const std::string& s) {
+  const size_t from = s.find_first_not_of(" \t\n"), to = s.find_last_not_of(" \t\n");
+  return from == std::string::npos ? "" : s.substr(from, to - from + 1);
+}
+
+// The workbook's cells that hold something, row by row, a number as
+// "=value", blanks at either end of a text left out.
+Rows WorkbookRows(const fs::path& xlsx) {
+  Rows rows;
+  std::pair<size_t, int> current{0, -1};
+  for (const auto& c : vqtest::XlsxCells(vqtest::ZipParts(xlsx))) {
+    const int row = std::stoi(c.reference.substr(c.reference.find_first_of("0123456789")));
+    if (rows.empty() || current != std::pair{c.sheet, row}) {
+      current = {c.sheet, row};
+      rows.emplace_back();
+    }
+    if (c.number) rows.back().push_back(fmt::format("={}", c.value));
+    else if (const std::string t = Trimmed(c.shown); !t.empty()) rows.back().push_back(t);
+  }
+  rows.erase(std::remove_if(rows.begin(), rows.end(), [](const auto& r) { return r.empty(); }), rows.end());
+  return rows;
+}
+
+// The non-empty fields of every row of the CSV tables, in page order.
+Rows CsvFields(const fs::path& folder) {
+  Rows rows;
+  for (int n = 1; fs::exists(folder / fmt::format("Table {}.csv", n)); ++n) {
+    for (auto& row : vqtest::CsvRows(vqtest::readFile(folder / fmt::format("Table {}.csv", n)))) {
+      std::vector<std::string> fields;
+      for (const auto& f : row)
+        if (const std::string t = Trimmed(f); !t.empty()) fields.push_back(t);
+      if (!fields.empty()) rows.push_back(std::move(fields));
+    }
+  }
+  return rows;
+}
+
+std::string Described(const Rows& rows) {
+  std::string out;
+  for (const auto& r : rows) {
+    for (const auto& c : r) out += "[" + c + "] ";
+    out += "\n";
+  }
+  return out;
+}
+
+class RuledTablesEndToEnd : public testing::TestWithParam<Source> {};
+
+TEST_P(RuledTablesEndToEnd, EveryCellApartInEveryFormat) {
+  const Source& s = GetParam();
+  if (!rtest::Installed(ProgramOf(s.producer))) GTEST_SKIP() << ProgramOf(s.producer) << " is not installed";
+  vqtest::ScratchDir dir;
+  const fs::path pdf = MakePDF(s, dir);
+  ASSERT_TRUE(fs::exists(pdf) && fs::file_size(pdf) > 0) << "the producer made no PDF of " << s.file;
+  std::vector<std::string> source;
+  for (const auto& row : s.rows)
+    for (const auto& cell : row)
+      for (const auto& w : rtest::NormalisedWords(cell)) source.push_back(w);
+  std::string table;
+  for (const std::string format : {"txt", "html", "rtf"}) {
+    const fs::path out = dir / ("table." + format);
+    ASSERT_EQ(rtest::RunConverter(pdf, format, out), 0) << format;
+    const std::string text = vqtest::OutputText(out, format);
+    const rtest::WordCheck check = rtest::CompareWords({source}, rtest::NormalisedWords(text), false);
+    EXPECT_TRUE(check.missing.empty() && check.doubled.empty() && check.glued.empty() && check.outOfOrder.empty())
+        << format << ":\n"
+        << check.describe() << "\n"
+        << text;
+    const auto joined = CellsRunTogether(s.rows, text);
+    EXPECT_TRUE(joined.empty()) << format << ": cells parted by a single blank: " << fmt::format("{}", joined) << "\n"
+                                << text;
+    table += fmt::format(" {} {}", format, check.ok() && joined.empty() ? "ok" : "fails");
+  }
+  const fs::path xlsx = dir / "table.xlsx", csv = dir / "tables";
+  ASSERT_EQ(rtest::RunConverter(pdf, "xlsx", xlsx), 0);
+  ASSERT_EQ(rtest::RunConverter(pdf, "csv", csv), 0);
+  const Rows workbook = WorkbookRows(xlsx), fields = CsvFields(csv);
+  EXPECT_EQ(workbook, Expected(s.rows, true)) << "xlsx:\n" << Described(workbook);
+  EXPECT_EQ(fields, Expected(s.rows, false)) << "csv:\n" << Described(fields);
+  table += fmt::format(" xlsx {} csv {}", workbook == Expected(s.rows, true) ? "ok" : "fails",
+                       fields == Expected(s.rows, false) ? "ok" : "fails");
+  std::printf("  %-12s%s\n", s.name, table.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Producers, RuledTablesEndToEnd, testing::ValuesIn(Sources()),
+                         [](const testing::TestParamInfo<Source>& info) { return std::string(info.param.name); });
+
+}  // namespace
