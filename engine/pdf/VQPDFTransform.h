@@ -12,10 +12,11 @@ struct VQPDF_CTMInfo {
   // space (y downwards), where an upright glyph has a negative determinant.
   char flip = 0;
   float rotation = 0;
-  double yTop = 0, yAscent = 0, yBase = 0, yDescent = 0, yBottom = 0;
-  double xTop = 0, xAscent = 0, xBase = 0, xDescent = 0, xBottom = 0;
+  // A record is kept for every glyph a writer captures: it holds only what
+  // the writers read.
+  double yTop = 0, yBase = 0, yBottom = 0;
+  double xBase = 0;
   double xLeft = 0, xRight = 0;
-  double yLeft = 0, yRight = 0;
   Rect frame;
   Point topLeft;
   Point bottomLeft;

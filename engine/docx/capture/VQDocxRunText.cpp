@@ -173,13 +173,10 @@ std::shared_ptr<VQDocxRunText> VQDocxRunText::splitBlackSpaceRunTextBehind() {
   placed.xLeft = x;
   placed.xRight = x + spaceWidth;
   placed.yTop = f.origin.y;
-  placed.yDescent = f.origin.y + f.size.height;
   placed.yBottom = f.origin.y + f.size.height;
   placed.topLeft = PointMake(x, f.origin.y);
   placed.bottomLeft = PointMake(x, f.origin.y + f.size.height);
   blank->ctmInfo = placed;
-
-  ctmInfo.yAscent = ctmInfo.frame.origin.y;
   return blank;
 }
 

@@ -303,10 +303,8 @@ std::shared_ptr<VQDocxRunText> VQDocxRunTextLine::MergeLeft2RightRunTextArray(co
   info.xLeft = x;
   info.bottomLeft = PointMake(x, bottom);
   info.yTop = y;
-  info.yAscent = y;
   info.topLeft = PointMake(x, y);
   info.xRight = x + frame.size.width;
-  info.yDescent = bottom;
   info.yBottom = bottom;
 
   first->setRunText(std::move(text));

@@ -150,7 +150,6 @@ std::shared_ptr<VQDocxRunText> SplitSource(const std::string& text, uint64_t len
   run->ctmInfo.xLeft = 50;
   run->ctmInfo.xRight = 70;
   run->ctmInfo.yTop = 80;
-  run->ctmInfo.yAscent = 82;
   run->ctmInfo.yBase = 90;
   run->ctmInfo.frame = RectMake(50, 80, 20, 12);
   return run;
@@ -167,7 +166,6 @@ TEST(VQDocxRunText, SplittingOffTheTrailingBlank) {
   EXPECT_EQ(run->pdfScanLength, 2u);
   EXPECT_EQ(run->insideSpacing, 2);  // one third of the spacing left with the blank
   EXPECT_EQ(run->ctmInfo.frame, RectMake(50, 80, 16, 12));
-  EXPECT_EQ(run->ctmInfo.yAscent, 80);
 
   EXPECT_EQ(blank->runText(), " ");
   EXPECT_EQ(blank->pdfScanIndex(), 12u);
@@ -183,7 +181,6 @@ TEST(VQDocxRunText, SplittingOffTheTrailingBlank) {
   EXPECT_EQ(blank->ctmInfo.xLeft, 66);
   EXPECT_EQ(blank->ctmInfo.xRight, 70);
   EXPECT_EQ(blank->ctmInfo.yBottom, 92);
-  EXPECT_EQ(blank->ctmInfo.yAscent, 82);  // as the source had it before the split
   EXPECT_EQ(blank->ctmInfo.yBase, 90);
   EXPECT_EQ(blank->ctmInfo.bottomLeft, PointMake(66, 92));
 
