@@ -46,31 +46,34 @@ class Palette {
  public:
   static constexpr size_t kMostColours = 256;
 
-  // False when the picture has more colours than a palette holds.
+  // False when the picture has more colours than a palette holds. The
+  // pixels' indices are kept as they are found, a byte each, for pack.
   bool collect(const Bitmap& image) {
     if (image.format != PixelFormat::RGB8 && image.format != PixelFormat::RGBA8) return false;
     const bool rgba = image.format == PixelFormat::RGBA8;
+    width_ = static_cast<size_t>(image.width);
+    // Grown a row at a time: a picture of many colours is given up early,
+    // before its indices took memory.
+    indices_.reserve(width_ * static_cast<size_t>(image.height));
     for (int y = 0; y < image.height; ++y) {
       const uint8_t* p = image.row(y);
-      uint32_t last = 0;
-      bool haveLast = false;
+      indices_.resize(static_cast<size_t>(y + 1) * width_);
+      uint8_t* out = indices_.data() + static_cast<size_t>(y) * width_;
       for (int x = 0; x < image.width;) {
         const uint32_t c = rgba ? rgbaAt(p, x) : rgbAt(p, x);
-        if (!haveLast || c != last) {
-          if (indexOf(c) < 0) {
-            if (colours_.size() == kMostColours) return false;
-            insert(c);
-          }
-          last = c;
-          haveLast = true;
+        int index = indexOf(c);
+        if (index < 0) {
+          if (colours_.size() == kMostColours) return false;
+          index = insert(c);
         }
         // Pictures run in long stretches of one colour: the rest of a
         // stretch is passed over without looking anything up.
-        ++x;
+        const int start = x++;
         if (rgba)
-          while (x < image.width && rgbaAt(p, x) == last) ++x;
+          while (x < image.width && rgbaAt(p, x) == c) ++x;
         else
-          while (x < image.width && rgbAt(p, x) == last) ++x;
+          while (x < image.width && rgbAt(p, x) == c) ++x;
+        std::memset(out + start, index, static_cast<size_t>(x - start));
       }
     }
     return !colours_.empty();
@@ -87,27 +90,23 @@ class Palette {
     return n <= 2 ? 1 : n <= 4 ? 2 : n <= 16 ? 4 : 8;
   }
 
-  // Row `y` of `image` as packed palette indices into `out`.
-  void pack(const Bitmap& image, int y, uint8_t* out, size_t outBytes) const {
-    std::memset(out, 0, outBytes);
+  // Row `y` of the picture collected as packed palette indices into `out`.
+  void pack(int y, uint8_t* out, size_t outBytes) const {
+    const uint8_t* in = indices_.data() + static_cast<size_t>(y) * width_;
     const int depth = bitDepth();
-    // Pixels per byte is 8, 4, 2 or 1: positions go by shifts and masks.
-    const int perByteShift = depth == 1 ? 3 : depth == 2 ? 2 : depth == 4 ? 1 : 0;
-    const int inByteMask = (1 << perByteShift) - 1;
-    const bool rgba = image.format == PixelFormat::RGBA8;
-    const uint8_t* p = image.row(y);
-    uint32_t last = 0;
-    int lastIndex = -1;
-    for (int x = 0; x < image.width; ++x) {
-      const uint32_t c = rgba ? rgbaAt(p, x) : rgbAt(p, x);
-      if (lastIndex < 0 || c != last) {
-        last = c;
-        lastIndex = indexOf(c);
-      }
+    if (depth == 8) {
+      std::memcpy(out, in, std::min(outBytes, width_));
+      return;
+    }
+    std::memset(out, 0, outBytes);
+    // Pixels per byte is 8, 4 or 2: positions go by shifts and masks.
+    const int perByteShift = depth == 1 ? 3 : depth == 2 ? 2 : 1;
+    const size_t inByteMask = (size_t{1} << perByteShift) - 1;
+    for (size_t x = 0; x < width_; ++x) {
       // Index 0 adds nothing to the zeroed byte.
-      if (lastIndex == 0) continue;
-      const int shift = 8 - depth * ((x & inByteMask) + 1);
-      out[x >> perByteShift] |= static_cast<uint8_t>(lastIndex << shift);
+      if (in[x] == 0) continue;
+      const int shift = 8 - depth * (static_cast<int>(x & inByteMask) + 1);
+      out[x >> perByteShift] |= static_cast<uint8_t>(in[x] << shift);
     }
   }
 
@@ -130,17 +129,20 @@ class Palette {
       if (keys_[i] == c) return index_[i];
     }
   }
-  void insert(uint32_t c) {
+  int insert(uint32_t c) {
     size_t i = slotOf(c);
     while (index_[i] >= 0) i = (i + 1) & (kSlots - 1);
     keys_[i] = c;
     index_[i] = static_cast<int16_t>(colours_.size());
     colours_.push_back(c);
+    return index_[i];
   }
 
   std::vector<uint32_t> colours_;
   std::vector<uint32_t> keys_ = std::vector<uint32_t>(kSlots, 0);
   std::vector<int16_t> index_ = std::vector<int16_t>(kSlots, -1);
+  size_t width_ = 0;
+  std::vector<uint8_t> indices_;  // a byte a pixel, rows one after another
 };
 
 struct PngWriteJob {
@@ -188,7 +190,7 @@ bool compress(const PngWriteJob& job, PngContext& ctx) {
   if (job.stripFiller) png_set_filler(png, 0, PNG_FILLER_AFTER);
   for (int y = 0; y < job.image->height; ++y) {
     if (job.palette) {
-      job.palette->pack(*job.image, y, job.packedRow, job.packedRowBytes);
+      job.palette->pack(y, job.packedRow, job.packedRowBytes);
       png_write_row(png, job.packedRow);
     } else {
       png_write_row(png, job.image->row(y));
@@ -260,13 +262,19 @@ bool writePng(const Bitmap& image, AtomicFile& file, const WriteOptions& options
       job.colorType = PNG_COLOR_TYPE_RGB;
       break;
     case PixelFormat::RGBA8:
-      job.stripFiller = isOpaque(image);
-      job.colorType = job.stripFiller ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA;
+      job.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
       break;
   }
   Palette palette;
   std::vector<uint8_t> packedRow;
-  if (palette.collect(image)) {
+  if (!palette.collect(image)) {
+    // A palette knows whether the picture is opaque; without one it is
+    // looked over for that (an opaque one goes without its alpha).
+    if (image.format == PixelFormat::RGBA8 && isOpaque(image)) {
+      job.stripFiller = true;
+      job.colorType = PNG_COLOR_TYPE_RGB;
+    }
+  } else {
     job.palette = &palette;
     job.colorType = PNG_COLOR_TYPE_PALETTE;
     job.bitDepth = palette.bitDepth();
