@@ -69,14 +69,14 @@ bool joinsLetterBefore(char32_t c) {
 // with the letter before it), and each stretch is shaped in its face; a
 // character no face has takes no room. nullopt when a face cannot shape.
 std::optional<double> shapedLineWidth(const std::shared_ptr<text::FontFace>& font, std::u32string_view line,
-                                      double size) {
+                                      double size, std::string_view language) {
   const unsigned generation = text::InstalledFonts::generation();
   double sum = 0;
   std::shared_ptr<text::FontFace> face;
   size_t start = 0;
   const auto flush = [&](size_t end) {
     if (!face || end <= start) return true;
-    const auto advance = face->shapedAdvance(line.substr(start, end - start));
+    const auto advance = face->shapedAdvance(line.substr(start, end - start), language);
     if (advance) sum += *advance;
     return advance.has_value();
   };
@@ -315,7 +315,8 @@ double VQConverterUtilities::TextWidth(const std::string& text, const std::strin
 }
 
 VQConverterUtilities::MeasuredText VQConverterUtilities::MeasureText(const std::string& text,
-                                                                     const std::string& fontName, double fontSize) {
+                                                                     const std::string& fontName, double fontSize,
+                                                                     std::string_view language) {
   MeasuredText measured;
   if (text.empty()) return measured;
   auto loaded = text::InstalledFonts::loadExact(fontName);
@@ -327,8 +328,12 @@ VQConverterUtilities::MeasuredText VQConverterUtilities::MeasureText(const std::
     const std::string line = text.substr(start, end - start);
     std::optional<double> width;
     if (text::NeedsShaping(line)) {
-      width = shapedLineWidth(loaded, text::utf8ToCodePoints(line), fontSize);
+      width = shapedLineWidth(loaded, text::utf8ToCodePoints(line), fontSize, language);
       if (!width) measured.exact = false;
+    } else if (!language.empty()) {
+      // Text that needs no shaping may still take the language's own forms;
+      // without shaping it keeps its characters' advances.
+      width = shapedLineWidth(loaded, text::utf8ToCodePoints(line), fontSize, language);
     }
     measured.width = std::max(measured.width, width ? *width : lineWidth(loaded, line, fontSize));
     start = end + 1;

@@ -87,8 +87,12 @@ class VQConverterUtilities {
     bool exact = true;
   };
   // TextWidth of a text in reading order, told whether it is exact. A text
-  // that needs shaping is shaped, each stretch in the face that draws it.
-  static MeasuredText MeasureText(const std::string& text, const std::string& fontName, double fontSize);
+  // that needs shaping is shaped, each stretch in the face that draws it;
+  // a text written in a `language` (a BCP 47 tag, empty for none) is shaped
+  // in it too, as an office suite sets it: CJK faces give a Korean or
+  // Chinese text their own blanks and punctuation, of other widths.
+  static MeasuredText MeasureText(const std::string& text, const std::string& fontName, double fontSize,
+                                  std::string_view language = {});
   // Similarity of t to s in percent: 100 - distance * 100 / length of s. Two
   // empty strings are alike (100); an empty s against a non-empty t gives 0.
   static float String(const std::string& s, const std::string& t);

@@ -8,11 +8,14 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "docx/DocxConversionSupport.h"
+#include "office/docx/DocxTestSupport.h"
 
 namespace {
 
@@ -167,6 +170,75 @@ TEST(VQDocxJustifiedProseEndToEnd, LinesOfAnotherHorizontalScalingStayApart) {
   EXPECT_EQ(paragraphs[0].text,
             "Justified prose is set so that every line of the paragraph fills the column from edge to edge, its");
   EXPECT_EQ(paragraphs[1].text.rfind("word gaps growing", 0), 0u) << paragraphs[1].text;
+}
+
+struct PlacedWord {
+  std::string text;
+  double left = 0, right = 0, top = 0;
+};
+
+// The words of a PDF's first page as pdftotext finds them, line by line.
+std::vector<std::vector<PlacedWord>> PlacedLines(const std::filesystem::path& pdf) {
+  std::string html;
+  std::vector<std::vector<PlacedWord>> lines;
+  if (vqtest::runCommand("pdftotext -l 1 -bbox -enc UTF-8 " + vqtest::quoted(pdf) + " -", &html) != 0) return lines;
+  pugi::xml_document doc;
+  if (!doc.load_string(html.c_str())) return lines;
+  for (const auto& node : doc.select_nodes("//word")) {
+    const pugi::xml_node w = node.node();
+    PlacedWord word{w.text().get(), w.attribute("xMin").as_double(), w.attribute("xMax").as_double(),
+                    w.attribute("yMin").as_double()};
+    if (lines.empty() || std::fabs(lines.back().back().top - word.top) > 2) lines.emplace_back();
+    lines.back().push_back(std::move(word));
+  }
+  return lines;
+}
+
+std::string Words(const std::vector<PlacedWord>& line) {
+  std::string text;
+  for (const auto& word : line) text += (text.empty() ? "" : " ") + word.text;
+  return text;
+}
+
+// Justified paragraphs a word processor set, in Korean (a serif and a sans
+// CJK face, whose Korean blank is wider than the face's default one, many
+// one-syllable words) and in English: laid out again from the DOCX, every
+// line holds the page's words, and every word of a full line stands where the
+// page has it. The measure is the page's: a wider one stretches each full
+// line's gaps until its last word stands points right of the page's.
+TEST(VQDocxJustifiedProseEndToEnd, WordProcessorSetsKoreanAndEnglishJustifiedLinesAsThePageDoes) {
+  if (!vqtest::haveSoffice() || vqtest::runCommand("command -v pdftotext > /dev/null") != 0)
+    GTEST_SKIP() << "soffice or pdftotext is not installed";
+  for (const char* face : {"Noto Serif CJK KR", "Noto Sans CJK KR"})
+    if (vqtest::runCommand(std::string("fc-list '") + face + "' | grep -q .") != 0)
+      GTEST_SKIP() << face << " is not installed";
+  if (!std::filesystem::exists(vqtest::binaryDir() / "cli" / "vqpapyrant"))
+    GTEST_SKIP() << "the command-line program is not built";
+  vqtest::ScratchDir dir;
+  const std::filesystem::path source = std::filesystem::path(VQ_DOCX_SOURCES) / "justified-korean-writer.fodt";
+  ASSERT_EQ(vqtest::libreOfficePageCounts({source}, dir / "made"), std::vector<int>{1});
+  const std::filesystem::path pdf = dir / "made" / "out" / "justified-korean-writer.pdf";
+  const std::filesystem::path docx = dir / "justified-korean-writer.docx";
+  std::string log;
+  ASSERT_EQ(vqtest::ConvertWithProgram(pdf, docx, &log), 0) << log;
+  ASSERT_EQ(vqtest::libreOfficePageCounts({docx}, dir / "laid-out"), std::vector<int>{1});
+
+  const auto page = PlacedLines(pdf);
+  const auto layout = PlacedLines(dir / "laid-out" / "out" / "justified-korean-writer.pdf");
+  ASSERT_EQ(page.size(), 9u);
+  ASSERT_EQ(layout.size(), page.size());
+  double measureRight = 0;
+  for (const auto& line : page) measureRight = std::max(measureRight, line.back().right);
+  size_t full = 0;
+  for (size_t i = 0; i < page.size(); ++i) {
+    ASSERT_EQ(Words(layout[i]), Words(page[i])) << "line " << i;
+    // A paragraph's last line is no justified line.
+    if (page[i].back().right < measureRight - 1) continue;
+    ++full;
+    for (size_t k = 0; k < page[i].size(); ++k)
+      EXPECT_NEAR(layout[i][k].left, page[i][k].left, 2) << page[i][k].text << " on line " << i;
+  }
+  EXPECT_EQ(full, 6u);
 }
 
 }  // namespace

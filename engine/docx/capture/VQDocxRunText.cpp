@@ -153,10 +153,18 @@ std::shared_ptr<VQDocxRunText> VQDocxRunText::splitBlackSpaceRunTextBehind() {
     pdfScanLength -= 1;
   }
 
+  // The blank is written in the default language, whose blank a face may
+  // set narrower than the text's own (a CJK face's Korean blank is wider):
+  // it is measured as it will be shown.
+  double blankWidth = spaceWidth;
+  if (!writtenLanguage().empty() && !fittedFontName().empty()) {
+    const VQConverterUtilities::MeasuredText m = MeasureAsPainted(" ", fittedFontName(), rProperty.sz);
+    if (m.exact && m.width > 0) blankWidth = m.width;
+  }
   auto blank = std::make_shared<VQDocxRunText>();
   blank->setRunText(" ");
-  blank->spaceWidth = spaceWidth;
-  blank->textWidth = spaceWidth;
+  blank->spaceWidth = blankWidth;
+  blank->textWidth = blankWidth;
   blank->isAnnotion = isAnnotion;
   blank->pdfScanIndex_BegainText = pdfScanIndex_BegainText;
   blank->pdfScanIndex_ShowText = pdfScanIndex_ShowText;
@@ -169,9 +177,9 @@ std::shared_ptr<VQDocxRunText> VQDocxRunText::splitBlackSpaceRunTextBehind() {
   const Rect f = ctmInfo.frame;
   const double x = f.origin.x + f.size.width;
   VQPDF_CTMInfo placed = ctmInfo;
-  placed.frame = RectMake(x, f.origin.y, spaceWidth, f.size.height);
+  placed.frame = RectMake(x, f.origin.y, blankWidth, f.size.height);
   placed.xLeft = x;
-  placed.xRight = x + spaceWidth;
+  placed.xRight = x + blankWidth;
   placed.yTop = f.origin.y;
   placed.yBottom = f.origin.y + f.size.height;
   placed.topLeft = PointMake(x, f.origin.y);
@@ -222,7 +230,7 @@ void VQDocxRunText::optimizePropertyAtStart(bool fit) {
   // substitute); the characters it lacks count in a face that has them, and
   // no font of the name measures 0.
   const auto measured = [&](const std::string& text, const std::string& face) {
-    const VQConverterUtilities::MeasuredText m = MeasureAsPainted(text, face, n);
+    const VQConverterUtilities::MeasuredText m = MeasureAsPainted(text, face, n, writtenLanguage());
     if (!m.exact) unshaped = true;
     return m.exact ? m.width : 0.0;
   };
@@ -312,14 +320,15 @@ void VQDocxRunText::optimizePropertyAtStart(bool fit) {
 }
 
 VQConverterUtilities::MeasuredText VQDocxRunText::MeasureAsPainted(const std::string& text, const std::string& fontName,
-                                                                   double fontSize) {
+                                                                   double fontSize, std::string_view language) {
   // Joining and ligatures follow the order the text is read in.
-  return VQConverterUtilities::MeasureText(bidi::ReadingOrderText(text), fontName, fontSize);
+  return VQConverterUtilities::MeasureText(bidi::ReadingOrderText(text), fontName, fontSize, language);
 }
 
 void VQDocxRunText::fitShapedWidth() {
   if (fittedFontName().empty() || !text::NeedsShaping(runText_)) return;
-  const VQConverterUtilities::MeasuredText m = MeasureAsPainted(runText_, fittedFontName(), rProperty.sz);
+  const VQConverterUtilities::MeasuredText m =
+      MeasureAsPainted(runText_, fittedFontName(), rProperty.sz, writtenLanguage());
   if (!m.exact || !(m.width > 0)) return;
   // The width the page gives the run stays: the fitted width and the
   // spacing that makes it up.
@@ -329,10 +338,17 @@ void VQDocxRunText::fitShapedWidth() {
   rProperty.spacing = static_cast<float>(insideSpacing);
 }
 
-void VQDocxRunText::writeWithXMLWriter(XMLFileWriter& writer) {
-  writer.writeStartElementWithNamespace(gl_namespace_xmlns_w, "r");
+std::string_view VQDocxRunText::writtenLanguage() const {
+  if (!markLanguage) return {};
+  const std::string_view tag = *markLanguage;
+  constexpr std::string_view kDefault = "en-us";
+  const bool isDefault = tag.size() == kDefault.size() &&
+                         std::equal(tag.begin(), tag.end(), kDefault.begin(),
+                                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+  return isDefault ? std::string_view() : tag;
+}
 
-  VQDocx_RPr rPr = rProperty;
+double VQDocxRunText::writtenCharacterSpacing() const {
   const double count = characterCount(runText_);
   // Condensed text is shared out over all but the last character: one
   // reader leaves the last character of a run uncondensed, and a run that
@@ -343,13 +359,21 @@ void VQDocxRunText::writeWithXMLWriter(XMLFileWriter& writer) {
   // the room as stretched joins, even after a letter that joins nothing.
   // They may still be condensed.
   if (spacing > 0 && text::HasJoiningLetters(runText_)) spacing = 0;
-  rPr.spacing = static_cast<float>(finiteOr(spacing, 0));
-  if (markLanguage) {
-    std::string lower = *markLanguage;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (lower != "en-us") VQDocxSetText(rPr.lang, text::utf8PrefixWithinBytes(*markLanguage, sizeof rPr.lang - 1));
-  }
+  return finiteOr(spacing, 0);
+}
+
+double VQDocxRunText::widthOverPage() const {
+  const double written = VQDocxUtilities::SpacingTwentieths(static_cast<float>(writtenCharacterSpacing())) / 20.0;
+  return finiteOr(characterCount(runText_) * written - outsideSpacing, 0);
+}
+
+void VQDocxRunText::writeWithXMLWriter(XMLFileWriter& writer) {
+  writer.writeStartElementWithNamespace(gl_namespace_xmlns_w, "r");
+
+  VQDocx_RPr rPr = rProperty;
+  rPr.spacing = static_cast<float>(writtenCharacterSpacing());
+  if (const std::string_view language = writtenLanguage(); !language.empty())
+    VQDocxSetText(rPr.lang, text::utf8PrefixWithinBytes(language, sizeof rPr.lang - 1));
   VQDocxUtilities::WriteRProperty(rPr, writer);
 
   writer.writeStartElementWithNamespace(gl_namespace_xmlns_w, "t");

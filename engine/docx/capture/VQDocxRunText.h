@@ -113,7 +113,17 @@ class VQDocxRunText : public VQDocxRun {
   // measured in an installed font as it is read and set: shaped where it
   // needs shaping. `exact` is false when such text found no shaping.
   static VQConverterUtilities::MeasuredText MeasureAsPainted(const std::string& text, const std::string& fontName,
-                                                             double fontSize);
+                                                             double fontSize, std::string_view language = {});
+
+  // The language the run is written in where it is not the default English,
+  // which its text is measured in too; empty for the default.
+  std::string_view writtenLanguage() const;
+  // The character spacing the run is written with, in points a character.
+  double writtenCharacterSpacing() const;
+  // How much wider than the page a reader sets the run: its spacing is
+  // written in whole twentieths of a point a character, and condensing is
+  // shared out over one character fewer than it is applied to.
+  double widthOverPage() const;
 
   // <w:r><w:rPr>...</w:rPr><w:t>text</w:t></w:r>
   void writeWithXMLWriter(XMLFileWriter& writer) override;

@@ -157,7 +157,9 @@ std::vector<VQDocxRunTextLineSpace> VQDocxRunTextLine::_findRowSpace(const RunAr
 double VQDocxRunTextLine::getTextWidth(const std::string& text) const {
   if (runTextArray_.empty()) return 0;
   const VQDocx_RPr& rPr = runTextArray_.front()->rProperty;
-  return VQDocxRunText::MeasureAsPainted(text, std::string(VQDocxText(rPr.rFonts.ascii)), rPr.sz).width;
+  return VQDocxRunText::MeasureAsPainted(text, std::string(VQDocxText(rPr.rFonts.ascii)), rPr.sz,
+                                         runTextArray_.front()->writtenLanguage())
+      .width;
 }
 
 double VQDocxRunTextLine::allRunTextWidth() const {

@@ -273,6 +273,28 @@ LinePtr lineWithSoftHyphenBehind(const VQDocxRunTextLine& line) {
   return copy;
 }
 
+// How much wider than the page's lines the measure is made, so that a line
+// a reader sets a little wider (its own rounding, a face measured slightly
+// otherwise) still holds its last word. A justified line is stretched to the
+// measure, every gap of it: there the room is what the written spacing is
+// known to add, and a point over.
+constexpr double kMeasureSlack = 3;
+constexpr double kJustifiedMeasureSlack = 1;
+
+double measureSlack(const std::vector<VQDocxParagraph::RunGroup>& lines, int textAlign) {
+  if (textAlign != 3 && textAlign != 4) return kMeasureSlack;
+  // A justified paragraph's last line keeps its natural width.
+  const size_t stretched = textAlign == 3 && !lines.empty() ? lines.size() - 1 : lines.size();
+  double over = 0;
+  for (size_t i = 0; i < stretched; ++i) {
+    double line = 0;
+    for (const auto& run : lines[i])
+      if (const auto* text = dynamic_cast<const VQDocxRunText*>(run.get())) line += text->widthOverPage();
+    over = std::max(over, line);
+  }
+  return std::min(kMeasureSlack, kJustifiedMeasureSlack + over);
+}
+
 }  // namespace
 
 ParagraphArray VQDocxPageSection::mergeParagraphsIfNeed(const ParagraphArray& paragraphs) {
@@ -501,7 +523,9 @@ std::shared_ptr<VQDocxParagraph> VQDocxPageSection::mergeParagraphs(
       wider = std::max(wider, VQDocxParagraph::DroppedCondensingWidth(group));
     const double room =
         rightOf(merged->columnFrame) - (std::isfinite(textRight) ? textRight : rightOf(merged->contentFrame)) - wider;
-    if (room > 3 && std::isfinite(room)) p.ind.right = static_cast<float>(std::max(0.0, twentiethsDown(room - 3)));
+    const double slack = measureSlack(merged->writeRunGroupArray, textAlign);
+    if (room > slack && std::isfinite(room))
+      p.ind.right = static_cast<float>(std::max(0.0, twentiethsDown(room - slack)));
   }
   merged->pProperty = p;
   merged->sectProperty = first->sectProperty;

@@ -335,6 +335,12 @@ std::string VQDocxUtilities::TextPathStyleForRProperty(const VQDocx_RPr& rPr) {
 
 // ---- run, paragraph, section ----
 
+double VQDocxUtilities::SpacingTwentieths(float spacing) {
+  // Condensed text rounds down, so that a slight tightening is never lost.
+  const double t = static_cast<double>(spacing) * 20.0;
+  return t < 0 ? std::floor(t) : std::round(t);
+}
+
 void VQDocxUtilities::WriteRProperty(const VQDocx_RPr& rPr, XMLFileWriter& writer) {
   W w{writer};
   w.start("rPr");
@@ -360,9 +366,7 @@ void VQDocxUtilities::WriteRProperty(const VQDocx_RPr& rPr, XMLFileWriter& write
   const std::string colorHex = HexColor(rPr.color);
   w.leaf("color", {{"val", colorHex}});
 
-  // Condensed text rounds down, so that a slight tightening is never lost.
-  const double t = static_cast<double>(rPr.spacing) * 20.0;
-  const double spacing = t < 0 ? std::floor(t) : std::round(t);
+  const double spacing = SpacingTwentieths(rPr.spacing);
   if (std::isfinite(spacing) && spacing != 0) w.leaf("spacing", {{"val", VQFormatFixed(spacing)}});
 
   if (rPr.w != 100) {

@@ -43,6 +43,9 @@ class VQDocxUtilities {
   static VQDocx_Color VQDocxColorFromCGColor(const Color* color);
 
   // Run, paragraph and section properties.
+  // A run's character spacing of `spacing` points as written: in whole
+  // twentieths of a point.
+  static double SpacingTwentieths(float spacing);
   static void WriteRProperty(const VQDocx_RPr& rPr, XMLFileWriter& writer);
   static void WritePProperty(const VQDocx_PPr& pPr, const VQDocx_RPr& rPr, const VQDocx_SectPr& sectPr,
                              const VQDocx_Tabs& tabs, XMLFileWriter& writer);

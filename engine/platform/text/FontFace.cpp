@@ -282,11 +282,11 @@ double FontFace::widthOfString(const std::string& utf8, double size) const {
   return sum * size;
 }
 
-std::optional<double> FontFace::shapedAdvance(std::u32string_view text) const {
+std::optional<double> FontFace::shapedAdvance(std::u32string_view text, std::string_view language) const {
   std::lock_guard lock(impl_->mutex);
   if (!impl_->shaping) impl_->shaping = ShapingFont::forFace(impl_->face.get());
   if (!*impl_->shaping) return std::nullopt;
-  return (*impl_->shaping)->advance(text);
+  return (*impl_->shaping)->advance(text, language);
 }
 
 std::vector<std::string> FontFace::builtinEncodingGlyphNames() const {

@@ -74,7 +74,8 @@ class FontFace {
   // on their letters. nullopt when the face cannot be shaped (it has no
   // OpenType tables, or the system no shaping library); the shaping library
   // is loaded the first time a face is asked.
-  std::optional<double> shapedAdvance(std::u32string_view text) const;
+  // `language` as ShapingFont::advance takes it.
+  std::optional<double> shapedAdvance(std::u32string_view text, std::string_view language = {}) const;
 
  private:
   struct Impl;

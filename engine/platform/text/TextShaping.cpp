@@ -21,7 +21,8 @@ namespace {
   F(hb_font_create) F(hb_font_destroy) \
   F(hb_buffer_create) F(hb_buffer_destroy) F(hb_buffer_clear_contents) F(hb_buffer_add_utf32) \
   F(hb_buffer_guess_segment_properties) F(hb_buffer_allocation_successful) F(hb_buffer_get_glyph_positions) \
-  F(hb_shape) F(hb_unicode_funcs_get_default) F(hb_unicode_script)
+  F(hb_shape) F(hb_unicode_funcs_get_default) F(hb_unicode_script) F(hb_language_from_string) \
+  F(hb_buffer_set_language) F(hb_buffer_set_script)
 // clang-format on
 VQ_SYSTEM_LIBRARY(HarfBuzzLibrary, harfbuzzTable, VQ_HARFBUZZ_SONAME, VQ_HARFBUZZ_FUNCTIONS)
 
@@ -132,6 +133,25 @@ bool NeedsShaping(std::string_view utf8) { return holdsAny(utf8, kShapedRanges);
 
 bool HasJoiningLetters(std::string_view utf8) { return holdsAny(utf8, kJoiningRanges); }
 
+namespace {
+
+// The script a CJK language is written in (its primary subtag), or none.
+hb_script_t writingOf(std::string_view language) {
+  const std::string_view primary = language.substr(0, language.find_first_of("-_"));
+  const auto is = [&](std::string_view code) {
+    return primary.size() == code.size() &&
+           std::equal(primary.begin(), primary.end(), code.begin(), [](char a, char b) {
+             return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+           });
+  };
+  if (is("ko")) return HB_SCRIPT_HANGUL;
+  if (is("ja")) return HB_SCRIPT_HIRAGANA;
+  if (is("zh")) return HB_SCRIPT_HAN;
+  return HB_SCRIPT_INVALID;
+}
+
+}  // namespace
+
 struct ShapingFont::Impl {
   const HarfBuzzLibrary& hb;
   hb_font_t* font = nullptr;
@@ -145,10 +165,12 @@ struct ShapingFont::Impl {
   }
 
   // The summed advances of one stretch of one script, in font units.
-  std::optional<double> shape(std::u32string_view stretch) {
+  std::optional<double> shape(std::u32string_view stretch, hb_language_t language, hb_script_t script) {
     hb.hb_buffer_clear_contents(buffer);
     hb.hb_buffer_add_utf32(buffer, reinterpret_cast<const uint32_t*>(stretch.data()), static_cast<int>(stretch.size()),
                            0, static_cast<int>(stretch.size()));
+    if (language) hb.hb_buffer_set_language(buffer, language);
+    if (script != HB_SCRIPT_INVALID) hb.hb_buffer_set_script(buffer, script);
     hb.hb_buffer_guess_segment_properties(buffer);
     hb.hb_shape(font, buffer, nullptr, 0);
     if (!hb.hb_buffer_allocation_successful(buffer)) return std::nullopt;
@@ -187,8 +209,14 @@ std::unique_ptr<ShapingFont> ShapingFont::forFace(FT_FaceRec_* face) {
   return std::unique_ptr<ShapingFont>(new ShapingFont(std::move(impl)));
 }
 
-std::optional<double> ShapingFont::advance(std::u32string_view text) {
+std::optional<double> ShapingFont::advance(std::u32string_view text, std::string_view language) {
   Impl& s = *impl_;
+  const hb_language_t tag =
+      language.empty() ? nullptr : s.hb.hb_language_from_string(language.data(), static_cast<int>(language.size()));
+  // Blanks, digits and punctuation alone have no script of their own: a word
+  // processor sets them in the script of the text around them, which for a
+  // CJK language is the language's own.
+  const hb_script_t languageScript = writingOf(language);
   hb_unicode_funcs_t* unicode = s.hb.hb_unicode_funcs_get_default();
   // Stretches of one script: characters common to every script (blanks,
   // digits, punctuation) and marks go with the script around them.
@@ -208,7 +236,8 @@ std::optional<double> ShapingFont::advance(std::u32string_view text) {
       continue;
     }
     if (i > start) {
-      const auto width = s.shape(text.substr(start, i - start));
+      const auto width = s.shape(text.substr(start, i - start), tag,
+                                 current == HB_SCRIPT_INVALID ? languageScript : HB_SCRIPT_INVALID);
       if (!width) return std::nullopt;
       sum += *width;
     }

@@ -43,8 +43,11 @@ class ShapingFont {
 
   // The advance of a text shaped as it is read (logical order), at size 1.
   // Each stretch of one script is shaped in that script's direction, with
-  // the font's default features. nullopt when shaping fails.
-  std::optional<double> advance(std::u32string_view text);
+  // the font's default features and, for a language (a BCP 47 tag such as
+  // "ko-KR"), the forms the font has for it: a CJK face sets a Korean blank
+  // and Korean punctuation wider than its default ones. nullopt when
+  // shaping fails.
+  std::optional<double> advance(std::u32string_view text, std::string_view language = {});
 
  private:
   struct Impl;

@@ -1,7 +1,8 @@
 // Which texts are shaped before they are measured, and what shaping
 // measures: Arabic set in joined forms is narrower than its letters'
-// isolated forms side by side, Hebrew keeps its letters' widths, and a face
-// with no OpenType tables cannot be shaped at all.
+// isolated forms side by side, Hebrew keeps its letters' widths, a CJK face
+// sets Korean text with its Korean blank, and a face with no OpenType tables
+// cannot be shaped at all.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -79,6 +80,32 @@ TEST(TextShaping, JoinedLettersAreMeasuredInTheirJoinedForms) {
   const auto digits = arabic->shapedAdvance(U" 2024");
   ASSERT_TRUE(line && digits);
   EXPECT_NEAR(*line, *joined + *digits, 1e-9);
+}
+
+// A word processor sets a text written in Korean with the face's Korean
+// forms: the blank of a CJK face is a quarter wider than its default one,
+// alone or among Hangul, while Hangul keeps its width and text in another
+// language its default forms.
+TEST(TextShaping, KoreanTextTakesTheFacesKoreanForms) {
+  const std::filesystem::path file = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+  if (!std::filesystem::exists(file)) GTEST_SKIP() << "the Noto CJK faces are not installed";
+  const auto face = FontFace::fromFile(file.string());
+  ASSERT_TRUE(face);
+  const auto width = [&](std::u32string_view text, std::string_view language) {
+    const auto advance = face->shapedAdvance(text, language);
+    EXPECT_TRUE(advance.has_value()) << language;
+    return advance.value_or(0);
+  };
+  struct Row {
+    std::u32string_view text;
+    const char* language;
+    double width;
+  } rows[] = {
+      {U" ", "", 0.224},   {U" ", "en-US", 0.224}, {U" ", "ko-KR", 0.280},
+      {U" ", "ko", 0.280}, {U" ", "zh-CN", 0.224}, {U"\uAC00", "ko-KR", face->advanceOfChar(U'\uAC00')},
+  };
+  for (const auto& r : rows) EXPECT_NEAR(width(r.text, r.language), r.width, 1e-3) << r.language;
+  EXPECT_NEAR(width(U"\uAC00 \uB098", "ko-KR"), 2 * face->advanceOfChar(U'\uAC00') + 0.280, 1e-3);
 }
 
 TEST(TextShaping, AFaceWithoutOpenTypeTablesIsNotShaped) {
