@@ -285,8 +285,16 @@ bool onBaseLine(const VQExcelRunText& line, const std::vector<double>& bases) {
 // `above`, or the two stand flush right from different starts, as values
 // of a column set right do (a paragraph's lines start alike).
 bool startsAfresh(const VQExcelRunText& above, const VQExcelRunText& line, double right) {
-  if (std::fabs(above.xRight() - line.xRight()) <= kSameLine && std::fabs(above.xLeft() - line.xLeft()) > kSameLine)
-    return true;
+  if (std::fabs(above.xRight() - line.xRight()) <= kSameLine) {
+    if (std::fabs(above.xLeft() - line.xLeft()) > kSameLine) return true;
+    // Two figures of one width, one under the other: a figure is a word
+    // of its own, which a cell's text does not wrap below another.
+    const auto figure = [](const VQExcelRunText& r) {
+      return r.text.find(' ') == std::string::npos &&
+             (VQExcelNumber(r.text, ",", true).isNumber || VQExcelNumber(r.text, ".", true).isNumber);
+    };
+    if (figure(above) && figure(line)) return true;
+  }
   const size_t characters = text::utf8CharacterCount(line.text);
   const size_t firstWord = line.text.find(' ');
   if (characters == 0) return false;

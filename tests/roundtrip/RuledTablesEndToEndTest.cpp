@@ -109,7 +109,7 @@ std::vector<Source> Sources() {
                                    "\xCE\x95\xCE\x9B\xCE\x99\xCE\x95\xCE\xA3",
                                    "300", "2.10", "630.00", "paid"},
                                   {"Brass hinges", "16", "3.10", "49.60", "paid"},
-                                  {"Copper nails", "240", "0.25", "60.00", "open"}});
+                                  {"Copper nails", "40", "0.25", "10.00", "open"}});
   return {
       {"calc", "ruled-rows.fods", Producer::Calc, all},
       {"chromium", "ruled-rows.html", Producer::Chromium, all},
