@@ -73,28 +73,33 @@ Spans textOf(const SectLine& line) {
   return out;
 }
 
-// The white of `w` that is also white beside `text`; stretches of white
-// between text narrower than a column gap are no gutter and go.
-Spans intersectWhite(const Spans& w, const Spans& text) {
-  Spans white;
-  white.reserve(text.size() + 1);
+// The white of `w` that is also white beside `text`, into `out`; stretches
+// of white between text narrower than a column gap are no gutter and go.
+// `beside` holds the white beside the text on the way. Every row of a page
+// is met with the white above it: the lists are the finder's own, used
+// again and again.
+void intersectWhite(const Spans& w, const Spans& text, Spans& beside, Spans& out) {
+  beside.clear();
   double from = -kInfinity;
   for (const Span& t : text) {
-    if (t.lo > from) white.push_back({from, t.lo});
+    if (t.lo > from) beside.push_back({from, t.lo});
     from = std::max(from, t.hi);
   }
-  white.push_back({from, kInfinity});
-  Spans out;
+  beside.push_back({from, kInfinity});
+  out.clear();
   size_t a = 0, b = 0;
-  while (a < w.size() && b < white.size()) {
-    const double lo = std::max(w[a].lo, white[b].lo), hi = std::min(w[a].hi, white[b].hi);
+  while (a < w.size() && b < beside.size()) {
+    const double lo = std::max(w[a].lo, beside[b].lo), hi = std::min(w[a].hi, beside[b].hi);
     if (hi > lo) {
       const Span s{lo, hi};
       if (!s.bounded() || hi - lo >= kColumnGap) out.push_back(s);
     }
-    (w[a].hi < white[b].hi ? a : b) += 1;
+    (w[a].hi < beside[b].hi ? a : b) += 1;
   }
-  return out;
+}
+
+bool anyGutter(const Spans& white) {
+  return std::any_of(white.begin(), white.end(), [](const Span& s) { return s.bounded(); });
 }
 
 Spans gutters(const Spans& white) {
@@ -236,16 +241,21 @@ class BandFinder {
 
   // The band that starts at row `i`, if there is one.
   bool findBand(size_t i, Band& band) {
-    Spans white = intersectWhite({{-kInfinity, kInfinity}}, rows_[i].text);
+    Spans& white = white_;
+    Spans& next = next_;
+    white.assign(1, Span{-kInfinity, kInfinity});
+    intersectWhite(white, rows_[i].text, beside_, next);
+    std::swap(white, next);
     size_t headLines = 1, j = i + 1;
     for (; j < rows_.size(); ++j) {
-      Spans next = intersectWhite(white, rows_[j].text);
-      const Spans before = gutters(white), after = gutters(next);
-      if (after.empty()) {
-        if (!before.empty() || headLines >= kMostHeadLines) break;
-      } else if (!before.empty()) {
+      intersectWhite(white, rows_[j].text, beside_, next);
+      const bool guttersBefore = anyGutter(white), guttersAfter = anyGutter(next);
+      if (!guttersAfter) {
+        if (guttersBefore || headLines >= kMostHeadLines) break;
+      } else if (guttersBefore) {
         // A gutter the row closes that already parts columns ends the band
         // there; one that only parted words goes.
+        const Spans before = gutters(white), after = gutters(next);
         bool closesColumns = false;
         for (const Span& g : before) {
           const bool kept =
@@ -254,8 +264,8 @@ class BandFinder {
         }
         if (closesColumns) break;
       }
-      white = std::move(next);
-      if (rows_[j].line && gutters(white).empty()) ++headLines;
+      std::swap(white, next);
+      if (rows_[j].line && !anyGutter(white)) ++headLines;
     }
     band = {i, j, j, gutters(white)};
     if (band.cuts.empty()) return false;
@@ -467,6 +477,9 @@ class BandFinder {
 
   std::vector<Row> rows_;
   std::vector<Rect> down_;
+  // The white above the row met, and the white with the row's text, as a
+  // band is sought; the white beside the row's text.
+  Spans white_, next_, beside_;
 };
 
 }  // namespace
