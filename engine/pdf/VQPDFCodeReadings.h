@@ -41,7 +41,7 @@ class VQPDFCodeReadings {
 
  private:
   // The fonts last shown, the latest first.
-  static constexpr size_t kFontsKept = 8;
+  static constexpr size_t kFontsKept = 32;
   std::vector<std::shared_ptr<Font>> fonts_;
 };
 
