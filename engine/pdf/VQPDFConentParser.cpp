@@ -274,7 +274,8 @@ void VQPDFConentParser::showString(const std::string& bytes) {
     float dx = static_cast<float>(code->dx * st.fontSize);
     float dy = static_cast<float>(code->dy * st.fontSize);
     Size offset{dx, dy};
-    std::string text = code->text;
+    // The reading's own text: a report copies what it keeps.
+    const std::string& text = code->text;
     // Word spacing widens the one-byte code 32 alone, whatever it reads as:
     // a blank of any other code (a two-byte <0020>, a no-break space) is
     // set as wide as its glyph.
@@ -295,7 +296,7 @@ void VQPDFConentParser::showString(const std::string& bytes) {
       }
       extendsSpan = true;
     } else if (!text.empty() && delegate_) {
-      const GlyphFate fate = showGlyphText(std::move(text), offset);
+      const GlyphFate fate = showGlyphText(text, offset);
       if (fate == GlyphFate::PastTheLimit) return;
       extendsHeld = fate == GlyphFate::Held;
     }
@@ -349,7 +350,7 @@ bool VQPDFConentParser::reportGlyph(const std::string& text, const Size& offset)
   return true;
 }
 
-VQPDFConentParser::GlyphFate VQPDFConentParser::showGlyphText(std::string text, const Size& offset) {
+VQPDFConentParser::GlyphFate VQPDFConentParser::showGlyphText(const std::string& text, const Size& offset) {
   const ClusterPart part = ClusterPartOf(text);
   if (held_) {
     // A mark goes with the letter before it wherever the page puts it, and
@@ -374,10 +375,10 @@ VQPDFConentParser::GlyphFate VQPDFConentParser::showGlyphText(std::string text, 
   held_->end = held_->state.textMatrix;
   held_->anyGlyph = true;
   if (part == ClusterPart::BeforeBase) {
-    held_->tail = std::move(text);
+    held_->tail = text;
     held_->joinsNext = true;
   } else {
-    held_->text = std::move(text);
+    held_->text = text;
     held_->joinsNext = part == ClusterPart::Joining;
   }
   return GlyphFate::Held;

@@ -183,7 +183,7 @@ class VQPDFConentParser {
   // One glyph's text and displacement (the report's offset) at the top
   // state's text position: reported, held, or added to what is held.
   enum class GlyphFate : uint8_t { Reported, Held, PastTheLimit };
-  GlyphFate showGlyphText(std::string text, const Size& offset);
+  GlyphFate showGlyphText(const std::string& text, const Size& offset);
   // Whether a glyph at the top state's text position belongs with the held
   // letter: on its line, starting within its reach.
   bool reachesHeld() const;
