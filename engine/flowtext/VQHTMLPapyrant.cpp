@@ -75,6 +75,10 @@ bool VQHTMLPapyrant::assemble() {
   w.write("  <meta name=\"Version\" content=\"" + VQHTMLEscape(kFlowTextProductVersion, VQHTMLEscaping::headText) +
           "\">\n");
   w.write(" <style type=\"text/css\">\n");
+  // The blanks between the cells of a table row or the parts of a line are
+  // written for the width of the gap: a browser shows a run of them as one
+  // unless told to keep them. pre-wrap keeps them and still wraps lines.
+  w.write("    p {white-space: pre-wrap}\n");
   state_.writeRegistedCSSParagraph(w);
   state_.writeRegistedCSSSpan(w);
   w.write(" </style>\n");

@@ -164,6 +164,7 @@ TEST(VQHTMLWriter, WholeFile) {
             "  <meta name=\"Generator\" content=\"Vellumate\">\n"
             "  <meta name=\"Version\" content=\"0.1\">\n"
             " <style type=\"text/css\">\n"
+            "    p {white-space: pre-wrap}\n"
             "    p.p0 {margin: 0px 0px 0px 0px; text-indent: 0px; font: 14px 'Times New Roman'; color: #000000}\n"
             "    p.p1 {margin: 0px 0px 0px 0px; text-indent: 0px; font: 12px 'Helvetica'; color: #ff0010}\n"
             "    span.s0 { font: 12px 'Helvetica'; color: #000000}\n"
@@ -181,6 +182,8 @@ TEST(VQHTMLWriter, SharedLinesAndEmptyParagraphs) {
   std::string out =
       Convert("html", dir / "a.html", {{MakeRun("one", 72, 88, 20, 16), MakeRun("two", 122, 88, 20, 16)}});
   EXPECT_NE(out.find(">one        two</span>"), std::string::npos);
+  // A browser shows them all, not one: paragraphs keep their blanks.
+  EXPECT_NE(out.find("    p {white-space: pre-wrap}\n"), std::string::npos);
   // A long gap inside a column makes many blank paragraphs; one is written.
   out = Convert("html", dir / "b.html", {{MakeRun("one", 72, 82, 20), MakeRun("two", 72, 500, 20)}});
   size_t breaks = 0;
@@ -256,7 +259,10 @@ TEST(VQHTMLWriter, StylesMetAgainKeepTheirClass) {
 TEST(VQHTMLWriter, EmptyDocumentAndClassNumbersPerDocument) {
   vqtest::ScratchDir dir;
   const std::string empty = Convert("html", dir / "e.html", {{}});
-  EXPECT_NE(empty.find(" <style type=\"text/css\">\n </style>\n</head>\n<body>\n</body>\n</html>"), std::string::npos);
+  EXPECT_NE(
+      empty.find(
+          " <style type=\"text/css\">\n    p {white-space: pre-wrap}\n </style>\n</head>\n<body>\n</body>\n</html>"),
+      std::string::npos);
   VQFlowTextRunText r = MakeRun("t", 72, 82, 10, 20);
   const std::string first = Convert("html", dir / "a.html", {{r}});
   const std::string second = Convert("html", dir / "b.html", {{r}});

@@ -4,8 +4,11 @@
 // RTF every word must come out once and in order, and each cell of a row
 // apart from the next: a rule with a gap narrower than a column gap still
 // parts two cells, and a single blank between them would make "12" and
-// "50.00" read as one figure. In the spreadsheets each cell must be a cell
-// of its own, every amount a number of the page's value.
+// "50.00" read as one figure. The HTML is also printed by Chromium, where
+// the cells must stand as far apart as the blanks written between them
+// (a browser shows a run of blanks as one unless the style sheet keeps
+// them). In the spreadsheets each cell must be a cell of its own, every
+// amount a number of the page's value.
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
@@ -178,6 +181,39 @@ std::vector<std::string> CellsRunTogether(const Rows& rows, const std::string& t
   return joined;
 }
 
+// The text of a PDF as its words stand on the page, read from pdftotext's
+// word boxes: the words of a line parted by as many blanks as fit in the
+// gap between them, a blank being the narrowest gap between two words of a
+// line. Where a browser shows a run of blanks as one, every gap reads as
+// one blank.
+std::string TextAsLaidOut(const fs::path& pdf) {
+  std::string bbox;
+  vqtest::runCommand("pdftotext -bbox " + rtest::Quoted(pdf) + " - 2> /dev/null", &bbox);
+  struct Word {
+    double left, top, right;
+    std::string text;
+  };
+  std::vector<Word> words;
+  static const std::regex word(R"re(<word xMin="([^"]*)" yMin="([^"]*)" xMax="([^"]*)" yMax="[^"]*">([^<]*)</word>)re");
+  for (std::sregex_iterator it(bbox.begin(), bbox.end(), word), end; it != end; ++it)
+    words.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]),
+                     std::regex_replace((*it)[4].str(), std::regex("&amp;"), "&")});
+  // Whether word k goes on the line of word k - 1, after it.
+  const auto sameLine = [&](size_t k) {
+    return k > 0 && std::fabs(words[k].top - words[k - 1].top) < 1 && words[k].left > words[k - 1].right;
+  };
+  double blank = INFINITY;
+  for (size_t k = 1; k < words.size(); ++k)
+    if (sameLine(k)) blank = std::min(blank, words[k].left - words[k - 1].right);
+  std::string text;
+  for (size_t k = 0; k < words.size(); ++k) {
+    if (sameLine(k)) text += std::string(std::max(1L, std::lround((words[k].left - words[k - 1].right) / blank)), ' ');
+    else if (k > 0) text += "\n";
+    text += words[k].text;
+  }
+  return text;
+}
+
 // A cell as the spreadsheets are compared: an amount as "=value" (a
 // numeric cell of the value), text as it stands.
 std::string Shown(const std::string& cell) {
@@ -267,6 +303,19 @@ TEST_P(RuledTablesEndToEnd, EveryCellApartInEveryFormat) {
     EXPECT_TRUE(joined.empty()) << format << ": cells parted by a single blank: " << fmt::format("{}", joined) << "\n"
                                 << text;
     table += fmt::format(" {} {}", format, check.ok() && joined.empty() ? "ok" : "fails");
+    if (format == "html" && rtest::Installed("chromium")) {
+      // As a reader sees it: the page a browser prints of the HTML keeps
+      // the cells of a row as far apart as the blanks written between them.
+      const std::string shown = TextAsLaidOut(rtest::ChromiumPDF(out, dir));
+      const auto joinedShown = CellsRunTogether(s.rows, shown);
+      // Every word must be there, or no cell is looked at.
+      const rtest::WordCheck seen = rtest::CompareWords({source}, rtest::NormalisedWords(shown), false);
+      EXPECT_TRUE(seen.missing.empty()) << "html in a browser:\n" << seen.describe() << "\n" << shown;
+      EXPECT_TRUE(joinedShown.empty()) << "html in a browser: cells shown a single blank apart: "
+                                       << fmt::format("{}", joinedShown) << "\n"
+                                       << shown;
+      table += fmt::format(" browser {}", seen.missing.empty() && joinedShown.empty() ? "ok" : "fails");
+    }
   }
   const fs::path xlsx = dir / "table.xlsx", csv = dir / "tables";
   ASSERT_EQ(rtest::RunConverter(pdf, "xlsx", xlsx), 0);
