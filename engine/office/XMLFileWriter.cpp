@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/text/Utf8.h"
 
@@ -127,14 +129,36 @@ void XMLFileWriter::flushPending() {
 }
 
 void XMLFileWriter::handOn(std::string_view bytes) {
-  if (memoryOpen_) memory_.append(bytes);
-  // A writer belongs to one thread at a time: the stream's lock is not needed.
-  else if (file_ && fwrite_unlocked(bytes.data(), 1, bytes.size(), file_) != bytes.size()) writeFailed_ = true;
+  if (!memoryOpen_) {
+    // A writer belongs to one thread at a time: the stream's lock is not needed.
+    if (file_ && fwrite_unlocked(bytes.data(), 1, bytes.size(), file_) != bytes.size()) writeFailed_ = true;
+    return;
+  }
+  while (!bytes.empty()) {
+    if (memory_.empty() || memory_.back().size() == memory_.back().capacity()) {
+      memory_.emplace_back();
+      memory_.back().reserve(kMemoryBlock);
+    }
+    std::string& block = memory_.back();
+    const size_t n = std::min(bytes.size(), block.capacity() - block.size());
+    block.append(bytes.substr(0, n));
+    bytes.remove_prefix(n);
+  }
 }
 
 std::string XMLFileWriter::takeText() {
+  std::string text;
+  const std::vector<std::string> blocks = takeTextBlocks();
+  size_t size = 0;
+  for (const auto& block : blocks) size += block.size();
+  text.reserve(size);
+  for (const auto& block : blocks) text += block;
+  return text;
+}
+
+std::vector<std::string> XMLFileWriter::takeTextBlocks() {
   flushPending();
-  return std::move(memory_);
+  return std::exchange(memory_, {});
 }
 
 void XMLFileWriter::write(std::string_view markup) {

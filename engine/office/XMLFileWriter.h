@@ -83,6 +83,10 @@ class XMLFileWriter {
   // What an in-memory writer wrote, once closed (empty for a file writer);
   // the writer gives it up.
   std::string takeText();
+  // The same in the blocks it was gathered in, in order, without the copy
+  // that joins them: a page's markup can wait for the pages before it as
+  // it is.
+  std::vector<std::string> takeTextBlocks();
 
   // Escapes character data or an attribute value. Drops what XML 1.0 cannot
   // carry: control characters other than TAB, LF and CR, U+FFFE, U+FFFF,
@@ -120,7 +124,11 @@ class XMLFileWriter {
   std::string xmlPath_;
   std::FILE* file_ = nullptr;
   bool memoryOpen_ = false;  // an in-memory writer that is not closed yet
-  std::string memory_;
+  // An in-memory text grows a block of kMemoryBlock bytes at a time: one
+  // string would double as it grows, holding up to twice the text, and the
+  // old and the new copy at once.
+  static constexpr size_t kMemoryBlock = 64 * 1024;
+  std::vector<std::string> memory_;
   // A document is written in millions of small pieces (a bracket, a prefix,
   // a name): they are gathered here and handed on in blocks, each piece
   // costing a copy rather than a call into the string or the stream.

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "OfficeTestSupport.h"
 
@@ -274,9 +275,10 @@ TEST(XMLFileWriter, InMemoryWriterWritesWhatAFileWriterWrites) {
 
 // Pieces are gathered before they reach the file or the text: a document
 // of many small pieces and one larger than any gathering arrives whole, in
-// order, either way.
+// order, either way, and an in-memory text taken in its blocks (several for
+// a long one) is the same text once they are joined.
 TEST(XMLFileWriter, LongDocumentsArriveWhole) {
-  const std::string big(20000, 'x');
+  const std::string big(150000, 'x');
   std::string expected = "<r>";
   for (int k = 0; k < 3000; ++k) expected += "<e n=\"" + std::to_string(k) + "\"/>";
   expected += big + "</r>";
@@ -291,6 +293,16 @@ TEST(XMLFileWriter, LongDocumentsArriveWhole) {
   body(*memory);
   memory->writeEndDocument();
   EXPECT_EQ(memory->takeText(), expected);
+
+  auto inBlocks = XMLFileWriter::initInMemory();
+  body(*inBlocks);
+  inBlocks->writeEndDocument();
+  const std::vector<std::string> blocks = inBlocks->takeTextBlocks();
+  EXPECT_GE(blocks.size(), 3u);
+  std::string joined;
+  for (const auto& block : blocks) joined += block;
+  EXPECT_EQ(joined, expected);
+  EXPECT_TRUE(inBlocks->takeTextBlocks().empty()) << "the writer gave its text up";
 }
 
 TEST(XMLFileWriter, ExistingFileIsTruncated) {

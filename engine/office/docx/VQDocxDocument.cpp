@@ -200,7 +200,7 @@ bool VQDocxDocument::writeDocumentPageTemp(const std::shared_ptr<VQDocxDocumentP
   }
   // Recorded only now that the markup is whole, so the appending never takes
   // a half-written page.
-  std::string markup = writer->takeText();
+  std::vector<std::string> markup = writer->takeTextBlocks();
   std::lock_guard lock(mutex_);
   ++writePagesCount_;
   pendingPageMarkup_[position] = std::move(markup);
@@ -222,7 +222,7 @@ bool VQDocxDocument::appendReadyPages(bool final) {
   bool appended = false;
   int64_t n = writePagesCountTemp_;
   while (n <= totalNumOfPages_) {
-    std::optional<std::string> markup;
+    std::optional<std::vector<std::string>> markup;
     bool skipped = false;
     {
       std::lock_guard lock(mutex_);
@@ -239,7 +239,7 @@ bool VQDocxDocument::appendReadyPages(bool final) {
       continue;
     }
     finishBodyStartTagIfNeeded();
-    fileWriter_->writeWrittenText(*markup);
+    for (const auto& block : *markup) fileWriter_->writeWrittenText(block);
     appended = true;
     ++n;
   }

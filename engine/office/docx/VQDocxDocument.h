@@ -153,7 +153,9 @@ class VQDocxDocument : public VQOutputWriter {
   // Guards what page threads share: the fields below.
   mutable std::mutex mutex_;
   int64_t writePagesCount_ = 1;
-  std::map<int64_t, std::string> pendingPageMarkup_;  // written pages not yet appended, by position
+  // Written pages not yet appended, by position, each in the blocks its
+  // writer gathered it in.
+  std::map<int64_t, std::vector<std::string>> pendingPageMarkup_;
   std::set<int64_t> skippedPages_;
   std::vector<VQDocxRelationship> docxRelationships_;
   std::vector<std::string> docxMediaCollection_;
