@@ -5,6 +5,7 @@
 #include "office/docx/VQDocxDocument.h"
 #include "office/docx/VQDocxManager.h"
 #include "pdf/docinfo/VQPDFOutLineManager.h"
+#include "platform/imageio/VQImageIO.h"
 
 namespace vq {
 
@@ -41,6 +42,8 @@ bool VQDocxPDFExporter::convertPDFPage(const std::optional<pdf::Page>& page, int
   if (!page) return false;
   std::shared_ptr<VQDocxDocument> document = documentHandle_;
   if (!document) return false;
+  // The page's pictures are drawings, stencils and shapes: runs of colour.
+  const imageio::PaletteRunsScope runs;
   VQDocxPDFPageParser parser(document, moreOptions, fontCaches_ ? fontCaches_->forPage(*page) : nullptr);
   parser.isShouldCancel = &isShouldCancel;
   if (!parser.convertPDFPage(page, toPageIndex, toPageIndex < 2, toPageIndex >= toTotalPages)) return false;

@@ -225,6 +225,14 @@ bool isOpaque(const Bitmap& image) {
   return true;
 }
 
+namespace {
+thread_local int tPaletteRunsScopes = 0;
+}  // namespace
+
+PaletteRunsScope::PaletteRunsScope() { ++tPaletteRunsScopes; }
+PaletteRunsScope::~PaletteRunsScope() { --tPaletteRunsScopes; }
+bool PaletteRunsScope::open() { return tPaletteRunsScopes > 0; }
+
 bool writeImageFile(const Bitmap& image, const std::string& path, ImageFileType type, const WriteOptions& options) {
   if (!bitmapIsConsistent(image)) {
     VQDiagnose(VQDiagnosticCategory::Image, "Cannot write an empty or malformed bitmap to " + path);

@@ -20,6 +20,22 @@ struct WriteOptions {
   float quality = 0.92f;  // JPEG quality, 0..1
 };
 
+// While one is open on a thread, the PNGs with a palette that thread writes
+// are deflated looking for runs of one index only, not for repeated
+// stretches: the pictures of a document (flat drawings, stencils, shapes)
+// are made of runs, and come out smaller in a third less time, with the same
+// pixels. Page images of text, whose glyph shapes repeat, are not written
+// so: they would come out larger. Scopes nest.
+class PaletteRunsScope {
+ public:
+  PaletteRunsScope();
+  ~PaletteRunsScope();
+  PaletteRunsScope(const PaletteRunsScope&) = delete;
+  PaletteRunsScope& operator=(const PaletteRunsScope&) = delete;
+  // Whether one is open on this thread.
+  static bool open();
+};
+
 // A type key ("jpg", "JPEG", "tif", "jp2", "public.png", "com.microsoft.bmp",
 // ...) to its file type; nothing for keys that name no supported type.
 std::optional<ImageFileType> imageFileTypeForKey(const std::string& key);

@@ -171,6 +171,7 @@ bool compress(const PngWriteJob& job, PngContext& ctx) {
   png_set_compression_level(png, 2);
   // Differences between palette indices mean nothing: their rows go as they are.
   png_set_filter(png, PNG_FILTER_TYPE_BASE, job.palette ? PNG_FILTER_NONE : PNG_FILTER_SUB);
+  if (job.palette && PaletteRunsScope::open()) png_set_compression_strategy(png, Z_RLE);
   png_set_IHDR(png, info, static_cast<png_uint_32>(job.image->width), static_cast<png_uint_32>(job.image->height),
                job.bitDepth, job.colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_color entries[Palette::kMostColours];

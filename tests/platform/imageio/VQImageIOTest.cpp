@@ -1,8 +1,10 @@
 #include "platform/imageio/VQImageIO.h"
 
 #include <gtest/gtest.h>
+
 #include <jpeglib.h>
 #include <tiffio.h>
+#include <optional>
 
 #include <cmath>
 #include <csetjmp>
@@ -10,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -254,20 +257,27 @@ TEST(ImageIO, PngOfFewColoursIsWrittenWithAPaletteAndReadsBackTheSame) {
         p[2] = static_cast<uint8_t>(k / 256 * 50 + 9);
         if (channels == 4) p[3] = c.translucent ? static_cast<uint8_t>(k % 3 == 0 ? 0 : 128 + k % 100) : 255;
       }
-    const fs::path file = dir / "few.png";
-    ASSERT_TRUE(vq::imageio::writeImageFile(source, file.string(), ImageFileType::PNG));
-    const auto png = slurp(file);
-    ASSERT_GT(png.size(), 26u);
-    if (c.bitDepth) {
-      EXPECT_EQ(png[25], 3);  // IHDR colour type: palette
-      EXPECT_EQ(png[24], c.bitDepth);
-    } else {
-      EXPECT_EQ(png[25], c.translucent ? 6 : 2);
+    // Deflated for runs of one index or in full, the same pixels.
+    for (const bool runs : {false, true}) {
+      SCOPED_TRACE(runs ? "runs" : "full");
+      std::optional<vq::imageio::PaletteRunsScope> scope;
+      if (runs) scope.emplace();
+      EXPECT_EQ(vq::imageio::PaletteRunsScope::open(), runs);
+      const fs::path file = dir / "few.png";
+      ASSERT_TRUE(vq::imageio::writeImageFile(source, file.string(), ImageFileType::PNG));
+      const auto png = slurp(file);
+      ASSERT_GT(png.size(), 26u);
+      if (c.bitDepth) {
+        EXPECT_EQ(png[25], 3);  // IHDR colour type: palette
+        EXPECT_EQ(png[24], c.bitDepth);
+      } else {
+        EXPECT_EQ(png[25], c.translucent ? 6 : 2);
+      }
+      const auto back = vq::imageio::readImageFile(file.string());
+      ASSERT_TRUE(back);
+      EXPECT_EQ(back->format, c.translucent ? PixelFormat::RGBA8 : PixelFormat::RGB8);
+      EXPECT_EQ(maxDifference(*back, source), 0);
     }
-    const auto back = vq::imageio::readImageFile(file.string());
-    ASSERT_TRUE(back);
-    EXPECT_EQ(back->format, c.translucent ? PixelFormat::RGBA8 : PixelFormat::RGB8);
-    EXPECT_EQ(maxDifference(*back, source), 0);
   }
 }
 
