@@ -31,6 +31,18 @@ constexpr double kSameDirectionCosine = 0.995;
 
 bool isBlankText(const std::string& text) { return !text.empty() && text.find_first_not_of(' ') == std::string::npos; }
 
+// The font's glyph orientation, its x axis reversed under a negative
+// horizontal scaling. The orientation goes first, in glyph space: a font
+// that draws its glyphs upside down under a text matrix that turns them
+// back shows them upright, and only the whole chain tells the two apart
+// from mirrored text.
+AffineTransform GlyphOrientation(const VQPDFRenderState& state) {
+  AffineTransform orientation;
+  if (state.font) orientation = state.font->glyphOrientation;
+  if (state.horizontalScaling < 0) orientation.a = -orientation.a, orientation.b = -orientation.b;
+  return orientation;
+}
+
 }  // namespace
 
 VQPDFPageCapture::VQPDFPageCapture(VQPDFPageCaptureSettings settings) : settings_(std::move(settings)) {
@@ -165,14 +177,10 @@ VQPDFPageCapture::Glyph::Glyph(const VQPDFRenderState& state, const AffineTransf
       // logo's raised letter or a superscript stands where the page has it.
       textMatrix_(AffineTransformTranslate(state.textMatrix, 0, state.textRise)),
       ascent_(ascent),
-      descent_(descent) {
-  // The orientation goes first, in glyph space: a font that draws its glyphs
-  // upside down under a text matrix that turns them back shows them upright,
-  // and only the whole chain tells the two apart from mirrored text.
-  if (state_.font) orientation_ = state_.font->glyphOrientation;
-  if (state_.horizontalScaling < 0) orientation_.a = -orientation_.a, orientation_.b = -orientation_.b;
-  const AffineTransform chain = VQDisplayTextTransform(textMatrix_, state_.ctm, pageTransform_);
-  transform_ = AffineTransformConcat(orientation_, chain);
+      descent_(descent),
+      orientation_(GlyphOrientation(state)),
+      chain_(VQDisplayTextTransform(textMatrix_, state.ctm, pageTransform)),
+      transform_(AffineTransformConcat(orientation_, chain_)) {
   // Every advance of the glyph moves the text position alone: the linear
   // part of the moved chain is the same for all of them, so it is worked
   // out once here (by the very products the full chain makes, so that
@@ -182,11 +190,7 @@ VQPDFPageCapture::Glyph::Glyph(const VQPDFRenderState& state, const AffineTransf
   // entry gains a zero): the chain's then serves, and so does the glyph's
   // transform for the advanced one, whose translation is replaced anyway.
   const auto keeps = [](double v) { return std::isfinite(v) && !(v == 0 && std::signbit(v)); };
-  if (keeps(textMatrix_.a) && keeps(textMatrix_.b) && keeps(textMatrix_.c) && keeps(textMatrix_.d)) {
-    movedLinear_ = chain;
-    advancedLinear_ = transform_;
-    return;
-  }
+  if (keeps(textMatrix_.a) && keeps(textMatrix_.b) && keeps(textMatrix_.c) && keeps(textMatrix_.d)) return;
   const AffineTransform moved = VQDisplayTextTransform(textMatrix_, state_.ctm, pageTransform_, Size{0, 0});
   movedLinear_ = moved;
   advancedLinear_ = AffineTransformConcat(orientation_, moved);
@@ -202,10 +206,10 @@ AffineTransform VQPDFPageCapture::Glyph::advancedTransform(const Size& advance) 
           PointApplyAffineTransform(Point{advance.width * state_.horizontalScaling, advance.height}, textMatrix_),
           state_.ctm),
       pageTransform_);
-  AffineTransform moved = movedLinear_;
+  AffineTransform moved = movedLinear_ ? *movedLinear_ : chain_;
   moved.tx = at.x, moved.ty = at.y;
   const Point origin = PointApplyAffineTransform(Point{orientation_.tx, orientation_.ty}, moved);
-  AffineTransform r = advancedLinear_;
+  AffineTransform r = advancedLinear_ ? *advancedLinear_ : transform_;
   r.tx = origin.x, r.ty = origin.y;
   return r;
 }

@@ -152,16 +152,21 @@ class VQPDFPageCapture {
     // before horizontal scaling).
     AffineTransform advancedTransform(const Size& advance) const;
 
+    // The members are set once each, in place: a glyph is made for every
+    // glyph a page shows.
     const VQPDFRenderState& state_;
-    AffineTransform pageTransform_;
+    const AffineTransform& pageTransform_;  // the capture's
     Size offset_;
     AffineTransform textMatrix_;  // the state's, with its rise
     double ascent_ = 0, descent_ = 0;
     AffineTransform orientation_;
+    AffineTransform chain_;  // textMatrix_ x CTM x page transform
     AffineTransform transform_;
     // The linear parts of the chain with the text position moved (without
-    // and with the orientation), shared by every advance.
-    AffineTransform movedLinear_, advancedLinear_;
+    // and with the orientation), shared by every advance: chain_'s and
+    // transform_'s where moving the text position leaves them as they are,
+    // else these.
+    std::optional<AffineTransform> movedLinear_, advancedLinear_;
     mutable std::optional<AffineTransform> nextTransform_;
     mutable std::optional<VQPDF_CTMInfo> placement_, nextPlacement_;
     // Asked by the capture's word-gap rule and again by the format.
