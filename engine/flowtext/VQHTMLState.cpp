@@ -7,7 +7,12 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <optional>
+#include <string_view>
 #include <utility>
+
+#include "fonts/VQPDFFontUtilities.h"
+#include "platform/text/InstalledFonts.h"
 
 namespace vq::flowtext {
 
@@ -50,6 +55,86 @@ std::string VQHTMLUtilities::cssSafeFontName(const std::string& name) {
   out.erase(0, first);
   out.erase(out.find_last_not_of(' ') + 1);
   return out;
+}
+
+namespace {
+
+// The family of the installed face of that name (PostScript, full or family
+// name; blanks, hyphens and commas aside), spelled as installed.
+std::optional<std::string> installedFamily(const std::string& name) {
+  auto face = text::InstalledFonts::findExact(name);
+  if (!face)
+    if (const auto full = VQPDFFontUtilities::FontNameInComputer(name)) face = text::InstalledFonts::findExact(*full);
+  if (face && !face->family.empty()) return face->family;
+  return std::nullopt;
+}
+
+bool endsWith(const std::string& s, std::string_view tail) {
+  return s.size() > tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+void trimBlanks(std::string& s) {
+  s.erase(0, std::min(s.size(), s.find_first_not_of(' ')));
+  s.erase(s.find_last_not_of(' ') + 1);
+}
+
+// "TimesNewRoman": "Times New Roman", a blank before every capital that
+// follows a small letter.
+std::string spacedWords(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (i > 0 && s[i] >= 'A' && s[i] <= 'Z' && s[i - 1] >= 'a' && s[i - 1] <= 'z') out += ' ';
+    out += s[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string VQHTMLUtilities::cssFontFamily(const std::string& name) {
+  // A browser looks fonts up by family and makes the text bold or italic
+  // itself: a face's own name ("DejaVu Sans Bold", "Arial-BoldMT") is no
+  // family it knows, and it shows the text in its default font instead.
+  std::string n = name;
+  if (const auto p = n.find("+."); p != std::string::npos) n.erase(0, p + 2);
+  else if (const auto q = n.find('+'); q != std::string::npos) n.erase(0, q + 1);
+  trimBlanks(n);
+  if (n.empty()) return name;
+  if (auto family = installedFamily(n)) return *family;
+
+  // A font not installed here: the family part of its PostScript name
+  // ("Helvetica-BoldOblique", "Verdana,Bold") or face name ("Georgia Bold
+  // Italic", "GeorgiaBoldItalic").
+  std::string family = n.substr(0, n.find_first_of("-,"));
+  trimBlanks(family);
+  if (family.empty()) family = n;
+  for (bool cut = true; cut;) {
+    cut = false;
+    for (std::string_view word : {"Bold", "Italic", "Oblique", "Regular"})
+      if (endsWith(family, word)) {
+        family.resize(family.size() - word.size());
+        trimBlanks(family);
+        cut = true;
+        break;
+      }
+  }
+  // Monotype's PostScript names run the family's words together and mark
+  // them "PS" and "MT" ("TimesNewRomanPSMT", "CourierNewPS", "ArialMT"); in
+  // a family of more words "MT" is a word of its own ("GillSansMT").
+  if (family.find(' ') == std::string::npos) {
+    bool marked = false;
+    if (endsWith(family, "PSMT") || endsWith(family, "PS")) {
+      family.resize(family.size() - (endsWith(family, "PSMT") ? 4 : 2));
+      marked = true;
+    } else if (endsWith(family, "MT")) {
+      const std::string words = spacedWords(family.substr(0, family.size() - 2));
+      if (words.find(' ') == std::string::npos) family = words;
+      marked = true;
+    }
+    if (marked) family = spacedWords(family);
+  }
+  if (auto installed = installedFamily(family)) return *installed;
+  return family;
 }
 
 bool VQHTMLUtilities::isCSSColorEqual(const VQHTML_CSS_Color& a, const VQHTML_CSS_Color& b) {
@@ -134,7 +219,7 @@ int VQHTMLState::indexOf(const VQHTML_CSS_Span& s) {
 
 VQHTML_CSS_Font VQHTMLState::fixedFont(VQHTML_CSS_Font f) {
   auto [at, added] = safeFontNames_.try_emplace(f.fontName);
-  if (added) at->second = VQHTMLUtilities::cssSafeFontName(f.fontName);
+  if (added) at->second = VQHTMLUtilities::cssSafeFontName(VQHTMLUtilities::cssFontFamily(f.fontName));
   f.fontSize = std::isnan(f.fontSize) ? 288 : std::clamp(f.fontSize, 8.0f, 288.0f);
   f.fontName = at->second;
   return f;

@@ -45,6 +45,12 @@ struct VQHTMLUtilities {
   static VQHTML_CSS_Span defaultCssSpanProperty() { return {}; }
   static VQHTML_CSS_Color fixedCssColor(VQHTML_CSS_Color c);
   static std::string cssSafeFontName(const std::string& name);
+  // The family a browser finds a PDF font under: an installed face's family
+  // ("DejaVuSans-Bold", "DejaVu Sans Bold": "DejaVu Sans"), else the family
+  // part of the name without subset prefix, style words or PostScript marks
+  // ("ABCDEF+Helvetica-Bold": "Helvetica", "TimesNewRomanPS-BoldMT": "Times
+  // New Roman"). Bold and italic are the body's tags.
+  static std::string cssFontFamily(const std::string& name);
   static bool isCSSColorEqual(const VQHTML_CSS_Color& a, const VQHTML_CSS_Color& b);
   static bool isCSSFontEqual(const VQHTML_CSS_Font& a, const VQHTML_CSS_Font& b);
   static bool isCSSParagraphEqual(const VQHTML_CSS_Paragraph& a, const VQHTML_CSS_Paragraph& b);

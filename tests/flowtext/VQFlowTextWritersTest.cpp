@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
+
+#include "platform/text/InstalledFonts.h"
 
 #include "FlowTextTestSupport.h"
 
@@ -236,6 +239,65 @@ TEST(VQHTMLWriter, StyleValuesAreClampedAndSafe) {
   EXPECT_NE(out.find("<title>x&lt;y&gt;&amp;</title>"), std::string::npos);
   // Bold and italic tags nest inside one span whatever toggles.
   EXPECT_NE(out.find("e<b><i>i</i></b><i>n</i></span>"), std::string::npos);
+}
+
+// A browser finds a font by its family and takes bold and italic from the
+// tags: the style sheet names the family of the face a run was set in, an
+// installed one as installed, another as its PostScript or face name shows it.
+TEST(VQHTMLWriter, StylesNameFontsByFamily) {
+  struct Listed : vq::text::FontProvider {
+    std::vector<vq::text::InstalledFace> faces() const override {
+      return {{"DejaVu Sans", "Book", "DejaVu Sans", "DejaVuSans", "/s.ttf", 0},
+              {"DejaVu Sans", "Bold", "DejaVu Sans Bold", "DejaVuSans-Bold", "/sb.ttf", 0},
+              {"Noto Sans", "Regular", "Noto Sans Regular", "NotoSans-Regular", "/n.ttf", 0}};
+    }
+  };
+  vq::text::InstalledFonts::setProvider(std::make_shared<Listed>());
+  const struct {
+    const char* name;
+    const char* family;
+  } cases[] = {
+      {"DejaVu Sans Bold", "DejaVu Sans"},
+      {"ABCDEF+DejaVuSans-Bold", "DejaVu Sans"},
+      {"dejavu sans", "DejaVu Sans"},
+      {"Noto Sans Regular", "Noto Sans"},
+      {"NotoSans-Regular", "Noto Sans"},
+      {"ABCDEF+Helvetica-Bold", "Helvetica"},
+      {"Helvetica-BoldOblique", "Helvetica"},
+      {"Helvetica Bold Oblique", "Helvetica"},
+      {"Verdana,Bold", "Verdana"},
+      {"GeorgiaBoldItalic", "Georgia"},
+      {"TimesNewRomanPS-BoldMT", "Times New Roman"},
+      {"TimesNewRomanPSMT", "Times New Roman"},
+      {"TimesNewRomanPS", "Times New Roman"},
+      {"ArialMT", "Arial"},
+      {"GillSansMT", "Gill Sans MT"},
+      // Family names as they stand, however they are spelled.
+      {"Times New Roman", "Times New Roman"},
+      {"Arial Unicode MS", "Arial Unicode MS"},
+      {"CMR10", "CMR10"},
+      {"UnBatang", "UnBatang"},
+      {"\xE7\xAD\x89\xE7\xBA\xBF", "\xE7\xAD\x89\xE7\xBA\xBF"},
+      {"Bold", "Bold"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(VQHTMLUtilities::cssFontFamily(c.name), c.family);
+  }
+  // Bold and regular runs of one family share a class; the face shows in
+  // the tag.
+  vqtest::ScratchDir dir;
+  VQFlowTextRunText head = MakeRun("Item", 72, 82, 20);
+  head.rProperty.fontName = "DejaVu Sans Bold";
+  head.rProperty.b = true;
+  VQFlowTextRunText cell = MakeRun(" nails", 92, 82, 30);
+  cell.rProperty.fontName = "DejaVu Sans";
+  const std::string out = Convert("html", dir / "f.html", {{head, cell}});
+  vq::text::InstalledFonts::setProvider(nullptr);
+  EXPECT_NE(out.find("span.s0 { font: 12px 'DejaVu Sans'; color: #000000}\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("span.s1 "), std::string::npos) << out;
+  EXPECT_EQ(out.find("Bold'"), std::string::npos) << out;
+  EXPECT_NE(out.find("<span class=\"s0\"><b>Item</b> nails</span>"), std::string::npos) << out;
 }
 
 // A style met again, after others, takes the class it was first given;

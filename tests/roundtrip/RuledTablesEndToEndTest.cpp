@@ -7,7 +7,9 @@
 // "50.00" read as one figure. The HTML is also printed by Chromium, where
 // the cells must stand as far apart as the blanks written between them
 // (a browser shows a run of blanks as one unless the style sheet keeps
-// them). In the spreadsheets each cell must be a cell of its own, every
+// them), in the page's own fonts where they are installed (a style sheet
+// naming a face, not a family, shows the text in the browser's default
+// serif). In the spreadsheets each cell must be a cell of its own, every
 // amount a number of the page's value.
 #include <gtest/gtest.h>
 
@@ -21,6 +23,8 @@
 #include <map>
 #include <optional>
 #include <regex>
+#include <set>
+#include <sstream>
 
 #include "Producers.h"
 #include "WordCheck.h"
@@ -186,6 +190,29 @@ std::vector<std::string> CellsRunTogether(const Rows& rows, const std::string& t
 // gap between them, a blank being the narrowest gap between two words of a
 // line. Where a browser shows a run of blanks as one, every gap reads as
 // one blank.
+// The fonts a PDF shows its text in, by PostScript name without subset
+// prefix.
+std::set<std::string> FontsOf(const fs::path& pdf) {
+  std::string listing;
+  vqtest::runCommand("pdffonts " + rtest::Quoted(pdf) + " 2> /dev/null", &listing);
+  std::istringstream lines(listing);
+  std::set<std::string> fonts;
+  std::string line;
+  for (int n = 0; std::getline(lines, line); ++n) {
+    if (n < 2 || line.empty()) continue;  // the heading and its rule
+    std::string name = line.substr(0, line.find(' '));
+    if (const auto plus = name.find('+'); plus != std::string::npos) name.erase(0, plus + 1);
+    fonts.insert(name);
+  }
+  return fonts;
+}
+
+bool AllInstalled(const std::set<std::string>& fonts) {
+  return !fonts.empty() && std::all_of(fonts.begin(), fonts.end(), [](const std::string& f) {
+    return vqtest::runCommand("fc-list -q " + rtest::Quoted(":postscriptname=" + f)) == 0;
+  });
+}
+
 std::string TextAsLaidOut(const fs::path& pdf) {
   std::string bbox;
   vqtest::runCommand("pdftotext -bbox " + rtest::Quoted(pdf) + " - 2> /dev/null", &bbox);
@@ -306,7 +333,8 @@ TEST_P(RuledTablesEndToEnd, EveryCellApartInEveryFormat) {
     if (format == "html" && rtest::Installed("chromium")) {
       // As a reader sees it: the page a browser prints of the HTML keeps
       // the cells of a row as far apart as the blanks written between them.
-      const std::string shown = TextAsLaidOut(rtest::ChromiumPDF(out, dir));
+      const fs::path printed = rtest::ChromiumPDF(out, dir);
+      const std::string shown = TextAsLaidOut(printed);
       const auto joinedShown = CellsRunTogether(s.rows, shown);
       // Every word must be there, or no cell is looked at.
       const rtest::WordCheck seen = rtest::CompareWords({source}, rtest::NormalisedWords(shown), false);
@@ -314,7 +342,14 @@ TEST_P(RuledTablesEndToEnd, EveryCellApartInEveryFormat) {
       EXPECT_TRUE(joinedShown.empty()) << "html in a browser: cells shown a single blank apart: "
                                        << fmt::format("{}", joinedShown) << "\n"
                                        << shown;
-      table += fmt::format(" browser {}", seen.missing.empty() && joinedShown.empty() ? "ok" : "fails");
+      bool sameFonts = true;
+      if (const auto fonts = FontsOf(pdf); AllInstalled(fonts)) {
+        const auto shownFonts = FontsOf(printed);
+        sameFonts = std::includes(fonts.begin(), fonts.end(), shownFonts.begin(), shownFonts.end());
+        EXPECT_TRUE(sameFonts) << "html in a browser: shown in " << fmt::format("{}", shownFonts) << ", the PDF in "
+                               << fmt::format("{}", fonts);
+      }
+      table += fmt::format(" browser {}", seen.missing.empty() && joinedShown.empty() && sameFonts ? "ok" : "fails");
     }
   }
   const fs::path xlsx = dir / "table.xlsx", csv = dir / "tables";
