@@ -51,19 +51,35 @@ using Spans = std::vector<Span>;
 struct Row {
   SectLine* line = nullptr;  // null for a rule
   float top = 0, bottom = 0;
-  Spans text;  // what the row covers, left to right
+  Spans text;                  // what the row covers, left to right
+  std::vector<double> ruleXs;  // where rules running down the page cross the row
+  Spans ruledText;             // `text` parted at those rules, if they part it
+  const Spans& textOf(bool ruled) const { return ruled && !ruledText.empty() ? ruledText : text; }
 };
+
+// Text may touch a rule it stops short of by this much.
+constexpr double kOverRule = 0.5;
+
+// Whether a rule crossing the row at one of `ruleXs` stands in the white
+// from `lo` to `hi`.
+bool ruledBetween(const std::vector<double>& ruleXs, double lo, double hi) {
+  return std::any_of(ruleXs.begin(), ruleXs.end(),
+                     [&](double x) { return x >= lo - kOverRule && x <= hi + kOverRule; });
+}
 
 // Parts of type sizes `a` and `b` closer than this are one stretch of text:
 // their gap is a word gap, wider in large type (a heading beside a column
 // of smaller text is set apart by the smaller text's gutter).
 double gutterFloor(double a, double b) { return std::max(kColumnGap, kColumnSeparation * std::min(a, b)); }
 
-Spans textOf(const SectLine& line) {
+// With `ruleXs`, a rule between two parts keeps them apart however close
+// they stand (a column rule in a narrow gutter).
+Spans textOf(const SectLine& line, const std::vector<double>& ruleXs = {}) {
   Spans out;
   double size = 0;
   for (const Part& p : line) {
-    if (!out.empty() && p.left - out.back().hi < gutterFloor(size, p.fontSize)) {
+    if (!out.empty() && p.left - out.back().hi < gutterFloor(size, p.fontSize) &&
+        !(p.left > out.back().hi && ruledBetween(ruleXs, out.back().hi, p.left))) {
       out.back().hi = std::max(out.back().hi, p.right);
     } else {
       out.push_back({p.left, p.right});
@@ -74,11 +90,12 @@ Spans textOf(const SectLine& line) {
 }
 
 // The white of `w` that is also white beside `text`, into `out`; stretches
-// of white between text narrower than a column gap are no gutter and go.
+// of white between text narrower than a column gap are no gutter and go,
+// unless a rule crossing the row at one of `ruleXs` stands in them.
 // `beside` holds the white beside the text on the way. Every row of a page
 // is met with the white above it: the lists are the finder's own, used
 // again and again.
-void intersectWhite(const Spans& w, const Spans& text, Spans& beside, Spans& out) {
+void intersectWhite(const Spans& w, const Spans& text, const std::vector<double>& ruleXs, Spans& beside, Spans& out) {
   beside.clear();
   double from = -kInfinity;
   for (const Span& t : text) {
@@ -92,7 +109,7 @@ void intersectWhite(const Spans& w, const Spans& text, Spans& beside, Spans& out
     const double lo = std::max(w[a].lo, beside[b].lo), hi = std::min(w[a].hi, beside[b].hi);
     if (hi > lo) {
       const Span s{lo, hi};
-      if (!s.bounded() || hi - lo >= kColumnGap) out.push_back(s);
+      if (!s.bounded() || hi - lo >= kColumnGap || ruledBetween(ruleXs, lo, hi)) out.push_back(s);
     }
     (w[a].hi < beside[b].hi ? a : b) += 1;
   }
@@ -129,9 +146,15 @@ class BandFinder {
     stableSortBy(across, [](const Rect& r) { return r.origin.y; });
     size_t k = 0;
     for (SectLine& l : lines) {
-      const float top = lineTop(l);
+      const float top = lineTop(l), bottom = lineBottom(l);
       for (; k < across.size() && across[k].origin.y < top; ++k) addRule(across[k]);
-      rows_.push_back({&l, top, lineBottom(l), textOf(l)});
+      std::vector<double> ruleXs = ruleXsAt((static_cast<double>(top) + bottom) / 2);
+      Spans text = textOf(l), ruledText;
+      if (!ruleXs.empty()) {
+        ruledText = textOf(l, ruleXs);
+        if (ruledText.size() == text.size()) ruledText.clear();
+      }
+      rows_.push_back({&l, top, bottom, std::move(text), std::move(ruleXs), std::move(ruledText)});
     }
     for (; k < across.size(); ++k) addRule(across[k]);
   }
@@ -153,8 +176,10 @@ class BandFinder {
       // columns, the last line of the paragraph before) may hide a gutter
       // of the lines below: the band is sought from the next lines too,
       // and the one with the most gutters kept (the earliest of equals).
+      // So may any line that a rule starting below it does not reach (a
+      // numbered heading over columns with a rule between them).
       for (size_t s = i + 1; s <= i + kMostHeadLines && s < rows_.size(); ++s) {
-        if (!rows_[s - 1].line || rows_[s - 1].text.size() != 1 || !rows_[s].line) break;
+        if (!rows_[s - 1].line || !rows_[s].line || (rows_[s - 1].text.size() != 1 && !ruleStartsAt(s))) break;
         Band later;
         if (findBand(s, later) && later.cuts.size() > band.cuts.size()) band = later;
       }
@@ -182,36 +207,76 @@ class BandFinder {
     rows_.push_back({nullptr,
                      static_cast<float>(r.origin.y),
                      static_cast<float>(r.origin.y + r.size.height),
-                     {{r.origin.x, r.origin.x + r.size.width}}});
+                     {{r.origin.x, r.origin.x + r.size.width}},
+                     ruleXsAt(r.origin.y + r.size.height / 2),
+                     {}});
+  }
+
+  // Whether a rule running down the page starts between row `r` and the
+  // one above it.
+  bool ruleStartsAt(size_t r) const {
+    return std::any_of(down_.begin(), down_.end(), [&](const Rect& v) {
+      return v.origin.y >= rows_[r - 1].bottom - kOverRule && v.origin.y <= rows_[r].top + kRuleReach;
+    });
+  }
+
+  // Where the rules running down the page cross the height `y`.
+  std::vector<double> ruleXsAt(double y) const {
+    std::vector<double> xs;
+    for (const Rect& v : down_)
+      if (v.origin.y <= y && v.origin.y + v.size.height >= y) xs.push_back(v.origin.x + v.size.width / 2);
+    return xs;
   }
 
   // Rows [first, last) with text on both sides of each gutter of `cuts`
   // that keeps them apart: the gutters that do, left to right.
+  // The columns that `cuts` part rows [first, last) into, and the lines
+  // and the height of those rows.
+  struct BandStat {
+    std::vector<ColumnStat> columns;
+    size_t lines = 0;
+    float top = std::numeric_limits<float>::max(), bottom = std::numeric_limits<float>::lowest();
+  };
+  BandStat statsOf(size_t first, size_t last, const Spans& cuts) const {
+    BandStat band;
+    std::vector<ColumnStat>& stats = band.columns;
+    stats.resize(cuts.size() + 1);
+    for (size_t r = first; r < last; ++r) {
+      if (!rows_[r].line) continue;
+      ++band.lines;
+      band.top = std::min(band.top, rows_[r].top), band.bottom = std::max(band.bottom, rows_[r].bottom);
+      size_t lastColumn = stats.size();
+      double from = 0;
+      for (const Part& p : *rows_[r].line) {
+        const size_t c = columnOf(p, cuts);
+        ColumnStat& s = stats[c];
+        s.left = std::min(s.left, p.left), s.right = std::max(s.right, p.right);
+        s.textSize = std::min(s.textSize, p.leastFontSize);
+        if (c != lastColumn) {
+          ++s.lines;
+          s.widths.push_back(0);
+          from = p.left;
+        }
+        s.widths.back() = p.right - from;
+        lastColumn = c;
+      }
+    }
+    return band;
+  }
+
+  // Whether gutter `g` of `cuts` is narrower than the white that parts
+  // columns of their type: only a rule in it keeps it.
+  static bool narrowGutter(const Spans& cuts, const BandStat& band, size_t g) {
+    const double size = std::max(band.columns[g].textSize, band.columns[g + 1].textSize);
+    return cuts[g].hi - cuts[g].lo < std::max(kColumnGap, kColumnSeparation * size);
+  }
+
   Spans validCuts(size_t first, size_t last, Spans cuts) const {
     while (!cuts.empty()) {
-      std::vector<ColumnStat> stats(cuts.size() + 1);
-      size_t lines = 0;
-      float top = std::numeric_limits<float>::max(), bottom = std::numeric_limits<float>::lowest();
-      for (size_t r = first; r < last; ++r) {
-        if (!rows_[r].line) continue;
-        ++lines;
-        top = std::min(top, rows_[r].top), bottom = std::max(bottom, rows_[r].bottom);
-        size_t lastColumn = stats.size();
-        double from = 0;
-        for (const Part& p : *rows_[r].line) {
-          const size_t c = columnOf(p, cuts);
-          ColumnStat& s = stats[c];
-          s.left = std::min(s.left, p.left), s.right = std::max(s.right, p.right);
-          s.textSize = std::min(s.textSize, p.leastFontSize);
-          if (c != lastColumn) {
-            ++s.lines;
-            s.widths.push_back(0);
-            from = p.left;
-          }
-          s.widths.back() = p.right - from;
-          lastColumn = c;
-        }
-      }
+      const BandStat band = statsOf(first, last, cuts);
+      const std::vector<ColumnStat>& stats = band.columns;
+      const size_t lines = band.lines;
+      const float top = band.top, bottom = band.bottom;
       // Running text fills its column: most of its lines reach across
       // most of it, where a table's cells hold words of every length.
       const auto holdsText = [&](const ColumnStat& s) {
@@ -229,9 +294,14 @@ class BandFinder {
           return x >= cuts[g].lo - 1 && x <= cuts[g].hi + 1 && v.origin.y <= top + kRuleReach &&
                  v.origin.y + v.size.height >= bottom - kRuleReach;
         });
-        const bool running = lines >= kMinColumnBand && holdsText(a) && holdsText(b) &&
-                             cuts[g].hi - cuts[g].lo >= kColumnSeparation * std::max(a.textSize, b.textSize);
-        if (!(ruled && a.lines > 0 && b.lines > 0) && !running) bad = g;
+        const bool running = lines >= kMinColumnBand && holdsText(a) && holdsText(b);
+        // A gutter narrower than a column gap is one only for the rule in
+        // it, and only between columns of running text: the cells of a
+        // ruled table come as close to their rules, but hold short text.
+        const bool valid = narrowGutter(cuts, band, g) ? ruled && running
+                           : ruled                     ? a.lines > 0 && b.lines > 0
+                                                       : running;
+        if (!valid) bad = g;
       }
       if (bad == cuts.size()) return cuts;
       cuts.erase(cuts.begin() + static_cast<std::ptrdiff_t>(bad));
@@ -239,16 +309,40 @@ class BandFinder {
     return cuts;
   }
 
-  // The band that starts at row `i`, if there is one.
+  // The band that starts at row `i`, if there is one. A gutter narrower
+  // than a column gap, kept open by a rule in it, may run down the band; if
+  // none of those parts its columns, the band is sought without them, so
+  // that lines that cross a rule here and there end the band where they
+  // would without it.
   bool findBand(size_t i, Band& band) {
+    narrowRuled_ = false;
+    const bool found = findBand(i, band, true);
+    if (!narrowRuled_) return found;
+    if (found) {
+      const BandStat stat = statsOf(band.first, band.last, band.cuts);
+      for (size_t g = 0; g < band.cuts.size(); ++g)
+        if (narrowGutter(band.cuts, stat, g)) return true;
+    }
+    return findBand(i, band, false);
+  }
+  bool findBand(size_t i, Band& band, bool ruled) {
+    static const std::vector<double> kNoRules;
+    // The white above row `r` with the row's text, into `out`.
+    const auto meet = [&](const Spans& w, size_t r, Spans& out) {
+      intersectWhite(w, rows_[r].textOf(ruled), ruled ? rows_[r].ruleXs : kNoRules, beside_, out);
+      if (ruled && !narrowRuled_)
+        narrowRuled_ = !rows_[r].ruledText.empty() || std::any_of(out.begin(), out.end(), [](const Span& s) {
+          return s.bounded() && s.hi - s.lo < kColumnGap;
+        });
+    };
     Spans& white = white_;
     Spans& next = next_;
     white.assign(1, Span{-kInfinity, kInfinity});
-    intersectWhite(white, rows_[i].text, beside_, next);
+    meet(white, i, next);
     std::swap(white, next);
     size_t headLines = 1, j = i + 1;
     for (; j < rows_.size(); ++j) {
-      intersectWhite(white, rows_[j].text, beside_, next);
+      meet(white, j, next);
       const bool guttersBefore = anyGutter(white), guttersAfter = anyGutter(next);
       if (!guttersAfter) {
         if (guttersBefore || headLines >= kMostHeadLines) break;
@@ -480,6 +574,7 @@ class BandFinder {
   // The white above the row met, and the white with the row's text, as a
   // band is sought; the white beside the row's text.
   Spans white_, next_, beside_;
+  bool narrowRuled_ = false;  // a gutter only a rule keeps open came up in the search
 };
 
 }  // namespace

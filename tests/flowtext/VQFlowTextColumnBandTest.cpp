@@ -171,3 +171,53 @@ TEST(VQFlowTextColumnBand, TableOfShortCellsKeepsItsRows) {
 }
 
 }  // namespace
+
+// A rule running down a gutter narrower than a column gap parts two columns
+// of running text, from where it starts to where it ends; it parts no table
+// of short cells, and no lines it does not run beside.
+TEST(VQFlowTextColumnBand, ColumnRuleInANarrowGutter) {
+  // Columns 220 points wide, 5 apart (or `gap`), their lines 12 apart from
+  // 112 down.
+  const auto rule = [](double top, double bottom, double gap = 5) {
+    return Rect{{292 + gap / 2 - 0.2, top}, {0.4, bottom - top}};
+  };
+  const auto columns = [](double gap = 5) {
+    return Joined({TextColumn("A", 72, 112, 5), TextColumn("B", 292 + gap, 112, 5)});
+  };
+  // Three columns 18 apart, ruled between, under a numbered heading over
+  // the first gutter alone.
+  const auto threeColumns = [&](const std::vector<VQFlowTextRunText>& above) {
+    return Joined({above, columns(18), TextColumn("C", 548, 112, 5)});
+  };
+  // A numbered heading that reaches over the gutter, above the rule.
+  const std::vector<VQFlowTextRunText> heading = {MakeRun("N", 72, 90, 8, 14), MakeRun("H", 92, 90, 260, 14)};
+  std::vector<VQFlowTextRunText> shortCells;
+  const double widths[][2] = {{60, 40}, {200, 30}, {40, 210}, {90, 60}, {30, 50}};
+  for (int r = 0; r < 5; ++r) {
+    shortCells.push_back(MakeRun("A" + std::to_string(r + 1), 292 - widths[r][0], 112 + 12.0 * r, widths[r][0]));
+    shortCells.push_back(MakeRun("B" + std::to_string(r + 1), 297, 112 + 12.0 * r, widths[r][1]));
+  }
+  struct Case {
+    const char* name;
+    std::vector<VQFlowTextRunText> runs;
+    std::vector<Rect> rules;
+    const char* order;
+  } cases[] = {
+      {"two text columns", columns(), {rule(101, 163)}, "A1 A2 A3 A4 A5 B1 B2 B3 B4 B5 "},
+      {"under a heading that crosses the gutter",
+       Joined({heading, columns()}),
+       {rule(101, 163)},
+       "N H A1 A2 A3 A4 A5 B1 B2 B3 B4 B5 "},
+      {"three columns under a heading that crosses a wide gutter",
+       threeColumns(heading),
+       {rule(101, 163, 18), Rect{{538.8, 101}, {0.4, 62}}},
+       "N H A1 A2 A3 A4 A5 B1 B2 B3 B4 B5 C1 C2 C3 C4 C5 "},
+      {"no rule", columns(), {}, "A1 B1 A2 B2 A3 B3 A4 B4 A5 B5 "},
+      {"a rule beside two lines only", columns(), {rule(101, 127)}, "A1 B1 A2 B2 A3 B3 A4 B4 A5 B5 "},
+      {"a table of short cells", shortCells, {rule(101, 163)}, "A1 B1 A2 B2 A3 B3 A4 B4 A5 B5 "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ReadingOrder(Order(c.runs, c.rules)), ReadingOrder(c.order));
+  }
+}

@@ -1,12 +1,13 @@
 // Layouts that decide reading order, printed by the producers that make
 // them (Chromium and WeasyPrint newsletters with columns and side-by-side
-// blocks, groff two-column pages, a pdfLaTeX two-column article, ReportLab
-// canvases, Writer tables and a contents list in columns), converted to
-// every text format: each word of the source must come out once, and in
-// the source's reading order (at least 0.98 of it, as twice the longest
-// common subsequence of words over both lengths). The sources are in
-// reading/; a source that is not an HTML page or a Writer document has its
-// words in reading order in a text file of its own name.
+// blocks, groff two-column pages, a pdfLaTeX two-column article, columns
+// with a rule in a narrow gutter from pdfLaTeX's multicol and Chromium's
+// CSS, ReportLab canvases, Writer tables and a contents list in columns),
+// converted to every text format: each word of the source must come out
+// once, and in the source's reading order (at least 0.98 of it, as twice
+// the longest common subsequence of words over both lengths). The sources
+// are in reading/; a source that is not an HTML page or a Writer document
+// has its words in reading order in a text file of its own name.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,9 +38,15 @@ enum class Producer { Chromium, WeasyPrint, Groff, PdfLatex, ReportLab, Writer }
 struct Layout {
   const char* source;
   Producer producer;
+  // DOCX finds its columns by their white alone: a gutter narrower than a
+  // column gap, parted by a rule only, is not read as one there yet.
+  bool docx = true;
+  const char* name = nullptr;  // the test's, where two producers print one source
 };
 
-void PrintTo(const Layout& layout, std::ostream* os) { *os << layout.source; }
+std::string NameOf(const Layout& layout) { return layout.name ? layout.name : layout.source; }
+
+void PrintTo(const Layout& layout, std::ostream* os) { *os << NameOf(layout); }
 
 const char* ProgramOf(Producer p) {
   switch (p) {
@@ -120,6 +127,7 @@ TEST_P(ReadingOrderEndToEnd, EveryWordOnceInReadingOrder) {
   ASSERT_GT(source.size(), 20u);
   std::string table;
   for (const std::string format : kFormats) {
+    if (format == "docx" && !layout.docx) continue;
     const fs::path out = Convert(pdf, format, dir / ("out." + format));
     const std::vector<std::string> words =
         CapitalsJoined(rtest::NormalisedWords(vqtest::OutputText(out, format)), source);
@@ -127,28 +135,31 @@ TEST_P(ReadingOrderEndToEnd, EveryWordOnceInReadingOrder) {
     const double order = rtest::WordOrder(source, words);
     table += fmt::format(" {} {:.3f}", format, order);
     EXPECT_TRUE(check.missing.empty() && check.doubled.empty() && check.glued.empty())
-        << layout.source << ", " << format << ":\n"
+        << NameOf(layout) << ", " << format << ":\n"
         << check.describe();
-    EXPECT_GE(order, kLeastOrder) << layout.source << ", " << format << ":\n" << check.describe();
+    EXPECT_GE(order, kLeastOrder) << NameOf(layout) << ", " << format << ":\n" << check.describe();
   }
-  std::printf("  %-32s%s\n", layout.source, table.c_str());
+  std::printf("  %-32s%s\n", NameOf(layout).c_str(), table.c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, ReadingOrderEndToEnd,
-                         testing::Values(Layout{"chromium-heading-columns.html", Producer::Chromium},
-                                         Layout{"chromium-three-columns.html", Producer::Chromium},
-                                         Layout{"chromium-six-columns.html", Producer::Chromium},
-                                         Layout{"groff-columns.ms", Producer::Groff},
-                                         Layout{"latex-twocolumn.tex", Producer::PdfLatex},
-                                         Layout{"chromium-newsletter.html", Producer::Chromium},
-                                         Layout{"weasyprint-newsletter.html", Producer::WeasyPrint},
-                                         Layout{"reportlab-canvases.py", Producer::ReportLab},
-                                         Layout{"writer-table-list.fodt", Producer::Writer},
-                                         Layout{"writer-wrapped-cells.fodt", Producer::Writer},
-                                         Layout{"writer-contents-columns.fodt", Producer::Writer}),
-                         [](const testing::TestParamInfo<Layout>& info) {
-                           return std::regex_replace(std::string(info.param.source), std::regex("[^A-Za-z0-9]"), "_");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, ReadingOrderEndToEnd,
+    testing::Values(Layout{"chromium-heading-columns.html", Producer::Chromium},
+                    Layout{"chromium-three-columns.html", Producer::Chromium},
+                    Layout{"chromium-six-columns.html", Producer::Chromium},
+                    Layout{"groff-columns.ms", Producer::Groff}, Layout{"latex-twocolumn.tex", Producer::PdfLatex},
+                    Layout{"latex-multicol-rule.tex", Producer::PdfLatex, false},
+                    Layout{"column-rule.html", Producer::Chromium, false, "chromium-column-rule"},
+                    Layout{"column-rule.html", Producer::WeasyPrint, false, "weasyprint-column-rule"},
+                    Layout{"chromium-newsletter.html", Producer::Chromium},
+                    Layout{"weasyprint-newsletter.html", Producer::WeasyPrint},
+                    Layout{"reportlab-canvases.py", Producer::ReportLab},
+                    Layout{"writer-table-list.fodt", Producer::Writer},
+                    Layout{"writer-wrapped-cells.fodt", Producer::Writer},
+                    Layout{"writer-contents-columns.fodt", Producer::Writer}),
+    [](const testing::TestParamInfo<Layout>& info) {
+      return std::regex_replace(NameOf(info.param), std::regex("[^A-Za-z0-9]"), "_");
+    });
 
 // The PDF LibreOffice lays an RTF out as.
 fs::path LaidOut(const fs::path& rtf, const vqtest::ScratchDir& dir) {
