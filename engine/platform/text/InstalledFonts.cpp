@@ -49,26 +49,26 @@ bool isRegularStyle(const std::string& style) {
   return false;
 }
 
-// Fontconfig records as faces; records without a family or file are left out.
+// A fontconfig record as a face; nullopt for one without a family or file.
+std::optional<InstalledFace> faceOf(FcPattern* p) {
+  InstalledFace f;
+  f.family = patternString(p, FC_FAMILY);
+  f.style = patternString(p, FC_STYLE);
+  f.fullName = patternString(p, FC_FULLNAME);
+  f.postScriptName = patternString(p, FC_POSTSCRIPT_NAME);
+  f.file = patternString(p, FC_FILE);
+  int index = 0;
+  if (FcPatternGetInteger(p, FC_INDEX, 0, &index) == FcResultMatch) f.index = index;
+  if (f.family.empty() || f.file.empty()) return std::nullopt;
+  if (f.fullName.empty()) f.fullName = isRegularStyle(f.style) || f.style.empty() ? f.family : f.family + " " + f.style;
+  if (f.postScriptName.empty()) f.postScriptName = f.fullName;
+  return f;
+}
+
 std::vector<InstalledFace> facesOf(const FcFontSet* set) {
   std::vector<InstalledFace> out;
-  if (!set) return out;
-  for (int i = 0; i < set->nfont; ++i) {
-    FcPattern* p = set->fonts[i];
-    InstalledFace f;
-    f.family = patternString(p, FC_FAMILY);
-    f.style = patternString(p, FC_STYLE);
-    f.fullName = patternString(p, FC_FULLNAME);
-    f.postScriptName = patternString(p, FC_POSTSCRIPT_NAME);
-    f.file = patternString(p, FC_FILE);
-    int index = 0;
-    if (FcPatternGetInteger(p, FC_INDEX, 0, &index) == FcResultMatch) f.index = index;
-    if (f.family.empty() || f.file.empty()) continue;
-    if (f.fullName.empty())
-      f.fullName = isRegularStyle(f.style) || f.style.empty() ? f.family : f.family + " " + f.style;
-    if (f.postScriptName.empty()) f.postScriptName = f.fullName;
-    out.push_back(std::move(f));
-  }
+  for (int i = 0; set && i < set->nfont; ++i)
+    if (auto f = faceOf(set->fonts[i])) out.push_back(std::move(*f));
   return out;
 }
 
@@ -184,6 +184,13 @@ std::optional<InstalledFace> cachedAnswer(std::map<Key, std::optional<InstalledF
 
 }  // namespace
 
+// The listed fonts as faces, each beside its character set (which belongs to
+// the list); records without a family or file are left out.
+struct FontconfigProvider::Coverage {
+  std::unique_ptr<FcFontSet, FontSetDeleter> set;
+  std::vector<std::pair<InstalledFace, const FcCharSet*>> faces;
+};
+
 FontconfigProvider::FontconfigProvider(std::string configFile) : configFile_(std::move(configFile)) {}
 
 template <class Ask>
@@ -236,18 +243,26 @@ std::vector<InstalledFace> FontconfigProvider::faces() const {
 }
 
 std::vector<InstalledFace> FontconfigProvider::facesWithCharacter(uint32_t character) const {
-  // A character set in the pattern lists the fonts whose own set holds it.
-  std::unique_ptr<FcPattern, PatternDeleter> pattern(FcPatternCreate());
-  FcCharSet* chars = FcCharSetCreate();
-  if (!pattern || !chars) {
-    if (chars) FcCharSetDestroy(chars);
-    return {};
-  }
-  const bool ok = FcCharSetAddChar(chars, character) && FcPatternAddCharSet(pattern.get(), FC_CHARSET, chars);
-  FcCharSetDestroy(chars);  // the pattern holds its own reference
-  if (!ok) return {};
   std::vector<InstalledFace> faces;
-  withConfig([&](FcConfig* config) { faces = listFonts(config, pattern.get()); });
+  withConfig([&](FcConfig* config) {
+    if (!coverage_) {
+      auto coverage = std::make_shared<Coverage>();
+      std::unique_ptr<FcPattern, PatternDeleter> pattern(FcPatternCreate());
+      std::unique_ptr<FcObjectSet, ObjectSetDeleter> objects(FcObjectSetBuild(
+          FC_FAMILY, FC_STYLE, FC_FULLNAME, FC_POSTSCRIPT_NAME, FC_FILE, FC_INDEX, FC_CHARSET, nullptr));
+      if (pattern && objects) coverage->set.reset(FcFontList(config, pattern.get(), objects.get()));
+      const FcFontSet* set = coverage->set.get();
+      for (int i = 0; set && i < set->nfont; ++i) {
+        auto face = faceOf(set->fonts[i]);
+        FcCharSet* chars = nullptr;
+        if (face && FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &chars) == FcResultMatch && chars)
+          coverage->faces.emplace_back(std::move(*face), chars);
+      }
+      coverage_ = std::move(coverage);
+    }
+    for (const auto& [face, chars] : coverage_->faces)
+      if (FcCharSetHasChar(chars, character)) faces.push_back(face);
+  });
   return faces;
 }
 
