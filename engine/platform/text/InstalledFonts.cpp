@@ -155,8 +155,12 @@ struct State {
 };
 
 State& state() {
-  static State s;
-  return s;
+  // Never destroyed: taking apart fontconfig's lists and configuration and
+  // every loaded face costs the end of each conversion a millisecond or more
+  // for memory the process gives back as it ends, and page threads may
+  // still measure while it does.
+  static State* const s = new State;
+  return *s;
 }
 
 // The provider's answer for `key`, kept in one of the state's maps. It is
