@@ -190,6 +190,10 @@ std::optional<InstalledFace> cachedAnswer(std::map<Key, std::optional<InstalledF
 
 // The listed fonts as faces, each beside its character set (which belongs to
 // the list); records without a family or file are left out.
+// How many characters are listed alone before every font is listed with its
+// character set.
+constexpr unsigned kCharactersListedAlone = 4;
+
 struct FontconfigProvider::Coverage {
   std::unique_ptr<FcFontSet, FontSetDeleter> set;
   std::vector<std::pair<InstalledFace, const FcCharSet*>> faces;
@@ -249,6 +253,18 @@ std::vector<InstalledFace> FontconfigProvider::faces() const {
 std::vector<InstalledFace> FontconfigProvider::facesWithCharacter(uint32_t character) const {
   std::vector<InstalledFace> faces;
   withConfig([&](FcConfig* config) {
+    // The first few characters are listed one by one, which costs less than
+    // listing every font once: most text asks for none or a couple.
+    if (!coverage_ && ++characterQuestions_ <= kCharactersListedAlone) {
+      std::unique_ptr<FcPattern, PatternDeleter> pattern(FcPatternCreate());
+      FcCharSet* chars = FcCharSetCreate();
+      // A character set in the pattern lists the fonts whose own set holds it.
+      if (pattern && chars && FcCharSetAddChar(chars, character) &&
+          FcPatternAddCharSet(pattern.get(), FC_CHARSET, chars))
+        faces = listFonts(config, pattern.get());
+      if (chars) FcCharSetDestroy(chars);  // the pattern holds its own reference
+      return;
+    }
     if (!coverage_) {
       auto coverage = std::make_shared<Coverage>();
       std::unique_ptr<FcPattern, PatternDeleter> pattern(FcPatternCreate());

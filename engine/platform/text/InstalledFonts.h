@@ -67,12 +67,13 @@ class FontconfigProvider : public FontProvider {
   // font's record, which costs more than most questions.
   mutable std::mutex configMutex_;
   mutable std::shared_ptr<void> config_;
-  // Every font with its record of characters, listed at the first question
-  // of a character and kept with the configuration: listing the fonts that
+  // Every font with its record of characters, listed once a text has asked
+  // for a few characters and kept with the configuration: listing the fonts that
   // have one character walks every font's record all the same, and a text
   // of CJK ideographs asks for hundreds of characters.
   struct Coverage;
   mutable std::shared_ptr<Coverage> coverage_;
+  mutable unsigned characterQuestions_ = 0;
   // Runs `ask` with the configuration held; false when it cannot be loaded.
   template <class Ask>
   bool withConfig(Ask&& ask) const;

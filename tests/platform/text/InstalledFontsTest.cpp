@@ -106,9 +106,16 @@ TEST(InstalledFontsCoverageTest, StandInFacesForCharacters) {
       {0x4E16, nullptr},            // no ideographs here
       {0x110000, nullptr},          // no character at all
   };
+  // fontconfig lists the first characters asked one by one and then every
+  // font with its characters at once: a provider asked for a few others
+  // first answers the rows from that listing.
+  auto listing = std::make_shared<vq::text::FontconfigProvider>((dir / "fonts.conf").string());
   for (const auto& provider :
-       {std::shared_ptr<vq::text::FontProvider>(fontconfig), std::shared_ptr<vq::text::FontProvider>(plain)}) {
+       {std::shared_ptr<vq::text::FontProvider>(fontconfig), std::shared_ptr<vq::text::FontProvider>(listing),
+        std::shared_ptr<vq::text::FontProvider>(plain)}) {
     InstalledFonts::setProvider(provider);
+    if (provider == listing)
+      for (uint32_t c = 'a'; c <= 'h'; ++c) EXPECT_TRUE(InstalledFonts::findCovering(c));
     for (const auto& r : rows) {
       auto face = InstalledFonts::findCovering(r.character);
       if (r.fullName) {
