@@ -114,8 +114,9 @@ TEST(InstalledFontsCoverageTest, StandInFacesForCharacters) {
        {std::shared_ptr<vq::text::FontProvider>(fontconfig), std::shared_ptr<vq::text::FontProvider>(listing),
         std::shared_ptr<vq::text::FontProvider>(plain)}) {
     InstalledFonts::setProvider(provider);
-    if (provider == listing)
+    if (provider == listing) {
       for (uint32_t c = 'a'; c <= 'h'; ++c) EXPECT_TRUE(InstalledFonts::findCovering(c));
+    }
     for (const auto& r : rows) {
       auto face = InstalledFonts::findCovering(r.character);
       if (r.fullName) {
