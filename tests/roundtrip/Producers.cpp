@@ -54,7 +54,11 @@ fs::path WeasyPrintPDF(const fs::path& source, const vqtest::ScratchDir& dir) {
 
 fs::path GroffPDF(const fs::path& source, const vqtest::ScratchDir& dir) {
   const fs::path pdf = dir / (source.stem().string() + ".pdf");
-  vqtest::runCommand("timeout 60 groff -ms -Tpdf " + Quoted(source) + " > " + Quoted(pdf) + " 2> /dev/null");
+  // A table source goes through tbl (and preconv, for its Greek); the
+  // others are set with the ms macros.
+  const std::string options = source.extension() == ".tbl" ? "-k -t" : "-ms";
+  vqtest::runCommand("timeout 60 groff " + options + " -Tpdf " + Quoted(source) + " > " + Quoted(pdf) +
+                     " 2> /dev/null");
   return pdf;
 }
 
@@ -71,6 +75,42 @@ fs::path ReportLabPDF(const fs::path& source, const vqtest::ScratchDir& dir) {
   const fs::path pdf = dir / (source.stem().string() + ".pdf");
   vqtest::runCommand("timeout 120 /usr/bin/python3 " + Quoted(source) + " " + Quoted(pdf) + " > /dev/null 2>&1");
   return pdf;
+}
+
+const char* ProgramOf(Producer producer) {
+  switch (producer) {
+    case Producer::LibreOffice:
+      return "soffice";
+    case Producer::Chromium:
+      return "chromium";
+    case Producer::WeasyPrint:
+      return "weasyprint";
+    case Producer::Groff:
+      return "groff";
+    case Producer::PdfLatex:
+      return "pdflatex";
+    case Producer::ReportLab:
+      return "/usr/bin/python3";
+  }
+  return "";
+}
+
+fs::path MakePDF(Producer producer, const fs::path& source, const vqtest::ScratchDir& dir) {
+  switch (producer) {
+    case Producer::LibreOffice:
+      return LibreOfficePDFs(source.parent_path(), source.extension().string()) / (source.stem().string() + ".pdf");
+    case Producer::Chromium:
+      return ChromiumPDF(source, dir);
+    case Producer::WeasyPrint:
+      return WeasyPrintPDF(source, dir);
+    case Producer::Groff:
+      return GroffPDF(source, dir);
+    case Producer::PdfLatex:
+      return PdfLatexPDF(source, dir);
+    case Producer::ReportLab:
+      return ReportLabPDF(source, dir);
+  }
+  return {};
 }
 
 }  // namespace rtest

@@ -27,4 +27,11 @@ std::filesystem::path GroffPDF(const std::filesystem::path& source, const vqtest
 std::filesystem::path PdfLatexPDF(const std::filesystem::path& source, const vqtest::ScratchDir& dir);
 std::filesystem::path ReportLabPDF(const std::filesystem::path& source, const vqtest::ScratchDir& dir);
 
+// The producers the round trips print their sources with.
+enum class Producer { LibreOffice, Chromium, WeasyPrint, Groff, PdfLatex, ReportLab };
+// The program a producer runs, to skip a case where it is not installed.
+const char* ProgramOf(Producer producer);
+// The PDF `producer` makes of `source` (LibreOffice's made in one run for
+// every source of that extension in the source's folder).
+std::filesystem::path MakePDF(Producer producer, const std::filesystem::path& source, const vqtest::ScratchDir& dir);
 }  // namespace rtest

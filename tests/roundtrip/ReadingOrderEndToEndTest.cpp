@@ -33,7 +33,7 @@ constexpr double kLeastOrder = 0.98;
 
 fs::path ReadingDir() { return fs::path(VQ_ROUNDTRIP_READING); }
 
-enum class Producer { Chromium, WeasyPrint, Groff, PdfLatex, ReportLab, Writer };
+using rtest::Producer;
 
 struct Layout {
   const char* source;
@@ -47,43 +47,6 @@ struct Layout {
 std::string NameOf(const Layout& layout) { return layout.name ? layout.name : layout.source; }
 
 void PrintTo(const Layout& layout, std::ostream* os) { *os << NameOf(layout); }
-
-const char* ProgramOf(Producer p) {
-  switch (p) {
-    case Producer::Chromium:
-      return "chromium";
-    case Producer::WeasyPrint:
-      return "weasyprint";
-    case Producer::Groff:
-      return "groff";
-    case Producer::PdfLatex:
-      return "pdflatex";
-    case Producer::ReportLab:
-      return "/usr/bin/python3";
-    case Producer::Writer:
-      return "soffice";
-  }
-  return "";
-}
-
-fs::path MakePDF(const Layout& layout, const vqtest::ScratchDir& dir) {
-  const fs::path source = ReadingDir() / layout.source;
-  switch (layout.producer) {
-    case Producer::Chromium:
-      return rtest::ChromiumPDF(source, dir);
-    case Producer::WeasyPrint:
-      return rtest::WeasyPrintPDF(source, dir);
-    case Producer::Groff:
-      return rtest::GroffPDF(source, dir);
-    case Producer::PdfLatex:
-      return rtest::PdfLatexPDF(source, dir);
-    case Producer::ReportLab:
-      return rtest::ReportLabPDF(source, dir);
-    case Producer::Writer:
-      return rtest::LibreOfficePDFs(ReadingDir(), ".fodt") / (source.stem().string() + ".pdf");
-  }
-  return {};
-}
 
 // The source's words in reading order.
 std::vector<std::string> SourceWords(const fs::path& source) {
@@ -119,9 +82,10 @@ class ReadingOrderEndToEnd : public testing::TestWithParam<Layout> {};
 
 TEST_P(ReadingOrderEndToEnd, EveryWordOnceInReadingOrder) {
   const Layout& layout = GetParam();
-  if (!Installed(ProgramOf(layout.producer))) GTEST_SKIP() << ProgramOf(layout.producer) << " is not installed";
+  if (!Installed(rtest::ProgramOf(layout.producer)))
+    GTEST_SKIP() << rtest::ProgramOf(layout.producer) << " is not installed";
   vqtest::ScratchDir dir;
-  const fs::path pdf = MakePDF(layout, dir);
+  const fs::path pdf = rtest::MakePDF(layout.producer, ReadingDir() / layout.source, dir);
   ASSERT_TRUE(fs::exists(pdf) && fs::file_size(pdf) > 0) << "the producer made no PDF of " << layout.source;
   const std::vector<std::string> source = SourceWords(ReadingDir() / layout.source);
   ASSERT_GT(source.size(), 20u);
@@ -154,9 +118,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Layout{"chromium-newsletter.html", Producer::Chromium},
                     Layout{"weasyprint-newsletter.html", Producer::WeasyPrint},
                     Layout{"reportlab-canvases.py", Producer::ReportLab},
-                    Layout{"writer-table-list.fodt", Producer::Writer},
-                    Layout{"writer-wrapped-cells.fodt", Producer::Writer},
-                    Layout{"writer-contents-columns.fodt", Producer::Writer}),
+                    Layout{"writer-table-list.fodt", Producer::LibreOffice},
+                    Layout{"writer-wrapped-cells.fodt", Producer::LibreOffice},
+                    Layout{"writer-contents-columns.fodt", Producer::LibreOffice}),
     [](const testing::TestParamInfo<Layout>& info) {
       return std::regex_replace(NameOf(info.param), std::regex("[^A-Za-z0-9]"), "_");
     });

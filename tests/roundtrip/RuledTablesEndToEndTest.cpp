@@ -38,7 +38,7 @@ using Rows = std::vector<std::vector<std::string>>;
 
 fs::path TablesDir() { return fs::path(VQ_ROUNDTRIP_TABLES); }
 
-enum class Producer { Calc, Chromium, WeasyPrint, Groff, PdfLatex, ReportLab };
+using rtest::Producer;
 
 struct Source {
   const char* name;
@@ -48,48 +48,6 @@ struct Source {
 };
 
 void PrintTo(const Source& s, std::ostream* os) { *os << s.name; }
-
-const char* ProgramOf(Producer p) {
-  switch (p) {
-    case Producer::Calc:
-      return "soffice";
-    case Producer::Chromium:
-      return "chromium";
-    case Producer::WeasyPrint:
-      return "weasyprint";
-    case Producer::Groff:
-      return "groff";
-    case Producer::PdfLatex:
-      return "pdflatex";
-    case Producer::ReportLab:
-      return "/usr/bin/python3";
-  }
-  return "";
-}
-
-fs::path MakePDF(const Source& s, const vqtest::ScratchDir& dir) {
-  const fs::path source = TablesDir() / s.file;
-  switch (s.producer) {
-    case Producer::Calc:
-      return rtest::LibreOfficePDFs(TablesDir(), ".fods") / (source.stem().string() + ".pdf");
-    case Producer::Chromium:
-      return rtest::ChromiumPDF(source, dir);
-    case Producer::WeasyPrint:
-      return rtest::WeasyPrintPDF(source, dir);
-    case Producer::Groff: {
-      // tbl's tables, and preconv for the Greek.
-      const fs::path pdf = dir / (source.stem().string() + ".pdf");
-      vqtest::runCommand("timeout 60 groff -k -t -Tpdf " + rtest::Quoted(source) + " > " + rtest::Quoted(pdf) +
-                         " 2> /dev/null");
-      return pdf;
-    }
-    case Producer::PdfLatex:
-      return rtest::PdfLatexPDF(source, dir);
-    case Producer::ReportLab:
-      return rtest::ReportLabPDF(source, dir);
-  }
-  return {};
-}
 
 const Rows kHead = {{"Item", "Quantity", "Price", "Total", "Note"},
                     {"Steel widgets", "1,250", "12.50", "15,625.00", "paid"},
@@ -118,7 +76,7 @@ std::vector<Source> Sources() {
                                   {"Brass hinges", "16", "3.10", "49.60", "paid"},
                                   {"Copper nails", "40", "0.25", "10.00", "open"}});
   return {
-      {"calc", "ruled-rows.fods", Producer::Calc, all},
+      {"calc", "ruled-rows.fods", Producer::LibreOffice, all},
       {"chromium", "ruled-rows.html", Producer::Chromium, all},
       {"weasyprint", "ruled-rows.html", Producer::WeasyPrint, all},
       {"groff", "ruled-rows.tbl", Producer::Groff, groff},
@@ -308,9 +266,10 @@ class RuledTablesEndToEnd : public testing::TestWithParam<Source> {};
 
 TEST_P(RuledTablesEndToEnd, EveryCellApartInEveryFormat) {
   const Source& s = GetParam();
-  if (!rtest::Installed(ProgramOf(s.producer))) GTEST_SKIP() << ProgramOf(s.producer) << " is not installed";
+  if (!rtest::Installed(rtest::ProgramOf(s.producer)))
+    GTEST_SKIP() << rtest::ProgramOf(s.producer) << " is not installed";
   vqtest::ScratchDir dir;
-  const fs::path pdf = MakePDF(s, dir);
+  const fs::path pdf = rtest::MakePDF(s.producer, TablesDir() / s.file, dir);
   ASSERT_TRUE(fs::exists(pdf) && fs::file_size(pdf) > 0) << "the producer made no PDF of " << s.file;
   std::vector<std::string> source;
   for (const auto& row : s.rows)
