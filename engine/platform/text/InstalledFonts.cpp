@@ -188,12 +188,12 @@ std::optional<InstalledFace> cachedAnswer(std::map<Key, std::optional<InstalledF
 
 }  // namespace
 
-// The listed fonts as faces, each beside its character set (which belongs to
-// the list); records without a family or file are left out.
 // How many characters are listed alone before every font is listed with its
 // character set.
 constexpr unsigned kCharactersListedAlone = 4;
 
+// The listed fonts as faces, each beside its character set (which belongs to
+// the list); records without a family or file are left out.
 struct FontconfigProvider::Coverage {
   std::unique_ptr<FcFontSet, FontSetDeleter> set;
   std::vector<std::pair<InstalledFace, const FcCharSet*>> faces;
