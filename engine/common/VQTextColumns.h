@@ -5,6 +5,18 @@
 // block stay whole: short lines whose word gaps happen to line up (a list,
 // centred lines, repeated labels) are no columns. Both are in ems of the
 // text's type size.
+//
+// A rule running down a gutter parts two columns however narrow the white
+// beside it (a column rule in a narrow gutter), but only where it runs down
+// the whole band and both sides hold running text: the cells of a ruled
+// table stand as close to their rules, but hold short text and keep their
+// rows.
+#include <cstddef>
+#include <limits>
+#include <vector>
+
+#include "platform/graphics/VQGeometry.h"
+
 namespace vq {
 
 // Word gaps, stretched ones of justified text too, stay narrower.
@@ -13,5 +25,37 @@ inline constexpr double kLeastColumnGapEm = 0.75;
 // or two of labels are narrower. Six columns of 10 pt type across a
 // landscape page are some ten ems wide, their ragged lines less.
 inline constexpr double kLeastColumnWidthEm = 8.0;
+// A band of text columns spans at least this many lines.
+inline constexpr size_t kLeastColumnBandLines = 3;
+// How far beyond a band's text a rule in its gutter may stop short, in
+// points.
+inline constexpr double kRuleReach = 2.0;
+
+// A column of a band as the band's lines fill it: its extent, its smallest
+// type, and the width of each line's text in it.
+struct TextColumnFill {
+  double left = std::numeric_limits<double>::infinity(), right = -std::numeric_limits<double>::infinity();
+  double textSize = std::numeric_limits<double>::infinity();
+  size_t lines = 0;
+  std::vector<double> widths;  // of each line's text in the column
+};
+
+// Whether the column holds running text: most of its lines reach across
+// most of it, where a table's cells hold words of every length.
+bool HoldsRunningText(const TextColumnFill& column);
+
+// Whether one of `rules` (thin rules running down the page, display space)
+// stands in the white from `lo` to `hi` and runs down the band from `top`
+// to `bottom`.
+bool RuleRunsDownGutter(const std::vector<Rect>& rules, double lo, double hi, double top, double bottom);
+
+// Whether a gutter narrower than the white that parts columns of their type
+// parts columns `a` and `b` of a band of `lines` lines all the same: only
+// for a rule running down it (`ruled`), and only between columns of running
+// text.
+bool NarrowGutterParts(bool ruled, size_t lines, const TextColumnFill& a, const TextColumnFill& b);
+
+// Whether `r` is a thin rule running down the page.
+bool RunsDownThePage(const Rect& r);
 
 }  // namespace vq

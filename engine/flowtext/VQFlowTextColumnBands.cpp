@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "common/VQStableOrder.h"
+#include "common/VQTextColumns.h"
 
 namespace vq::flowtext::layout {
 namespace {
@@ -32,11 +33,6 @@ constexpr double kBodyReach = 0.75;
 // rest by white across the band at least this many of its own heights high
 // (a page's running head or foot), is read apart from the columns.
 constexpr double kApartLines = 1.5;
-// A column of running text has at least this share of its lines reaching
-// across this share of its width.
-constexpr double kFilledLines = 0.4, kFilledWidth = 0.6;
-// How far beyond a band's text a rule in its gutter may stop short.
-constexpr double kRuleReach = 2.0;
 // Horizontal rules shorter than this cross no gutter worth ending a band.
 constexpr double kLeastRuleLength = 12.0;
 
@@ -197,11 +193,7 @@ class BandFinder {
     size_t end = 0;              // the row after the band's stretch
     Spans cuts;                  // its gutters, left to right
   };
-  struct ColumnStat {
-    double left = kInfinity, right = -kInfinity, textSize = kInfinity;
-    size_t lines = 0;
-    std::vector<double> widths;  // of each line's text in the column
-  };
+  using ColumnStat = TextColumnFill;
 
   void addRule(const Rect& r) {
     rows_.push_back({nullptr,
@@ -276,31 +268,14 @@ class BandFinder {
       const BandStat band = statsOf(first, last, cuts);
       const std::vector<ColumnStat>& stats = band.columns;
       const size_t lines = band.lines;
-      const float top = band.top, bottom = band.bottom;
-      // Running text fills its column: most of its lines reach across
-      // most of it, where a table's cells hold words of every length.
-      const auto holdsText = [&](const ColumnStat& s) {
-        const double width = s.right - s.left;
-        const auto full = static_cast<size_t>(
-            std::count_if(s.widths.begin(), s.widths.end(), [&](double w) { return w >= kFilledWidth * width; }));
-        return s.lines >= 2 && width >= kTextColumnWidth * s.textSize && full >= 2 &&
-               full >= kFilledLines * static_cast<double>(s.lines);
-      };
       size_t bad = cuts.size();
       for (size_t g = 0; g < cuts.size() && bad == cuts.size(); ++g) {
         const ColumnStat &a = stats[g], &b = stats[g + 1];
-        const bool ruled = std::any_of(down_.begin(), down_.end(), [&](const Rect& v) {
-          const double x = v.origin.x + v.size.width / 2;
-          return x >= cuts[g].lo - 1 && x <= cuts[g].hi + 1 && v.origin.y <= top + kRuleReach &&
-                 v.origin.y + v.size.height >= bottom - kRuleReach;
-        });
-        const bool running = lines >= kMinColumnBand && holdsText(a) && holdsText(b);
-        // A gutter narrower than a column gap is one only for the rule in
-        // it, and only between columns of running text: the cells of a
-        // ruled table come as close to their rules, but hold short text.
-        const bool valid = narrowGutter(cuts, band, g) ? ruled && running
-                           : ruled                     ? a.lines > 0 && b.lines > 0
-                                                       : running;
+        const bool ruled = RuleRunsDownGutter(down_, cuts[g].lo, cuts[g].hi, band.top, band.bottom);
+        const bool valid = narrowGutter(cuts, band, g)
+                               ? NarrowGutterParts(ruled, lines, a, b)
+                               : (ruled ? a.lines > 0 && b.lines > 0
+                                        : lines >= kMinColumnBand && HoldsRunningText(a) && HoldsRunningText(b));
         if (!valid) bad = g;
       }
       if (bad == cuts.size()) return cuts;

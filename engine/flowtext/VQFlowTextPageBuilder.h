@@ -31,8 +31,8 @@ inline constexpr double kColumnLineBottom = 1.0;  // parts of one column line ha
 inline constexpr double kFirstBlockTop = 72.0;    // the page's own top margin
 inline constexpr double kTextColumnWidth =
     kLeastColumnWidthEm;  // a column of running text is this many font sizes wide or more
-inline constexpr double kColumnSeparation = kLeastColumnGapEm;  // text columns lie this many font sizes apart or more
-inline constexpr size_t kMinColumnBand = 3;                     // lines a band of text columns spans at least
+inline constexpr double kColumnSeparation = kLeastColumnGapEm;   // text columns lie this many font sizes apart or more
+inline constexpr size_t kMinColumnBand = kLeastColumnBandLines;  // lines a band of text columns spans at least
 
 // `rules` are the page's thin horizontal and vertical rules (display
 // space), which part table rows and cells.

@@ -38,9 +38,6 @@ using rtest::Producer;
 struct Layout {
   const char* source;
   Producer producer;
-  // DOCX finds its columns by their white alone: a gutter narrower than a
-  // column gap, parted by a rule only, is not read as one there yet.
-  bool docx = true;
   const char* name = nullptr;  // the test's, where two producers print one source
 };
 
@@ -91,7 +88,6 @@ TEST_P(ReadingOrderEndToEnd, EveryWordOnceInReadingOrder) {
   ASSERT_GT(source.size(), 20u);
   std::string table;
   for (const std::string format : kFormats) {
-    if (format == "docx" && !layout.docx) continue;
     const fs::path out = Convert(pdf, format, dir / ("out." + format));
     const std::vector<std::string> words =
         CapitalsJoined(rtest::NormalisedWords(vqtest::OutputText(out, format)), source);
@@ -106,24 +102,24 @@ TEST_P(ReadingOrderEndToEnd, EveryWordOnceInReadingOrder) {
   std::printf("  %-32s%s\n", NameOf(layout).c_str(), table.c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Layouts, ReadingOrderEndToEnd,
-    testing::Values(Layout{"chromium-heading-columns.html", Producer::Chromium},
-                    Layout{"chromium-three-columns.html", Producer::Chromium},
-                    Layout{"chromium-six-columns.html", Producer::Chromium},
-                    Layout{"groff-columns.ms", Producer::Groff}, Layout{"latex-twocolumn.tex", Producer::PdfLatex},
-                    Layout{"latex-multicol-rule.tex", Producer::PdfLatex, false},
-                    Layout{"column-rule.html", Producer::Chromium, false, "chromium-column-rule"},
-                    Layout{"column-rule.html", Producer::WeasyPrint, false, "weasyprint-column-rule"},
-                    Layout{"chromium-newsletter.html", Producer::Chromium},
-                    Layout{"weasyprint-newsletter.html", Producer::WeasyPrint},
-                    Layout{"reportlab-canvases.py", Producer::ReportLab},
-                    Layout{"writer-table-list.fodt", Producer::LibreOffice},
-                    Layout{"writer-wrapped-cells.fodt", Producer::LibreOffice},
-                    Layout{"writer-contents-columns.fodt", Producer::LibreOffice}),
-    [](const testing::TestParamInfo<Layout>& info) {
-      return std::regex_replace(NameOf(info.param), std::regex("[^A-Za-z0-9]"), "_");
-    });
+INSTANTIATE_TEST_SUITE_P(Layouts, ReadingOrderEndToEnd,
+                         testing::Values(Layout{"chromium-heading-columns.html", Producer::Chromium},
+                                         Layout{"chromium-three-columns.html", Producer::Chromium},
+                                         Layout{"chromium-six-columns.html", Producer::Chromium},
+                                         Layout{"groff-columns.ms", Producer::Groff},
+                                         Layout{"latex-twocolumn.tex", Producer::PdfLatex},
+                                         Layout{"latex-multicol-rule.tex", Producer::PdfLatex},
+                                         Layout{"column-rule.html", Producer::Chromium, "chromium-column-rule"},
+                                         Layout{"column-rule.html", Producer::WeasyPrint, "weasyprint-column-rule"},
+                                         Layout{"chromium-newsletter.html", Producer::Chromium},
+                                         Layout{"weasyprint-newsletter.html", Producer::WeasyPrint},
+                                         Layout{"reportlab-canvases.py", Producer::ReportLab},
+                                         Layout{"writer-table-list.fodt", Producer::LibreOffice},
+                                         Layout{"writer-wrapped-cells.fodt", Producer::LibreOffice},
+                                         Layout{"writer-contents-columns.fodt", Producer::LibreOffice}),
+                         [](const testing::TestParamInfo<Layout>& info) {
+                           return std::regex_replace(NameOf(info.param), std::regex("[^A-Za-z0-9]"), "_");
+                         });
 
 // The PDF LibreOffice lays an RTF out as.
 fs::path LaidOut(const fs::path& rtf, const vqtest::ScratchDir& dir) {

@@ -76,28 +76,62 @@ double bodyTypeSize(const Band::LineArray& lines) {
   return body;
 }
 
-// White narrower than a column gap of the type parts no columns: word gaps
-// that line up by chance. A river of no white at all stays: there text set
-// elsewhere in the page runs into the line (a margin note against its
-// column), which words of one line never do. The outer rivers, left and
-// right of all text, stay too.
-void dropRiversNarrowerThanAColumnGap(std::vector<Rect>& rivers, double typeSize) {
-  if (!(typeSize > 0) || rivers.size() < 3) return;
-  const double least = kLeastColumnGapEm * typeSize;
-  // A sliver as wide as the touching runs' gap, give or take the rounding
-  // of the intersections that narrowed it.
+// Whether a river is narrower than a column gap of the type: no sliver as
+// wide as the touching runs' gap (give or take the rounding of the
+// intersections that narrowed it), yet narrower than the white between
+// columns.
+bool narrowerThanAColumnGap(const Rect& river, double typeSize) {
   const double touching = VQDocxRunTextLineSpace::kTouchingWidth + 1e-9;
-  rivers.erase(
-      std::remove_if(rivers.begin() + 1, rivers.end() - 1,
-                     [&](const Rect& river) { return river.size.width > touching && river.size.width < least; }),
-      rivers.end() - 1);
+  return river.size.width > touching && river.size.width < kLeastColumnGapEm * typeSize;
+}
+
+// White narrower than a column gap of the type parts no columns: word gaps
+// that line up by chance; unless a rule runs down the whole band in it (a
+// column rule in a narrow gutter), which `optimizeColumnSpaces` weighs once
+// the band's columns are known. A river of no white at all stays: there
+// text set elsewhere in the page runs into the line (a margin note against
+// its column), which words of one line never do. The outer rivers, left
+// and right of all text, stay too.
+void dropRiversNarrowerThanAColumnGap(std::vector<Rect>& rivers, double typeSize, Band::ColumnRules* rules,
+                                      const Rect& frame) {
+  if (!(typeSize > 0) || rivers.size() < 3) return;
+  rivers.erase(std::remove_if(rivers.begin() + 1, rivers.end() - 1,
+                              [&](const Rect& river) {
+                                if (!narrowerThanAColumnGap(river, typeSize)) return false;
+                                if (!rules || !RuleRunsDownGutter(rules->rules, river.origin.x, rightOf(river),
+                                                                  frame.origin.y, bottomOf(frame)))
+                                  return true;
+                                rules->keptNarrowRiver = true;
+                                return false;
+                              }),
+               rivers.end() - 1);
+}
+
+// How a group's lines fill it.
+TextColumnFill fillOf(const Band::LineArray& group) {
+  TextColumnFill fill;
+  for (const auto& line : group) {
+    const Rect& frame = line->lineFrame;
+    if (!isFiniteRect(frame)) continue;
+    ++fill.lines;
+    fill.left = std::min(fill.left, frame.origin.x);
+    fill.right = std::max(fill.right, rightOf(frame));
+    fill.widths.push_back(frame.size.width);
+    for (const auto& run : line->runTextArray()) {
+      const double size = std::fabs(run->ctmInfo.fontSize.width);
+      if (std::isfinite(size) && size > 0) fill.textSize = std::min(fill.textSize, size);
+    }
+  }
+  return fill;
 }
 
 }  // namespace
 
-std::shared_ptr<Band> Band::CreateRunTextColum(const LineArray& lines, bool columnMode) {
+std::shared_ptr<Band> Band::CreateRunTextColum(const LineArray& lines, bool columnMode,
+                                               std::shared_ptr<ColumnRules> rules) {
   auto band = std::make_shared<Band>();
   band->isColumnMode = columnMode;
+  band->columnRules = std::move(rules);
   band->setLineArray(lines);
   return band;
 }
@@ -149,7 +183,7 @@ void Band::setLineArray(LineArray lines) {
     }
     std::swap(spaceColumArray, narrowed);
   }
-  dropRiversNarrowerThanAColumnGap(spaceColumArray, bodyTypeSize(lineArray_));
+  dropRiversNarrowerThanAColumnGap(spaceColumArray, bodyTypeSize(lineArray_), columnRules.get(), columGroupFrame);
 }
 
 void Band::createColumGroup() {
@@ -195,12 +229,45 @@ void Band::removeSpaces(const std::vector<Rect>& marked) {
   updateColumGroupArrayWhileSpaceUpdated();
 }
 
+bool Band::isNarrowRiver(size_t k, double typeSize) const {
+  return k > 0 && k + 1 < spaceColumArray.size() && typeSize > 0 &&
+         narrowerThanAColumnGap(spaceColumArray[k], typeSize);
+}
+
+std::vector<Rect> Band::narrowRiversPartingNoText() const {
+  std::vector<Rect> marked;
+  if (!columnRules || columGroupArray.size() + 1 != spaceColumArray.size()) return marked;
+  const double typeSize = bodyTypeSize(lineArray_);
+  // River k parts group k - 1 from group k.
+  for (size_t k = 1; k + 1 < spaceColumArray.size(); ++k) {
+    if (!isNarrowRiver(k, typeSize)) continue;
+    const Rect& river = spaceColumArray[k];
+    const bool ruled = RuleRunsDownGutter(columnRules->rules, river.origin.x, rightOf(river), columGroupFrame.origin.y,
+                                          bottomOf(columGroupFrame));
+    if (!NarrowGutterParts(ruled, lineArray_.size(), fillOf(columGroupArray[k - 1]), fillOf(columGroupArray[k])))
+      marked.push_back(river);
+  }
+  return marked;
+}
+
+bool Band::hasNarrowRuledRiver() const {
+  if (!columnRules) return false;
+  const double typeSize = bodyTypeSize(lineArray_);
+  for (size_t k = 1; k + 1 < spaceColumArray.size(); ++k)
+    if (isNarrowRiver(k, typeSize)) return true;
+  return false;
+}
+
 void Band::optimizeColumnSpaces() {
   const size_t riverCount = spaceColumArray.size();
   if (lineArray_.size() < 2) {
     spaceColumArray.clear();
     updateColumGroupArrayWhileSpaceUpdated();
   }
+
+  // A river that only a rule keeps open parts columns of running text, and
+  // nothing else: the cells of a ruled table stand as close to their rules.
+  removeSpaces(narrowRiversPartingNoText());
 
   // Two columns that never share a height are one column read in turn.
   if (columGroupArray.size() > 1) {
@@ -411,7 +478,7 @@ Band::Array Band::FindMergeRunTextColumArray(const Array& bands) {
 
     LineArray lines = joined->lineArray();
     lines.insert(lines.end(), next->lineArray().begin(), next->lineArray().end());
-    auto merged = CreateRunTextColum(lines, joined->isColumnMode);
+    auto merged = CreateRunTextColum(lines, joined->isColumnMode, joined->columnRules);
     // Joining must keep the columns: no river may appear or vanish, unless the
     // two bands' text is interleaved in the content stream and each column
     // of the joined band still reads as one stretch.

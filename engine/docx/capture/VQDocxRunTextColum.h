@@ -35,8 +35,20 @@ class VQDocxRunTextColum {
   GroupArray columGroupArray;         // the column groups, left to right
   bool isColumnMode = true;           // rivers are looked for only when set
 
+  // The page's thin rules running down it (display space). A river too
+  // narrow to part columns by its white alone stays open where one of them
+  // runs down the whole band in it; it parts columns only where both sides
+  // hold running text (optimizeColumnSpaces). Bands made of the band's
+  // lines share them.
+  struct ColumnRules {
+    std::vector<Rect> rules;
+    bool keptNarrowRiver = false;  // set once a rule has kept a narrow river open
+  };
+  std::shared_ptr<ColumnRules> columnRules;
+
   // A band in the given mode holding the lines.
-  static std::shared_ptr<VQDocxRunTextColum> CreateRunTextColum(const LineArray& lines, bool columnMode);
+  static std::shared_ptr<VQDocxRunTextColum> CreateRunTextColum(const LineArray& lines, bool columnMode,
+                                                                std::shared_ptr<ColumnRules> rules = nullptr);
 
   const LineArray& lineArray() const { return lineArray_; }
   // Stores the lines and works out frame, scan range and rivers.
@@ -50,6 +62,9 @@ class VQDocxRunTextColum {
   // Drops rivers that do not part real columns; empties the groups when the
   // river count changed, so that the next cut starts afresh.
   void optimizeColumnSpaces();
+  // Whether an inner river narrower than a column gap of the band's type,
+  // kept open by a rule, parts its columns.
+  bool hasNarrowRuledRiver() const;
   // Regroups the existing groups between the rivers that are left.
   void updateColumGroupArrayWhileSpaceUpdated();
   // Removes the blank groups; the rivers stay.
@@ -77,6 +92,12 @@ class VQDocxRunTextColum {
  private:
   // Removes every river equal to a marked one and regroups when any was marked.
   void removeSpaces(const std::vector<Rect>& marked);
+  // Whether inner river `k` is narrower than a column gap of `typeSize`
+  // (and no sliver where text runs into the line).
+  bool isNarrowRiver(size_t k, double typeSize) const;
+  // The narrow rivers that part no columns of running text on both sides
+  // of a rule running down the band, which alone keeps them open.
+  std::vector<Rect> narrowRiversPartingNoText() const;
 
   LineArray lineArray_;
 };

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <functional>
 
+#include "common/VQTextColumns.h"
+
 namespace vq {
 
 void VQDocxPage::createTextColumSets() {
@@ -17,6 +19,12 @@ void VQDocxPage::createTextColumSets() {
   mode.columnMode = true;
   mode.joinBandsByRivers = true;
   mode.renumberAlways = false;
+  // A rule running down the page may part two columns of running text in a
+  // gutter narrower than the white between columns.
+  for (const auto& path : allRunPathArray) {
+    const Rect r = path->displayRect();
+    if (!path->isHaveCurve() && RunsDownThePage(r)) mode.columnRules.push_back(r);
+  }
   // The glyphs joined into words leave the page here rather than when the
   // page ends: the page's text is otherwise held twice over while it is laid
   // out and written. The margins are measured from the text's bottom later

@@ -247,7 +247,7 @@ Band::Array columSetsOfBands(const Band::Array& bands) {
     size_t covered = 1;
     for (size_t h = m + 1; h < bands.size(); ++h) {
       if (isHeadingBetweenColumnRuns(bands, h, *current)) break;
-      auto extension = Band::CreateRunTextColum(linesOfBands(bands, m, h), true);
+      auto extension = Band::CreateRunTextColum(linesOfBands(bands, m, h), true, current->columnRules);
       if (!mayExtend(bands, h, *current, *extension)) break;
       current = std::move(extension);
       covered = h - m + 1;
@@ -274,7 +274,7 @@ Band::Array mergeColumSets(const Band::Array& sets, Find find, bool columnMode) 
     }
     Line::Array lines;
     for (const auto& set : taken) lines.insert(lines.end(), set->lineArray().begin(), set->lineArray().end());
-    merged.push_back(Band::CreateRunTextColum(lines, columnMode));
+    merged.push_back(Band::CreateRunTextColum(lines, columnMode, taken.front()->columnRules));
   }
   return merged;
 }
@@ -284,7 +284,8 @@ Band::Array mergeColumSets(const Band::Array& sets, Find find, bool columnMode) 
 Band::Array findMergeUpToHeading(const Band::Array& sets) {
   Band::Array taken = Band::FindMergeRunTextColumArray(sets);
   for (size_t k = 1; k < taken.size(); ++k)
-    if (isHeadingBetweenColumnRuns(sets, k, *Band::CreateRunTextColum(linesOfBands(sets, 0, k - 1), true))) {
+    if (isHeadingBetweenColumnRuns(
+            sets, k, *Band::CreateRunTextColum(linesOfBands(sets, 0, k - 1), true, sets.front()->columnRules))) {
       taken.resize(k);
       break;
     }
@@ -337,7 +338,7 @@ Band::Array AssembleColumSets(RunArray& runs, const TextAssemblyMode& mode, cons
   for (auto& note : TakeMarginNotes(lines)) dropCapitals.push_back(std::move(note));
 
   // Bands of lines that overlap vertically, top to bottom.
-  Band::Array bands;
+  std::vector<Line::Array> groups;
   Line::Array working = lines;
   while (!working.empty()) {
     Line::Array band = Line::FindIntersectRunTextLineArrayY(working);
@@ -348,24 +349,44 @@ Band::Array AssembleColumSets(RunArray& runs, const TextAssemblyMode& mode, cons
     // In the order of the base lines most of their characters stand on: a
     // line merged with a drop capital beside it is read where its text is,
     // not where the capital's foot is.
-    bands.push_back(Band::CreateRunTextColum(Line::SortRunTextLineArrayByMainBaseLine(group), mode.columnMode));
+    groups.push_back(Line::SortRunTextLineArrayByMainBaseLine(group));
   }
+  const auto bandsOf = [&](const std::shared_ptr<Band::ColumnRules>& rules) {
+    Band::Array bands;
+    bands.reserve(groups.size());
+    for (const auto& group : groups) bands.push_back(Band::CreateRunTextColum(group, mode.columnMode, rules));
+    return bands;
+  };
 
   if (!mode.joinBandsByRivers) {
-    Band::Array sets = mergeColumSets(bands, &Band::FindMergeRunTextColumArray, mode.columnMode);
+    Band::Array sets = mergeColumSets(bandsOf(nullptr), &Band::FindMergeRunTextColumArray, mode.columnMode);
     for (const auto& set : sets) set->createColumGroup();
     return sets;
   }
-  Band::Array sets = columSetsOfBands(bands);
-  sets = mergeColumSets(sets, &findMergeUpToHeading, mode.columnMode);
-  sets = mergeColumSets(sets, &Band::FindSingleRunTextColumArray, false);
-  for (const auto& set : sets) {
-    set->createColumGroup();
-    set->optimizeColumnSpaces();
-    set->createColumGroup();
-    set->optimizeColumnGroups();
-  }
-  return sets;
+  const auto setsOf = [&](const std::shared_ptr<Band::ColumnRules>& rules) {
+    Band::Array sets = columSetsOfBands(bandsOf(rules));
+    sets = mergeColumSets(sets, &findMergeUpToHeading, mode.columnMode);
+    sets = mergeColumSets(sets, &Band::FindSingleRunTextColumArray, false);
+    for (const auto& set : sets) {
+      set->createColumGroup();
+      set->optimizeColumnSpaces();
+      set->createColumGroup();
+      set->optimizeColumnGroups();
+    }
+    return sets;
+  };
+  if (mode.columnRules.empty()) return setsOf(nullptr);
+  // The rules keep rivers too narrow for columns open while the bands are
+  // joined; if none of those parts the columns of a set in the end, the
+  // page is joined again without them, so that the lines and rivers that a
+  // rule runs beside join as they would without it.
+  auto rules = std::make_shared<Band::ColumnRules>();
+  rules->rules = mode.columnRules;
+  Band::Array sets = setsOf(rules);
+  if (!rules->keptNarrowRiver ||
+      std::any_of(sets.begin(), sets.end(), [](const auto& set) { return set->hasNarrowRuledRiver(); }))
+    return sets;
+  return setsOf(nullptr);
 }
 
 }  // namespace vq::docxtext

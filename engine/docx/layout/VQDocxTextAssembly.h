@@ -34,6 +34,10 @@ struct TextAssemblyMode {
   // Renumber after the duplicate and the blank steps even when no run left
   // (an area renumbers its own runs); otherwise only after a removal.
   bool renumberAlways = false;
+  // The page's thin rules running down it (display space), with the page's
+  // joining: one that runs down a band of running text on both sides parts
+  // its columns however narrow the white beside it.
+  std::vector<Rect> columnRules;
 };
 
 // The runs as column sets cut into column groups, top to bottom. Repeated and

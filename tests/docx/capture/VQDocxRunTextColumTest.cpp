@@ -178,6 +178,57 @@ TEST(VQDocxRunTextColum, RiversPartColumnsOfRunningTextOnly) {
   }
 }
 
+// A rule running down a river narrower than a column gap keeps it open,
+// between two columns of running text only: not where it runs beside a few
+// of the lines, nor between the short cells of a ruled table.
+TEST(VQDocxRunTextColum, ColumnRuleInANarrowGutter) {
+  // Five lines of 10-point type 14 apart from 100 down, in columns 220
+  // points wide, 5 apart: narrower than a column gap of 7.5 points.
+  const auto rule = [](double top, double bottom) { return RectMake(294.3, top, 0.4, bottom - top); };
+  const auto lines = [](const std::vector<std::pair<double, double>>& widths) {
+    Band::LineArray out;
+    for (size_t r = 0; r < widths.size(); ++r)
+      out.push_back(LineAt(100 + 14.0 * static_cast<double>(r),
+                           {{292 - widths[r].first, 292}, {297, 297 + widths[r].second}}, 10 * r, 12, 10));
+    return out;
+  };
+  const std::vector<std::pair<double, double>> text(5, {220, 220});
+  const std::vector<std::pair<double, double>> shortCells = {{60, 40}, {200, 30}, {40, 210}, {90, 60}, {30, 50}};
+  const Pairs parted = {{0, 72}, {292, 297}, {517, 1000}};
+  const struct {
+    const char* name;
+    Band::LineArray lines;
+    std::vector<Rect> rules;
+    bool kept;       // the river is found in the lines
+    bool partsText;  // and parts their columns
+  } cases[] = {
+      {"two columns of running text", lines(text), {rule(99, 169)}, true, true},
+      {"no rule", lines(text), {}, false, false},
+      {"a rule beside two lines only", lines(text), {rule(99, 127)}, false, false},
+      {"a rule beside the next column", lines(text), {RectMake(530, 99, 0.4, 70)}, false, false},
+      {"a table of short cells", lines(shortCells), {rule(99, 169)}, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto rules = std::make_shared<Band::ColumnRules>();
+    rules->rules = c.rules;
+    const auto band = Band::CreateRunTextColum(c.lines, true, rules);
+    EXPECT_EQ(rules->keptNarrowRiver, c.kept);
+    EXPECT_EQ(RiversOf(*band).size(), c.kept ? 3u : 2u);
+    band->createColumGroup();
+    band->optimizeColumnSpaces();
+    band->createColumGroup();
+    EXPECT_EQ(band->hasNarrowRuledRiver(), c.partsText);
+    if (c.partsText) {
+      EXPECT_EQ(RiversOf(*band), parted);
+      ASSERT_EQ(band->columGroupArray.size(), 2u);
+      EXPECT_EQ(band->columGroupArray[0].size(), 5u);
+    } else {
+      EXPECT_EQ(band->columGroupArray.size(), 1u);
+    }
+  }
+}
+
 TEST(VQDocxRunTextColum, FrameAndScanRangeOfTheLines) {
   const auto band = Band::CreateRunTextColum({LineAt(116, {{100, 300}}, 7), LineAt(100, {{72, 200}}, 2)}, true);
   EXPECT_EQ(band->columGroupFrame, RectMake(72, 100, 228, 28));
