@@ -159,7 +159,7 @@ void VQDocxPDFPageParser::didScanXObjectImage(VQPDFConentParser* parser,
     // The picture is read only when its clip cuts it: most clips (the
     // page's, a form's box) hold the whole picture.
     const auto cut = rasterPictures_.clippedImage(path, image->objectKey, scale, pageTransform, T, frame,
-                                                  s.clipBezierPaths, save, pixels);
+                                                  s.clipBezierPaths, save, pixels, image->stencilColor);
     if (cut.unreadable)
       VQDiagnose(VQDiagnosticCategory::Image, "didScanXObjectImage: image with path is null:" + path + "!");
     if (cut.show == VQPDFRasterPictures::ClippedImage::Show::Hidden) return;

@@ -175,7 +175,7 @@ bool VQPDFImageXObject::writeDecodedFile() {
   page_->unwrittenBytes -= pixels->pixels.size();
   page_->unwritten.erase(it);
   const auto& write = FileWriterSlot();
-  return write && write(*pixels, cachedImagePath);
+  return write && write(*pixels, cachedImagePath, stencilColor);
 }
 
 // ---- forms

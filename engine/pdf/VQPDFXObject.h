@@ -70,8 +70,10 @@ class VQPDFImageXObject : public VQPDFXObject {
   using Decoder = std::function<void(VQPDFImageXObject& image, const pdf::Object& colorSpaces)>;
   static void setDecoder(Decoder decoder);
   static const Decoder& decoder();
-  // Writes a decoded picture to its file (installed with the decoder).
-  using FileWriter = std::function<bool(const Bitmap& picture, const std::string& path)>;
+  // Writes a decoded picture to its file (installed with the decoder); a
+  // stencil kept as its Mono1 bits is painted in `stencilColor`.
+  using FileWriter =
+      std::function<bool(const Bitmap& picture, const std::string& path, const std::optional<VQPDFRGB>& stencilColor)>;
   static void setFileWriter(FileWriter writer);
 
   VQPDFImageXObject(const pdf::Object& stream, const std::string& objectKey);
@@ -92,7 +94,8 @@ class VQPDFImageXObject : public VQPDFXObject {
   // the file.
   const std::string& decodedImagePath(bool pixelsMayDo = false);
   // The pixels of the decoded picture while its file is not written yet,
-  // else null.
+  // else null. A stencil's are its Mono1 bits, 0 where it paints in
+  // stencilColor (black when unset).
   std::shared_ptr<const Bitmap> unwrittenPixels() const;
   // Writes the file of a picture left unwritten; false when it cannot be
   // written. True for any other decoded picture.

@@ -255,6 +255,33 @@ Bitmap StencilCoverage(const SampleImage& s, const std::vector<double>& decode) 
   return out;
 }
 
+// A stencil as Mono1 bits, 0 (black) where the mask paints: sample 0 under
+// the default Decode, sample 1 under [1 0].
+Bitmap StencilBits(const SampleImage& s, bool inverted) {
+  Bitmap out;
+  out.width = s.width;
+  out.height = s.height;
+  out.format = PixelFormat::Mono1;
+  if (s.bpc == 1 && s.ncomp == 1 && s.rowBytes >= Bitmap::rowBytes(s.width, PixelFormat::Mono1)) {
+    out.stride = s.rowBytes;
+    out.pixels = s.data;
+    if (inverted)
+      for (uint8_t& byte : out.pixels) byte = static_cast<uint8_t>(~byte);
+    return out;
+  }
+  out = Bitmap::make(s.width, s.height, PixelFormat::Mono1);
+  for (int y = 0; y < s.height; ++y) {
+    const uint8_t* row = s.data.data() + static_cast<size_t>(y) * s.rowBytes;
+    uint8_t* o = out.row(y);
+    for (int x = 0; x < s.width; ++x) {
+      const bool bit = SampleAt(row, static_cast<size_t>(x) * s.ncomp, s.bpc) != 0;
+      if (bit == inverted) continue;  // painted: stays 0
+      o[x >> 3] |= static_cast<uint8_t>(0x80u >> (x & 7));
+    }
+  }
+  return out;
+}
+
 Bitmap GrayOf(const Bitmap& rgb) { return imageio::convertBitmap(rgb, PixelFormat::Gray8, 0); }
 
 // ---- files -----------------------------------------------------------------
@@ -335,7 +362,8 @@ Bitmap VQPDFImageDecoder::MaskSourceImage(const Bitmap& source, const Bitmap& ma
 
 std::optional<VQPDFDecodedImage> VQPDFImageDecoder::decodeImageStream(const Object& stream, const Object& colorSpaces,
                                                                       bool isMaskStream, std::string* error,
-                                                                      const std::optional<VQPDFRGB>& stencilColor) {
+                                                                      const std::optional<VQPDFRGB>& stencilColor,
+                                                                      bool stencilAsBits) {
   std::string localError;
   if (!error) error = &localError;
   if (!stream.isStream()) {
@@ -451,25 +479,11 @@ std::optional<VQPDFDecodedImage> VQPDFImageDecoder::decodeImageStream(const Obje
     if (isMaskStream) {
       result.bitmap = StencilCoverage(samples, decode);
     } else {
-      // The fill colour where it is drawn paints through the coverage. The
-      // colour fills the transparent pixels too, so that a picture scaled
-      // up blends its edges with the colour, not with black. Painted
-      // straight from the samples: a scanned page is millions of pixels.
-      const VQPDFRGB paint = stencilColor.value_or(VQPDFRGB{});
-      const uint8_t shown[4] = {static_cast<uint8_t>(Clamp255(paint.r)), static_cast<uint8_t>(Clamp255(paint.g)),
-                                static_cast<uint8_t>(Clamp255(paint.b)), 255};
-      const uint8_t hidden[4] = {shown[0], shown[1], shown[2], 0};
+      // The samples themselves, black where the fill colour paints: a
+      // scanned page is millions of pixels, an eighth of a byte each here.
       const bool inverted = decode.size() >= 2 && decode[0] > decode[1];
-      Bitmap painted = Bitmap::make(samples.width, samples.height, PixelFormat::RGBA8);
-      for (int y = 0; y < painted.height; ++y) {
-        const uint8_t* row = samples.data.data() + static_cast<size_t>(y) * samples.rowBytes;
-        uint8_t* p = painted.row(y);
-        for (int x = 0; x < painted.width; ++x, p += 4) {
-          const bool bit = SampleAt(row, static_cast<size_t>(x), samples.bpc) != 0;
-          std::memcpy(p, bit == inverted ? shown : hidden, 4);
-        }
-      }
-      result.bitmap = std::move(painted);
+      Bitmap stencil = StencilBits(samples, inverted);
+      result.bitmap = stencilAsBits ? std::move(stencil) : PaintedStencil(stencil, stencilColor.value_or(VQPDFRGB{}));
       result.hasMask = true;
     }
     result.jpegData.clear();
@@ -585,7 +599,9 @@ std::optional<std::string> VQPDFImageDecoder::extract(const Object& stream, cons
     return std::nullopt;
   }
   std::string error;
-  auto decoded = decodeImageStream(stream, colorSpaces, false, &error, stencilColor);
+  // A picture that may stay in memory keeps a stencil as its bits: drawn
+  // through a clip, only the cut is painted.
+  auto decoded = decodeImageStream(stream, colorSpaces, false, &error, stencilColor, unwritten != nullptr);
   if (!decoded || decoded->bitmap.empty()) {
     VQDiagnose(VQDiagnosticCategory::Image, "Image cannot be decoded: " + error);
     return std::nullopt;
@@ -614,6 +630,27 @@ std::optional<std::string> VQPDFImageDecoder::extract(const Object& stream, cons
   return path;
 }
 
+Bitmap VQPDFImageDecoder::PaintedStencil(const Bitmap& stencil, const VQPDFRGB& paint) {
+  Bitmap painted = Bitmap::make(stencil.width, stencil.height, PixelFormat::RGBA8);
+  if (stencil.format != PixelFormat::Mono1 || painted.empty() ||
+      stencil.stride < Bitmap::rowBytes(stencil.width, PixelFormat::Mono1) ||
+      stencil.pixels.size() < stencil.stride * static_cast<size_t>(stencil.height))
+    return painted;
+  const uint8_t r = static_cast<uint8_t>(Clamp255(paint.r)), g = static_cast<uint8_t>(Clamp255(paint.g)),
+                b = static_cast<uint8_t>(Clamp255(paint.b));
+  const uint8_t shown[4] = {r, g, b, 255};
+  const uint8_t hidden[4] = {r, g, b, 0};
+  for (int y = 0; y < painted.height; ++y) {
+    const uint8_t* bits = stencil.row(y);
+    uint8_t* p = painted.row(y);
+    for (int x = 0; x < painted.width; ++x, p += 4) {
+      const bool white = (bits[x >> 3] >> (7 - (x & 7))) & 1;
+      std::memcpy(p, white ? hidden : shown, 4);
+    }
+  }
+  return painted;
+}
+
 bool VQPDFImageDecoder::WriteDecodedPNG(const Bitmap& picture, const std::string& path) {
   return VQPDFExportCGImageToFileWithDestination_VQLib(picture, path, "png", 72, 72, 1.0f);
 }
@@ -638,9 +675,12 @@ void VQPDFImageDecoder::install() {
   std::call_once(once, [] {
     VQPDFImageXObject::setDecoder(
         [](VQPDFImageXObject& image, const Object& colorSpaces) { VQPDFImageDecoder::parseImage(image, colorSpaces); });
-    VQPDFImageXObject::setFileWriter([](const Bitmap& picture, const std::string& path) {
-      return VQPDFImageDecoder::WriteDecodedPNG(picture, path);
-    });
+    VQPDFImageXObject::setFileWriter(
+        [](const Bitmap& picture, const std::string& path, const std::optional<VQPDFRGB>& stencilColor) {
+          if (picture.format == PixelFormat::Mono1)
+            return WriteDecodedPNG(PaintedStencil(picture, stencilColor.value_or(VQPDFRGB{})), path);
+          return WriteDecodedPNG(picture, path);
+        });
   });
 }
 

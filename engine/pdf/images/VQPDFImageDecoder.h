@@ -48,11 +48,19 @@ class VQPDFImageDecoder {
   // null). With `isMaskStream` the result is a Gray8 coverage map: a stencil
   // (ImageMask) gives 255 where it paints, any other image its grey level.
   // Otherwise a stencil is an RGBA8 picture in `stencilColor` (black when
-  // none is given) where it paints and transparent elsewhere.
+  // none is given) where it paints and transparent elsewhere, or with
+  // `stencilAsBits` its Mono1 bits (see PaintedStencil).
   // Nothing (with the reason in `error`) when the image cannot be decoded.
   static std::optional<VQPDFDecodedImage> decodeImageStream(const pdf::Object& stream, const pdf::Object& colorSpaces,
                                                             bool isMaskStream, std::string* error = nullptr,
-                                                            const std::optional<VQPDFRGB>& stencilColor = std::nullopt);
+                                                            const std::optional<VQPDFRGB>& stencilColor = std::nullopt,
+                                                            bool stencilAsBits = false);
+
+  // A stencil's Mono1 bits, 0 (black) where it paints, as the RGBA8 picture
+  // decoding makes of it: `paint` where it paints, transparent elsewhere.
+  // The colour fills the transparent pixels too, so that a picture scaled up
+  // blends its edges with the colour, not with black.
+  static Bitmap PaintedStencil(const Bitmap& stencil, const VQPDFRGB& paint);
 
   // The JPEG data of a DCT image that is written as it is: not masked, in a
   // grey or RGB space that takes its samples as they are, with its JPEG
@@ -89,7 +97,8 @@ class VQPDFImageDecoder {
 
  private:
   // extractPDFStream; with `unwritten` a picture that would be written as
-  // PNG is not: its pixels go there, and the path is the one to write them to.
+  // PNG is not: its pixels go there (a stencil's as its Mono1 bits), and the
+  // path is the one to write them to.
   static std::optional<std::string> extract(const pdf::Object& stream, const pdf::Object& colorSpaces,
                                             float jpegQuality, const std::optional<VQPDFRGB>& stencilColor,
                                             std::shared_ptr<const Bitmap>* unwritten);

@@ -6,6 +6,7 @@
 
 #include "pdf/VQPDFRenderState.h"
 #include "pdf/VQPDFShading.h"
+#include "pdf/images/VQPDFImageDecoder.h"
 #include "pdf/shading/VQPDFPatternDrawable.h"
 #include "pdf/shading/VQPDFShadingDrawable.h"
 #include "platform/diagnostics/VQDiagnostics.h"
@@ -131,6 +132,136 @@ double LinearScale(const AffineTransform& t) {
   return std::isfinite(f) ? f : 1.0;
 }
 
+// The samples of a stencil that cover each pixel of a run of output pixels
+// along one axis, and by how much: sample k spans [origin + k * step,
+// origin + (k + 1) * step) (a negative step runs backwards), the pixels
+// [first, first + count), each cut to the window [lo, hi).
+struct SampleWeights {
+  std::vector<int> start;     // per pixel: its first entry in `sample` and `weight`
+  std::vector<int> sample;    // sample indices
+  std::vector<float> weight;  // the length of the sample's span inside the pixel
+
+  void build(double origin, double step, int samples, int first, int count, double lo, double hi) {
+    start.assign(static_cast<size_t>(count) + 1, 0);
+    sample.clear();
+    weight.clear();
+    const double a = std::fabs(step);
+    // Where the samples' spans begin, increasing: a backward run is read
+    // from its far end.
+    const double begin = step >= 0 ? origin : origin + step * samples;
+    for (int p = 0; p < count; ++p) {
+      start[static_cast<size_t>(p)] = static_cast<int>(sample.size());
+      const double p0 = std::max<double>(first + p, lo), p1 = std::min<double>(first + p + 1, hi);
+      if (p1 > p0) {
+        const int k0 = std::max(0, static_cast<int>(std::floor((p0 - begin) / a)));
+        const int k1 = std::min(samples - 1, static_cast<int>(std::floor((p1 - begin) / a)));
+        for (int k = k0; k <= k1; ++k) {
+          const double s0 = begin + k * a, s1 = s0 + a;
+          const double w = std::min(s1, p1) - std::max(s0, p0);
+          if (!(w > 0)) continue;
+          sample.push_back(step >= 0 ? k : samples - 1 - k);
+          weight.push_back(static_cast<float>(w));
+        }
+      }
+    }
+    start[static_cast<size_t>(count)] = static_cast<int>(sample.size());
+  }
+};
+
+// The cut of a stencil (Mono1 bits, 0 where it paints) painted in `paint`,
+// made straight from its bits where that gives the drawing's pixels: the
+// stencil upright or mirrored (`toPixels` maps its unit square to the cut's
+// pixel space without a turn), no sample larger than a pixel, and every
+// clip a rectangle. Each pixel is
+// covered by the area the painted samples cover of it within the clip box
+// (`clipBox`, pixels), as a box filter of the samples at the pixel's size; the colour
+// fills the transparent pixels too. `cut` is the pixel box answered.
+// Nothing when the stencil is drawn otherwise.
+std::optional<Bitmap> StencilCut(const Bitmap& stencil, const VQPDFRGB& paint, const AffineTransform& toPixels,
+                                 const Rect& clipBox, const Rect& cut) {
+  const AffineTransform& S = toPixels;
+  const double w = stencil.width, h = stencil.height;
+  // A sample larger than a pixel is left to the drawing, whose filter
+  // smooths its edges as it is enlarged.
+  constexpr double kMostPixelsASample = 1 + 1e-6;
+  if (stencil.format != PixelFormat::Mono1 || stencil.empty() || S.b != 0 || S.c != 0 || !(std::fabs(S.a) > 0) ||
+      !(std::fabs(S.d) > 0) || !std::isfinite(S.a + S.d + S.tx + S.ty) || std::fabs(S.a) / w > kMostPixelsASample ||
+      std::fabs(S.d) / h > kMostPixelsASample || stencil.stride < Bitmap::rowBytes(stencil.width, PixelFormat::Mono1) ||
+      stencil.pixels.size() < stencil.stride * static_cast<size_t>(stencil.height))
+    return std::nullopt;
+  const int cx = static_cast<int>(cut.origin.x), cy = static_cast<int>(cut.origin.y);
+  const int cw = static_cast<int>(cut.size.width), ch = static_cast<int>(cut.size.height);
+  if (cw <= 0 || ch <= 0) return std::nullopt;
+  // Column i spans x from S.tx + i * S.a / w; row 0 lies at the unit
+  // square's top (v = 1), row j at v = 1 - j / h.
+  SampleWeights columns, rows;
+  columns.build(S.tx, S.a / w, stencil.width, cx, cw, RectGetMinX(clipBox), RectGetMaxX(clipBox));
+  rows.build(S.d + S.ty, -S.d / h, stencil.height, cy, ch, RectGetMinY(clipBox), RectGetMaxY(clipBox));
+
+  Bitmap out = Bitmap::make(cw, ch, PixelFormat::RGBA8);
+  const uint8_t r = static_cast<uint8_t>(std::clamp<int>(paint.r, 0, 255));
+  const uint8_t g = static_cast<uint8_t>(std::clamp<int>(paint.g, 0, 255));
+  const uint8_t b = static_cast<uint8_t>(std::clamp<int>(paint.b, 0, 255));
+  // The columns the cut reads, and per column the painted share of the
+  // rows that make the output row: rows first, a byte of white samples
+  // (most of a scan) at a time, then columns, a few taps a pixel.
+  int lowest = stencil.width, highest = -1;
+  for (int s : columns.sample) lowest = std::min(lowest, s), highest = std::max(highest, s);
+  // Whole bytes are read: the padding of a row's last byte has a place too.
+  std::vector<float> share(stencil.stride * 8, 0.0f);
+  for (int y = 0; y < ch; ++y) {
+    uint8_t* p = out.row(y);
+    for (int x = 0; x < cw; ++x, p += 4) p[0] = r, p[1] = g, p[2] = b;
+    if (highest < 0) continue;
+    bool inked = false;
+    for (int e = rows.start[static_cast<size_t>(y)]; e < rows.start[static_cast<size_t>(y) + 1]; ++e) {
+      const uint8_t* bits = stencil.row(rows.sample[static_cast<size_t>(e)]);
+      const float weight = rows.weight[static_cast<size_t>(e)];
+      for (int byte = lowest >> 3; byte <= highest >> 3; ++byte) {
+        const unsigned ink = static_cast<uint8_t>(~bits[byte]);
+        if (!ink) continue;
+        inked = true;
+        for (int bit = 0; bit < 8; ++bit)
+          if (ink & (0x80u >> bit)) share[static_cast<size_t>(byte * 8 + bit)] += weight;
+      }
+    }
+    if (!inked) continue;
+    p = out.row(y);
+    for (int x = 0; x < cw; ++x, p += 4) {
+      float sum = 0;
+      for (int k = columns.start[static_cast<size_t>(x)]; k < columns.start[static_cast<size_t>(x) + 1]; ++k)
+        sum +=
+            columns.weight[static_cast<size_t>(k)] * share[static_cast<size_t>(columns.sample[static_cast<size_t>(k)])];
+      p[3] = static_cast<uint8_t>(std::clamp(sum * 255.0f + 0.5f, 0.0f, 255.0f));
+    }
+    std::fill(share.begin() + (lowest >> 3) * 8, share.begin() + ((highest >> 3) + 1) * 8, 0.0f);
+  }
+  return out;
+}
+
+// StencilCut for a stencil drawn as ClipImageInContextSize draws it into
+// `context`, cut to `visible` (output units); nothing when a clip is no
+// rectangle or the drawing turns.
+std::optional<Bitmap> StencilCutInOutput(const DrawingContext& context, const Bitmap& stencil, const VQPDFRGB& paint,
+                                         const AffineTransform& scaleTransform, const AffineTransform& pageTransform,
+                                         const AffineTransform& imageTransform, const VQPDFClipStack& clips,
+                                         const Rect& visible) {
+  if (scaleTransform.b != 0 || scaleTransform.c != 0) return std::nullopt;
+  // Output units map onto the bitmap's pixels, rows from the top, by the scale.
+  Rect clipBox = RectMake(0, 0, context.width(), context.height());
+  for (const auto& clip : clips) {
+    if (!clip) continue;
+    Rect box;
+    if (!clip->path.transformed(pageTransform).isRect(&box)) return std::nullopt;
+    clipBox = RectIntersection(clipBox, RectApplyAffineTransform(RectStandardize(box), scaleTransform));
+    if (RectIsNull(clipBox) || RectIsEmpty(clipBox)) return std::nullopt;
+  }
+  // The pixels toBitmap would answer for the visible box.
+  const Rect cut = RectIntersection(RectIntegral(RectApplyAffineTransform(visible, scaleTransform)),
+                                    RectMake(0, 0, context.width(), context.height()));
+  if (RectIsNull(cut) || RectIsEmpty(cut)) return std::nullopt;
+  return StencilCut(stencil, paint, AffineTransformConcat(imageTransform, scaleTransform), clipBox, cut);
+}
 }  // namespace
 
 double VQPDFExporterRaster::ClippedPictureScale(int pixelWidth, int pixelHeight, double displayWidth,
@@ -149,16 +280,17 @@ double VQPDFExporterRaster::ClippedPictureScale(int pixelWidth, int pixelHeight,
 std::optional<Bitmap> VQPDFExporterRaster::ClipImageInContextSize(
     Size size, const Bitmap& image, const AffineTransform& scaleTransform, const AffineTransform& pageTransform,
     const AffineTransform& imageTransform, const Rect& imageRect, const VQPDFClipStack& clipBezierPaths, Rect* clipRect,
-    bool* noClippingNeeded) {
+    bool* noClippingNeeded, const std::optional<VQPDFRGB>& stencilPaint) {
   return ClipImageInContextSize(
       size, [&image]() { return &image; }, scaleTransform, pageTransform, imageTransform, imageRect, clipBezierPaths,
-      clipRect, noClippingNeeded);
+      clipRect, noClippingNeeded, stencilPaint);
 }
 
 std::optional<Bitmap> VQPDFExporterRaster::ClipImageInContextSize(
     Size size, const std::function<const Bitmap*()>& loadImage, const AffineTransform& scaleTransform,
     const AffineTransform& pageTransform, const AffineTransform& imageTransform, const Rect& imageRect,
-    const VQPDFClipStack& clipBezierPaths, Rect* clipRect, bool* noClippingNeeded) {
+    const VQPDFClipStack& clipBezierPaths, Rect* clipRect, bool* noClippingNeeded,
+    const std::optional<VQPDFRGB>& stencilPaint) {
   if (noClippingNeeded) *noClippingNeeded = false;
   const LargeRasterTurn turn(size, scaleTransform);
   auto context = MakeOutputContext(size, scaleTransform);
@@ -181,9 +313,18 @@ std::optional<Bitmap> VQPDFExporterRaster::ClipImageInContextSize(
   // Only the visible part of the picture is kept.
   const Rect visible = RectIntegral(RectIntersection(rounded, RectStandardize(imageRect)));
   if (RectIsNull(visible) || RectIsEmpty(visible)) return std::nullopt;
-  context->concatCTM(imageTransform);
-  context->drawBitmap(*image, RectMake(0, 0, 1, 1));
   if (clipRect) *clipRect = visible;
+  if (image->format == PixelFormat::Mono1) {
+    const VQPDFRGB paint = stencilPaint.value_or(VQPDFRGB{});
+    if (auto cut = StencilCutInOutput(*context, *image, paint, scaleTransform, pageTransform, imageTransform,
+                                      clipBezierPaths, visible))
+      return cut;
+    context->concatCTM(imageTransform);
+    context->drawBitmap(VQPDFImageDecoder::PaintedStencil(*image, paint), RectMake(0, 0, 1, 1));
+  } else {
+    context->concatCTM(imageTransform);
+    context->drawBitmap(*image, RectMake(0, 0, 1, 1));
+  }
   return CropToOutputBox(*context, visible, scaleTransform);
 }
 

@@ -21,6 +21,7 @@
 #include <optional>
 #include <vector>
 
+#include "pdf/VQPDFColor.h"
 #include "platform/graphics/VQColor.h"
 #include "platform/graphics/VQGeometry.h"
 #include "platform/graphics/VQPath.h"
@@ -59,12 +60,16 @@ class VQPDFExporterRaster {
   // rounded, size rounded up) within `imageRect`, which *clipRect receives.
   // Nothing with *noClippingNeeded false means nothing of the image shows
   // (or no bitmap could be made).
-  static std::optional<Bitmap> ClipImageInContextSize(Size size, const Bitmap& image,
-                                                      const AffineTransform& scaleTransform,
-                                                      const AffineTransform& pageTransform,
-                                                      const AffineTransform& imageTransform, const Rect& imageRect,
-                                                      const VQPDFClipStack& clipBezierPaths, Rect* clipRect,
-                                                      bool* noClippingNeeded = nullptr);
+  // A Mono1 image is a stencil, painted in `stencilPaint` (black when unset)
+  // where its bits are 0. Drawn upright or mirrored, no sample larger than a
+  // pixel, through clips that are rectangles, its cut is made straight from
+  // its bits: each pixel takes
+  // the share of its area the painted samples cover within the clips (a box
+  // filter), in the paint colour, which fills its transparent pixels too.
+  static std::optional<Bitmap> ClipImageInContextSize(
+      Size size, const Bitmap& image, const AffineTransform& scaleTransform, const AffineTransform& pageTransform,
+      const AffineTransform& imageTransform, const Rect& imageRect, const VQPDFClipStack& clipBezierPaths,
+      Rect* clipRect, bool* noClippingNeeded = nullptr, const std::optional<VQPDFRGB>& stencilPaint = std::nullopt);
   // The same, with the image read only once the clip proves to cut it:
   // `loadImage` answers the image, or nullptr when it cannot be read (then
   // nothing is answered, with *noClippingNeeded false).
@@ -73,7 +78,8 @@ class VQPDFExporterRaster {
                                                       const AffineTransform& pageTransform,
                                                       const AffineTransform& imageTransform, const Rect& imageRect,
                                                       const VQPDFClipStack& clipBezierPaths, Rect* clipRect,
-                                                      bool* noClippingNeeded = nullptr);
+                                                      bool* noClippingNeeded = nullptr,
+                                                      const std::optional<VQPDFRGB>& stencilPaint = std::nullopt);
 
   // The shading painted over the visible area, cut to it. `transform` maps
   // the shading's space into output space. *clipRect: the visible box in

@@ -247,7 +247,8 @@ std::shared_ptr<const Bitmap> VQPDFRasterPictures::image(const std::string& path
 VQPDFRasterPictures::ClippedImage VQPDFRasterPictures::clippedImage(
     const std::string& path, const std::string& name, const AffineTransform& scaleTransform,
     const AffineTransform& pageTransform, const AffineTransform& imageTransform, const Rect& imageRect,
-    const VQPDFClipStack& clipBezierPaths, const SaveCut& save, std::shared_ptr<const Bitmap> pixels) {
+    const VQPDFClipStack& clipBezierPaths, const SaveCut& save, std::shared_ptr<const Bitmap> pixels,
+    const std::optional<VQPDFRGB>& stencilPaint) {
   using Show = ClippedImage::Show;
   // The decoded file stands for the image's content on this page.
   std::string key = fmt::format("im {}:{} {}:{} ", path.size(), path, name.size(), name);
@@ -270,8 +271,9 @@ VQPDFRasterPictures::ClippedImage VQPDFRasterPictures::clippedImage(
     };
     Rect clipRect = imageRect;
     bool whole = false;
-    auto bitmap = VQPDFExporterRaster::ClipImageInContextSize(
-        size_, load, scaleTransform, pageTransform, imageTransform, imageRect, clipBezierPaths, &clipRect, &whole);
+    auto bitmap =
+        VQPDFExporterRaster::ClipImageInContextSize(size_, load, scaleTransform, pageTransform, imageTransform,
+                                                    imageRect, clipBezierPaths, &clipRect, &whole, stencilPaint);
     ++rasterisations_;
     cut.answer.unreadable = unreadable;
     cut.answer.show = unreadable || whole ? Show::Whole : bitmap ? Show::Cut : Show::Hidden;

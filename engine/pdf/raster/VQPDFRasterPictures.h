@@ -95,11 +95,13 @@ class VQPDFRasterPictures {
   // file, the transforms, the box and the clip for the rest of the page.
   // `name` is what the page calls the image (cuts are saved under it).
   // `pixels`, when given, are the image's, read instead of the file (one
-  // whose file is not written).
+  // whose file is not written); Mono1 pixels are a stencil painted in
+  // `stencilPaint` (see ClipImageInContextSize).
   ClippedImage clippedImage(const std::string& path, const std::string& name, const AffineTransform& scaleTransform,
                             const AffineTransform& pageTransform, const AffineTransform& imageTransform,
                             const Rect& imageRect, const VQPDFClipStack& clipBezierPaths, const SaveCut& save,
-                            std::shared_ptr<const Bitmap> pixels = nullptr);
+                            std::shared_ptr<const Bitmap> pixels = nullptr,
+                            const std::optional<VQPDFRGB>& stencilPaint = std::nullopt);
   // The image decoded to `path`, read once per page while within the
   // memory budget (the last one read is always kept); null when unreadable.
   std::shared_ptr<const Bitmap> image(const std::string& path);

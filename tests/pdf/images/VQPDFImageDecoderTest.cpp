@@ -710,3 +710,81 @@ TEST(ImageDecoder, PicturesAskedForPixelsAloneAreWrittenOnlyWhenAskedForTheirFil
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(root), {}), before);
 }
+
+// A stencil decoded as its bits is black (0) where it paints, whatever its
+// Decode array and row padding, and painting those bits gives the very
+// picture decoding makes of the stencil in that colour.
+TEST(ImageDecoder, StencilsKeptAsBitsPaintAsTheirPicture) {
+  vqtest::PdfFixture pdf;
+  const vq::VQPDFRGB teal{0, 128, 128};
+  struct Row {
+    const char* name;
+    vq::pdf::Object stream;
+    std::vector<std::string> painted;  // per row, '#' where it paints
+  } rows[] = {
+      {"default decode, 11 wide: rows padded to two bytes",
+       pdf.stream("<< /Width 11 /Height 2 /ImageMask true >>", std::string("\x0f\xe0\xff\x1f", 4)),
+       {"####.......", "........###"}},
+      {"inverted decode", pdf.stream("<< /Width 3 /Height 1 /ImageMask true /Decode [1 0] >>", "\x40"), {".#."}},
+      {"inline abbreviations", pdf.stream("<< /W 2 /H 1 /IM true >>", "\x40"), {"#."}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto bits = VQPDFImageDecoder::decodeImageStream(row.stream, {}, false, nullptr, teal, true);
+    auto picture = VQPDFImageDecoder::decodeImageStream(row.stream, {}, false, nullptr, teal);
+    ASSERT_TRUE(bits && picture);
+    EXPECT_TRUE(bits->hasMask);
+    ASSERT_EQ(bits->bitmap.format, PixelFormat::Mono1);
+    ASSERT_EQ(picture->bitmap.format, PixelFormat::RGBA8);
+    for (int y = 0; y < bits->bitmap.height; ++y)
+      for (int x = 0; x < bits->bitmap.width; ++x) {
+        const bool white = (bits->bitmap.row(y)[x >> 3] >> (7 - (x & 7))) & 1;
+        EXPECT_EQ(white, row.painted[y][x] == '.') << x << "," << y;
+        EXPECT_EQ(At(picture->bitmap, x, y), (Pixel{0, 128, 128, white ? 0 : 255})) << x << "," << y;
+      }
+    const Bitmap painted = VQPDFImageDecoder::PaintedStencil(bits->bitmap, teal);
+    EXPECT_EQ(painted.width, picture->bitmap.width);
+    EXPECT_EQ(painted.pixels, picture->bitmap.pixels);
+  }
+  // Anything but stencil bits paints nothing.
+  EXPECT_TRUE(VQPDFImageDecoder::PaintedStencil(Solid(2, 2, 1, 2, 3), teal).pixels == std::vector<uint8_t>(16, 0));
+}
+
+// A stencil asked for its pixels alone keeps its bits; the draw that asks
+// for its file writes the picture decoding would have written, in the
+// colour it is painted in.
+TEST(ImageDecoder, StencilsAskedForPixelsAloneWriteTheirPaintedPicture) {
+  CountingDecoder counting;
+  vqtest::PdfFixture pdf;
+  auto stencil = pdf.streamHandle("<< /Type /XObject /Subtype /Image /Width 3 /Height 2 /ImageMask true >>",
+                                  std::string("\x40\xa0", 2));
+  auto xobjects = pdf.handle("<< >>");
+  xobjects.replaceKey("/Im1", stencil);
+  auto resources = pdf.handle("<< >>");
+  resources.replaceKey("/XObject", xobjects);
+  PixelsOrFileCollector collector({true, false});
+  {
+    vq::VQPDFImageFileScope scope;
+    auto stream = std::make_shared<vq::pdf::ContentStream>(std::vector<std::string>{"1 0 0 rg /Im1 Do /Im1 Do"},
+                                                           pdf.wrap(resources));
+    vq::VQPDFConentParser parser(pdf.object("<< >>"), stream);
+    parser.setDelegate(&collector);
+    parser.startParser();
+  }
+  ASSERT_EQ(collector.draws.size(), 2u);
+  const auto& first = collector.draws[0];
+  ASSERT_TRUE(first.pixels);
+  EXPECT_EQ(first.pixels->format, PixelFormat::Mono1);
+  EXPECT_FALSE(first.fileExists);
+  ASSERT_TRUE(collector.draws[1].fileExists);
+  EXPECT_EQ(collector.draws[1].path, first.path);
+  const Bitmap painted = VQPDFImageDecoder::PaintedStencil(*first.pixels, vq::VQPDFRGB{255, 0, 0});
+  EXPECT_EQ(vqtest::readFile(first.path), Encode(painted, "png"));
+  const auto written = vq::imageio::readImageFile(first.path);
+  ASSERT_TRUE(written);
+  EXPECT_EQ(At(*written, 0, 0), (Pixel{255, 0, 0, 255}));
+  EXPECT_EQ(At(*written, 1, 0).a, 0);
+  EXPECT_EQ(At(*written, 1, 1), (Pixel{255, 0, 0, 255}));
+  EXPECT_EQ(counting.decodes, 1);
+  fs::remove(first.path);
+}

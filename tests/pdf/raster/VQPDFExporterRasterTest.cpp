@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
 #include "pdf/PdfFixture.h"
 #include "pdf/VQPDFRenderState.h"
+#include "pdf/images/VQPDFImageDecoder.h"
 #include "pdf/shading/VQPDFPatternDrawable.h"
 #include "pdf/shading/VQPDFShadingDrawable.h"
 
@@ -192,6 +194,94 @@ TEST(Raster, ClippedImagesAreCutToTheirVisibleBox) {
     EXPECT_EQ(image->height, row.height);
     EXPECT_EQ(At(*image, 0, 0), kRed);
     EXPECT_EQ(At(*image, image->width - 1, image->height - 1), kRed);
+  }
+}
+
+// A stencil's bits (0 where it paints), with blocks, lines and single
+// samples, as scans and drawings have.
+Bitmap Stencil(int w, int h) {
+  Bitmap bits = Bitmap::make(w, h, vq::PixelFormat::Mono1);
+  std::fill(bits.pixels.begin(), bits.pixels.end(), uint8_t{0xFF});
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const bool painted = ((x / 7 + y / 5) % 3 == 0) || x == y || (x * 31 + y * 17) % 23 == 0 || y == h / 2;
+      if (painted) bits.row(y)[x >> 3] &= static_cast<uint8_t>(~(0x80u >> (x & 7)));
+    }
+  return bits;
+}
+
+// A stencil drawn upright or mirrored, at its own resolution or below it,
+// through rectangular clips is cut straight from its bits: its picture is
+// the one drawing the painted stencil makes, but for a box filter in place
+// of the drawing's, and is in the paint colour throughout. Drawn any other
+// way (a clip that is no rectangle, a turn, a stencil coarser than the
+// pixels) it is the painted stencil's drawing exactly.
+TEST(Raster, StencilsAreCutStraightFromTheirBits) {
+  const vq::VQPDFRGB teal{0, 128, 128};
+  const auto scale = vq::AffineTransformMakeScale(2, 2);
+  // A 50 x 30 point box at (10.3, 12.7) of output space.
+  const AffineTransform upright = AffineTransformMake(50, 0, 0, -30, 10.3, 42.7);
+  const AffineTransform flippedRows = AffineTransformMake(50, 0, 0, 30, 10.3, 12.7);
+  const AffineTransform flippedBoth = AffineTransformMake(-50, 0, 0, 30, 60.3, 12.7);
+  const AffineTransform turned = AffineTransformMake(0, 30, 50, 0, 10.3, 12.7);
+  const Rect box = RectMake(10.3, 12.7, 50, 30);
+  const auto twoRects = Clips({{RectPath(RectMake(0, 0, 45.25, 100)), 1}, {RectPath(RectMake(15.5, 0, 100, 100)), 1}});
+  Path triangle;
+  triangle.moveTo(0, 0);
+  triangle.lineTo(45, 0);
+  triangle.lineTo(0, 100);
+  triangle.closeSubpath();
+  struct Row {
+    const char* name;
+    int width, height;  // the stencil's samples
+    AffineTransform placement;
+    VQPDFClipStack clips;
+    bool fromBits;
+  } rows[] = {
+      {"three samples a pixel", 300, 180, upright, twoRects, true},
+      {"rows mirrored", 300, 180, flippedRows, twoRects, true},
+      {"rows and columns mirrored", 300, 180, flippedBoth, twoRects, true},
+      {"a sample a pixel, off the pixel grid", 100, 60, upright, twoRects, true},
+      {"a clip that is no rectangle", 300, 180, upright, Clips({{triangle, 1}}), false},
+      {"turned a quarter", 300, 180, turned, twoRects, false},
+      {"coarser than the pixels", 40, 24, upright, twoRects, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Bitmap bits = Stencil(row.width, row.height);
+    const Bitmap painted = vq::VQPDFImageDecoder::PaintedStencil(bits, teal);
+    Rect cutRect, paintedRect;
+    auto cut = VQPDFExporterRaster::ClipImageInContextSize(SizeMake(100, 100), bits, scale, AffineTransformIdentity,
+                                                           row.placement, box, row.clips, &cutRect, nullptr, teal);
+    auto drawn = VQPDFExporterRaster::ClipImageInContextSize(
+        SizeMake(100, 100), painted, scale, AffineTransformIdentity, row.placement, box, row.clips, &paintedRect);
+    ASSERT_TRUE(cut && drawn);
+    EXPECT_EQ(cutRect, paintedRect);
+    ASSERT_EQ(cut->width, drawn->width);
+    ASSERT_EQ(cut->height, drawn->height);
+    if (!row.fromBits) {
+      EXPECT_EQ(cut->pixels, drawn->pixels);
+      continue;
+    }
+    double total = 0;
+    int largest = 0, shown = 0;
+    for (int y = 0; y < cut->height; ++y)
+      for (int x = 0; x < cut->width; ++x) {
+        const Px a = At(*cut, x, y), b = At(*drawn, x, y);
+        EXPECT_EQ((Px{a[0], a[1], a[2]}), (Px{0, 128, 128})) << x << "," << y;
+        const int difference = std::abs(a[3] - b[3]);
+        total += difference;
+        largest = std::max(largest, difference);
+        shown += a[3] > 0;
+      }
+    // Most of the cut shows something, and looks as the drawing does.
+    EXPECT_GT(shown, cut->width * cut->height / 4);
+    EXPECT_LT(total / (cut->width * cut->height), 2.0);
+    EXPECT_LE(largest, 64);
+    // Outside the clips nothing shows: the cut ends a pixel past the
+    // clip's right edge (45.25 points, halfway through pixel 90).
+    EXPECT_EQ(cutRect.origin.x * 2 + cut->width, 92);
+    for (int y = 0; y < cut->height; ++y) EXPECT_EQ(At(*cut, cut->width - 1, y)[3], 0) << y;
   }
 }
 
