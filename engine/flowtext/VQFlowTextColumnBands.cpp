@@ -342,9 +342,37 @@ class BandFinder {
     band.cuts = validCuts(band.first, band.last, band.cuts);
     if (band.cuts.empty()) return false;
     cutAtSectionBreak(band);
+    endWhereRulesEnd(band);
     detachEnds(band);
     band.cuts = validCuts(band.first, band.last, band.cuts);
     return !band.cuts.empty();
+  }
+
+  // Rules in the band's gutters that run down it from its top to its last
+  // lines of text end it there: a line or two below the rules' end, set
+  // apart from them by white across the band (the page's number under the
+  // middle of three ruled columns), are the page's text after the columns.
+  void endWhereRulesEnd(Band& band) const {
+    const std::vector<size_t> rows = textRows(band.first, band.last);
+    if (rows.size() <= kMinColumnBand) return;
+    const double top = rows_[rows.front()].top;
+    double ruleBottom = -kInfinity;
+    for (const Rect& v : down_) {
+      const double x = v.origin.x + v.size.width / 2;
+      const bool inGutter = std::any_of(band.cuts.begin(), band.cuts.end(),
+                                        [&](const Span& g) { return x >= g.lo - 1 && x <= g.hi + 1; });
+      if (inGutter && v.origin.y <= top + kRuleReach && v.origin.y + v.size.height >= top)
+        ruleBottom = std::max(ruleBottom, v.origin.y + v.size.height);
+    }
+    size_t kept = rows.size();
+    while (kept > kMinColumnBand && rows_[rows[kept - 1]].top > ruleBottom + kRuleReach) --kept;
+    if (kept == rows.size() || rows.size() - kept > kMostHeadLines) return;
+    double keptBottom = -kInfinity;
+    for (size_t k = 0; k < kept; ++k) keptBottom = std::max(keptBottom, static_cast<double>(rows_[rows[k]].bottom));
+    const Row& below = rows_[rows[kept]];
+    if (ruleBottom + kRuleReach < keptBottom || below.top - keptBottom < kApartLines * (below.bottom - below.top))
+      return;
+    band.last = band.end = rows[kept];
   }
 
   // Lines of one column at the band's top or bottom that reach out of it

@@ -174,7 +174,8 @@ TEST(VQFlowTextColumnBand, TableOfShortCellsKeepsItsRows) {
 
 // A rule running down a gutter narrower than a column gap parts two columns
 // of running text, from where it starts to where it ends; it parts no table
-// of short cells, and no lines it does not run beside.
+// of short cells, and no lines it does not run beside. A line below the
+// rules' end, clear of them, is read after the columns it stands under.
 TEST(VQFlowTextColumnBand, ColumnRuleInANarrowGutter) {
   // Columns 220 points wide, 5 apart (or `gap`), their lines 12 apart from
   // 112 down.
@@ -212,6 +213,10 @@ TEST(VQFlowTextColumnBand, ColumnRuleInANarrowGutter) {
        threeColumns(heading),
        {rule(101, 163, 18), Rect{{538.8, 101}, {0.4, 62}}},
        "N H A1 A2 A3 A4 A5 B1 B2 B3 B4 B5 C1 C2 C3 C4 C5 "},
+      {"three ruled columns over the page's number under the middle one",
+       Joined({threeColumns(heading), {MakeRun("P1", 415, 190, 10)}}),
+       {rule(101, 163, 18), Rect{{538.8, 101}, {0.4, 62}}},
+       "N H A1 A2 A3 A4 A5 B1 B2 B3 B4 B5 C1 C2 C3 C4 C5 P1 "},
       {"no rule", columns(), {}, "A1 B1 A2 B2 A3 B3 A4 B4 A5 B5 "},
       {"a rule beside two lines only", columns(), {rule(101, 127)}, "A1 B1 A2 B2 A3 B3 A4 B4 A5 B5 "},
       {"a table of short cells", shortCells, {rule(101, 163)}, "A1 B1 A2 B2 A3 B3 A4 B4 A5 B5 "},
