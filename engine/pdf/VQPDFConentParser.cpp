@@ -44,7 +44,7 @@ VQPDFCodeReading ReadCode(const VQPDFFont& font, const uint8_t* p, size_t remain
     // reported as one character.
     r.text = VQUnicodeUnitsToUTF8(ch.units, r.uLen);
   }
-  PlainLettersOfPresentationForms(r.text);
+  PlainLettersOfGlyphForms(r.text);
   // A glyph of several right-to-left characters (a ligature) paints them
   // right to left: its text is given in paint order, as the line's glyphs
   // are, for the line to be put in reading order as a whole.
@@ -482,7 +482,7 @@ void VQPDFConentParser::beginMarkedContent(const Object& properties) {
   std::optional<std::string> replacement = dict.isDictionary() ? dict.get("ActualText").text() : std::nullopt;
   markedContent_.push_back(replacement.has_value());
   if (!replacement) return;
-  PlainLettersOfPresentationForms(*replacement);
+  PlainLettersOfGlyphForms(*replacement);
   bidi::GlyphTextInPaintOrder(*replacement);
   span_.emplace();
   span_->text = std::move(*replacement);

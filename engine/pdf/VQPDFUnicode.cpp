@@ -61,9 +61,14 @@ namespace {
 
 bool IsPresentationForm(char32_t c) { return (c >= 0xFB50 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF); }
 
-// The compatibility decomposition of one presentation form, composed again
-// (a lam-alef with madda gives lam and alef with madda); the form itself
-// when it has none. A spacing form of a mark (fatha on its own, U+FE76)
+bool IsRadical(char32_t c) { return c >= 0x2E80 && c <= 0x2FDF; }
+
+// A form a glyph's text may name instead of the letters it shows.
+bool IsGlyphForm(char32_t c) { return IsPresentationForm(c) || IsRadical(c); }
+
+// The compatibility decomposition of one presentation form or radical,
+// composed again (a lam-alef with madda gives lam and alef with madda); the
+// form itself when it has none (most supplementary radicals). A spacing form of a mark (fatha on its own, U+FE76)
 // gives the mark alone: the glyph shows it over the letter before it.
 void AppendPlainLetters(std::string& out, char32_t c) {
   const auto& icu = text::icu();
@@ -124,16 +129,17 @@ ClusterPart ClusterPartOf(const std::string& text) {
   return ClusterPart::Letter;
 }
 
-void PlainLettersOfPresentationForms(std::string& text) {
-  // Every presentation form is three bytes led by 0xEF.
-  if (text.find('\xEF') == std::string::npos) return;
+void PlainLettersOfGlyphForms(std::string& text) {
+  // Every presentation form is three bytes led by 0xEF, every radical three
+  // led by 0xE2.
+  if (text.find_first_of("\xEF\xE2") == std::string::npos) return;
   bool any = false;
-  text::visitUTF8(text, [&](uint32_t c) { return !(any = IsPresentationForm(c)); });
+  text::visitUTF8(text, [&](uint32_t c) { return !(any = IsGlyphForm(c)); });
   if (!any) return;
   std::string out;
   out.reserve(text.size() + 8);
   text::visitUTF8(text, [&](uint32_t c) {
-    if (IsPresentationForm(c)) AppendPlainLetters(out, c);
+    if (IsGlyphForm(c)) AppendPlainLetters(out, c);
     else text::appendUTF8(out, c);
     return true;
   });

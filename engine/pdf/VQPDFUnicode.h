@@ -22,8 +22,13 @@ void FixUnusualUnicodeMap(uint32_t* units, int* count);
 // forms (U+FB50 to U+FDFF, U+FE70 to U+FEFF), which some producers map the
 // shaped glyphs of a word to (an initial beh, a lam-alef ligature), become
 // the plain letters they show (their compatibility decomposition, a
-// ligature its letters in reading order). Other text is left as it is.
-void PlainLettersOfPresentationForms(std::string& text);
+// ligature its letters in reading order); a Kangxi radical (U+2F00 to
+// U+2FDF) or a supplementary CJK radical (U+2E80 to U+2EFF) that is the same
+// glyph as an ideograph becomes the ideograph (CJK fonts map both to one
+// glyph, and producers that read a glyph's character back from the font's
+// character map may name the radical for the ideograph the text has). Other
+// text is left as it is.
+void PlainLettersOfGlyphForms(std::string& text);
 
 // How a glyph's text stands in a cluster of a script that sets its vowel
 // signs and marks as glyphs of their own (Thai, Lao, the Indic scripts,

@@ -21,7 +21,9 @@ namespace vqtest {
 // Thai 0x10 -> ro rua U+0E23 (0.5), 0x11 -> sara uee U+0E37, a mark (0),
 // 0x12 -> o ang U+0E2D (0.5); Devanagari 0x13 -> vowel sign i U+093F
 // (0.25), 0x14 -> ra U+0930 (0.5), 0x15 -> sa with virama U+0938 U+094D
-// (0.4), 0x16 -> tha U+0925 (0.5), 0x17 -> U+FFFD (0.25).
+// (0.4), 0x16 -> tha U+0925 (0.5), 0x17 -> U+FFFD (0.25); radicals 0x18 ->
+// Kangxi mouth U+2F1D, 0x19 -> supplementary mother U+2E9F, 0x1A ->
+// supplementary walk U+2ECC, which no ideograph stands for (1.0).
 // `oneByte` says so to the interpreter, which then reads each code once.
 class FakeFont : public vq::VQPDFFont {
  public:
@@ -91,6 +93,18 @@ class FakeFont : public vq::VQPDFFont {
       case 0x17:
         units = {0xFFFD};
         width = 0.25f;
+        break;
+      case 0x18:
+        units = {0x2F1D};
+        width = 1.0f;
+        break;
+      case 0x19:
+        units = {0x2E9F};
+        width = 1.0f;
+        break;
+      case 0x1A:
+        units = {0x2ECC};
+        width = 1.0f;
         break;
       case 0x20:
         width = 0.25f;

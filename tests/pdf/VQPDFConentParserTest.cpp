@@ -81,6 +81,12 @@ TEST(VQPDFConentParser, TextPlacement) {
       {"presentation forms",
        "BT <0607> Tj ET",
        {"text '\u0627\u0644' at 0 0 +5 0 #1/1", "text '\u0644' at 5 0 +5 0 #1/1"}},
+      // A radical read back from a CJK font's character map for the
+      // ideograph of its glyph reads as the ideograph; one without an
+      // ideograph stays.
+      {"radicals",
+       "BT <18191A> Tj ET",
+       {"text '\u53E3' at 0 0 +10 0 #1/1", "text '\u6BCD' at 10 0 +10 0 #1/1", "text '\u2ECC' at 20 0 +10 0 #1/1"}},
       {"rise and render mode leave the advance",
        "BT 5 Ts 3 Tr <4141> Tj ET",
        {"text 'A' at 0 0 +5 0 #1/1", "text 'A' at 5 0 +5 0 #1/1"}},
