@@ -26,6 +26,9 @@ const fs::path& LibreOfficePDFs(const fs::path& sources, const std::string& exte
   fs::create_directories(out);
   std::string command = "HOME=" + Quoted(dir.path()) + " timeout 300 soffice --headless -env:UserInstallation=file://" +
                         (dir / "lo").string() + " --convert-to pdf --outdir " + Quoted(out);
+  // A web page opens as a Writer document: Writer/Web prints it after a
+  // blank page, without its first line.
+  if (extension == ".html") command += " --infilter='HTML (StarWriter)'";
   std::vector<fs::path> files;
   for (const auto& e : fs::directory_iterator(sources))
     if (e.path().extension() == extension) files.push_back(e.path());
@@ -55,8 +58,8 @@ fs::path WeasyPrintPDF(const fs::path& source, const vqtest::ScratchDir& dir) {
 fs::path GroffPDF(const fs::path& source, const vqtest::ScratchDir& dir) {
   const fs::path pdf = dir / (source.stem().string() + ".pdf");
   // A table source goes through tbl (and preconv, for its Greek); the
-  // others are set with the ms macros.
-  const std::string options = source.extension() == ".tbl" ? "-k -t" : "-ms";
+  // others are set with the ms macros, their tables through tbl too.
+  const std::string options = source.extension() == ".tbl" ? "-k -t" : "-k -t -ms";
   vqtest::runCommand("timeout 60 groff " + options + " -Tpdf " + Quoted(source) + " > " + Quoted(pdf) +
                      " 2> /dev/null");
   return pdf;
@@ -77,6 +80,21 @@ fs::path ReportLabPDF(const fs::path& source, const vqtest::ScratchDir& dir) {
   return pdf;
 }
 
+fs::path WkhtmltopdfPDF(const fs::path& source, const vqtest::ScratchDir& dir) {
+  const fs::path pdf = dir / (source.stem().string() + ".pdf");
+  // Its Qt wants a runtime folder of its own.
+  vqtest::runCommand("XDG_RUNTIME_DIR=" + Quoted(dir.path()) + " timeout 120 wkhtmltopdf -q " + Quoted(source) + " " +
+                     Quoted(pdf) + " > /dev/null 2>&1");
+  return pdf;
+}
+
+fs::path PangoViewPDF(const fs::path& source, const vqtest::ScratchDir& dir) {
+  const fs::path pdf = dir / (source.stem().string() + ".pdf");
+  vqtest::runCommand("timeout 60 pango-view --no-display --font='Noto Sans 12' --width=450 --wrap=word -o " +
+                     Quoted(pdf) + " " + Quoted(source) + " > /dev/null 2>&1");
+  return pdf;
+}
+
 const char* ProgramOf(Producer producer) {
   switch (producer) {
     case Producer::LibreOffice:
@@ -91,6 +109,10 @@ const char* ProgramOf(Producer producer) {
       return "pdflatex";
     case Producer::ReportLab:
       return "/usr/bin/python3";
+    case Producer::Wkhtmltopdf:
+      return "wkhtmltopdf";
+    case Producer::PangoView:
+      return "pango-view";
   }
   return "";
 }
@@ -109,6 +131,10 @@ fs::path MakePDF(Producer producer, const fs::path& source, const vqtest::Scratc
       return PdfLatexPDF(source, dir);
     case Producer::ReportLab:
       return ReportLabPDF(source, dir);
+    case Producer::Wkhtmltopdf:
+      return WkhtmltopdfPDF(source, dir);
+    case Producer::PangoView:
+      return PangoViewPDF(source, dir);
   }
   return {};
 }

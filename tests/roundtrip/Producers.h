@@ -1,13 +1,18 @@
 #pragma once
 // The PDF producers the round trips print their sources with, each run as a
-// program the way a user would: LibreOffice, Chromium, WeasyPrint, groff,
-// pdfLaTeX and ReportLab (through Debian's python3).
+// program the way a user would: LibreOffice, Chromium, WeasyPrint,
+// wkhtmltopdf, groff, pdfLaTeX, ReportLab (through Debian's python3) and
+// pango-view.
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/TestSupport.h"
 
 namespace rtest {
+
+// Every format the converter writes text to, in the order the tables print them.
+inline const std::vector<std::string> kTextFormats = {"txt", "html", "rtf", "docx", "pptx", "xlsx", "csv"};
 
 bool Installed(const std::string& program);
 std::string Quoted(const std::filesystem::path& p);
@@ -26,9 +31,13 @@ std::filesystem::path WeasyPrintPDF(const std::filesystem::path& source, const v
 std::filesystem::path GroffPDF(const std::filesystem::path& source, const vqtest::ScratchDir& dir);
 std::filesystem::path PdfLatexPDF(const std::filesystem::path& source, const vqtest::ScratchDir& dir);
 std::filesystem::path ReportLabPDF(const std::filesystem::path& source, const vqtest::ScratchDir& dir);
+std::filesystem::path WkhtmltopdfPDF(const std::filesystem::path& source, const vqtest::ScratchDir& dir);
+// pango-view sets a plain text, its paragraphs apart by blank lines, in
+// Noto Sans (and the faces fontconfig falls back to for other scripts).
+std::filesystem::path PangoViewPDF(const std::filesystem::path& source, const vqtest::ScratchDir& dir);
 
 // The producers the round trips print their sources with.
-enum class Producer { LibreOffice, Chromium, WeasyPrint, Groff, PdfLatex, ReportLab };
+enum class Producer { LibreOffice, Chromium, WeasyPrint, Wkhtmltopdf, Groff, PdfLatex, ReportLab, PangoView };
 // The program a producer runs, to skip a case where it is not installed.
 const char* ProgramOf(Producer producer);
 // The PDF `producer` makes of `source` (LibreOffice's made in one run for

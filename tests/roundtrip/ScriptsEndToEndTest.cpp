@@ -16,6 +16,7 @@
 #include <regex>
 
 #include "Producers.h"
+#include "WordCheck.h"
 #include "support/OutputText.h"
 #include "support/TestSupport.h"
 
@@ -24,8 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 using rtest::Installed;
 using rtest::Quoted;
-
-const std::vector<std::string> kFormats = {"txt", "html", "rtf", "docx", "pptx", "xlsx", "csv"};
 
 fs::path SourcesDir() { return fs::path(VQ_ROUNDTRIP_SOURCES); }
 
@@ -58,22 +57,6 @@ std::vector<std::string> WordsOf(const std::string& text, const Script& script) 
   return words;
 }
 
-// Characters no reader types: presentation forms and the replacement
-// character, each as "U+XXXX".
-std::vector<std::string> UnsearchableCharacters(const std::string& text) {
-  std::vector<std::string> found;
-  const icu::UnicodeString u = icu::UnicodeString::fromUTF8(text);
-  for (int32_t i = 0; i < u.length(); i = u.moveIndex32(i, 1)) {
-    const UChar32 c = u.char32At(i);
-    if ((c >= 0xFB50 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFE) || c == 0xFFFD) {
-      char name[16];
-      std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(c));
-      if (std::find(found.begin(), found.end(), name) == found.end()) found.push_back(name);
-    }
-  }
-  return found;
-}
-
 // The text of a source's body: an HTML page's, a Writer document's, or a
 // plain text's.
 std::string SourceText(const fs::path& source) {
@@ -98,13 +81,13 @@ void ExpectWordsAsWritten(const fs::path& source, const fs::path& pdf, const std
   ASSERT_TRUE(fs::exists(pdf) && fs::file_size(pdf) > 0) << "the producer made no PDF of " << source.filename();
   const std::string sourceText = SourceText(source);
   vqtest::ScratchDir dir;
-  for (const auto& format : kFormats) {
+  for (const auto& format : rtest::kTextFormats) {
     SCOPED_TRACE(source.filename().string() + " to " + format);
     const fs::path out = dir / ("out." + format);
     ASSERT_EQ(rtest::RunConverter(pdf, format, out), 0);
     const std::string text =
         format == "pptx" ? vqtest::PptxText(vqtest::ZipParts(out)) : vqtest::OutputText(out, format);
-    EXPECT_EQ(UnsearchableCharacters(text), std::vector<std::string>{});
+    EXPECT_EQ(rtest::UnsearchableCharacters(text), std::vector<std::string>{});
     for (const Script& script : scripts) {
       const auto expected = WordsOf(sourceText, script);
       ASSERT_GT(expected.size(), 10u) << script.name;

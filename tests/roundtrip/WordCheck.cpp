@@ -5,6 +5,7 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -180,6 +181,20 @@ std::vector<std::string> NormalisedWords(const std::string& text) {
   for (const auto& token : vqtest::SplitWords(text_))
     if (std::string word = NormaliseToken(token); !word.empty()) words.push_back(std::move(word));
   return words;
+}
+
+std::vector<std::string> UnsearchableCharacters(const std::string& text) {
+  std::vector<std::string> found;
+  const icu::UnicodeString u = icu::UnicodeString::fromUTF8(text);
+  for (int32_t i = 0; i < u.length(); i = u.moveIndex32(i, 1)) {
+    const UChar32 c = u.char32At(i);
+    if ((c >= 0xFB50 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFE) || (c >= 0x2E80 && c <= 0x2FDF) || c == 0xFFFD) {
+      char name[16];
+      std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(c));
+      if (std::find(found.begin(), found.end(), name) == found.end()) found.push_back(name);
+    }
+  }
+  return found;
 }
 
 namespace {

@@ -29,6 +29,13 @@ namespace rtest {
 //    as 18.2.
 std::vector<std::string> NormalisedWords(const std::string& text);
 
+// Characters of a text that no reader types, so that a search for the word
+// they stand in finds nothing, each as "U+XXXX", once: Arabic presentation
+// forms (a shaped glyph's form for its letter), the Kangxi and supplementary
+// CJK radicals (the radical for the ideograph that has its glyph) and the
+// replacement character.
+std::vector<std::string> UnsearchableCharacters(const std::string& text);
+
 // What a converted file's words do wrong against the source's.
 struct WordCheck {
   std::vector<std::string> missing;     // source words the output lacks
