@@ -35,6 +35,16 @@ void makeFolder(const std::string& path) {
     throw VQDocxDocumentException(fmt::format("Can't create the folder {}", path));
 }
 
+// A page's part file is read back this much at a time.
+constexpr size_t kPartFileBlock = 64 * 1024;
+
+// Removes a page's part file; nothing for none.
+void removePartFile(const std::string& path) {
+  if (path.empty()) return;
+  std::error_code ec;
+  fs::remove(path, ec);
+}
+
 std::unique_ptr<XMLFileWriter> openPart(const std::string& path) {
   auto writer = XMLFileWriter::initWithPath(path);
   if (!writer) throw VQDocxDocumentException(fmt::format("Can't create the package part {}", path));
@@ -146,7 +156,8 @@ void VQDocxDocument::writeDocumentBegin() {
   {
     std::lock_guard lock(mutex_);
     writePagesCount_ = 1;
-    pendingPageMarkup_.clear();
+    for (const auto& [position, pending] : pendingPages_) removePartFile(pending.path);
+    pendingPages_.clear();
     skippedPages_.clear();
     docxMediaCollection_.clear();
     docxRelationships_.clear();
@@ -177,9 +188,17 @@ void VQDocxDocument::writeDocumentBegin() {
 bool VQDocxDocument::writeDocumentPageTemp(const std::shared_ptr<VQDocxDocumentPage>& page) {
   if (!page) return false;
   const int64_t position = page->wordPageIndex();
-  // In memory: a page's markup is appended once, so a file written and read
-  // back in between would only cost time.
-  auto writer = XMLFileWriter::initInMemory();
+  // Into a part file of its own beside the work folder: a page's markup is
+  // many times the size of its model, and held in memory it would wait
+  // there, page after page, for the pages before it on other threads. Where
+  // no file can be made the markup waits in memory.
+  PendingPage pending;
+  pending.path = fmt::format("{}/page-{}.xml", savedTempFolder_, position);
+  auto writer = XMLFileWriter::initWithPath(pending.path);
+  if (!writer) {
+    pending.path.clear();
+    writer = XMLFileWriter::initInMemory();
+  }
   try {
     setDocumentWriterDefaults(*writer);
     // The page's markup uses the prefixes declared on word/document.xml.
@@ -196,14 +215,24 @@ bool VQDocxDocument::writeDocumentPageTemp(const std::shared_ptr<VQDocxDocumentP
   } catch (const XMLWriterException& e) {
     // The markup is incomplete: the page counts as not converted.
     VQDiagnose(VQDiagnosticCategory::Output, fmt::format("Can't write the DOCX page {}: {}", position, e.what()));
+    writer.reset();
+    removePartFile(pending.path);
     return false;
+  } catch (...) {
+    writer.reset();
+    removePartFile(pending.path);
+    throw;
   }
   // Recorded only now that the markup is whole, so the appending never takes
   // a half-written page.
-  std::vector<std::string> markup = writer->takeTextBlocks();
+  if (pending.path.empty()) pending.markup = writer->takeTextBlocks();
+  writer.reset();
   std::lock_guard lock(mutex_);
   ++writePagesCount_;
-  pendingPageMarkup_[position] = std::move(markup);
+  // A position written again replaces what it had.
+  if (auto found = pendingPages_.find(position); found != pendingPages_.end() && found->second.path != pending.path)
+    removePartFile(found->second.path);
+  pendingPages_[position] = std::move(pending);
   return true;
 }
 
@@ -222,29 +251,62 @@ bool VQDocxDocument::appendReadyPages(bool final) {
   bool appended = false;
   int64_t n = writePagesCountTemp_;
   while (n <= totalNumOfPages_) {
-    std::optional<std::vector<std::string>> markup;
+    std::optional<PendingPage> page;
     bool skipped = false;
     {
       std::lock_guard lock(mutex_);
-      if (auto found = pendingPageMarkup_.find(n); found != pendingPageMarkup_.end()) {
-        markup = std::move(found->second);
-        pendingPageMarkup_.erase(found);
+      if (auto found = pendingPages_.find(n); found != pendingPages_.end()) {
+        page = std::move(found->second);
+        pendingPages_.erase(found);
       }
       skipped = skippedPages_.count(n) > 0;
     }
-    if (!markup) {
+    if (!page) {
       if (!skipped && !final) break;  // the next page in order is still being converted
       if (!skipped) VQDiagnose(VQDiagnosticCategory::Output, fmt::format("The DOCX page {} never arrived", n));
       ++n;
       continue;
     }
-    finishBodyStartTagIfNeeded();
-    for (const auto& block : *markup) fileWriter_->writeWrittenText(block);
-    appended = true;
+    if (page->path.empty()) {
+      finishBodyStartTagIfNeeded();
+      for (const auto& block : page->markup) fileWriter_->writeWrittenText(block);
+      appended = true;
+    } else if (appendPartFile(page->path)) {
+      appended = true;
+    } else {
+      VQDiagnose(VQDiagnosticCategory::Output, fmt::format("Can't read the DOCX part file of page {}", n));
+    }
     ++n;
   }
   writePagesCountTemp_ = n;
   return appended;
+}
+
+bool VQDocxDocument::appendPartFile(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) {
+    removePartFile(path);
+    return false;
+  }
+  finishBodyStartTagIfNeeded();
+  // What a page writer wrote is already cleaned: it is copied as it is, a
+  // block at a time.
+  std::string block(kPartFileBlock, '\0');
+  bool failed = false;
+  for (;;) {
+    const size_t n = std::fread(block.data(), 1, block.size(), file);
+    if (n > 0) fileWriter_->writeWrittenText(std::string_view(block.data(), n));
+    if (n < block.size()) {
+      failed = std::ferror(file) != 0;
+      break;
+    }
+  }
+  std::fclose(file);
+  removePartFile(path);
+  // Part of the page is in the main part already: the document cannot be
+  // finished whole.
+  if (failed) throw VQDocxDocumentException(fmt::format("Can't read the DOCX part file {}", path));
+  return true;
 }
 
 bool VQDocxDocument::writeDocumentPageTempInOrderIfReady() {

@@ -136,6 +136,9 @@ class VQDocxDocument : public VQOutputWriter {
   // Appends ready pages from writePagesCountTemp_ on; at the end of the
   // document (`final`) positions that never arrived are passed over.
   bool appendReadyPages(bool final);
+  // Appends a page's part file to the main part and removes it; false when
+  // it cannot be opened (nothing is appended then).
+  bool appendPartFile(const std::string& path);
   void finishBodyStartTagIfNeeded();
 
   std::unique_ptr<XMLFileWriter> fileWriter_;
@@ -153,9 +156,14 @@ class VQDocxDocument : public VQOutputWriter {
   // Guards what page threads share: the fields below.
   mutable std::mutex mutex_;
   int64_t writePagesCount_ = 1;
-  // Written pages not yet appended, by position, each in the blocks its
-  // writer gathered it in.
-  std::map<int64_t, std::vector<std::string>> pendingPageMarkup_;
+  // A written page not yet appended: its part file, or (where no part file
+  // could be made) its markup in the blocks its writer gathered it in.
+  struct PendingPage {
+    std::string path;
+    std::vector<std::string> markup;
+  };
+  // Written pages not yet appended, by position.
+  std::map<int64_t, PendingPage> pendingPages_;
   std::set<int64_t> skippedPages_;
   std::vector<VQDocxRelationship> docxRelationships_;
   std::vector<std::string> docxMediaCollection_;

@@ -36,6 +36,15 @@ std::string endedMainPart(VQDocxDocument& doc) {
   return mainPart(doc);
 }
 
+// The pages' part files waiting beside the work folder (never inside it:
+// the work folder is what gets packaged).
+size_t waitingPartFiles(const VQDocxDocument& doc) {
+  size_t n = 0;
+  for (const auto& entry : fs::directory_iterator(doc.savedTempFolder()))
+    if (entry.is_regular_file() && entry.path().extension() == ".xml") ++n;
+  return n;
+}
+
 struct Package {
   vqtest::ScratchDir dir;
   fs::path path = dir / "out.docx";
@@ -115,11 +124,12 @@ TEST(VQDocxDocumentTest, AppendsOnlyWhenTheNextPageInOrderIsReady) {
   struct Case {
     std::vector<int> finishOrder;
     std::vector<bool> pollResults;  // after each page
+    std::vector<size_t> waiting;    // part files waiting after each poll
   };
   const Case cases[] = {
-      {{2, 3, 1}, {false, false, true}},
-      {{1, 2, 3}, {true, true, true}},
-      {{3, 1, 2}, {false, true, true}},
+      {{2, 3, 1}, {false, false, true}, {1, 2, 0}},
+      {{1, 2, 3}, {true, true, true}, {0, 0, 0}},
+      {{3, 1, 2}, {false, true, true}, {1, 1, 0}},
   };
   for (const auto& c : cases) {
     Package pkg;
@@ -128,11 +138,27 @@ TEST(VQDocxDocumentTest, AppendsOnlyWhenTheNextPageInOrderIsReady) {
     for (size_t i = 0; i < c.finishOrder.size(); ++i) {
       ASSERT_TRUE(doc->writeDocumentPageTemp(page(c.finishOrder[i])));
       EXPECT_EQ(doc->writeDocumentPageTempInOrderIfReady(), c.pollResults[i]) << "after page " << c.finishOrder[i];
+      EXPECT_EQ(waitingPartFiles(*doc), c.waiting[i]) << "after page " << c.finishOrder[i];
     }
     EXPECT_EQ(doc->writePagesCountTemp(), 4);
     EXPECT_FALSE(doc->writeDocumentPageTempInOrderIfReady()) << "nothing is left to append";
     EXPECT_EQ(vqtest::bodyBookmarks(endedMainPart(*doc)), names(1, 3));
   }
+}
+
+TEST(VQDocxDocumentTest, PageWhosePartFileCannotBeMadeWaitsInMemory) {
+  Package pkg;
+  auto doc = VQDocxDocument::initWithPath(pkg.path.string(), 3);
+  doc->writeDocumentBegin();
+  // A folder where page 2's part file would go: no file can be made there.
+  fs::create_directory(fs::path(doc->savedTempFolder()) / "page-2.xml");
+  ASSERT_TRUE(doc->writeDocumentPageTemp(page(3)));
+  ASSERT_TRUE(doc->writeDocumentPageTemp(page(2)));
+  EXPECT_FALSE(doc->writeDocumentPageTempInOrderIfReady());
+  ASSERT_TRUE(doc->writeDocumentPageTemp(page(1)));
+  EXPECT_TRUE(doc->writeDocumentPageTempInOrderIfReady());
+  EXPECT_EQ(waitingPartFiles(*doc), 0u);
+  EXPECT_EQ(vqtest::bodyBookmarks(endedMainPart(*doc)), names(1, 3));
 }
 
 TEST(VQDocxDocumentTest, FailedPositionsDoNotHoldBackLaterPages) {
@@ -184,6 +210,7 @@ TEST(VQDocxDocumentTest, PageThatThrowsIsNotRecorded) {
   EXPECT_THROW(doc->writeDocumentPageTemp(bad), std::runtime_error);
   EXPECT_TRUE(bad->ended) << "the page must be detached from its writer";
   EXPECT_EQ(doc->writePagesCount(), 1);
+  EXPECT_EQ(waitingPartFiles(*doc), 0u) << "the half-written part file stayed";
   EXPECT_FALSE(doc->writeDocumentPageTemp(nullptr));
   doc->skipDocumentPage(1);
   ASSERT_TRUE(doc->writeDocumentPageTemp(page(2)));
