@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -93,6 +94,17 @@ std::optional<double> Rise(const fs::path& pdf, const std::string& first, const 
   return std::nullopt;
 }
 
+// The bottom of the first word of that text on a PDF's page.
+std::optional<double> WordBottom(const fs::path& pdf, const std::string& text) {
+  std::string html;
+  if (vqtest::runCommand("pdftotext -bbox -enc UTF-8 " + vqtest::quoted(pdf) + " -", &html) != 0) return std::nullopt;
+  pugi::xml_document doc;
+  if (!doc.load_string(html.c_str())) return std::nullopt;
+  for (const auto& w : doc.select_nodes("//word"))
+    if (w.node().text().get() == text) return w.node().attribute("yMax").as_double();
+  return std::nullopt;
+}
+
 // Converts the PDF to DOCX beside it and checks each pair of runs; raised
 // marks that follow their words are then looked for in a word processor's
 // layout of the DOCX.
@@ -148,6 +160,44 @@ TEST(VQDocxRaisedMarksEndToEnd, WordProcessorMarksStandWhereThePageHasThem) {
   ASSERT_EQ(vqtest::libreOfficePageCounts({source}, dir / "made"), std::vector<int>{1});
   CheckMarks(dir / "made" / "out" / "footnote-marks-writer.pdf",
              {{"note.", "1", 0, 1}, {"x", "2", 0, 1}, {"F", "1", 0, -1}, {"F", "2", 0, -1}}, dir.path());
+}
+
+// A heading that starts level with the last line of the block before it
+// (a slide's next column down the page, a label beside another block's line)
+// shares that line in DOCX, with a tab between them. A reader sets every run
+// of a line on the line's base line; the heading is raised to its own, and in
+// a word processor's layout stands as far above the line's words as on the
+// page.
+TEST(VQDocxRaisedMarksEndToEnd, TextOnABaseLineOfItsOwnStandsThereInTheLine) {
+  if (!Installed("unzip")) GTEST_SKIP() << "unzip is not installed";
+  if (!fs::exists(vqtest::binaryDir() / "cli" / "vqpapyrant")) GTEST_SKIP() << "the command-line program is not built";
+  vqtest::ScratchDir dir;
+  const fs::path pdf = dir / "beside.pdf";
+  {
+    std::ofstream out(pdf, std::ios::binary);
+    out << vqtest::OneHelveticaPagePDF(
+        "BT /F1 11 Tf 72 500 Td (Catcodes are set) Tj ET\n"
+        "BT /F1 16 Tf 250 506 Td (Mouth) Tj ET\n"
+        "BT /F1 11 Tf 72 470 Td (Forming tokens) Tj ET\n");
+  }
+  const fs::path docx = dir / "beside.docx";
+  std::string log;
+  ASSERT_EQ(vqtest::ConvertWithProgram(pdf, docx, &log), 0) << log;
+  ASSERT_TRUE(vqtest::unzipTo(docx, dir / "package"));
+  const Written written = Read(vqtest::readFile(dir / "package" / "word" / "document.xml"));
+  const auto found = FindPair(written.runs, {"set", "Mouth", 0, 1});
+  ASSERT_TRUE(found) << "the heading does not share the line";
+  EXPECT_EQ(found->first.moved, 0);
+  EXPECT_EQ(found->second.moved, 1);
+  EXPECT_EQ(written.movedParagraphMarks, 0);
+
+  if (!vqtest::haveSoffice() || !Installed("pdftotext")) return;
+  ASSERT_EQ(vqtest::libreOfficePageCounts({docx}, dir / "laid-out"), std::vector<int>{1});
+  const fs::path laidOut = dir / "laid-out" / "out" / "beside.pdf";
+  const auto page = WordBottom(pdf, "set"), pageHeading = WordBottom(pdf, "Mouth");
+  const auto layout = WordBottom(laidOut, "set"), layoutHeading = WordBottom(laidOut, "Mouth");
+  ASSERT_TRUE(page && pageHeading && layout && layoutHeading);
+  EXPECT_NEAR(*layout - *layoutHeading, *page - *pageHeading, 1.0);
 }
 
 }  // namespace

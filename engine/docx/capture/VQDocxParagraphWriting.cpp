@@ -200,6 +200,14 @@ std::vector<VQDocx_Tab> tabStops(const std::vector<RunGroup>& groups, double ori
   return stops;
 }
 
+// The size of the largest text that stands on the base line; 0 when none does.
+double sizeOnBaseLine(const VQDocxRunText::Array& runs, double baseLine) {
+  double size = 0;
+  for (const auto& run : runs)
+    if (std::fabs(run->ctmInfo.yBase - baseLine) < 0.5) size = std::max<double>(size, run->rProperty.sz);
+  return size;
+}
+
 // A drop capital merged into the first line of its paragraph stands on a
 // base line lines below the line's own: it is written lowered by as much,
 // where it would otherwise rise above the line, its foot on the line's
@@ -207,14 +215,30 @@ std::vector<VQDocx_Tab> tabStops(const std::vector<RunGroup>& groups, double ori
 // and lowered small print keeps its own marks.
 void lowerDropCapitals(VQDocxRunText::Array& runs, double baseLine) {
   if (!std::isfinite(baseLine)) return;
-  double textSize = 0;
-  for (const auto& run : runs)
-    if (std::fabs(run->ctmInfo.yBase - baseLine) < 0.5) textSize = std::max<double>(textSize, run->rProperty.sz);
+  const double textSize = sizeOnBaseLine(runs, baseLine);
   if (!(textSize > 0)) return;
   for (const auto& run : runs) {
     const double below = run->ctmInfo.yBase - baseLine;
     if (run->rProperty.scrpit == 0 && run->rProperty.sz >= 2 * textSize && below > 0.5 * textSize)
       run->rProperty.position = static_cast<float>(-below);
+  }
+}
+
+// Text that stands on a base line of its own beside a line's words (a
+// heading level with the last line of the column before it, a label beside
+// a line of another block) is written raised or lowered to it: a reader sets
+// every run of a line on the line's base line. Small print off the base line
+// is a mark, and raised and lowered marks and drop capitals are moved
+// already; less than a point is the page's jitter.
+void raiseToOwnBaseLines(VQDocxRunText::Array& runs, double baseLine) {
+  if (!std::isfinite(baseLine)) return;
+  const double textSize = sizeOnBaseLine(runs, baseLine);
+  if (!(textSize > 0)) return;
+  for (const auto& run : runs) {
+    if (run->rProperty.scrpit != 0 || run->rProperty.position != 0 || run->rProperty.sz < 0.8 * textSize) continue;
+    const double raise = baseLine - run->ctmInfo.yBase;
+    if (!std::isfinite(raise) || std::fabs(raise) < 1) continue;
+    run->rProperty.position = static_cast<float>(raise / VQDocxPositionShiftPerPoint(*run));
   }
 }
 
@@ -237,6 +261,7 @@ void VQDocxParagraph::convertToWriteRunArray(const LineArray& lines) {
       work.back()->outsideSpacing = 0;
     }
     lowerDropCapitals(work, source->mainBaseLine());
+    raiseToOwnBaseLines(work, source->mainBaseLine());
 
     RunGroup group;
     std::shared_ptr<VQDocxRunText> prev = work.front();

@@ -151,4 +151,8 @@ class VQDocxRunTextLine {
   RunArray runTextArray_;
 };
 
+// How far a reader moves the run's text written raised or lowered by one
+// point (w:position); 1 where the face shown is unknown.
+double VQDocxPositionShiftPerPoint(const VQDocxRunText& run);
+
 }  // namespace vq

@@ -70,21 +70,6 @@ Rect horizontalExtent(const Rect& frame) {
   return RectMake(frame.origin.x, frame.origin.y - 1000, frame.size.width, frame.size.height + 2000);
 }
 
-// How far a reader moves text written raised or lowered by one point: it
-// takes w:position as a share of the text's size and moves the text by that
-// share of the face's line (ascender to descender) instead, half as far
-// again in a CJK face. 1 where the face shown is unknown.
-double shiftPerPoint(const VQDocxRunText& run) {
-  const std::string name(VQDocxText(run.rProperty.rFonts.ascii));
-  if (name.empty()) return 1;
-  const auto face = text::InstalledFonts::findShownFace(name);
-  const auto loaded = face ? text::InstalledFonts::load(*face) : nullptr;
-  if (!loaded) return 1;
-  const text::FontMetrics m = loaded->metrics();
-  const double line = m.ascender - m.descender;
-  return std::isfinite(line) && line >= 1 && line <= 2 ? line : 1;
-}
-
 // Whether text drawn at `scale` of its line's size and raised by `raise` of
 // that size is drawn as a reader draws a superscript: at about 58% of the
 // size written, about a third of it above the base line. Other raised marks
@@ -101,6 +86,21 @@ bool fitsSuperscript(double scale, double raise) {
 bool fitsSubscript(double scale, double lower) { return scale >= 0.5 && scale <= 0.8 && lower > 0.03 && lower < 0.35; }
 
 }  // namespace
+
+// How far a reader moves text written raised or lowered by one point: it
+// takes w:position as a share of the text's size and moves the text by that
+// share of the face's line (ascender to descender) instead, half as far
+// again in a CJK face. 1 where the face shown is unknown.
+double VQDocxPositionShiftPerPoint(const VQDocxRunText& run) {
+  const std::string name(VQDocxText(run.rProperty.rFonts.ascii));
+  if (name.empty()) return 1;
+  const auto face = text::InstalledFonts::findShownFace(name);
+  const auto loaded = face ? text::InstalledFonts::load(*face) : nullptr;
+  if (!loaded) return 1;
+  const text::FontMetrics m = loaded->metrics();
+  const double line = m.ascender - m.descender;
+  return std::isfinite(line) && line >= 1 && line <= 2 ? line : 1;
+}
 
 LinePtr Line::FindMinWidthtRunTextLine(const Array& lines) {
   return pickMin(lines, [](const Line& l) { return l.lineFrame.size.width; });
@@ -382,7 +382,7 @@ void Line::SetupScriptRunTextLineArray(const Array& lines) {
       // lowered E of a logo) keeps the size it is drawn at and is raised or
       // lowered by as much as on the page once a reader has laid it out.
       for (const auto& run : line->runTextArray()) {
-        run->rProperty.position = static_cast<float>(raise / shiftPerPoint(*run));
+        run->rProperty.position = static_cast<float>(raise / VQDocxPositionShiftPerPoint(*run));
         run->ctmInfo.yBase = tallest->yBaseLine;
       }
       continue;
