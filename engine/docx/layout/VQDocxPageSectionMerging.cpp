@@ -8,12 +8,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "common/VQBidi.h"
 #include "common/VQConverterUtilities.h"
 #include "docx/capture/VQDocxMeasures.h"
 #include "docx/layout/VQDocxPageSection.h"
+#include "platform/text/FontFace.h"
+#include "platform/text/InstalledFonts.h"
 #include "platform/text/Utf8.h"
 
 namespace vq {
@@ -197,6 +200,34 @@ std::u32string startTextOf(const VQDocxRunTextLine& line) {
   return text::utf8ToCodePoints(line.lineText);
 }
 
+// Lines set in a typewriter face (a program listing, text printed as it was
+// typed) break where their author broke them: a line of code that is one
+// long word (a command with its arguments) follows a short line because it
+// starts a line of its own, not because it did not fit. Running text set in
+// such a face wraps words of its own length. The faces are those a reader
+// shows the runs in; a line of running text that ends or starts with a
+// command named in a sentence is no such line.
+bool isTypewriterLine(const VQDocxRunTextLine& line) {
+  thread_local std::unordered_map<std::string, bool> monospaced;
+  size_t typed = 0, all = 0;
+  for (const auto& run : line.runTextArray()) {
+    if (!run) continue;
+    size_t count = 0;
+    for (const char32_t c : text::utf8ToCodePoints(run->runText())) count += isBlankCharacter(c) ? 0 : 1;
+    if (count == 0) continue;
+    all += count;
+    const std::string name(VQDocxText(run->rProperty.rFonts.ascii));
+    auto found = monospaced.find(name);
+    if (found == monospaced.end()) {
+      const auto face = name.empty() ? std::nullopt : text::InstalledFonts::findShownFace(name);
+      const auto loaded = face ? text::InstalledFonts::load(*face) : nullptr;
+      found = monospaced.emplace(name, loaded && loaded->traits().monospace).first;
+    }
+    if (found->second) typed += count;
+  }
+  return all > 0 && 2 * typed > all;
+}
+
 // The horizontal scaling the most characters of the line are set with.
 double horizontalScalingOf(const VQDocxRunTextLine& line) {
   double scaling = 1;
@@ -378,6 +409,11 @@ ParagraphArray VQDocxPageSection::findMergeParagraphsIn(std::span<const Paragrap
     // Leaders of a contents line.
     if (contains(raw, "....") || contains(raw, "····") || contains(raw, "…")) break;
     if (hasWideGap(*li)) break;
+    // A whole line of code after another one is no word a reader wraps.
+    if (isTypewriterLine(*lp) && isTypewriterLine(*li) &&
+        pi->firstWordWidth >
+            0.5 * ((std::isfinite(columnRight) ? columnRight : rightOf(pi->columnFrame)) - leftOf(li->lineFrame)))
+      break;
     if (!pp->isHaveSameFontNameParagraph(*pi)) break;
     if (!sameHorizontalScaling(*lp, *li)) break;
 

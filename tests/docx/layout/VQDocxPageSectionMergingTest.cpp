@@ -7,6 +7,8 @@
 
 #include "docx/layout/PageSectionParagraphs.h"
 #include "docx/layout/VQDocxPageSection.h"
+#include "platform/text/FontFace.h"
+#include "platform/text/InstalledFonts.h"
 
 namespace {
 
@@ -186,6 +188,50 @@ TEST(VQDocxPageSectionMerging, AWordThatWouldHaveFittedKeepsLinesApart) {
   EXPECT_FALSE(section.canBeExtendWidth({a, b}, 0));
   int align = 0;
   EXPECT_EQ(section.findMergeParagraphs({a, b}, &align).size(), 1u);
+}
+
+// A paragraph line set in the given face throughout.
+std::shared_ptr<VQDocxParagraph> LineInFace(const vqtest::PlacedLine& placed, const std::string& face) {
+  auto paragraph = TextParagraph(placed);
+  for (const auto& line : paragraph->lineArray)
+    for (const auto& run : line->runTextArray()) VQDocxSetText(run->rProperty.rFonts.ascii, face);
+  return paragraph;
+}
+
+// A listing breaks its lines where its author did: a short line followed by
+// a whole line of code is no wrapped line, though that line's one long word
+// would not have fitted after it. (A short line after a full one may be its
+// end, as in running text.) Running text in another face, and a line of
+// running text that starts with a command, still join.
+TEST(VQDocxPageSectionMerging, ListingLinesInATypewriterFaceStayApart) {
+  const auto courier = text::InstalledFonts::findShownFace("Courier");
+  const auto loaded = courier ? text::InstalledFonts::load(*courier) : nullptr;
+  if (!loaded || !loaded->traits().monospace) GTEST_SKIP() << "no monospaced face stands in for Courier";
+  const auto listing = [](const std::string& face) {
+    Paragraphs lines;
+    const char* texts[] = {">{\\arrayrulecolor{red}\\doublerulesepcolor[rgb]{.3,.3,1}}%", "=%",
+                           ">{\\arrayrulecolor{blue}\\doublerulesepcolor[rgb]{.4,.4,1}}%", "=:#1|%"};
+    for (size_t i = 0; i < 4; ++i) {
+      const bool shortLine = i % 2 == 1;
+      lines.push_back(LineInFace({.text = texts[i],
+                                  .width = shortLine ? 12.0 : 380.0,
+                                  .top = 100 + 14 * static_cast<double>(i),
+                                  .room = 14,
+                                  .firstWordWidth = shortLine ? 12.0 : 380.0},
+                                 face));
+    }
+    return lines;
+  };
+  VQDocxPageSection section;
+  EXPECT_EQ(RunSizes(section, listing("Courier")), (std::vector<size_t>{2, 2}));
+  // The same lines in a face of running text read as wrapped lines.
+  EXPECT_EQ(RunSizes(section, listing("Helvetica")), (std::vector<size_t>{4}));
+  // A sentence that goes on with a command on its last line.
+  const Paragraphs sentence = {
+      LineInFace({.text = "Fortunately we can detect it by looking at", .width = 380, .top = 100, .room = 14},
+                 "Helvetica"),
+      LineInFace({.text = "\\pagegoal.", .width = 50, .top = 114, .room = 14, .firstWordWidth = 50}, "Courier")};
+  EXPECT_EQ(RunSizes(section, sentence), (std::vector<size_t>{2}));
 }
 
 TEST(VQDocxPageSectionMerging, AContentBoxWithoutHeightIsNeverDividedBy) {
