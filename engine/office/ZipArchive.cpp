@@ -103,6 +103,10 @@ std::optional<ZipArchive::Deflated> ZipArchive::deflateFile(const std::string& f
     if (last) break;
   }
   out.data.resize(produced);
+  // The room grown for the stream is some 64 KiB past its end, and the data
+  // waits ahead of the writer for its turn: several lanes' worth of small
+  // parts held so kept 4 MiB of that room, more than the pages had used.
+  out.data.shrink_to_fit();
   out.text = stream.data_type == Z_TEXT;
   if (out.data.size() >= kMaxClassicSize) return std::nullopt;
   return out;
