@@ -88,10 +88,10 @@ fs::path WkhtmltopdfPDF(const fs::path& source, const vqtest::ScratchDir& dir) {
   return pdf;
 }
 
-fs::path PangoViewPDF(const fs::path& source, const vqtest::ScratchDir& dir) {
+fs::path PangoViewPDF(const fs::path& source, const vqtest::ScratchDir& dir, const std::string& options) {
   const fs::path pdf = dir / (source.stem().string() + ".pdf");
-  vqtest::runCommand("timeout 60 pango-view --no-display --font='Noto Sans 12' --width=450 --wrap=word -o " +
-                     Quoted(pdf) + " " + Quoted(source) + " > /dev/null 2>&1");
+  vqtest::runCommand("timeout 60 pango-view --no-display --font='Noto Sans 12' --width=450 --wrap=word " + options +
+                     " -o " + Quoted(pdf) + " " + Quoted(source) + " > /dev/null 2>&1");
   return pdf;
 }
 

@@ -34,7 +34,8 @@ std::filesystem::path ReportLabPDF(const std::filesystem::path& source, const vq
 std::filesystem::path WkhtmltopdfPDF(const std::filesystem::path& source, const vqtest::ScratchDir& dir);
 // pango-view sets a plain text, its paragraphs apart by blank lines, in
 // Noto Sans (and the faces fontconfig falls back to for other scripts).
-std::filesystem::path PangoViewPDF(const std::filesystem::path& source, const vqtest::ScratchDir& dir);
+std::filesystem::path PangoViewPDF(const std::filesystem::path& source, const vqtest::ScratchDir& dir,
+                                   const std::string& options = "");
 
 // The producers the round trips print their sources with.
 enum class Producer { LibreOffice, Chromium, WeasyPrint, Wkhtmltopdf, Groff, PdfLatex, ReportLab, PangoView };

@@ -80,6 +80,8 @@ struct Case {
   // Whether the price list is a table, whose amounts the spreadsheets hold
   // as numbers of their own.
   bool table = true;
+  // Whether the paragraphs are justified (their word gaps stretched).
+  bool justified = false;
   // The formats that still get this page wrong, each with why: checked and
   // shown in the table, not failed.
   std::map<std::string, const char*> knownFaults = {};
@@ -102,12 +104,16 @@ std::vector<Case> Cases() {
        {},
        true,
        false,
-       {{"docx", "a DOCX joins two lines of Korean without a blank, as if the page broke a word between them"}}},
+       false,
+       {{"docx",
+         "a DOCX joins two lines of Korean without a blank where the first stops within a syllable of the "
+         "column's edge, as where the page broke a word: here it broke at a blank"}}},
       {"chromium",
        Producer::Chromium,
        {},
        true,
        true,
+       false,
        {{"pptx", "a slide makes one text of the Hebrew and Arabic rows, read from the right (amount first)"}}},
       // WeasyPrint maps the glyphs of right-to-left runs to the wrong text.
       {"weasyprint", Producer::WeasyPrint, {"Latin", "Greek", "Cyrillic", "Chinese", "Japanese", "Korean"}},
@@ -119,9 +125,26 @@ std::vector<Case> Cases() {
        {"Latin", "Cyrillic"},
        true,
        true,
+       false,
        {{"docx", "a DOCX makes one row of the table's first two, each column's cells one below the other"}}},
       // ReportLab sets right-to-left text left to right, unshaped: its page
       // shows Hebrew and Arabic words backwards.
+      // Justified: the word gaps stretched, Hebrew and Arabic too; a Korean
+      // line that the page broke at a blank short of the column's edge.
+      {"chromium_justified",
+       Producer::Chromium,
+       {},
+       true,
+       true,
+       true,
+       {{"pptx", "a slide makes one text of the Hebrew and Arabic rows, read from the right (amount first)"}}},
+      {"weasyprint_justified",
+       Producer::WeasyPrint,
+       {"Latin", "Greek", "Cyrillic", "Chinese", "Japanese", "Korean"},
+       true,
+       true,
+       true,
+       {}},
       {"reportlab", Producer::ReportLab, {"Latin", "Greek", "Cyrillic", "Chinese", "Japanese", "Korean"}},
   };
 }
@@ -143,11 +166,12 @@ const char* LanguageOf(const ScriptText& s) {
 // A Korean page keeps its words whole at a line's end, as Korean pages do
 // (a browser may break a Korean word between any two syllables otherwise,
 // and WeasyPrint does, whatever the style sheet's word-break).
-std::string Html(const std::vector<ScriptText>& scripts, bool rightToLeftParagraphs) {
+std::string Html(const std::vector<ScriptText>& scripts, bool rightToLeftParagraphs, bool justified) {
   std::string html =
       "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"/><title>Scripts</title><style>\n"
       "body { font-family: 'Noto Sans'; font-size: 11pt; }\n"
-      ".word { white-space: nowrap; }\n"
+      ".word { white-space: nowrap; }\n" +
+      std::string(justified ? "p { text-align: justify; }\n" : "") +
       "table { border-collapse: collapse; } td { border: 0.75pt solid #000; padding: 2pt; }\n"
       "</style></head><body>\n";
   auto attributes = [&](const ScriptText& s) {
@@ -223,7 +247,7 @@ fs::path MakePDF(const Case& c, const std::vector<ScriptText>& scripts, const vq
   switch (c.producer) {
     case Producer::PangoView: {
       WriteFile(dir / "scripts.txt", PlainText(scripts));
-      return rtest::PangoViewPDF(dir / "scripts.txt", dir);
+      return rtest::PangoViewPDF(dir / "scripts.txt", dir, c.justified ? "--justify" : "");
     }
     case Producer::ReportLab: {
       WriteFile(dir / "scripts.txt", PlainText(scripts));
@@ -248,11 +272,11 @@ fs::path MakePDF(const Case& c, const std::vector<ScriptText>& scripts, const vq
       // A folder of its own, which LibreOffice converts in one run.
       const fs::path folder = dir / "writer";
       fs::create_directories(folder);
-      WriteFile(folder / "scripts.html", Html(scripts, c.rightToLeftParagraphs));
+      WriteFile(folder / "scripts.html", Html(scripts, c.rightToLeftParagraphs, c.justified));
       return rtest::MakePDF(c.producer, folder / "scripts.html", dir);
     }
     default:
-      WriteFile(dir / "scripts.html", Html(scripts, c.rightToLeftParagraphs));
+      WriteFile(dir / "scripts.html", Html(scripts, c.rightToLeftParagraphs, c.justified));
       return rtest::MakePDF(c.producer, dir / "scripts.html", dir);
   }
 }

@@ -276,6 +276,16 @@ constexpr std::string_view kZeroWidthBreak = "\u200B";
 
 bool isHangul(char32_t c) { return (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0x1100 && c <= 0x11FF); }
 
+// About the width of one syllable of the line's first word: its first run's
+// width over its characters (0 when unknown).
+double firstSyllableWidth(const VQDocxRunTextLine& line) {
+  const auto& runs = line.runTextArray();
+  if (runs.empty() || !runs.front()) return 0;
+  const size_t count = text::utf8CharacterCount(runs.front()->runText());
+  const double width = runs.front()->displayRect().size.width;
+  return count > 0 && std::isfinite(width) && width > 0 ? width / static_cast<double>(count) : 0;
+}
+
 // The line with `text` of no width added behind its last run, on copies as
 // lineWithBlankBehind is.
 LinePtr lineWithTextBehind(const VQDocxRunTextLine& line, std::string_view text) {
@@ -489,6 +499,10 @@ std::shared_ptr<VQDocxParagraph> VQDocxPageSection::mergeParagraphs(
   for (const auto& line : lines)
     if (std::isfinite(rightOf(line->lineFrame))) textRight = std::max(textRight, rightOf(line->lineFrame));
 
+  // Where the lines may reach: the column's right edge, or the lines' own.
+  const double columnRight = rightOf(first->columnFrame);
+  const double measureRight = std::isfinite(columnRight) ? std::max(columnRight, textRight) : textRight;
+
   // The words the text writes whole, the section's or else the run's.
   std::optional<VQTextWords> runWords;
   const auto wordsOfText = [&]() -> const VQTextWords& {
@@ -528,7 +542,17 @@ std::shared_ptr<VQDocxParagraph> VQDocxPageSection::mergeParagraphs(
         VQConverterUtilities::BreaksWithoutBlank(start.front())) {
       // Word processors break Korean between words only: where the page
       // broke a word, a break of no width lets the line end there again.
-      if (isHangul(end.back()) && isHangul(start.front())) lines[i] = lineWithTextBehind(line, kZeroWidthBreak);
+      // A line that stops short of its column's right edge by more than
+      // the next line's first syllable was not broken inside a word (that
+      // syllable would have stood on it): the page broke it at a blank.
+      if (isHangul(end.back()) && isHangul(start.front())) {
+        const double room = measureRight - rightOf(line.lineFrame), syllable = firstSyllableWidth(*lines[i + 1]);
+        if (syllable > 0 && std::isfinite(room) && room > syllable) {
+          lines[i] = lineWithBlankBehind(line);
+          continue;
+        }
+        lines[i] = lineWithTextBehind(line, kZeroWidthBreak);
+      }
       continue;
     }
     lines[i] = lineWithBlankBehind(line);

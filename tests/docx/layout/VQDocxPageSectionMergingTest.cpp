@@ -397,6 +397,12 @@ TEST(VQDocxPageSectionMerging, LinesJoinWithABlankUnlessTheirWritingSetsNone) {
     const auto h = TextParagraph({.text = c.next, .width = 100, .top = 114, .room = 14});
     EXPECT_EQ(section.mergeParagraphs({g, h}, 0)->paragraphText, c.joined);
   }
+  // A Korean line that stops short of the column's edge (400) by more than
+  // the next line's first syllable (25 pt) broke at a blank: a page that
+  // breaks words would have set that syllable on it.
+  const auto g = TextParagraph({.text = "새로운 연구를", .width = 300, .top = 100, .room = 14});
+  const auto h = TextParagraph({.text = "요청했다", .width = 100, .top = 114, .room = 14});
+  EXPECT_EQ(section.mergeParagraphs({g, h}, 0)->paragraphText, "새로운 연구를 요청했다");
 }
 
 // A hyphen that breaks a word at a line end (one of the dictionary's, or
