@@ -1,6 +1,9 @@
 #include "platform/text/SpellingDictionaries.h"
 
+#include <fcntl.h>
 #include <hunspell.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +11,7 @@
 #include <system_error>
 
 #include "platform/loader/VQSystemLibrary.h"
+#include "platform/text/SpellingWordIndex.h"
 #include "platform/text/Utf8.h"
 #include "platform/text/VQIcu.h"
 
@@ -17,7 +21,7 @@ namespace {
 
 // clang-format off
 #define VQ_HUNSPELL_FUNCTIONS(F) \
-  F(Hunspell_create) F(Hunspell_destroy) F(Hunspell_spell) F(Hunspell_stem) F(Hunspell_free_list)
+  F(Hunspell_create) F(Hunspell_destroy) F(Hunspell_add_dic) F(Hunspell_spell) F(Hunspell_stem) F(Hunspell_free_list)
 // clang-format on
 VQ_SYSTEM_LIBRARY(HunspellLibrary, hunspell, VQ_HUNSPELL_SONAME, VQ_HUNSPELL_FUNCTIONS)
 
@@ -58,11 +62,64 @@ std::string utf8Of(std::u32string_view word) {
   return out;
 }
 
+// Parts read of a word list are handed to the library as files of their
+// own, which it opens by name: files in memory, gone once closed.
+class WordListFile {
+ public:
+  WordListFile(const std::string& text, size_t count) : fd_(memfd_create("spelling-words", MFD_CLOEXEC)) {
+    if (fd_ < 0) return;
+    const std::string all = std::to_string(count) + "\n" + text;
+    for (size_t done = 0; done < all.size();) {
+      const ssize_t n = ::write(fd_, all.data() + done, all.size() - done);
+      if (n <= 0) {
+        fail();
+        return;
+      }
+      done += static_cast<size_t>(n);
+    }
+    // The library takes a list it cannot open for an empty one: the name
+    // must open (where /proc is not mounted, it does not).
+    const int check = ::open(path().c_str(), O_RDONLY | O_CLOEXEC);
+    if (check < 0) {
+      fail();
+      return;
+    }
+    ::close(check);
+  }
+  ~WordListFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  WordListFile(const WordListFile&) = delete;
+  WordListFile& operator=(const WordListFile&) = delete;
+  bool ok() const { return fd_ >= 0; }
+  std::string path() const { return "/proc/self/fd/" + std::to_string(fd_); }
+
+ private:
+  void fail() {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  int fd_ = -1;
+};
+
+// The library's lookups go through every part it holds: past this many,
+// the parts read so far are read again as one.
+constexpr int kMostParts = 12;
+
+// A list is read in parts for as long as they hold at most this many
+// entries, or a quarter of it.
+constexpr size_t kFewEntries = 4096;
+
 }  // namespace
 
 SpellingDictionaries::Dictionary::Dictionary(std::string name, std::filesystem::path aff, std::filesystem::path dic,
-                                             int script, std::mutex& lock)
-    : name_(std::move(name)), aff_(std::move(aff)), dic_(std::move(dic)), script_(script), lock_(lock) {}
+                                             int script, std::mutex& lock, bool readWhole)
+    : name_(std::move(name)),
+      aff_(std::move(aff)),
+      dic_(std::move(dic)),
+      script_(script),
+      lock_(lock),
+      readWhole_(readWhole) {}
 
 SpellingDictionaries::Dictionary::~Dictionary() {
   if (handle_) hunspell().Hunspell_destroy(static_cast<Hunhandle*>(handle_));
@@ -71,29 +128,96 @@ SpellingDictionaries::Dictionary::~Dictionary() {
 bool SpellingDictionaries::Dictionary::load() {
   if (!tried_) {
     tried_ = true;
-    handle_ = hunspell().Hunspell_create(aff_.c_str(), dic_.c_str());
+    // Reading the whole list costs tens of milliseconds; the index of it a
+    // few, and each question then a fraction of one.
+    if (!readWhole_) index_ = SpellingWordIndex::open(aff_, dic_);
+    if (index_) {
+      const SpellingWordIndex::Lines always = index_->always();
+      // A long list whose entries are mostly read always (a language
+      // written outside ASCII) is read whole.
+      if (always.count <= std::max<size_t>(index_->total() / 4, kFewEntries)) {
+        const WordListFile file(always.text, always.count);
+        if (file.ok()) handle_ = hunspell().Hunspell_create(aff_.c_str(), file.path().c_str());
+      }
+      if (handle_) {
+        read_ = always.text;
+        readCount_ = always.count;
+        parts_ = 1;
+      } else {
+        index_.reset();
+      }
+    }
+    if (!handle_) handle_ = hunspell().Hunspell_create(aff_.c_str(), dic_.c_str());
   }
   return handle_ != nullptr;
 }
 
+void SpellingDictionaries::Dictionary::readWhole() const {
+  index_.reset();
+  read_.clear();
+  read_.shrink_to_fit();
+  if (handle_) hunspell().Hunspell_destroy(static_cast<Hunhandle*>(handle_));
+  handle_ = hunspell().Hunspell_create(aff_.c_str(), dic_.c_str());
+}
+
+bool SpellingDictionaries::Dictionary::addPart(const std::string& text, size_t count) const {
+  if (count == 0) return true;
+  read_ += text;
+  readCount_ += count;
+  if (parts_ < kMostParts) {
+    const WordListFile file(text, count);
+    if (!file.ok() || hunspell().Hunspell_add_dic(static_cast<Hunhandle*>(handle_), file.path().c_str()) != 0)
+      return false;
+    ++parts_;
+    return true;
+  }
+  const WordListFile file(read_, readCount_);
+  if (!file.ok()) return false;
+  Hunhandle* again = hunspell().Hunspell_create(aff_.c_str(), file.path().c_str());
+  if (!again) return false;
+  hunspell().Hunspell_destroy(static_cast<Hunhandle*>(handle_));
+  handle_ = again;
+  parts_ = 1;
+  return true;
+}
+
+void SpellingDictionaries::Dictionary::reach(const std::vector<std::string>& words) const {
+  if (!index_ || !handle_) return;
+  SpellingWordIndex::Lines lines;
+  // Once a good part of a long list is read, the rest costs little more.
+  if (!index_->reach(words, lines) || index_->taken() > std::max<size_t>(index_->total() / 4, kFewEntries) ||
+      !addPart(lines.text, lines.count))
+    readWhole();
+}
+
+bool SpellingDictionaries::Dictionary::readInParts() const {
+  const std::lock_guard<std::mutex> guard(lock_);
+  return index_ != nullptr;
+}
+
 bool SpellingDictionaries::Dictionary::accepts(std::u32string_view word) const {
   const std::lock_guard<std::mutex> guard(lock_);
-  return handle_ && hunspell().Hunspell_spell(static_cast<Hunhandle*>(handle_), utf8Of(word).c_str()) != 0;
+  const std::string utf8 = utf8Of(word);
+  reach({utf8});
+  return handle_ && hunspell().Hunspell_spell(static_cast<Hunhandle*>(handle_), utf8.c_str()) != 0;
 }
 
 bool SpellingDictionaries::Dictionary::lists(std::u32string_view word) const {
   const std::lock_guard<std::mutex> guard(lock_);
+  const std::string utf8 = utf8Of(word);
+  reach({utf8});
   if (!handle_) return false;
   // Words accepted only as parts joined by hyphens have no stem of their
   // own; a listed word (or its affixed form) has its entry's.
   auto* handle = static_cast<Hunhandle*>(handle_);
   char** stems = nullptr;
-  const int n = hunspell().Hunspell_stem(handle, &stems, utf8Of(word).c_str());
+  const int n = hunspell().Hunspell_stem(handle, &stems, utf8.c_str());
   if (stems) hunspell().Hunspell_free_list(handle, &stems, n);
   return n > 0;
 }
 
-SpellingDictionaries::SpellingDictionaries(std::filesystem::path folder) : folder_(std::move(folder)) {}
+SpellingDictionaries::SpellingDictionaries(std::filesystem::path folder, bool readWhole)
+    : folder_(std::move(folder)), readWhole_(readWhole) {}
 
 SpellingDictionaries::~SpellingDictionaries() = default;
 
@@ -125,7 +249,8 @@ void SpellingDictionaries::list() {
     std::string name = dic.stem().string();
     const int script = scriptOfLanguage(name.substr(0, name.find_first_of("_-")));
     if (script < 0) continue;
-    dictionaries_.push_back(std::unique_ptr<Dictionary>(new Dictionary(std::move(name), aff, dic, script, lock_)));
+    dictionaries_.push_back(
+        std::unique_ptr<Dictionary>(new Dictionary(std::move(name), aff, dic, script, lock_, readWhole_)));
   }
   const auto english = [](const Dictionary& d) { return d.name().substr(0, d.name().find_first_of("_-")) == "en"; };
   std::sort(dictionaries_.begin(), dictionaries_.end(), [&](const auto& a, const auto& b) {
@@ -149,10 +274,15 @@ const SpellingDictionaries::Dictionary* SpellingDictionaries::dictionaryFor(char
   if (U_FAILURE(status)) return nullptr;
   const std::lock_guard<std::mutex> guard(lock_);
   list();
+  std::vector<std::string> asked;
+  asked.reserve(words.size());
+  for (const auto& w : words) asked.push_back(utf8Of(w));
   const auto known = [&](Dictionary& d) {
+    d.reach(asked);
     size_t n = 0;
-    for (const auto& w : words)
-      n += hunspell().Hunspell_spell(static_cast<Hunhandle*>(d.handle_), utf8Of(w).c_str()) != 0 ? 1 : 0;
+    if (!d.handle_) return n;
+    for (const auto& w : asked)
+      n += hunspell().Hunspell_spell(static_cast<Hunhandle*>(d.handle_), w.c_str()) != 0 ? 1 : 0;
     return n;
   };
   const size_t half = (words.size() + 1) / 2;

@@ -4,7 +4,10 @@
 // of a language. Nothing is read until a word is asked: the dictionary
 // library is opened then (platform/loader), and each dictionary is loaded the
 // first time a text of its script asks for it, once for the life of the set.
-// The set and its dictionaries may be asked from any thread.
+// A dictionary whose word list can be indexed (SpellingWordIndex) reads only
+// the entries the words asked can reach, as they are asked, with the answers
+// of the whole list. The set and its dictionaries may be asked from any
+// thread.
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -13,6 +16,8 @@
 #include <vector>
 
 namespace vq::text {
+
+class SpellingWordIndex;
 
 class SpellingDictionaries {
  public:
@@ -34,26 +39,45 @@ class SpellingDictionaries {
     // not only accepted as words joined by its hyphens: "peut-être" in
     // French, where "medium-textured" is two words.
     bool lists(std::u32string_view word) const;
+    // Its word list is read in parts, as questions reach them.
+    bool readInParts() const;
 
    private:
     friend class SpellingDictionaries;
-    Dictionary(std::string name, std::filesystem::path aff, std::filesystem::path dic, int script, std::mutex& lock);
+    Dictionary(std::string name, std::filesystem::path aff, std::filesystem::path dic, int script, std::mutex& lock,
+               bool readWhole);
     // Loads it, once; false when it cannot be. Called under `lock_`.
     bool load();
+    // Reads the entries `words` (UTF-8) can reach, where the word list is
+    // read in parts. Called under `lock_`.
+    void reach(const std::vector<std::string>& words) const;
+    // The library's dictionary of the whole word list, in place of the
+    // parts read so far.
+    void readWhole() const;
+    // Adds entries read in a part of their own; false when it cannot.
+    bool addPart(const std::string& text, size_t count) const;
 
     std::string name_;
     std::filesystem::path aff_, dic_;
     int script_ = -1;  // ICU's UScriptCode of its language's writing
     std::mutex& lock_;
-    void* handle_ = nullptr;
+    bool readWhole_ = false;
+    mutable void* handle_ = nullptr;
     bool tried_ = false;
+    // While the list is read in parts: its index, the entries read so far
+    // (one list), and how many parts the library holds them in.
+    mutable std::unique_ptr<SpellingWordIndex> index_;
+    mutable std::string read_;
+    mutable size_t readCount_ = 0;
+    mutable int parts_ = 0;
   };
 
   // The dictionaries of `folder`: each NAME.dic beside its NAME.aff, NAME
   // starting with the language's code ("en_US", "fr", "de_DE_frami"); a
   // file that another name links to is read once. Only dictionaries in UTF-8
-  // are read.
-  explicit SpellingDictionaries(std::filesystem::path folder);
+  // are read. `readWhole` reads every word list whole, as when none can be
+  // indexed.
+  explicit SpellingDictionaries(std::filesystem::path folder, bool readWhole = false);
   ~SpellingDictionaries();
   SpellingDictionaries(const SpellingDictionaries&) = delete;
   SpellingDictionaries& operator=(const SpellingDictionaries&) = delete;
@@ -75,6 +99,7 @@ class SpellingDictionaries {
   void list();
 
   std::filesystem::path folder_;
+  bool readWhole_ = false;
   // Every call into the dictionary library: a dictionary is not safe to ask
   // from two threads at once.
   std::mutex lock_;

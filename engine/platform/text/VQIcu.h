@@ -28,7 +28,7 @@
 #define VQ_ICU_FUNCTIONS(F) \
   F(u_charType) F(u_hasBinaryProperty) F(u_isalnum) F(u_isalpha) F(u_islower) F(u_isUWhiteSpace) \
   F(u_charDirection) F(u_charMirror) F(u_getIntPropertyValue) F(ubidi_reorderVisual) \
-  F(u_tolower) F(u_strFromUTF8WithSub) F(u_strToUTF8WithSub) F(u_strToUpper) F(uscript_getScript) F(uscript_getCode) \
+  F(u_tolower) F(u_toupper) F(u_strFromUTF8WithSub) F(u_strToUTF8WithSub) F(u_strToUpper) F(uscript_getScript) F(uscript_getCode) \
   F(ubrk_open) F(ubrk_close) F(ubrk_setText) F(ubrk_first) F(ubrk_next) F(ubrk_getRuleStatus) \
   F(ucnv_open) F(ucnv_close) F(ucnv_setToUCallBack) F(ucnv_toUChars) F(UCNV_TO_U_CALLBACK_STOP) \
   F(uregex_open) F(uregex_close) F(uregex_setText) F(uregex_matches) \

@@ -121,3 +121,196 @@ TEST_F(SpellingDictionariesTest, AcceptedAndListedWords) {
 }
 
 }  // namespace
+
+// A word list read in parts, as questions reach its entries, answers every
+// question as the whole list does: affixes that strip letters, prefixes,
+// compounds of numbers, case forms (hidden capitalised forms of mixed-case
+// and all-capital entries, homonyms), entries outside ASCII and the input
+// conversion. Asked one word to a fresh set (a word must reach all it
+// needs by itself) and all in one set (parts pile up and are read again as
+// one).
+class SpellingWordPartsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteDictionary(dir_.path(), "en_XX",
+                    {"0/nm",         "1/n1",   "1th/tc", "fly/S",  "city/SM",  "happy/U",  "tie/SDU",
+                     "OpenOffice/M", "NASA/M", "Nasa",   "bar",    "bar/S",    "Bar/M",    "caf\xC3\xA9/S",
+                     "na\xC3\xAFve", "a",      "I",      "e-mail", "y/S",      "play/SDU", "key/S",
+                     "BABY/S",       "Baby/M", "lady/S", "Lady",   "enable/RD"});
+    std::ofstream(dir_ / "en_XX.aff") << "SET UTF-8\nTRY esianrtolcdugmfphbyvkw\nICONV 1\nICONV \xE2\x80\x99 '\n"
+                                         "COMPOUNDMIN 1\nONLYINCOMPOUND c\nCOMPOUNDRULE 1\nCOMPOUNDRULE n*1t\n"
+                                         "PFX U Y 1\nPFX U 0 un .\nPFX R Y 1\nPFX R e dis e\n"
+                                         "SFX S Y 3\nSFX S y ies [^aeiou]y\nSFX S 0 s [aeiou]y\nSFX S 0 s [^y]\n"
+                                         "SFX D Y 2\nSFX D e ed e\nSFX D 0 ed [^e]\n"
+                                         "SFX M N 1\nSFX M 0 's .\n";
+  }
+  static const SpellingDictionaries::Dictionary* English(SpellingDictionaries& set) {
+    // No word asked: the entries read are those of the questions alone.
+    return set.dictionaryFor(U'a', {});
+  }
+  vqtest::ScratchDir dir_;
+};
+
+TEST_F(SpellingWordPartsTest, AnswersAsTheWholeList) {
+  const char* const words[] = {"fly",
+                               "flies",
+                               "flys",
+                               "Flies",
+                               "FLIES",
+                               "fly-city",
+                               "flycity",
+                               "cities",
+                               "city's",
+                               "cities's",
+                               "unhappy",
+                               "happy",
+                               "unhappily",
+                               "Unhappy",
+                               "tied",
+                               "ties",
+                               "untied",
+                               "untie",
+                               "tieed",
+                               "OpenOffice",
+                               "OPENOFFICE",
+                               "Openoffice",
+                               "openoffice",
+                               "OpenOffice's",
+                               "OPENOFFICE'S",
+                               "NASA",
+                               "Nasa",
+                               "NASA's",
+                               "nasa",
+                               "NASA'S",
+                               "bar",
+                               "bars",
+                               "Bar",
+                               "BAR",
+                               "Bar's",
+                               "bar's",
+                               "caf\xC3\xA9",
+                               "caf\xC3\xA9s",
+                               "CAF\xC3\x89",
+                               "Caf\xC3\xA9",
+                               "CAF\xC3\x89S",
+                               "na\xC3\xAFve",
+                               "NA\xC3\x8FVE",
+                               "e-mail",
+                               "email",
+                               "E-mail",
+                               "E-MAIL",
+                               "a",
+                               "I",
+                               "i",
+                               "A",
+                               "x",
+                               "unfly",
+                               "ies",
+                               "ys",
+                               "played",
+                               "unplayed",
+                               "plays",
+                               "keys",
+                               "kies",
+                               "\xC4\xB0",
+                               "fl\xC4\xB0"
+                               "es",
+                               "city\xE2\x80\x99s",
+                               "Babies",
+                               "BABIES",
+                               "babies",
+                               "Baby's",
+                               "BABY'S",
+                               "baby",
+                               "Ladies",
+                               "LADIES",
+                               "ladies",
+                               "Lady's",
+                               "disnable",
+                               "Disnable",
+                               "disnabled",
+                               "enabled",
+                               "nable"};
+  SpellingDictionaries whole(dir_.path(), true), piled(dir_.path());
+  const auto* reference = English(whole);
+  const auto* inParts = English(piled);
+  ASSERT_TRUE(reference && inParts);
+  EXPECT_FALSE(reference->readInParts());
+  EXPECT_TRUE(inParts->readInParts());
+  for (const char* word : words) {
+    SCOPED_TRACE(word);
+    const std::u32string w = utf8ToCodePoints(word);
+    SpellingDictionaries fresh(dir_.path());
+    const auto* alone = English(fresh);
+    ASSERT_TRUE(alone);
+    EXPECT_EQ(alone->accepts(w), reference->accepts(w));
+    EXPECT_EQ(alone->lists(w), reference->lists(w));
+    EXPECT_EQ(inParts->accepts(w), reference->accepts(w));
+    EXPECT_EQ(inParts->lists(w), reference->lists(w));
+  }
+  // A few answers that show the features at work.
+  EXPECT_TRUE(reference->accepts(U"flies"));
+  EXPECT_TRUE(reference->accepts(U"unhappy"));
+  EXPECT_TRUE(reference->accepts(U"OPENOFFICE"));
+  EXPECT_FALSE(reference->accepts(U"flys"));
+}
+
+// A dictionary using what the index does not follow (flags of two
+// characters here) is read whole, with the same answers.
+TEST_F(SpellingWordPartsTest, OtherDictionariesAreReadWhole) {
+  WriteDictionary(dir_.path(), "en_XX", {"fly/Aa", "city"});
+  std::ofstream(dir_ / "en_XX.aff") << "SET UTF-8\nFLAG long\nSFX Aa Y 1\nSFX Aa y ies [^aeiou]y\n";
+  SpellingDictionaries set(dir_.path());
+  const auto* english = English(set);
+  ASSERT_TRUE(english);
+  EXPECT_FALSE(english->readInParts());
+  EXPECT_TRUE(english->accepts(U"flies"));
+  EXPECT_FALSE(english->accepts(U"cities"));
+}
+
+// The installed English dictionary, where there is one: words made from
+// its entries (affixed, in other cases, joined, hyphenated, cut short) are
+// answered alike read in parts and whole.
+TEST_F(SpellingWordPartsTest, TheInstalledEnglishDictionary) {
+  const std::filesystem::path installed = "/usr/share/hunspell";
+  if (!std::filesystem::exists(installed / "en_US.dic")) GTEST_SKIP() << "no English dictionary installed";
+  for (const char* ext : {".aff", ".dic"})
+    std::filesystem::create_symlink(installed / (std::string("en_US") + ext), dir_ / (std::string("en_ZZ") + ext));
+  std::filesystem::remove(dir_ / "en_XX.aff");
+  std::filesystem::remove(dir_ / "en_XX.dic");
+  std::vector<std::string> stems;
+  {
+    std::ifstream dic(installed / "en_US.dic");
+    std::string line;
+    std::getline(dic, line);
+    for (size_t n = 0; std::getline(dic, line); ++n)
+      if (n % 149 == 0) stems.push_back(line.substr(0, line.find('/')));
+  }
+  ASSERT_GT(stems.size(), 100u);
+  std::vector<std::string> words;
+  for (size_t i = 0; i < stems.size(); ++i) {
+    const std::string& s = stems[i];
+    const std::string& next = stems[(i * 7 + 3) % stems.size()];
+    std::string upper = s, lower = s;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (std::string w : {s, s + "s", s + "es", s + "ed", s + "ing", s + "ly", s + "ness", "un" + s, "re" + s, upper,
+                          lower, s + next, s + "-" + next, s.substr(0, s.size() / 2), s.substr(s.size() / 2)})
+      words.push_back(w);
+    if (s.size() > 2 && s.back() == 'y') words.push_back(s.substr(0, s.size() - 1) + "ies");
+  }
+  SpellingDictionaries whole(dir_.path(), true);
+  const auto* reference = English(whole);
+  ASSERT_TRUE(reference);
+  // Forty words to a set: each set reads its own parts.
+  for (size_t start = 0; start < words.size(); start += 40) {
+    SpellingDictionaries set(dir_.path());
+    const auto* inParts = English(set);
+    ASSERT_TRUE(inParts && inParts->readInParts());
+    for (size_t k = start; k < std::min(words.size(), start + 40); ++k) {
+      const std::u32string w = utf8ToCodePoints(words[k]);
+      ASSERT_EQ(inParts->accepts(w), reference->accepts(w)) << words[k];
+      ASSERT_EQ(inParts->lists(w), reference->lists(w)) << words[k];
+    }
+  }
+}

@@ -1,0 +1,290 @@
+#include "platform/text/SpellingWordIndex.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "platform/text/Utf8.h"
+#include "platform/text/VQIcu.h"
+
+namespace vq::text {
+
+namespace {
+
+// Affix file settings whose reach the index knows: those of suggestions
+// only, the input conversion, compounds made by rules, and affixes.
+constexpr std::string_view kKnownSettings[] = {"SET",         "TRY",       "KEY",   "REP",         "MAP",
+                                               "NOSUGGEST",   "WORDCHARS", "ICONV", "COMPOUNDMIN", "ONLYINCOMPOUND",
+                                               "COMPOUNDRULE"};
+
+// Longer words are asked of the whole list (the library refuses words of
+// some hundreds of bytes; the pieces of a long one are many).
+constexpr size_t kLongestWord = 100;
+
+// A character as every case form of it compares: small letters, and a
+// letter outside ASCII whose capital or small form is an ASCII letter (the
+// dotted capital I, the dotless i, the long s, the Kelvin sign) as that
+// letter.
+char32_t smallASCII(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
+char32_t caseless(char32_t c) {
+  if (c < 0x80) return smallASCII(static_cast<unsigned char>(c));
+  const auto& icu = text::icu();
+  const auto lower = static_cast<char32_t>(icu.u_tolower(static_cast<UChar32>(c)));
+  if (lower < 0x80) return lower;
+  const auto upper = static_cast<char32_t>(icu.u_toupper(static_cast<UChar32>(c)));
+  if (upper < 0x80) return (upper >= 'A' && upper <= 'Z') ? upper + 32 : upper;
+  return lower;
+}
+
+// FNV-1a over characters, folded to 32 bits in the table: two pieces of one
+// hash only make the index read a few entries more.
+constexpr uint64_t kHashStart = 14695981039346656037ull;
+uint64_t hashStep(uint64_t h, char32_t c) { return (h ^ c) * 1099511628211ull; }
+uint32_t kept(uint64_t h) { return static_cast<uint32_t>(h ^ (h >> 32)); }
+
+// The caseless characters of a UTF-8 text.
+void caselessOf(std::string_view text, std::u32string& out) {
+  out.clear();
+  for (size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      out.push_back(caseless(b));
+      ++i;
+      continue;
+    }
+    char32_t c = 0;
+    const size_t n = decodeUTF8At(text, i, &c);
+    out.push_back(caseless(c));
+    i += std::max<size_t>(n, 1);
+  }
+}
+
+std::vector<std::string_view> tokens(std::string_view line) {
+  std::vector<std::string_view> out;
+  for (size_t i = 0; i < line.size();) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    const size_t start = i;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+    if (i > start) out.push_back(line.substr(start, i - start));
+  }
+  return out;
+}
+
+bool isNumber(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A power of two at least half as large again as `n`, and at least 16.
+size_t tableSize(size_t n) {
+  size_t size = 16;
+  while (size < n + n / 2) size <<= 1;
+  return size;
+}
+
+}  // namespace
+
+std::unique_ptr<SpellingWordIndex> SpellingWordIndex::open(const std::filesystem::path& aff,
+                                                           const std::filesystem::path& dic) {
+  std::unique_ptr<SpellingWordIndex> index(new SpellingWordIndex());
+  if (!index->build(aff, dic)) return nullptr;
+  return index;
+}
+
+bool SpellingWordIndex::readAffixes(const std::filesystem::path& aff) {
+  std::ifstream in(aff, std::ios::binary);
+  if (!in) return false;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::vector<std::string_view> t = tokens(line);
+    if (t.empty() || t[0].front() == '#') continue;
+    if (t[0] == "PFX" || t[0] == "SFX") {
+      // "SFX flag Y 3" heads the flag's affixes; "SFX flag strip append
+      // condition" is one of them. Flags of more than a byte, continuation
+      // classes and morphological fields are not followed.
+      if (t.size() < 2 || t[1].size() != 1) return false;
+      if (t.size() == 4 && (t[2] == "Y" || t[2] == "N") && isNumber(t[3])) continue;
+      if (t.size() != 5 || t[3].find('/') != std::string_view::npos) return false;
+      const size_t strip = t[2] == "0" ? 0 : utf8CharacterCount(t[2]);
+      if (strip > 255) return false;
+      uint8_t& longest = (t[0] == "PFX" ? prefixStrip_ : suffixStrip_)[static_cast<unsigned char>(t[1][0])];
+      longest = std::max(longest, static_cast<uint8_t>(strip));
+      continue;
+    }
+    if (std::find(std::begin(kKnownSettings), std::end(kKnownSettings), t[0]) == std::end(kKnownSettings)) return false;
+    if (t[0] == "SET" && (t.size() != 2 || t[1] != "UTF-8")) return false;
+    // "ICONV from to": a word holding the start of a pattern is asked of the
+    // whole list.
+    if (t[0] == "ICONV" && t.size() == 3 && !t[1].empty()) {
+      char32_t first = 0;
+      decodeUTF8At(t[1], 0, &first);
+      converted_.push_back(first);
+    }
+  }
+  return true;
+}
+
+SpellingWordIndex::Mapping::~Mapping() {
+  if (data) munmap(const_cast<char*>(data), size);
+}
+
+bool SpellingWordIndex::build(const std::filesystem::path& aff, const std::filesystem::path& dic) {
+  if (!readAffixes(aff)) return false;
+  {
+    const int fd = ::open(dic.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    void* data = MAP_FAILED;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size < UINT32_MAX)
+      data = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    if (data == MAP_FAILED) return false;
+    list_.data = static_cast<const char*>(data);
+    list_.size = static_cast<size_t>(st.st_size);
+  }
+  const char* const base = list_.data;
+  const size_t size = list_.size;
+  // The first line counts the entries.
+  const char* firstEnd = static_cast<const char*>(std::memchr(base, '\n', size));
+  if (!firstEnd || !isNumber(std::string_view(base, firstEnd - base))) return false;
+  const size_t counted = std::min<size_t>(std::strtoul(base, nullptr, 10), size);
+
+  cores_.assign(tableSize(counted), {0, 0});
+  coreMask_ = cores_.size() - 1;
+  lineStart_.reserve(counted);
+  for (size_t at = firstEnd - base + 1; at < size;) {
+    // Plain lines only: no morphological fields, escapes or blank lines.
+    bool outside = false;
+    size_t i = at;
+    for (; i < size && base[i] != '\n' && !(base[i] == '/' && i > at); ++i) {
+      const auto c = static_cast<unsigned char>(base[i]);
+      if (c == ' ' || c == '\t' || c == '\\' || c == '\r') return false;
+      outside = outside || c >= 0x80;
+    }
+    if (i == at) return false;
+    const size_t stemEnd = i;
+    uint8_t prefixStrip = 0, suffixStrip = 0;
+    if (i < size && base[i] == '/')
+      for (++i; i < size && base[i] != '\n'; ++i) {
+        const auto flag = static_cast<unsigned char>(base[i]);
+        if (flag == ' ' || flag == '\t' || flag == '\\' || flag == '\r') return false;
+        prefixStrip = std::max(prefixStrip, prefixStrip_[flag]);
+        suffixStrip = std::max(suffixStrip, suffixStrip_[flag]);
+      }
+    const auto line = static_cast<uint32_t>(lineStart_.size());
+    lineStart_.push_back(static_cast<uint32_t>(at));
+    at = i + 1;
+    // The core: the caseless stem (of ASCII characters, a byte each)
+    // without the entry's longest strips.
+    const size_t stemStart = lineStart_.back();
+    if (outside || prefixStrip + suffixStrip >= stemEnd - stemStart) {
+      always_.push_back(line);
+      continue;
+    }
+    // More entries than the first line counts: read whole.
+    if (lineStart_.size() * 3 >= cores_.size() * 2) return false;
+    uint64_t h = kHashStart;
+    for (size_t k = stemStart + prefixStrip; k < stemEnd - suffixStrip; ++k)
+      h = hashStep(h, smallASCII(static_cast<unsigned char>(base[k])));
+    const uint32_t key = kept(h);
+    size_t slot = key & coreMask_;
+    while (cores_[slot].second) slot = (slot + 1) & coreMask_;
+    cores_[slot] = {key, line + 1};
+  }
+  taken_.assign(lineStart_.size(), 0);
+  return true;
+}
+
+template <class Visit>
+void SpellingWordIndex::linesOfCoresIn(std::u32string_view text, Visit&& visit) const {
+  // Every piece made of ASCII characters: the cores indexed are.
+  for (size_t i = 0; i < text.size(); ++i) {
+    uint64_t h = kHashStart;
+    for (size_t j = i; j < text.size() && text[j] < 0x80; ++j) {
+      h = hashStep(h, text[j]);
+      const uint32_t key = kept(h);
+      for (size_t slot = key & coreMask_; cores_[slot].second; slot = (slot + 1) & coreMask_)
+        if (cores_[slot].first == key) visit(cores_[slot].second - 1);
+    }
+  }
+}
+
+std::string_view SpellingWordIndex::stemOf(uint32_t line) const {
+  const size_t at = lineStart_[line];
+  size_t end = at + 1;
+  while (end < list_.size && list_.data[end] != '\n' && list_.data[end] != '/') ++end;
+  return {list_.data + at, end - at};
+}
+
+void SpellingWordIndex::takeGroup(uint32_t line, std::vector<uint32_t>& taken) {
+  if (taken_[line]) return;
+  // Its group: the entries of its caseless stem, each reached by a piece of
+  // it (a core) or read always.
+  std::u32string stem, other;
+  caselessOf(stemOf(line), stem);
+  const auto take = [&](uint32_t candidate) {
+    if (taken_[candidate]) return;
+    caselessOf(stemOf(candidate), other);
+    if (other != stem) return;
+    taken_[candidate] = 1;
+    ++takenCount_;
+    taken.push_back(candidate);
+  };
+  take(line);
+  linesOfCoresIn(stem, take);
+}
+
+void SpellingWordIndex::emit(std::vector<uint32_t>& taken, Lines& out) const {
+  std::sort(taken.begin(), taken.end());
+  for (const uint32_t line : taken) {
+    const size_t start = lineStart_[line];
+    const char* end = static_cast<const char*>(std::memchr(list_.data + start, '\n', list_.size - start));
+    out.text.append(list_.data + start, (end ? static_cast<size_t>(end - list_.data) : list_.size) - start);
+    out.text.push_back('\n');
+    ++out.count;
+  }
+}
+
+SpellingWordIndex::Lines SpellingWordIndex::always() {
+  std::vector<uint32_t> taken;
+  for (const uint32_t line : always_) takeGroup(line, taken);
+  // Entries outside ASCII are related by case forms the index does not
+  // compare: they are all read in this one part.
+  for (const uint32_t line : always_)
+    if (!taken_[line]) {
+      taken_[line] = 1;
+      ++takenCount_;
+      taken.push_back(line);
+    }
+  Lines out;
+  emit(taken, out);
+  return out;
+}
+
+bool SpellingWordIndex::reach(const std::vector<std::string>& words, Lines& out) {
+  std::u32string folded;
+  std::vector<uint32_t> taken;
+  for (const std::string& word : words) {
+    // What the input conversion turns into other characters, and the
+    // library's XML questions, are asked of the whole list.
+    for (size_t i = 0; i < word.size();) {
+      char32_t c = 0;
+      const size_t n = decodeUTF8At(word, i, &c);
+      if (c == U'<' || converted_.find(c) != std::u32string::npos) return false;
+      i += std::max<size_t>(n, 1);
+    }
+    caselessOf(word, folded);
+    if (folded.size() > kLongestWord) return false;
+    linesOfCoresIn(folded, [&](uint32_t line) { takeGroup(line, taken); });
+  }
+  emit(taken, out);
+  return true;
+}
+
+}  // namespace vq::text

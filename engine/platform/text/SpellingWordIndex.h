@@ -1,0 +1,90 @@
+#pragma once
+// A spelling dictionary's word list (its .dic), indexed so that a question
+// about a word reads only the entries it can reach. The dictionary library
+// spends its whole load on the word list: tens of thousands of entries, each
+// turned into a table entry, where a document's few questions about line-end
+// hyphens reach a few hundred. The library finds a word by looking up exact
+// strings: the word's parts (around its hyphens, its compounds' pieces), in
+// its case forms, and those with an affix taken off and the entry's
+// stripped letters put back. Each such string is a piece of the word with
+// at most the entry's longest stripped prefix in front and its longest
+// stripped suffix behind, so an entry is reached only when the rest of it
+// (its core) is a piece of the word, case aside. Entries whose strings
+// differ only in case are read together, as the library relates them
+// (hidden capitalised forms, homonyms), and each entry whenever its core is
+// empty or holds a letter outside ASCII, whose case forms are the library's
+// own. Every answer is then the whole list's.
+//
+// The index follows only what it knows the reach of: an affix file of
+// settings for suggestions, input conversion, number compounds and affixes
+// without continuation classes, with one-character flags, and a word list of
+// plain lines. Any other dictionary is read whole, as is any word the index
+// cannot answer for (too long, or holding what the input conversion turns
+// into other letters).
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vq::text {
+
+class SpellingWordIndex {
+ public:
+  // The index of a dictionary's word list; nullptr when the dictionary must
+  // be read whole.
+  static std::unique_ptr<SpellingWordIndex> open(const std::filesystem::path& aff, const std::filesystem::path& dic);
+
+  // Entries of the word list, as lines of one: read together, in the order
+  // the list has them.
+  struct Lines {
+    std::string text;
+    size_t count = 0;
+  };
+  // The entries every question may reach.
+  Lines always();
+  // The entries `words` (UTF-8) may reach that were not taken before, added
+  // to `out`. False when a word is one to ask of the whole list.
+  bool reach(const std::vector<std::string>& words, Lines& out);
+  // How many entries were taken so far, of how many.
+  size_t taken() const { return takenCount_; }
+  size_t total() const { return lineStart_.size(); }
+
+ private:
+  SpellingWordIndex() = default;
+  bool build(const std::filesystem::path& aff, const std::filesystem::path& dic);
+  bool readAffixes(const std::filesystem::path& aff);
+  // Takes the entry's group (the entries whose stems differ from its in
+  // case only), unless taken, into `taken`.
+  void takeGroup(uint32_t line, std::vector<uint32_t>& taken);
+  std::string_view stemOf(uint32_t line) const;
+  // Visits the entries (maybe more than once, and maybe a few more) whose
+  // core is a piece of `text`, caseless.
+  template <class Visit>
+  void linesOfCoresIn(std::u32string_view text, Visit&& visit) const;
+  // The lines taken, in the list's order.
+  void emit(std::vector<uint32_t>& taken, Lines& out) const;
+
+  struct Mapping {
+    ~Mapping();
+    const char* data = nullptr;
+    size_t size = 0;
+  };
+  Mapping list_;
+  // Where each entry's line starts in the list, and whether it was taken.
+  std::vector<uint32_t> lineStart_;
+  std::vector<uint8_t> taken_;
+  size_t takenCount_ = 0;
+  // Entries whose core is empty or holds a character outside ASCII.
+  std::vector<uint32_t> always_;
+  // The longest strip of each flag's prefixes and suffixes, in characters.
+  uint8_t prefixStrip_[256] = {}, suffixStrip_[256] = {};
+  // First characters of the input conversion's patterns.
+  std::u32string converted_;
+  // Core hash and line + 1 (0: empty), open addressing, one slot a line.
+  std::vector<std::pair<uint32_t, uint32_t>> cores_;
+  size_t coreMask_ = 0;
+};
+
+}  // namespace vq::text
