@@ -30,8 +30,12 @@ bool RoundUpSize(Size size, Size* out) {
 }
 
 // A bitmap of the output area at the scale's resolution, turned so that rows
-// run from the top, with output units as its user space.
-std::unique_ptr<DrawingContext> MakeOutputContext(Size size, const AffineTransform& scaleTransform) {
+// run from the top, with output units as its user space. With a `reach`
+// (output units) it keeps only the pixels around it, where all that is read
+// back of it lies: a drawing cut to a small box of a large page needs the
+// memory of the box alone, and its pixels come out as in the whole bitmap.
+std::unique_ptr<DrawingContext> MakeOutputContext(Size size, const AffineTransform& scaleTransform,
+                                                  const Rect& reach = RectNull) {
   Size rounded;
   if (!RoundUpSize(size, &rounded)) return nullptr;
   const Size pixels = SizeApplyAffineTransform(rounded, scaleTransform);
@@ -40,10 +44,20 @@ std::unique_ptr<DrawingContext> MakeOutputContext(Size size, const AffineTransfo
     VQDiagnose(VQDiagnosticCategory::Render, "Context Size Zero!");
     return nullptr;
   }
+  // A pixel more on each side keeps whatever rounding puts at the reach's edges.
+  const Rect all = RectMake(0, 0, pw, ph);
+  Rect window = all;
+  if (!RectIsNull(reach) && !RectIsEmpty(reach)) {
+    const Rect around = RectIntegral(RectInset(RectApplyAffineTransform(reach, scaleTransform), -1, -1));
+    if (std::isfinite(around.origin.x + around.origin.y + around.size.width + around.size.height))
+      window = RectIntersection(around, all);
+    if (RectIsNull(window) || RectIsEmpty(window)) window = all;
+  }
   std::string error;
-  auto context = (pw > kMaxBitmapSide || ph > kMaxBitmapSide)
-                     ? nullptr
-                     : DrawingContext::create(static_cast<int>(pw), static_cast<int>(ph), &error);
+  auto context = (pw > kMaxBitmapSide || ph > kMaxBitmapSide) ? nullptr
+                 : RectEqualToRect(window, all)
+                     ? DrawingContext::create(static_cast<int>(pw), static_cast<int>(ph), &error)
+                     : DrawingContext::createWindow(static_cast<int>(pw), static_cast<int>(ph), window, &error);
   if (!context) {
     VQDiagnose(VQDiagnosticCategory::Render, "Context not created!");
     return nullptr;
@@ -111,6 +125,20 @@ Rect ClipBoxInOutput(Size rounded, const AffineTransform& pageTransform, const V
     if (RectIsNull(box) || RectIsEmpty(box)) return RectNull;
   }
   return box;
+}
+
+// The part of `area` (output units; the whole output area when null) that
+// the clip stack leaves, by the boxes of its paths: what a drawing there
+// may show. Null when nothing is left, or the size is below 1.
+Rect ReachWithinClips(Size size, const AffineTransform& pageTransform, const VQPDFClipStack& clips,
+                      const Rect& area = RectNull) {
+  // Sized as RoundUpSize sizes, which tells of a size below 1 where the
+  // drawing's bitmap is made.
+  const double w = std::ceil(static_cast<float>(size.width)), h = std::ceil(static_cast<float>(size.height));
+  if (!(w >= 1) || !(h >= 1) || !std::isfinite(w) || !std::isfinite(h)) return RectNull;
+  const Rect box = ClipBoxInOutput(SizeMake(w, h), pageTransform, clips);
+  if (RectIsNull(box) || RectIsNull(area)) return box;
+  return RectIntersection(box, RectStandardize(area));
 }
 
 // The pixels of `box` (output units) of a finished drawing; a box that is
@@ -334,7 +362,7 @@ std::optional<Bitmap> VQPDFExporterRaster::DrawShadingInContextSize(Size size, c
                                                                     const VQPDFClipStack& clipBezierPaths,
                                                                     Rect* clipRect, VQPDFDrawableShading& shading) {
   const LargeRasterTurn turn(size, scaleTransform);
-  auto context = MakeOutputContext(size, scaleTransform);
+  auto context = MakeOutputContext(size, scaleTransform, ReachWithinClips(size, pageTransform, clipBezierPaths));
   if (!context) return std::nullopt;
   ClipByStack(*context, pageTransform, clipBezierPaths);
   const Rect clip = context->clipBoundingBox();
@@ -366,12 +394,15 @@ std::optional<Bitmap> VQPDFExporterRaster::DrawPatternInContextSize(Size size, c
   const bool stroke = paint.stroke && paint.strokePattern && paint.lineWidth > 0;
   if ((!fill && !stroke) || cgPath.isEmpty()) return std::nullopt;
   const LargeRasterTurn turn(size, scaleTransform);
-  auto context = MakeOutputContext(size, scaleTransform);
-  if (!context) return std::nullopt;
-  ClipByStack(*context, pageTransform, clipBezierPaths);
   const Path path = cgPath.transformed(pageTransform);
   Rect painted = path.boundingBox();
   if (stroke) painted = RectInset(painted, -paint.lineWidth / 2, -paint.lineWidth / 2);
+  // A stroke, which a window may draw a last bit apart, keeps page-sized
+  // bitmaps.
+  const Rect reach = stroke ? RectNull : ReachWithinClips(size, pageTransform, clipBezierPaths, painted);
+  auto context = MakeOutputContext(size, scaleTransform, reach);
+  if (!context) return std::nullopt;
+  ClipByStack(*context, pageTransform, clipBezierPaths);
   const Rect box = RectIntersection(painted, context->clipBoundingBox());
   if (RectIsNull(box) || RectIsEmpty(box)) return std::nullopt;
 
@@ -386,9 +417,10 @@ std::optional<Bitmap> VQPDFExporterRaster::DrawPatternInContextSize(Size size, c
     // The stroke's outline cannot be a clip here: the pattern is painted
     // over the stroke's box into a layer, and the layer keeps only the
     // pixels a plain stroke of the path covers.
-    auto layer = MakeOutputContext(size, scaleTransform);
-    auto coverage = MakeOutputContext(size, scaleTransform);
-    if (layer && coverage) {
+    auto layer = MakeOutputContext(size, scaleTransform, reach);
+    auto coverage = MakeOutputContext(size, scaleTransform, reach);
+    if (layer && coverage && RectEqualToRect(layer->window(), context->window()) &&
+        RectEqualToRect(coverage->window(), context->window())) {
       layer->clipToRect(box);
       layer->concatCTM(transform);
       paint.strokePattern->drawInContext(*layer, scaleTransform, paint.strokeColor);
@@ -399,9 +431,12 @@ std::optional<Bitmap> VQPDFExporterRaster::DrawPatternInContextSize(Size size, c
       const Bitmap mask = coverage->toBitmap();
       for (size_t i = 3; i < top.pixels.size(); i += 4)
         top.pixels[i] = static_cast<uint8_t>((top.pixels[i] * mask.pixels[i] + 127) / 255);
+      // The layer's pixels go where they lie, in the default space (y up).
+      const Rect window = context->window();
       context->saveGState();
       context->concatCTM(AffineTransformInvert(context->getCTM()));
-      context->drawBitmap(top, RectMake(0, 0, top.width, top.height));
+      context->drawBitmap(top,
+                          RectMake(window.origin.x, context->height() - RectGetMaxY(window), top.width, top.height));
       context->restoreGState();
     }
   }

@@ -30,7 +30,7 @@ namespace {
   F(cairo_set_line_cap) F(cairo_set_line_join) F(cairo_set_line_width) F(cairo_set_matrix) \
   F(cairo_set_miter_limit) F(cairo_set_operator) F(cairo_set_source) F(cairo_set_source_rgba) \
   F(cairo_set_source_surface) F(cairo_status) F(cairo_status_to_string) F(cairo_stroke) \
-  F(cairo_surface_destroy) F(cairo_surface_flush) F(cairo_surface_mark_dirty) \
+  F(cairo_surface_destroy) F(cairo_surface_flush) F(cairo_surface_mark_dirty) F(cairo_surface_set_device_offset) \
   F(cairo_surface_status) F(cairo_transform) F(cairo_translate)
 // clang-format on
 VQ_SYSTEM_LIBRARY(CairoLibrary, cairoLibrary, VQ_CAIRO_SONAME, VQ_CAIRO_FUNCTIONS)
@@ -214,8 +214,37 @@ std::unique_ptr<DrawingContext> DrawingContext::create(int width, int height, st
   return context;
 }
 
+std::unique_ptr<DrawingContext> DrawingContext::createWindow(int width, int height, const Rect& window,
+                                                             std::string* error) {
+  if (!BitmapSizeAllowed(width, height, error)) return nullptr;
+  const Rect kept = RectIntersection(RectIntegral(window), RectMake(0, 0, width, height));
+  if (RectIsNull(kept) || RectIsEmpty(kept)) {
+    if (error) *error = "no pixel of the window lies in the bitmap";
+    return nullptr;
+  }
+  const int x = static_cast<int>(kept.origin.x), y = static_cast<int>(kept.origin.y);
+  const int w = static_cast<int>(kept.size.width), h = static_cast<int>(kept.size.height);
+  SurfacePtr surface(cairoLibrary().cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+  if (cairoLibrary().cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
+    if (error) *error = cairoLibrary().cairo_status_to_string(cairoLibrary().cairo_surface_status(surface.get()));
+    return nullptr;
+  }
+  // Device pixel (x, y) is the surface's first: everything else about the
+  // context (its transform, its clip box, its size) is the whole bitmap's.
+  cairoLibrary().cairo_surface_set_device_offset(surface.get(), -x, -y);
+  cairo_t* cr = cairoLibrary().cairo_create(surface.get());
+  if (cairoLibrary().cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+    if (error) *error = cairoLibrary().cairo_status_to_string(cairoLibrary().cairo_status(cr));
+    cairoLibrary().cairo_destroy(cr);
+    return nullptr;
+  }
+  auto context = std::unique_ptr<DrawingContext>(new DrawingContext(width, height, surface.release(), cr));
+  context->window_ = kept;
+  return context;
+}
+
 DrawingContext::DrawingContext(int width, int height, cairo_surface_t* surface, cairo_t* cr)
-    : width_(width), height_(height), surface_(surface), cr_(cr) {
+    : width_(width), height_(height), window_(RectMake(0, 0, width, height)), surface_(surface), cr_(cr) {
   State s;
   s.ctm = AffineTransformMake(1, 0, 0, -1, 0, height);
   s.clipDevice = RectMake(0, 0, width, height);
@@ -712,10 +741,13 @@ void DrawingContext::fillRectWithTilingPattern(const Rect& rect, const TilingPat
   if (kept) cairoLibrary().cairo_append_path(cr_, kept.get());
 }
 
-Bitmap DrawingContext::toBitmap() const { return pixelsOf(0, 0, width_, height_); }
+Bitmap DrawingContext::toBitmap() const {
+  return pixelsOf(static_cast<int>(window_.origin.x), static_cast<int>(window_.origin.y),
+                  static_cast<int>(window_.size.width), static_cast<int>(window_.size.height));
+}
 
 std::optional<Bitmap> DrawingContext::toBitmap(const Rect& region) const {
-  const Rect r = RectIntersection(RectIntegral(region), RectMake(0, 0, width_, height_));
+  const Rect r = RectIntersection(RectIntegral(region), window_);
   if (width_ <= 0 || height_ <= 0 || RectIsEmpty(r)) return std::nullopt;
   return pixelsOf(static_cast<int>(r.origin.x), static_cast<int>(r.origin.y), static_cast<int>(r.size.width),
                   static_cast<int>(r.size.height));
@@ -748,8 +780,11 @@ void StraightRowOf(const uint32_t* in, uint8_t* o, int w) {
 
 }  // namespace
 
-// The w x h pixels of the surface from (x0, y0) on, as straight RGBA bytes.
+// The w x h pixels of the surface from device pixel (x0, y0) on (within the
+// window), as straight RGBA bytes.
 Bitmap DrawingContext::pixelsOf(int x0, int y0, int w, int h) const {
+  x0 -= static_cast<int>(window_.origin.x);
+  y0 -= static_cast<int>(window_.origin.y);
   Bitmap out;
   out.width = w;
   out.height = h;
@@ -774,7 +809,7 @@ Bitmap DrawingContext::takeBitmap() {
   // anything else is copied.
   const bool own = !pixels_.empty() && cairoLibrary().cairo_image_surface_get_data(surface_) == pixels_.data() &&
                    stride == width_ * 4;
-  if (!own) return pixelsOf(0, 0, width_, height_);
+  if (!own) return toBitmap();
   cairoLibrary().cairo_destroy(cr_);
   cr_ = nullptr;
   const bool alone = cairoLibrary().cairo_surface_get_reference_count(surface_) == 1;

@@ -61,12 +61,23 @@ class DrawingContext {
   // surface (toBitmap of a region) is better without.
   static std::unique_ptr<DrawingContext> create(int width, int height, std::string* error = nullptr,
                                                 bool forTaking = false);
+  // The same bitmap, but for its pixels, of which it keeps only those of
+  // `window` (device pixels, rows from the top, made integral and cut to the
+  // bitmap): what is drawn elsewhere is lost, and toBitmap and takeBitmap
+  // answer the window's pixels. A drawing that needs a few pixels of a large
+  // bitmap costs the memory of those alone, and each pixel kept comes out as
+  // in the whole bitmap. Null as create, or when the window holds no pixel.
+  static std::unique_ptr<DrawingContext> createWindow(int width, int height, const Rect& window,
+                                                      std::string* error = nullptr);
   ~DrawingContext();
   DrawingContext(const DrawingContext&) = delete;
   DrawingContext& operator=(const DrawingContext&) = delete;
 
   int width() const { return width_; }
   int height() const { return height_; }
+  // The device pixels kept (rows from the top): the whole bitmap but for a
+  // context made by createWindow.
+  Rect window() const { return window_; }
 
   // ---- Graphics state ----
   void saveGState();
@@ -138,10 +149,10 @@ class DrawingContext {
   // Fills `rect` (user space) with the pattern's tiles.
   void fillRectWithTilingPattern(const Rect& rect, const TilingPattern& pattern);
 
-  // The pixels as RGBA8 with straight alpha, rows from the top.
+  // The pixels as RGBA8 with straight alpha, rows from the top (a window's).
   Bitmap toBitmap() const;
   // The same for the pixels of `region` (device pixels, made integral and
-  // kept within the surface) alone, as BitmapCropToRect(toBitmap(), region)
+  // kept within the surface, or the window) alone, as BitmapCropToRect(toBitmap(), region)
   // gives them, without converting the rest; nothing when no pixel is left.
   std::optional<Bitmap> toBitmap(const Rect& region) const;
   // The pixels as toBitmap gives them, made without a copy from the memory
@@ -172,6 +183,7 @@ class DrawingContext {
 
   int width_ = 0;
   int height_ = 0;
+  Rect window_ = RectNull;  // the device pixels the surface holds
   cairo_surface_t* surface_ = nullptr;
   cairo_t* cr_ = nullptr;
   std::vector<uint8_t> pixels_;  // the surface's memory

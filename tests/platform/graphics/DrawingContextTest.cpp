@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 
 #include "platform/graphics/VQDrawingContext.h"
@@ -430,4 +431,89 @@ TEST(DrawingContext, ClipToMaskGreyLevelsMultiplyAndRestore) {
   refused->clipToMask(RectMake(0, 0, 0, 10), half);  // no area: nothing shows
   refused->fillRect(RectMake(0, 0, 10, 10), ColorMakeRGB(0, 0, 1));
   EXPECT_EQ(kClear, pixel(refused->toBitmap(), 5, 5));
+}
+
+// A context that keeps a window of its bitmap draws, clips and measures as
+// the whole bitmap does (its size, clip box and transform are the whole
+// bitmap's), and its pixels are the whole bitmap's pixels of the window:
+// fills, rectangular clips, scaled pictures and masks alike, also across
+// the window's edges. Curved clips, strokes, tiling patterns and cairo's
+// own gradients are worked out from the window's corner, and may differ in
+// their last bits.
+TEST(DrawingContext, WindowKeepsTheWholeBitmapsPixelsOfTheWindow) {
+  Bitmap picture = Bitmap::make(3, 2, PixelFormat::RGBA8);
+  for (size_t i = 0; i < picture.pixels.size(); ++i) picture.pixels[i] = static_cast<uint8_t>(37 * i + 11);
+  TilingPattern tiling;
+  tiling.cell = picture;
+  tiling.bounds = RectMake(0, 0, 3, 2);
+  tiling.xStep = 4;
+  tiling.yStep = 3;
+  tiling.matrix = AffineTransformMake(1.3, 0.2, -0.1, 1.1, 0.4, 0.7);
+  const auto draw = [&](DrawingContext& ctx, bool lastBit) {
+    ctx.translateCTM(0, 30);
+    ctx.scaleCTM(1, -1);
+    Path clip;
+    if (lastBit) clip.addEllipseInRect(RectMake(2.5, 1.25, 34, 27));
+    else clip.addRect(RectMake(2.5, 1.25, 34, 27));
+    ctx.clipToPath(clip, FillRule::Winding);
+    ctx.fillRect(RectMake(0, 0, 12.3, 20), ColorMakeRGB(1, 0, 0));
+    ctx.drawBitmap(picture, RectMake(9.7, 3.1, 17.2, 11.9));
+    if (lastBit) {
+      ctx.fillRectWithTilingPattern(RectMake(20.2, 2, 15, 20.5), tiling);
+      ctx.drawAxialShading(
+          {5, 5}, {35, 25}, [](double t) { return ColorMakeRGB(t, 0.5, 1 - t, 0.8); }, true, false);
+      ctx.setStrokeColor(ColorMakeRGB(0, 0.4, 0, 0.6));
+      ctx.setLineWidth(2.5);
+      Path line;
+      line.moveTo(0, 0);
+      line.lineTo(40, 29);
+      ctx.strokePath(line);
+    }
+    ctx.clipToMask(RectMake(4, 4, 30, 20), topLeftMask());
+    ctx.setFillColor(ColorMakeRGB(0, 0.4, 0, 0.6));
+    Path band;
+    band.addEllipseInRect(RectMake(-3, 6.6, 46, 9.3));
+    ctx.fillPath(band, FillRule::EvenOdd);
+    return ctx.clipBoundingBox();
+  };
+  const Rect windows[] = {RectMake(6, 4, 15, 11), RectMake(0, 0, 40, 30), RectMake(30.5, 20.2, 20, 20),
+                          RectMake(0, 17, 9, 13)};
+  for (const bool lastBit : {false, true}) {
+    auto whole = make(40, 30);
+    const Rect wholeClip = draw(*whole, lastBit);
+    const Bitmap all = whole->toBitmap();
+    for (const Rect& window : windows) {
+      SCOPED_TRACE(testing::Message() << window.origin.x << "," << window.origin.y << (lastBit ? " last bit" : ""));
+      std::string error;
+      auto part = DrawingContext::createWindow(40, 30, window, &error);
+      ASSERT_TRUE(part) << error;
+      EXPECT_EQ(part->width(), 40);
+      EXPECT_EQ(part->height(), 30);
+      const Rect kept = RectIntersection(RectIntegral(window), RectMake(0, 0, 40, 30));
+      EXPECT_EQ(part->window(), kept);
+      EXPECT_EQ(draw(*part, lastBit), wholeClip);
+      const auto expected = BitmapCropToRect(all, kept);
+      ASSERT_TRUE(expected);
+      const Bitmap got = part->toBitmap();
+      ASSERT_EQ(got.width, expected->width);
+      ASSERT_EQ(got.height, expected->height);
+      if (!lastBit) {
+        EXPECT_EQ(got.pixels, expected->pixels);
+      } else {
+        int largest = 0;
+        for (size_t i = 0; i < got.pixels.size(); ++i)
+          largest = std::max(largest, std::abs(got.pixels[i] - expected->pixels[i]));
+        EXPECT_LE(largest, 4);
+      }
+      // A region is read within the window alone.
+      const auto region = part->toBitmap(RectMake(0, 0, 40, 30));
+      ASSERT_TRUE(region);
+      EXPECT_EQ(region->pixels, got.pixels);
+      EXPECT_EQ(part->takeBitmap().pixels, got.pixels);
+    }
+  }
+  std::string error;
+  EXPECT_FALSE(DrawingContext::createWindow(40, 30, RectMake(50, 50, 5, 5), &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(DrawingContext::createWindow(40, 30, RectNull));
 }
