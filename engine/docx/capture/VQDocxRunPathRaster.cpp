@@ -32,11 +32,12 @@ bool IsFinite(const Rect& r) {
 }
 
 // A context of `width` x `height` pixels whose user space has its origin at
-// the top-left pixel, y downwards, one unit per pixel; its bitmap is taken
-// whole.
-std::unique_ptr<DrawingContext> MakeTopDownContext(int width, int height) {
+// the top-left pixel, y downwards, one unit per pixel; its bitmap (or with
+// `coverage` its coverage alone) is taken whole.
+std::unique_ptr<DrawingContext> MakeTopDownContext(int width, int height, bool coverage = false) {
   std::string error;
-  auto context = DrawingContext::create(width, height, &error, true);
+  auto context = coverage ? DrawingContext::createCoverage(width, height, &error)
+                          : DrawingContext::create(width, height, &error, true);
   if (!context) {
     VQDiagnose(VQDiagnosticCategory::Render, "Context not created!" + (error.empty() ? "" : " " + error));
     return nullptr;
@@ -47,6 +48,36 @@ std::unique_ptr<DrawingContext> MakeTopDownContext(int width, int height) {
 }
 
 Color ColorOrBlack(const std::optional<Color>& color) { return color ? *color : ColorMakeGray(0); }
+
+// A colour as the 8-bit channels of an opaque pixel it paints (cairo keeps
+// 16 bits a channel, scaled by just under 65536, and stores the high byte),
+// red in the low byte.
+uint32_t PaintedBytes(const Color& color) {
+  const RGBA c = ColorToRGBA(color);
+  const auto channel = [](double v) {
+    return static_cast<uint32_t>(static_cast<uint16_t>(std::clamp(v, 0.0, 1.0) * (65536.0 - 1e-5)) >> 8);
+  };
+  return channel(c.r) | channel(c.g) << 8 | channel(c.b) << 16;
+}
+
+// The one colour every path of the group paints in, whatever its alpha, or
+// nothing when they paint in more than one (or paint nothing).
+std::optional<uint32_t> OneColourOf(const VQDocxRunPath::Array& paths) {
+  std::optional<uint32_t> one;
+  const auto add = [&one](const Color& color) {
+    const uint32_t bytes = PaintedBytes(color);
+    if (one && *one != bytes) return false;
+    one = bytes;
+    return true;
+  };
+  for (const auto& path : paths) {
+    if (!path || !path->pictInfo()) continue;
+    const VQDocxPathInfo& info = *path->pictInfo();
+    if (info.filled && info.fillAlpha() > 0 && !add(ColorOrBlack(info.fillcolor()))) return std::nullopt;
+    if (info.stroked && info.strokeAlpha() > 0 && !add(ColorOrBlack(info.strokecolor()))) return std::nullopt;
+  }
+  return one;
+}
 
 }  // namespace
 
@@ -139,14 +170,19 @@ std::optional<std::string> VQDocxRunPath::CreateImageFromRunPaths(const Array& p
     VQDiagnose(VQDiagnosticCategory::Render, "Context not created!");
     return std::nullopt;
   }
-  auto context = MakeTopDownContext(static_cast<int>(pixelRect.size.width), static_cast<int>(pixelRect.size.height));
+  // Paths of one colour are drawn as their coverage alone, a quarter of the
+  // memory, and written as that colour's picture: the same pixels, but for
+  // the colour of translucent ones, which stays the paths' own.
+  const std::optional<uint32_t> colour = OneColourOf(paths);
+  auto context = MakeTopDownContext(static_cast<int>(pixelRect.size.width), static_cast<int>(pixelRect.size.height),
+                                    colour.has_value());
   if (!context) return std::nullopt;
   context->translateCTM(-pixelRect.origin.x, -pixelRect.origin.y);
   context->scaleCTM(s, s);
   for (const auto& path : paths)
     if (path) path->drawInContext(context.get(), pageTransform, needClip);
 
-  Bitmap image = context->takeBitmap();
+  Bitmap image = colour ? context->takeCoverage() : context->takeBitmap();
   context.reset();
   image.dpiX = image.dpiY = dpi;
   const auto seconds =
@@ -155,6 +191,7 @@ std::optional<std::string> VQDocxRunPath::CreateImageFromRunPaths(const Array& p
   const std::string file = VQPDFPathUtilities::getUUIDPathBy(VQPDFPathUtilities::tempIMG(name, "PNG"));
   imageio::WriteOptions options;
   options.dpiX = options.dpiY = dpi;
+  options.coverageColour = colour;
   if (!imageio::writeImageFile(image, file, imageio::ImageFileType::PNG, options)) return std::nullopt;
   // The picture's frame is the area its pixels cover (the painted box
   // widened to whole pixels), so that it lands where the paths were.

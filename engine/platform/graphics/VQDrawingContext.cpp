@@ -182,15 +182,25 @@ struct DrawingContext::State {
 };
 
 std::unique_ptr<DrawingContext> DrawingContext::create(int width, int height, std::string* error, bool forTaking) {
+  return createSurface(width, height, error, forTaking, false);
+}
+
+std::unique_ptr<DrawingContext> DrawingContext::createCoverage(int width, int height, std::string* error) {
+  return createSurface(width, height, error, true, true);
+}
+
+std::unique_ptr<DrawingContext> DrawingContext::createSurface(int width, int height, std::string* error, bool forTaking,
+                                                              bool coverage) {
   if (!BitmapSizeAllowed(width, height, error)) return nullptr;
+  const cairo_format_t format = coverage ? CAIRO_FORMAT_A8 : CAIRO_FORMAT_ARGB32;
   // For taking, the surface draws into memory of ours, which takeBitmap
   // hands over as the bitmap's own instead of copying it.
-  const int stride = forTaking ? cairoLibrary().cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width) : 0;
+  const int stride = forTaking ? cairoLibrary().cairo_format_stride_for_width(format, width) : 0;
   std::vector<uint8_t> pixels;
   if (stride > 0) pixels.resize(static_cast<size_t>(stride) * static_cast<size_t>(height));
-  SurfacePtr surface(stride > 0 ? cairoLibrary().cairo_image_surface_create_for_data(pixels.data(), CAIRO_FORMAT_ARGB32,
-                                                                                     width, height, stride)
-                                : cairoLibrary().cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+  SurfacePtr surface(
+      stride > 0 ? cairoLibrary().cairo_image_surface_create_for_data(pixels.data(), format, width, height, stride)
+                 : cairoLibrary().cairo_image_surface_create(format, width, height));
   if (cairoLibrary().cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
     if (error) *error = cairoLibrary().cairo_status_to_string(cairoLibrary().cairo_surface_status(surface.get()));
     return nullptr;
@@ -211,6 +221,7 @@ std::unique_ptr<DrawingContext> DrawingContext::create(int width, int height, st
   }
   auto context = std::unique_ptr<DrawingContext>(new DrawingContext(width, height, surface.release(), cr));
   context->pixels_ = std::move(pixels);
+  context->coverage_ = coverage;
   return context;
 }
 
@@ -794,14 +805,54 @@ Bitmap DrawingContext::pixelsOf(int x0, int y0, int w, int h) const {
   cairoLibrary().cairo_surface_flush(surface_);
   const uint8_t* data = cairoLibrary().cairo_image_surface_get_data(surface_);
   const int stride = cairoLibrary().cairo_image_surface_get_stride(surface_);
-  for (int y = 0; y < out.height; ++y)
+  for (int y = 0; y < out.height; ++y) {
+    if (coverage_) {
+      // Coverage is black at that alpha.
+      const uint8_t* in = data + static_cast<size_t>(y0 + y) * stride + x0;
+      uint8_t* o = out.row(y);
+      for (int x = 0; x < out.width; ++x) o[4 * x + 3] = in[x];
+      continue;
+    }
     StraightRowOf(reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y0 + y) * stride) + x0, out.row(y),
                   out.width);
+  }
+  return out;
+}
+
+Bitmap DrawingContext::takeCoverage() {
+  Bitmap out;
+  if (!cr_ || !surface_ || !coverage_) return out;
+  cairoLibrary().cairo_surface_flush(surface_);
+  out.width = width_;
+  out.height = height_;
+  out.format = PixelFormat::Gray8;
+  out.stride = static_cast<size_t>(cairoLibrary().cairo_image_surface_get_stride(surface_));
+  const bool own = !pixels_.empty() && cairoLibrary().cairo_image_surface_get_data(surface_) == pixels_.data();
+  cairoLibrary().cairo_destroy(cr_);
+  cr_ = nullptr;
+  if (own && cairoLibrary().cairo_surface_get_reference_count(surface_) == 1) {
+    out.pixels = std::move(pixels_);
+    pixels_.clear();
+  } else {
+    const uint8_t* data = cairoLibrary().cairo_image_surface_get_data(surface_);
+    out.pixels.assign(data, data + out.stride * static_cast<size_t>(height_));
+  }
+  cairoLibrary().cairo_surface_destroy(surface_);
+  surface_ = nullptr;
   return out;
 }
 
 Bitmap DrawingContext::takeBitmap() {
   if (!cr_ || !surface_) return Bitmap{};
+  if (coverage_) {
+    // Its pixels are not of the bitmap's layout: they are converted.
+    Bitmap copy = toBitmap();
+    cairoLibrary().cairo_destroy(cr_);
+    cr_ = nullptr;
+    cairoLibrary().cairo_surface_destroy(surface_);
+    surface_ = nullptr;
+    return copy;
+  }
   cairoLibrary().cairo_surface_flush(surface_);
   const int stride = cairoLibrary().cairo_image_surface_get_stride(surface_);
   // Memory of ours that only this context's surface refers to (cairo keeps

@@ -67,6 +67,11 @@ class DrawingContext {
   // answer the window's pixels. A drawing that needs a few pixels of a large
   // bitmap costs the memory of those alone, and each pixel kept comes out as
   // in the whole bitmap. Null as create, or when the window holds no pixel.
+  // A bitmap of coverage alone (one byte a pixel): what is drawn into it
+  // counts by its alpha, whatever its colour, as the alpha channel of the
+  // same drawing in colour. takeCoverage hands its memory over; toBitmap
+  // and takeBitmap answer it as black at that alpha.
+  static std::unique_ptr<DrawingContext> createCoverage(int width, int height, std::string* error = nullptr);
   static std::unique_ptr<DrawingContext> createWindow(int width, int height, const Rect& window,
                                                       std::string* error = nullptr);
   ~DrawingContext();
@@ -159,6 +164,10 @@ class DrawingContext {
   // of a context created `forTaking` (a large picture drawn and saved needs
   // one bitmap, not two): the context is spent, and draws nothing after.
   Bitmap takeBitmap();
+  // The coverage of a context made by createCoverage as a Gray8 bitmap
+  // (rows padded to the surface's), made without a copy: the context is
+  // spent, and draws nothing after. An empty bitmap for any other context.
+  Bitmap takeCoverage();
 
   // For drawing code of the platform layer that talks to cairo directly
   // (shadings, page rendering). Coordinates set there should go through
@@ -168,6 +177,8 @@ class DrawingContext {
  private:
   struct State;
   DrawingContext(int width, int height, cairo_surface_t* surface, cairo_t* cr);
+  static std::unique_ptr<DrawingContext> createSurface(int width, int height, std::string* error, bool forTaking,
+                                                       bool coverage);
   State& state();
   const State& state() const;
   void applyMatrix();
@@ -184,6 +195,7 @@ class DrawingContext {
   int width_ = 0;
   int height_ = 0;
   Rect window_ = RectNull;  // the device pixels the surface holds
+  bool coverage_ = false;   // an A8 surface
   cairo_surface_t* surface_ = nullptr;
   cairo_t* cr_ = nullptr;
   std::vector<uint8_t> pixels_;  // the surface's memory

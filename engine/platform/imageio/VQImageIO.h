@@ -18,6 +18,11 @@ struct WriteOptions {
   double dpiX = 72;
   double dpiY = 72;
   float quality = 0.92f;  // JPEG quality, 0..1
+  // For a Gray8 image written as PNG: the image is the coverage of this
+  // colour (0xBBGGRR), and the file is the colour's picture with the grey
+  // levels as its alpha (clear black where the level is 0), written with a
+  // palette as the RGBA bitmap of that picture would be.
+  std::optional<uint32_t> coverageColour;
 };
 
 // While one is open on a thread, the PNGs with a palette that thread writes

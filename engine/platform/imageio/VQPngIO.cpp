@@ -49,34 +49,20 @@ class Palette {
   // False when the picture has more colours than a palette holds. The
   // pixels' indices are kept as they are found, a byte each, for pack.
   bool collect(const Bitmap& image) {
-    if (image.format != PixelFormat::RGB8 && image.format != PixelFormat::RGBA8) return false;
-    const bool rgba = image.format == PixelFormat::RGBA8;
-    width_ = static_cast<size_t>(image.width);
-    // Grown a row at a time: a picture of many colours is given up early,
-    // before its indices took memory.
-    indices_.reserve(width_ * static_cast<size_t>(image.height));
-    for (int y = 0; y < image.height; ++y) {
-      const uint8_t* p = image.row(y);
-      indices_.resize(static_cast<size_t>(y + 1) * width_);
-      uint8_t* out = indices_.data() + static_cast<size_t>(y) * width_;
-      for (int x = 0; x < image.width;) {
-        const uint32_t c = rgba ? rgbaAt(p, x) : rgbAt(p, x);
-        int index = indexOf(c);
-        if (index < 0) {
-          if (colours_.size() == kMostColours) return false;
-          index = insert(c);
-        }
-        // Pictures run in long stretches of one colour: the rest of a
-        // stretch is passed over without looking anything up.
-        const int start = x++;
-        if (rgba)
-          while (x < image.width && rgbaAt(p, x) == c) ++x;
-        else
-          while (x < image.width && rgbAt(p, x) == c) ++x;
-        std::memset(out + start, index, static_cast<size_t>(x - start));
-      }
-    }
-    return !colours_.empty();
+    if (image.format == PixelFormat::RGBA8) return collect(image, rgbaAt);
+    if (image.format == PixelFormat::RGB8) return collect(image, rgbAt);
+    return false;
+  }
+  // The picture of `rgb` (red in the low byte) whose alpha is the grey
+  // level of `coverage`: a pixel of level 0 is clear black, as a drawing's
+  // bitmap has it. It never has more colours than a palette holds.
+  bool collectCoverage(const Bitmap& coverage, uint32_t rgb) {
+    if (coverage.format != PixelFormat::Gray8) return false;
+    rgb &= 0xFFFFFFu;
+    return collect(coverage, [rgb](const uint8_t* row, int x) {
+      const uint32_t a = row[x];
+      return a ? rgb | a << 24 : 0u;
+    });
   }
 
   const std::vector<uint32_t>& colours() const { return colours_; }
@@ -111,6 +97,33 @@ class Palette {
   }
 
  private:
+  // `pixelAt(row, x)` gives a pixel as one number (see rgbaAt).
+  template <typename PixelAt>
+  bool collect(const Bitmap& image, const PixelAt& pixelAt) {
+    width_ = static_cast<size_t>(image.width);
+    // Grown a row at a time: a picture of many colours is given up early,
+    // before its indices took memory.
+    indices_.reserve(width_ * static_cast<size_t>(image.height));
+    for (int y = 0; y < image.height; ++y) {
+      const uint8_t* p = image.row(y);
+      indices_.resize(static_cast<size_t>(y + 1) * width_);
+      uint8_t* out = indices_.data() + static_cast<size_t>(y) * width_;
+      for (int x = 0; x < image.width;) {
+        const uint32_t c = pixelAt(p, x);
+        int index = indexOf(c);
+        if (index < 0) {
+          if (colours_.size() == kMostColours) return false;
+          index = insert(c);
+        }
+        // Pictures run in long stretches of one colour: the rest of a
+        // stretch is passed over without looking anything up.
+        const int start = x++;
+        while (x < image.width && pixelAt(p, x) == c) ++x;
+        std::memset(out + start, index, static_cast<size_t>(x - start));
+      }
+    }
+    return !colours_.empty();
+  }
   static constexpr size_t kSlots = 1024;  // a power of two, at least four times kMostColours
 
   // A pixel as one number, red in the low byte, alpha (255 for RGB) in the high one.
@@ -268,7 +281,10 @@ bool writePng(const Bitmap& image, AtomicFile& file, const WriteOptions& options
   }
   Palette palette;
   std::vector<uint8_t> packedRow;
-  if (!palette.collect(image)) {
+  const bool collected = options.coverageColour && image.format == PixelFormat::Gray8
+                             ? palette.collectCoverage(image, *options.coverageColour)
+                             : palette.collect(image);
+  if (!collected) {
     // A palette knows whether the picture is opaque; without one it is
     // looked over for that (an opaque one goes without its alpha).
     if (image.format == PixelFormat::RGBA8 && isOpaque(image)) {

@@ -273,3 +273,46 @@ TEST(VQDocxRunPathRaster, SoftMaskThroughAPicture) {
   std::filesystem::remove(*file);
   std::filesystem::remove(maskFile);
 }
+
+// Paths that paint in one colour are drawn as their coverage alone: their
+// picture has the alpha the same paths drawn in colour have, pixel for
+// pixel, and the paths' colour exactly wherever anything shows; clear pixels
+// are clear black. A second colour makes the picture a colour drawing again.
+TEST(VQDocxRunPathRaster, PathsOfOneColourArePaintedAsTheirCoverage) {
+  auto triangle = PathRun(Triangle(10, 10, 50), true, false);
+  Path square;
+  square.addRect(RectMake(30.5, 25.25, 40, 30));
+  auto translucent = PathRun(square, true, true, 3);
+  translucent->pictInfo()->setFillAlpha(0.4f);
+  translucent->pictInfo()->setStrokecolor(vq::ColorMakeRGB(1, 0, 0));
+  translucent->pictInfo()->setStrokeAlpha(0.7f);
+  Path corner;
+  corner.addRect(RectMake(90, 90, 5, 5));
+  auto blue = PathRun(corner, true, false);
+  blue->pictInfo()->setFillcolor(vq::ColorMakeRGB(0, 0, 1));
+
+  const auto one = Render({triangle, translucent}, {100, 100}, 72, false);
+  const auto two = Render({triangle, translucent, blue}, {100, 100}, 72, false);
+  ASSERT_TRUE(one && two);
+  ASSERT_EQ(one->bitmap.width, two->bitmap.width);
+  ASSERT_EQ(one->bitmap.height, two->bitmap.height);
+  int shown = 0, translucentShown = 0;
+  for (int y = 0; y < 85; ++y)
+    for (int x = 0; x < 85; ++x) {
+      const uint8_t* p = one->bitmap.row(y) + 4 * x;
+      ASSERT_EQ(p[3], Alpha(two->bitmap, x, y)) << x << "," << y;
+      if (p[3] == 0) {
+        EXPECT_EQ(p[0] + p[1] + p[2], 0) << x << "," << y;
+        continue;
+      }
+      ++shown;
+      translucentShown += p[3] < 255;
+      EXPECT_EQ(p[0], 255) << x << "," << y;
+      EXPECT_EQ(p[1] + p[2], 0) << x << "," << y;
+      EXPECT_NEAR(Red(two->bitmap, x, y), 255, 3) << x << "," << y;
+    }
+  EXPECT_GT(shown, 1500);
+  EXPECT_GT(translucentShown, 500);
+  EXPECT_EQ(Blue(two->bitmap, 92, 92), 255);
+  EXPECT_EQ(Alpha(one->bitmap, 92, 92), 0);
+}

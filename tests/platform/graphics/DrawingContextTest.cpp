@@ -517,3 +517,51 @@ TEST(DrawingContext, WindowKeepsTheWholeBitmapsPixelsOfTheWindow) {
   EXPECT_FALSE(error.empty());
   EXPECT_FALSE(DrawingContext::createWindow(40, 30, RectNull));
 }
+
+// A coverage context keeps what a colour drawing keeps in its alpha, pixel
+// for pixel, whatever the colours and opacities drawn: fills, strokes,
+// clips and pictures; its coverage is handed over with the stride of its
+// rows, and read as a bitmap it is black at that alpha.
+TEST(DrawingContext, CoverageIsTheAlphaOfTheColourDrawing) {
+  Bitmap picture = Bitmap::make(3, 2, PixelFormat::RGBA8);
+  for (size_t i = 0; i < picture.pixels.size(); ++i) picture.pixels[i] = static_cast<uint8_t>(37 * i + 11);
+  const auto draw = [&](DrawingContext& ctx) {
+    Path clip;
+    clip.addEllipseInRect(RectMake(1.5, 1.25, 27, 20));
+    ctx.clipToPath(clip, FillRule::Winding);
+    ctx.fillRect(RectMake(0, 0, 12.3, 20), ColorMakeRGB(1, 0, 0, 0.6));
+    ctx.setAlpha(0.5);
+    ctx.fillRect(RectMake(8, 4, 15, 9), ColorMakeRGB(0.2, 0.6, 1));
+    ctx.setAlpha(1);
+    ctx.drawBitmap(picture, RectMake(9.7, 3.1, 7.2, 5.9));
+    ctx.setStrokeColor(ColorMakeRGB(0, 0.4, 0));
+    ctx.setLineWidth(1.5);
+    Path line;
+    line.moveTo(0, 0);
+    line.lineTo(29, 22);
+    ctx.strokePath(line);
+  };
+  auto colour = make(29, 22);
+  draw(*colour);
+  const Bitmap drawn = colour->toBitmap();
+  std::string error;
+  auto coverage = DrawingContext::createCoverage(29, 22, &error);
+  ASSERT_TRUE(coverage) << error;
+  draw(*coverage);
+  const Bitmap asBitmap = coverage->toBitmap();
+  const Bitmap alpha = coverage->takeCoverage();
+  ASSERT_EQ(alpha.format, PixelFormat::Gray8);
+  ASSERT_EQ(alpha.width, 29);
+  ASSERT_EQ(alpha.height, 22);
+  EXPECT_GE(alpha.stride, 29u);
+  int partial = 0;
+  for (int y = 0; y < 22; ++y)
+    for (int x = 0; x < 29; ++x) {
+      EXPECT_EQ(alpha.row(y)[x], pixel(drawn, x, y)[3]) << x << "," << y;
+      EXPECT_EQ(pixel(asBitmap, x, y), (RGBA8{0, 0, 0, alpha.row(y)[x]})) << x << "," << y;
+      partial += alpha.row(y)[x] > 0 && alpha.row(y)[x] < 255;
+    }
+  EXPECT_GT(partial, 50);
+  EXPECT_TRUE(coverage->takeCoverage().empty()) << "spent";
+  EXPECT_TRUE(make(4, 4)->takeCoverage().empty()) << "a colour drawing has no coverage to hand over";
+}

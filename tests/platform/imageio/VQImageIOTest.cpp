@@ -281,6 +281,40 @@ TEST(ImageIO, PngOfFewColoursIsWrittenWithAPaletteAndReadsBackTheSame) {
   }
 }
 
+// A grey coverage written in a colour is the file the RGBA picture of that
+// colour (clear black where the coverage is 0) writes, byte for byte: any
+// colour, padded rows, a picture all clear or all opaque, every level.
+TEST(ImageIO, CoverageInAColourWritesItsColourPicture) {
+  vqtest::ScratchDir dir;
+  const uint32_t colours[] = {0x000000, 0x2040F0, 0xFFFFFF};
+  const int fills[] = {-1, 0, 255};  // -1: every level
+  for (const uint32_t colour : colours)
+    for (const int fill : fills) {
+      SCOPED_TRACE(std::to_string(colour) + " fill " + std::to_string(fill));
+      Bitmap coverage = Bitmap::make(kW, kH, PixelFormat::Gray8);
+      coverage.stride = kW + 3;  // rows padded as a drawing's surface pads them
+      coverage.pixels.assign(coverage.stride * kH, 0xEE);
+      Bitmap picture = Bitmap::make(kW, kH, PixelFormat::RGBA8);
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+          const uint8_t a = static_cast<uint8_t>(fill >= 0 ? fill : (x * 7 + y * 11) % 256);
+          coverage.row(y)[x] = a;
+          uint8_t* p = picture.row(y) + 4 * x;
+          if (a) p[0] = colour & 0xFF, p[1] = colour >> 8 & 0xFF, p[2] = colour >> 16 & 0xFF, p[3] = a;
+        }
+      vq::imageio::WriteOptions options;
+      options.dpiX = options.dpiY = 144;
+      const fs::path fromPicture = dir / "picture.png", fromCoverage = dir / "coverage.png";
+      ASSERT_TRUE(vq::imageio::writeImageFile(picture, fromPicture.string(), ImageFileType::PNG, options));
+      options.coverageColour = colour;
+      ASSERT_TRUE(vq::imageio::writeImageFile(coverage, fromCoverage.string(), ImageFileType::PNG, options));
+      const auto png = slurp(fromCoverage);
+      EXPECT_EQ(png, slurp(fromPicture));
+      ASSERT_GT(png.size(), 26u);
+      EXPECT_EQ(png[25], 3);  // IHDR colour type: palette
+    }
+}
+
 TEST(ImageIO, GifWithManyColoursIsQuantisedAndStillClose) {
   vqtest::ScratchDir dir;
   Bitmap img = Bitmap::make(64, 64, PixelFormat::RGB8);
