@@ -267,7 +267,12 @@ const std::vector<Color>& VQPDFShadingParametric::steps() {
 
 size_t VQPDFShadingParametric::stepOf(double s) {
   const double clamped = std::clamp(std::isfinite(s) ? s : 0.0, 0.0, 1.0);
-  return static_cast<size_t>(std::lround(clamped * kParameterSteps));
+  // Rounded half away from zero, as lround rounds, without its call: each
+  // pixel of a shading asks. The fraction is exact (the whole part is no
+  // larger than the value).
+  const double step = clamped * kParameterSteps;
+  const auto whole = static_cast<size_t>(step);
+  return step - static_cast<double>(whole) >= 0.5 ? whole + 1 : whole;
 }
 
 Color VQPDFShadingParametric::colorAtParameter(double s) { return steps()[stepOf(s)]; }
