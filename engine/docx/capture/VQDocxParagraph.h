@@ -148,6 +148,9 @@ class VQDocxParagraph : public VQDocxObject {
   static double ShareOutDroppedCondensing(RunGroup& group);
   // The same answer, the group left as it is.
   static double DroppedCondensingWidth(const RunGroup& group);
+  // The least exact line its text is written with: 5 pt, or its largest
+  // type where that is smaller (a figure's small print keeps its pitch).
+  double leastTextLine() const;
   // w:p with its properties, an optional column break and the runs.
   void writeWithXMLWriter(XMLFileWriter& writer) override;
   // Whether the section may leave the paragraph out: it shows nothing,

@@ -162,6 +162,10 @@ double shareOutCondensing(const RunGroup& group, bool apply) {
   return left;
 }
 
+// A line of text is at least this high, or as high as its largest type
+// where that is smaller.
+constexpr double kLeastTextLine = 5;
+
 // The largest type of the groups' text, or 5 pt where they hold none that
 // gives a size.
 double largestTypeSize(const std::vector<VQDocxParagraph::RunGroup>& groups) {
@@ -525,12 +529,11 @@ void VQDocxParagraph::writeWithXMLWriter(XMLFileWriter& writer) {
   }
 
   if (!paragraphText.empty()) {
-    // A line of text is at least 5 pt high, or as high as its largest type
-    // where that is smaller: a figure's small print keeps its pitch. What
-    // the lines gain is taken from the room above the paragraph, then from
-    // the room below it, so that the text after it stays where the page has
-    // it and the page's text stays on the page.
-    const double least = std::min(5.0, largestTypeSize(groups));
+    // A line of text is at least leastTextLine high. What the lines gain is
+    // taken from the room above the paragraph, then from the room below it,
+    // so that the text after it stays where the page has it and the page's
+    // text stays on the page.
+    const double least = std::min(kLeastTextLine, largestTypeSize(groups));
     if (pPr.spacing.line < least) {
       double gained = (least - pPr.spacing.line) * static_cast<double>(std::max<size_t>(groups.size(), 1));
       pPr.spacing.line = static_cast<float>(least);
@@ -587,6 +590,8 @@ void VQDocxParagraph::writeWithXMLWriter(XMLFileWriter& writer) {
     for (const auto& run : group) run->writeWithXMLWriter(writer);
   writer.writeEndElement();
 }
+
+double VQDocxParagraph::leastTextLine() const { return std::min(kLeastTextLine, largestTypeSize(writeRunGroupArray)); }
 
 bool VQDocxParagraph::isCanIgnore() const {
   if (pProperty.spacing.line > 1 || sectProperty.shouldWrite) return false;

@@ -104,7 +104,18 @@ class BaseLinePlacer {
       if (p.paragraphText.empty() && finiteOr(pPr.spacing.line) > kLeastSpacerLine) spacers_.push_back(&pPr);
       return;
     }
-    const double line = std::max(finiteOr(pPr.spacing.line, kLeastTextLine), kLeastTextLine);
+    // A line lower than its text may be is written as high as that. Its
+    // base line is placed with that height; what the lines gain comes out
+    // of the room below the paragraph, and what that room cannot give
+    // starts the paragraphs below it lower.
+    const double least = p.leastTextLine();
+    if (std::isfinite(pPr.spacing.line) && pPr.spacing.line < least) {
+      const double gained = (least - pPr.spacing.line) * static_cast<double>(p.writeRunGroupArray.size());
+      pPr.spacing.line = static_cast<float>(least);
+      if (std::isfinite(pPr.spacing.after) && pPr.spacing.after > 0)
+        pPr.spacing.after = static_cast<float>(std::max(0.0, pPr.spacing.after - gained));
+    }
+    const double line = std::max(finiteOr(pPr.spacing.line, kLeastTextLine), least);
     const double baseLine = first->mainBaseLine();
     if (!std::isfinite(baseLine)) {
       columnsStartBelow(pPr);

@@ -217,3 +217,46 @@ TEST(VQDocxPageTest, SectionBreakParagraphTakesNoHeight) {
   EXPECT_NEAR(140 - 9.6 + 12 + s3.before + 9.6, 160, 0.05);
   EXPECT_EQ(s1.after, 3) << "the space after stays where it was";
 }
+
+// A text line whose exact line is lower than its text may be written (lines
+// that overlap on the page share their height) is written at least 5 pt high,
+// or as high as its small print. The page's stacking counts it so: what it
+// gains comes out of the room below it, and the next line's base line still
+// lands where the page has it; counted at its own height, every line below it
+// stood lower than the page has it.
+TEST(VQDocxPageTest, ALineLowerThanItsTextStandsAsWritten) {
+  struct Case {
+    const char* name;
+    float size, line, after;
+    double written, afterWritten;
+  };
+  const Case cases[] = {
+      {"10 pt text on a 1 pt line, room below it", 10, 1, 3, 5, 0},
+      {"10 pt text on a 1 pt line, more room below", 10, 1, 6, 5, 2},
+      {"3 pt small print keeps its pitch", 3, 1, 0, 3, 0},
+      {"a line as high as its text", 10, 12, 0, 12, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto page = makePage(1, 1);
+    page.sectProperty.pgMar.top = 36;
+    auto first = textParagraph(150, c.after), second = textParagraph(200, 0);
+    first->pProperty.spacing.line = c.line;
+    // Its line holds its run, as a line of the page does.
+    auto run = std::dynamic_pointer_cast<vq::VQDocxRunText>(first->writeRunGroupArray.front().front());
+    run->rProperty.sz = c.size;
+    run->ctmInfo.yBase = 150;
+    first->lineArray.front()->setRunTextArray({run});
+    auto section = std::make_shared<vq::VQDocxPageSection>();
+    section->allWriteXMLObjects = {first, second};
+    page.allPageSectionArray = {section};
+    page.placeBaseLines();
+
+    const auto& s1 = first->pProperty.spacing;
+    const auto& s2 = second->pProperty.spacing;
+    EXPECT_FLOAT_EQ(s1.line, c.written);
+    EXPECT_NEAR(s1.after, c.afterWritten, 0.01);
+    EXPECT_NEAR(36 + s1.before + 0.8 * s1.line, 150, 0.05);
+    EXPECT_NEAR(36 + s1.before + s1.line + s1.after + s2.before + 9.6, 200, 0.05);
+  }
+}
