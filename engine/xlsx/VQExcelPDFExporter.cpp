@@ -23,12 +23,24 @@ void VQExcelPDFExporter::convertPDFBegin(const std::string& destPath, const std:
       std::make_unique<VQExcelDocument>(destPath, toTotalPages, moreOptions.excelOptions, destDocType == "xlsx");
   documentHandle_->writeDocumentBegin();
   fontCaches_ = std::make_unique<VQPDFThreadFontCaches>();
+  {
+    std::lock_guard lock(overprintsMutex_);
+    overprints_.clear();
+  }
   isShouldCancel = false;
+}
+
+std::shared_ptr<VQPDFOverprintFilter> VQExcelPDFExporter::overprintsOfThisThread() {
+  std::lock_guard lock(overprintsMutex_);
+  std::shared_ptr<VQPDFOverprintFilter>& filter = overprints_[std::this_thread::get_id()];
+  if (!filter) filter = std::make_shared<VQPDFOverprintFilter>();
+  return filter;
 }
 
 bool VQExcelPDFExporter::convertPDFPage(const std::optional<pdf::Page>& page, int64_t toPageIndex, int64_t) {
   if (!page || !documentHandle_) return false;
-  VQExcelPDFPageParser parser(*documentHandle_, isShouldCancel, fontCaches_ ? fontCaches_->forPage(*page) : nullptr);
+  VQExcelPDFPageParser parser(*documentHandle_, isShouldCancel, fontCaches_ ? fontCaches_->forPage(*page) : nullptr,
+                              overprintsOfThisThread());
   parser.convertPDFPage(page, toPageIndex);
   return true;
 }
@@ -49,6 +61,11 @@ int64_t VQExcelPDFExporter::numFinishedPages() {
 
 void VQExcelPDFExporter::convertPDFEnd(const std::shared_ptr<const pdf::Document>& document) {
   if (!documentHandle_) throw std::runtime_error("The conversion has no document");
+  // Every page is in: the filters go before the package is written.
+  {
+    std::lock_guard lock(overprintsMutex_);
+    overprints_.clear();
+  }
   std::string error;
   const bool ok = documentHandle_->packetZipFileIfNeed(document, &error);
   documentHandle_.reset();

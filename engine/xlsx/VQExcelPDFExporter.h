@@ -4,11 +4,15 @@
 // (VQExcelPDFPageParser) per page; pages may be converted on several
 // threads at once.
 #include <atomic>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "exporter/VQPDFExporter.h"
 #include "pdf/VQPDFFontCache.h"
+#include "pdf/VQPDFOverprint.h"
 #include "xlsx/VQExcelDocument.h"
 
 namespace vq {
@@ -36,6 +40,10 @@ class VQExcelPDFExporter : public VQPDFExporter {
  private:
   std::unique_ptr<VQExcelDocument> documentHandle_;
   std::unique_ptr<VQPDFThreadFontCaches> fontCaches_;
+  // The overprint filter of each page thread, kept from page to page.
+  std::shared_ptr<VQPDFOverprintFilter> overprintsOfThisThread();
+  std::mutex overprintsMutex_;
+  std::map<std::thread::id, std::shared_ptr<VQPDFOverprintFilter>> overprints_;
 };
 
 // The exporter for "xlsx" or "csv"; nullptr for any other type.

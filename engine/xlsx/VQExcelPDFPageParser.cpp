@@ -26,13 +26,17 @@ float snapRotation(float r) {
 // decoded: none reaches the sheet, and the interpreter decodes an image only
 // for a delegate that asks for its file.
 VQExcelPDFPageParser::VQExcelPDFPageParser(VQExcelDocument& document, const std::atomic<bool>& isShouldCancel,
-                                           std::shared_ptr<VQPDFFontCache> fontCache)
-    : documentHandle_(document), isShouldCancel_(isShouldCancel), capture_([&] {
+                                           std::shared_ptr<VQPDFFontCache> fontCache,
+                                           std::shared_ptr<VQPDFOverprintFilter> overprints)
+    : documentHandle_(document),
+      isShouldCancel_(isShouldCancel),
+      capture_([&] {
         VQPDFPageCaptureSettings settings;
         settings.fontCache = std::move(fontCache);
         settings.cancel = &isShouldCancel;
         return settings;
-      }()) {}
+      }()),
+      overprints_(std::move(overprints)) {}
 
 bool VQExcelPDFPageParser::convertPDFPage(const std::optional<pdf::Page>& page, int64_t pageNumber) {
   if (!page) return false;
@@ -41,7 +45,7 @@ bool VQExcelPDFPageParser::convertPDFPage(const std::optional<pdf::Page>& page, 
   runTextCount_ = 0;
   currentPage_ = std::make_unique<VQExcelPage>(static_cast<uint64_t>(pageNumber), documentHandle_.savedWorkFolder(),
                                                documentHandle_.manager(), documentHandle_.excelStyle(),
-                                               documentHandle_.sharedStrings());
+                                               documentHandle_.sharedStrings(), overprints_);
   capture_.run(*this);
   capture_.endPage();
   documentHandle_.writePage(*currentPage_);

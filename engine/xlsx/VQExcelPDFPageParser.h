@@ -19,9 +19,11 @@ namespace vq {
 
 class VQExcelPDFPageParser : public VQPDFConentParserDelegate {
  public:
-  // `fontCache`, when given, holds fonts this thread built for earlier pages.
+  // `fontCache`, when given, holds fonts this thread built for earlier pages;
+  // `overprints`, the overprint filter of its earlier pages.
   VQExcelPDFPageParser(VQExcelDocument& document, const std::atomic<bool>& isShouldCancel,
-                       std::shared_ptr<VQPDFFontCache> fontCache = nullptr);
+                       std::shared_ptr<VQPDFFontCache> fontCache = nullptr,
+                       std::shared_ptr<VQPDFOverprintFilter> overprints = nullptr);
 
   // false only for a missing page.
   bool convertPDFPage(const std::optional<pdf::Page>& page, int64_t pageNumber);
@@ -40,6 +42,7 @@ class VQExcelPDFPageParser : public VQPDFConentParserDelegate {
   uint64_t runTextCount_ = 0;
   bool isNotScanTextYet_ = true;
   std::unique_ptr<VQExcelPage> currentPage_;
+  std::shared_ptr<VQPDFOverprintFilter> overprints_;
 };
 
 }  // namespace vq

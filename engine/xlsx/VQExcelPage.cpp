@@ -7,6 +7,7 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <utility>
 
 #include "office/VQOpenXMLNameSpace.h"
 #include "office/XMLFileWriter.h"
@@ -42,8 +43,15 @@ double SameStartTolerance(const VQExcelRunText& a, const VQExcelRunText& b) {
 }  // namespace
 
 VQExcelPage::VQExcelPage(uint64_t pageNumber, const std::string& rootFolder, const VQExcelManager& manager,
-                         VQExcelStyle& style, VQExcelSharedStrings& sharedStrings)
-    : pageNumber_(pageNumber), manager_(manager), style_(style), sharedStrings_(sharedStrings) {
+                         VQExcelStyle& style, VQExcelSharedStrings& sharedStrings,
+                         std::shared_ptr<VQPDFOverprintFilter> overprints)
+    : pageNumber_(pageNumber),
+      overprints_(std::move(overprints)),
+      manager_(manager),
+      style_(style),
+      sharedStrings_(sharedStrings) {
+  if (overprints_) overprints_->clear();
+  else overprints_ = std::make_shared<VQPDFOverprintFilter>();
   sheetXMLPath_ = fmt::format("{}/xl/worksheets/sheet{}.xml", rootFolder, pageNumber);
 }
 
@@ -57,7 +65,7 @@ void VQExcelPage::addToAllRunTextArray(const VQExcelRunPtr& run, double lineGap)
   const double reach = VQPDFOverprintFilter::ReachForType(run->rPr.sz);
   const double reachAlong =
       run->ctmInfo.rotation == 0 ? VQPDFOverprintFilter::ReachForGlyph(run->rPr.sz, run->textWidth) : reach;
-  if (overprints_.repeats(run->text, run->xLeft(), run->yTop(), reachAlong, reach)) return;
+  if (overprints_->repeats(run->text, run->xLeft(), run->yTop(), reachAlong, reach)) return;
   if (!allRunTextArray.empty()) {
     VQExcelRunText& last = *allRunTextArray.back();
     // Joins the run to the last one when `gap`, along their line, leaves

@@ -4,6 +4,7 @@
 // by overlap), and the worksheet records or CSV table made from that grid.
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,8 +41,11 @@ struct VQExcelTempGroup {
 
 class VQExcelPage {
  public:
+  // `overprints`, when given, is the filter of the thread's earlier pages,
+  // cleared for this one: a dense page's table is some 512 KiB, and one
+  // made afresh for every page held half as much again while it grew.
   VQExcelPage(uint64_t pageNumber, const std::string& rootFolder, const VQExcelManager& manager, VQExcelStyle& style,
-              VQExcelSharedStrings& sharedStrings);
+              VQExcelSharedStrings& sharedStrings, std::shared_ptr<VQPDFOverprintFilter> overprints = nullptr);
 
   uint64_t pageNumber() const { return pageNumber_; }
   const std::string& sheetXMLPath() const { return sheetXMLPath_; }
@@ -109,7 +113,7 @@ class VQExcelPage {
   uint64_t pageNumber_;
   std::string sheetXMLPath_;
   // Where the glyphs added so far were drawn.
-  VQPDFOverprintFilter overprints_;
+  std::shared_ptr<VQPDFOverprintFilter> overprints_;
   const VQExcelManager& manager_;
   VQExcelStyle& style_;
   VQExcelSharedStrings& sharedStrings_;
