@@ -43,11 +43,46 @@ char32_t caseless(char32_t c) {
   return lower;
 }
 
-// FNV-1a over characters, folded to 32 bits in the table: two pieces of one
-// hash only make the index read a few entries more.
-constexpr uint64_t kHashStart = 14695981039346656037ull;
-uint64_t hashStep(uint64_t h, char32_t c) { return (h ^ c) * 1099511628211ull; }
-uint32_t kept(uint64_t h) { return static_cast<uint32_t>(h ^ (h >> 32)); }
+// The hash of a piece of ASCII text in small letters, eight bytes at a
+// time, 32 bits of it kept in the table: two pieces of one hash only make
+// the index read a few entries more. `bytes` may be read up to `limit`.
+uint64_t wordOf(const unsigned char* bytes, size_t n, const unsigned char* limit) {
+  uint64_t w = 0;
+  if (static_cast<size_t>(limit - bytes) >= 8) {
+    std::memcpy(&w, bytes, 8);
+    if (n < 8) w &= (uint64_t{1} << (8 * n)) - 1;
+  } else {
+    for (size_t k = 0; k < n; ++k) w |= uint64_t{bytes[k]} << (8 * k);
+  }
+  return w;
+}
+// ASCII capitals of eight bytes in small letters.
+uint64_t smallLetters(uint64_t w) {
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  const uint64_t fromA = w + 0x3f3f3f3f3f3f3f3full, pastZ = w + 0x2525252525252525ull;
+  return w | (((fromA & ~pastZ) & kHigh) >> 2);
+}
+uint32_t pieceHash(const unsigned char* bytes, size_t n, const unsigned char* limit) {
+  uint64_t h = 0x9e3779b97f4a7c15ull ^ n;
+  for (size_t k = 0; k < n; k += 8) {
+    h = (h ^ smallLetters(wordOf(bytes + k, std::min<size_t>(8, n - k), limit))) * 0xff51afd7ed558ccdull;
+    h ^= h >> 32;
+  }
+  return static_cast<uint32_t>(h ^ (h >> 29));
+}
+
+// Bytes of a line of the list: what the index does not follow, and bytes
+// outside ASCII.
+constexpr uint8_t kRefused = 1, kOutside = 2;
+struct ByteClasses {
+  uint8_t of[256] = {};
+  constexpr ByteClasses() {
+    for (int c = 0x80; c < 256; ++c) of[c] = kOutside;
+    of[static_cast<unsigned char>(' ')] = of[static_cast<unsigned char>('\t')] = kRefused;
+    of[static_cast<unsigned char>('\\')] = of[static_cast<unsigned char>('\r')] = kRefused;
+  }
+};
+constexpr ByteClasses kByteClasses;
 
 // The caseless characters of a UTF-8 text.
 void caselessOf(std::string_view text, std::u32string& out) {
@@ -79,13 +114,6 @@ std::vector<std::string_view> tokens(std::string_view line) {
 
 bool isNumber(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// A power of two at least half as large again as `n`, and at least 16.
-size_t tableSize(size_t n) {
-  size_t size = 16;
-  while (size < n + n / 2) size <<= 1;
-  return size;
 }
 
 }  // namespace
@@ -155,47 +183,48 @@ bool SpellingWordIndex::build(const std::filesystem::path& aff, const std::files
   if (!firstEnd || !isNumber(std::string_view(base, firstEnd - base))) return false;
   const size_t counted = std::min<size_t>(std::strtoul(base, nullptr, 10), size);
 
-  cores_.assign(tableSize(counted), {0, 0});
-  coreMask_ = cores_.size() - 1;
   lineStart_.reserve(counted);
+  std::vector<std::pair<uint32_t, uint32_t>> cores;  // core hash, line
+  cores.reserve(counted);
+  const auto* const bytes = reinterpret_cast<const unsigned char*>(base);
+  const unsigned char* const limit = bytes + size;
   for (size_t at = firstEnd - base + 1; at < size;) {
     // Plain lines only: no morphological fields, escapes or blank lines.
-    bool outside = false;
-    size_t i = at;
-    for (; i < size && base[i] != '\n' && !(base[i] == '/' && i > at); ++i) {
-      const auto c = static_cast<unsigned char>(base[i]);
-      if (c == ' ' || c == '\t' || c == '\\' || c == '\r') return false;
-      outside = outside || c >= 0x80;
+    uint8_t classes = 0;
+    size_t lineEnd = at, stemEnd = 0;
+    for (; lineEnd < size && bytes[lineEnd] != '\n'; ++lineEnd) {
+      classes |= kByteClasses.of[bytes[lineEnd]];
+      if (bytes[lineEnd] == '/' && !stemEnd && lineEnd > at) stemEnd = lineEnd;
     }
-    if (i == at) return false;
-    const size_t stemEnd = i;
+    if (lineEnd == at || (classes & kRefused)) return false;
+    if (!stemEnd) stemEnd = lineEnd;
     uint8_t prefixStrip = 0, suffixStrip = 0;
-    if (i < size && base[i] == '/')
-      for (++i; i < size && base[i] != '\n'; ++i) {
-        const auto flag = static_cast<unsigned char>(base[i]);
-        if (flag == ' ' || flag == '\t' || flag == '\\' || flag == '\r') return false;
-        prefixStrip = std::max(prefixStrip, prefixStrip_[flag]);
-        suffixStrip = std::max(suffixStrip, suffixStrip_[flag]);
-      }
+    for (size_t k = stemEnd + 1; k < lineEnd; ++k) {
+      prefixStrip = std::max(prefixStrip, prefixStrip_[bytes[k]]);
+      suffixStrip = std::max(suffixStrip, suffixStrip_[bytes[k]]);
+    }
     const auto line = static_cast<uint32_t>(lineStart_.size());
     lineStart_.push_back(static_cast<uint32_t>(at));
-    at = i + 1;
-    // The core: the caseless stem (of ASCII characters, a byte each)
-    // without the entry's longest strips.
-    const size_t stemStart = lineStart_.back();
-    if (outside || prefixStrip + suffixStrip >= stemEnd - stemStart) {
+    const size_t stemStart = at;
+    at = lineEnd + 1;
+    // The core: the caseless stem without the entry's longest strips. A
+    // line outside ASCII (its flags may be, which only reads it always) is
+    // read always.
+    if ((classes & kOutside) || prefixStrip + suffixStrip >= stemEnd - stemStart) {
       always_.push_back(line);
       continue;
     }
-    // More entries than the first line counts: read whole.
-    if (lineStart_.size() * 3 >= cores_.size() * 2) return false;
-    uint64_t h = kHashStart;
-    for (size_t k = stemStart + prefixStrip; k < stemEnd - suffixStrip; ++k)
-      h = hashStep(h, smallASCII(static_cast<unsigned char>(base[k])));
-    const uint32_t key = kept(h);
-    size_t slot = key & coreMask_;
-    while (cores_[slot].second) slot = (slot + 1) & coreMask_;
-    cores_[slot] = {key, line + 1};
+    cores.emplace_back(
+        pieceHash(bytes + stemStart + prefixStrip, stemEnd - suffixStrip - stemStart - prefixStrip, limit), line);
+  }
+  // The cores by the high bits of their hash, each bucket's together.
+  bucketStart_.assign(kBuckets + 1, 0);
+  for (const auto& core : cores) ++bucketStart_[(core.first >> kBucketShift) + 1];
+  for (size_t b = 0; b < kBuckets; ++b) bucketStart_[b + 1] += bucketStart_[b];
+  cores_.resize(cores.size());
+  {
+    std::vector<uint32_t> next(bucketStart_.begin(), bucketStart_.end() - 1);
+    for (const auto& core : cores) cores_[next[core.first >> kBucketShift]++] = core;
   }
   taken_.assign(lineStart_.size(), 0);
   return true;
@@ -204,15 +233,16 @@ bool SpellingWordIndex::build(const std::filesystem::path& aff, const std::files
 template <class Visit>
 void SpellingWordIndex::linesOfCoresIn(std::u32string_view text, Visit&& visit) const {
   // Every piece made of ASCII characters: the cores indexed are.
-  for (size_t i = 0; i < text.size(); ++i) {
-    uint64_t h = kHashStart;
+  std::string ascii(text.size() + 8, '\0');
+  for (size_t k = 0; k < text.size(); ++k) ascii[k] = static_cast<char>(text[k] < 0x80 ? text[k] : 0);
+  const auto* const bytes = reinterpret_cast<const unsigned char*>(ascii.data());
+  for (size_t i = 0; i < text.size(); ++i)
     for (size_t j = i; j < text.size() && text[j] < 0x80; ++j) {
-      h = hashStep(h, text[j]);
-      const uint32_t key = kept(h);
-      for (size_t slot = key & coreMask_; cores_[slot].second; slot = (slot + 1) & coreMask_)
-        if (cores_[slot].first == key) visit(cores_[slot].second - 1);
+      const uint32_t key = pieceHash(bytes + i, j + 1 - i, bytes + ascii.size());
+      const size_t bucket = key >> kBucketShift;
+      for (size_t k = bucketStart_[bucket]; k < bucketStart_[bucket + 1]; ++k)
+        if (cores_[k].first == key) visit(cores_[k].second);
     }
-  }
 }
 
 std::string_view SpellingWordIndex::stemOf(uint32_t line) const {

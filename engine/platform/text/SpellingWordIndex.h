@@ -82,9 +82,12 @@ class SpellingWordIndex {
   uint8_t prefixStrip_[256] = {}, suffixStrip_[256] = {};
   // First characters of the input conversion's patterns.
   std::u32string converted_;
-  // Core hash and line + 1 (0: empty), open addressing, one slot a line.
+  // Core hash and line, by the hash's high bits: those of bucket b are
+  // cores_[bucketStart_[b] .. bucketStart_[b + 1]).
+  static constexpr unsigned kBucketShift = 20;
+  static constexpr size_t kBuckets = size_t{1} << (32 - kBucketShift);
   std::vector<std::pair<uint32_t, uint32_t>> cores_;
-  size_t coreMask_ = 0;
+  std::vector<uint32_t> bucketStart_;
 };
 
 }  // namespace vq::text
