@@ -362,7 +362,7 @@ void VQDocxPDFPageParser::endTextPathWritingIfNeed() {
   run->setPdfScanIndex(static_cast<uint64_t>(currentPage_->nextRunScanIndex()));
   run->pictZIndex = currentPage_->nextTextBoxZIndex();
   run->runText = std::move(currentPage_->cachedTextPathString);
-  run->rProperty = info->rProperty;
+  run->setRProperty(info->rProperty);
   run->pictInfo = std::move(info);
   currentPage_->allRunTextPathArray.push_back(std::move(run));
   currentPage_->isUsingTextPath = false;
@@ -493,7 +493,7 @@ std::shared_ptr<VQDocxRunText> VQDocxPDFPageParser::newRunText(VQPDFConentParser
     run->pdfScanIndex_BegainText = parser->scanOperatorIndex_BegainText;
     run->pdfScanIndex_ShowText = parser->scanOperatorIndex_ShowText;
   }
-  run->rProperty = currentRProperty(glyph);
+  run->setRProperty(currentRProperty(glyph));
   run->horizontalScaling = std::fabs(s.horizontalScaling);
   run->setRunText(text);
   return run;

@@ -94,7 +94,7 @@ std::shared_ptr<VQDocxRunImage> VQDocxPDFPageParser::newRunImage(std::shared_ptr
   run->runImageTitle = std::move(title);
   run->imagePath = path;
   run->pictInfo = std::move(info);
-  run->rProperty = currentRProperty(capture_.glyph(Size{0, 0}));
+  run->setRProperty(currentRProperty(capture_.glyph(Size{0, 0})));
   return run;
 }
 
@@ -334,7 +334,7 @@ void VQDocxPDFPageParser::didScanTextBoxTextFontNameFontColorFontSizeAlignmentBo
   run->pdfScanIndex_BegainText = UINT64_MAX;  // drawn by no text object
   run->pdfScanIndex_ShowText = UINT64_MAX;
   run->textScanIndex = index;
-  run->rProperty = r;
+  run->setRProperty(r);
   run->textWidth = 0;
   run->spaceWidth = 0;
   run->setRunText(text.empty() ? " " : text);

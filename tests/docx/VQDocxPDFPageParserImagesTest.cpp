@@ -343,9 +343,9 @@ TEST(VQDocxPDFPageParserImages, FreeTextAnnotationBoxes) {
     const auto runs = box.allRunTextArray();
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0]->runText(), c.expectText);
-    EXPECT_EQ(vq::VQDocxText(runs[0]->rProperty.rFonts.ascii), c.expectFont);
-    EXPECT_EQ(runs[0]->rProperty.b, c.expectFont == "Helvetica-Bold");
-    EXPECT_FLOAT_EQ(runs[0]->rProperty.sz, 11);
+    EXPECT_EQ(vq::VQDocxText(runs[0]->rProperty().rFonts.ascii), c.expectFont);
+    EXPECT_EQ(runs[0]->rProperty().b, c.expectFont == "Helvetica-Bold");
+    EXPECT_FLOAT_EQ(runs[0]->rProperty().sz, 11);
     EXPECT_EQ(box.paragraphArray[0]->pProperty.jc, c.jc);
     EXPECT_LT(runs[0]->pdfScanIndex(), box.pdfScanIndex());
   }

@@ -311,7 +311,7 @@ TEST(VQDocxPDFPageParserTest, GlyphsAreRoutedByTheirTurnAndMirroring) {
     EXPECT_NEAR(run.ctmInfo.yBase, expected[i].yBase, 0.01);
     EXPECT_EQ(run.ctmInfo.flip, 0);
     EXPECT_EQ(run.textScanIndex, run.pdfScanIndex());
-    EXPECT_NEAR(run.rProperty.sz, 12, 0.01);
+    EXPECT_NEAR(run.rProperty().sz, 12, 0.01);
   }
   // Scan positions are taken in content order across all three routes (the
   // layout renumbers the main-text runs among themselves afterwards); a text
@@ -535,7 +535,7 @@ TEST(VQDocxPDFPageParserTest, TextPathFrameSpansItsGlyphs) {
   EXPECT_NEAR(info.displayX + info.displayWidth / 2, midX, 0.6);
   EXPECT_NEAR(info.displayY, midY, 0.6);
   EXPECT_EQ(paths[0]->pictZIndex, vq::VQDocxTextBoxZIndexStart);
-  EXPECT_EQ(paths[0]->rProperty.sz, 12);
+  EXPECT_EQ(paths[0]->rProperty().sz, 12);
 }
 
 // Text turned a quarter turn fills a text box line by line: a glyph on the
@@ -583,7 +583,7 @@ TEST(VQDocxPDFPageParserTest, TurnedTextFillsTextBoxesLineByLine) {
     EXPECT_NEAR(runs[0]->textWidth, 8.004, 0.01);
     EXPECT_NEAR(runs[1]->textWidth, 8.004, 0.01);
     EXPECT_NEAR(runs[2]->textWidth, 8.34 + 8.664, 0.01) << "the gap before C is the line's too";
-    EXPECT_EQ(runs[0]->rProperty.sz, 12);
+    EXPECT_EQ(runs[0]->rProperty().sz, 12);
     // Turned boxes take the height of their lines as width and their widest
     // line, gaps and all (plus room), as height.
     EXPECT_NEAR(box.pictInfo->displayWidth, 12 + 14, 0.5);

@@ -287,9 +287,9 @@ double VQDocxParagraph::resolvePProperty() {
   for (auto it = group.rbegin(); it != group.rend(); ++it) {
     const auto* text = dynamic_cast<const VQDocxRunText*>(it->get());
     if (!text) continue;
-    if (!mark) mark = &text->rProperty;
-    if (text->rProperty.scrpit == 0 && text->rProperty.position == 0) {
-      mark = &text->rProperty;
+    if (!mark) mark = &text->rProperty();
+    if (text->rProperty().scrpit == 0 && text->rProperty().position == 0) {
+      mark = &text->rProperty();
       break;
     }
   }
@@ -399,7 +399,7 @@ bool VQDocxParagraph::isHaveSameFontNameParagraph(const VQDocxParagraph& other) 
   const auto mine = allRunTextArray();
   for (const auto& theirs : other.allRunTextArray())
     for (const auto& run : mine)
-      if (IsEqualRPr_InParagraph(theirs->rProperty, run->rProperty)) return true;
+      if (IsEqualRPr_InParagraph(theirs->rProperty(), run->rProperty())) return true;
   return false;
 }
 

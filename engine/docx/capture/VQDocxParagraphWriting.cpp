@@ -113,7 +113,7 @@ void fixLeaders(std::vector<RunGroup>& groups) {
       hit = true;
     }
     if (!hit) continue;
-    run->rProperty.u = kind;
+    run->mutableRProperty().u = kind;
     run->outsideSpacing += total;
     if (run->outsideSpacing > 0) run->outsideSpacing = 0;
   }
@@ -137,7 +137,7 @@ double shareOutCondensing(const RunGroup& group, bool apply) {
       auto* text = dynamic_cast<VQDocxRunText*>(it->get());
       if (!text) continue;
       const size_t count = text::utf8CharacterCount(text->runText());
-      const double size = std::isfinite(text->rProperty.sz) ? std::max(0.0, double{text->rProperty.sz}) : 0.0;
+      const double size = std::isfinite(text->rProperty().sz) ? std::max(0.0, double{text->rProperty().sz}) : 0.0;
       const double most = count >= 2 ? kMostCondensedEm * size * static_cast<double>(count - 1) : 0.0;
       double spacing = std::isfinite(text->outsideSpacing) ? text->outsideSpacing : 0.0;
       if (spacing < -most) {
@@ -173,7 +173,7 @@ double largestTypeSize(const std::vector<VQDocxParagraph::RunGroup>& groups) {
   for (const auto& group : groups)
     for (const auto& run : group)
       if (const auto* text = dynamic_cast<const VQDocxRunText*>(run.get()))
-        if (std::isfinite(text->rProperty.sz)) largest = std::max(largest, double{text->rProperty.sz});
+        if (std::isfinite(text->rProperty().sz)) largest = std::max(largest, double{text->rProperty().sz});
   return largest > 0 ? largest : 5.0;
 }
 
@@ -208,7 +208,7 @@ std::vector<VQDocx_Tab> tabStops(const std::vector<RunGroup>& groups, double ori
 double sizeOnBaseLine(const VQDocxRunText::Array& runs, double baseLine) {
   double size = 0;
   for (const auto& run : runs)
-    if (std::fabs(run->ctmInfo.yBase - baseLine) < 0.5) size = std::max<double>(size, run->rProperty.sz);
+    if (std::fabs(run->ctmInfo.yBase - baseLine) < 0.5) size = std::max<double>(size, run->rProperty().sz);
   return size;
 }
 
@@ -223,8 +223,8 @@ void lowerDropCapitals(VQDocxRunText::Array& runs, double baseLine) {
   if (!(textSize > 0)) return;
   for (const auto& run : runs) {
     const double below = run->ctmInfo.yBase - baseLine;
-    if (run->rProperty.scrpit == 0 && run->rProperty.sz >= 2 * textSize && below > 0.5 * textSize)
-      run->rProperty.position = static_cast<float>(-below);
+    if (run->rProperty().scrpit == 0 && run->rProperty().sz >= 2 * textSize && below > 0.5 * textSize)
+      run->mutableRProperty().position = static_cast<float>(-below);
   }
 }
 
@@ -239,10 +239,11 @@ void raiseToOwnBaseLines(VQDocxRunText::Array& runs, double baseLine) {
   const double textSize = sizeOnBaseLine(runs, baseLine);
   if (!(textSize > 0)) return;
   for (const auto& run : runs) {
-    if (run->rProperty.scrpit != 0 || run->rProperty.position != 0 || run->rProperty.sz < 0.8 * textSize) continue;
+    if (run->rProperty().scrpit != 0 || run->rProperty().position != 0 || run->rProperty().sz < 0.8 * textSize)
+      continue;
     const double raise = baseLine - run->ctmInfo.yBase;
     if (!std::isfinite(raise) || std::fabs(raise) < 1) continue;
-    run->rProperty.position = static_cast<float>(raise / VQDocxPositionShiftPerPoint(*run));
+    run->mutableRProperty().position = static_cast<float>(raise / VQDocxPositionShiftPerPoint(*run));
   }
 }
 
@@ -286,7 +287,7 @@ void VQDocxParagraph::convertToWriteRunArray(const LineArray& lines) {
       if (gap < -0.75 * prev->textWidth) {
         // The runs overlap: one painted over the other.
         lineText += cur->runText();
-        if (IsEqualRPr(prev->rProperty, cur->rProperty)) {
+        if (IsEqualRPr(prev->rProperty(), cur->rProperty())) {
           auto merged = VQDocxRunTextLine::MergeLeft2RightRunTextArray({prev, cur});
           group.back() = merged;
           merged->outsideSpacing += gap;
@@ -311,7 +312,7 @@ void VQDocxParagraph::convertToWriteRunArray(const LineArray& lines) {
         prev = cur;
         continue;
       }
-      const double size = std::isfinite(prev->rProperty.sz) && prev->rProperty.sz > 0 ? prev->rProperty.sz : sw;
+      const double size = std::isfinite(prev->rProperty().sz) && prev->rProperty().sz > 0 ? prev->rProperty().sz : sw;
       if (text::utf8CharacterCount(prev->runText()) == 1 &&
           gap < std::min(sw, kMostLetterSpacingBlankEm * size) * 0.5) {
         step = Step::Join;
@@ -363,7 +364,7 @@ void VQDocxParagraph::convertToWriteRunArray(const LineArray& lines) {
           lineText += "\t";
           lineText += cur->runText();
           auto tab = VQDocxRunTab::RunTapWithTabPostion(cur->ctmInfo.xLeft, gap);
-          tab->rProperty = prev->rProperty;
+          tab->setRProperty(prev->rProperty());
           group.push_back(tab);
           group.push_back(cur);
           break;

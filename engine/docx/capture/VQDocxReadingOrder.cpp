@@ -74,7 +74,7 @@ bool VQDocxPutGroupsInReadingOrder(std::vector<VQDocxParagraph::RunGroup>& group
       const size_t mine = text::utf8CharacterCount(s.text);
       if (all > 0 && mine < all) part->outsideSpacing = text->outsideSpacing * static_cast<double>(mine) / all;
       part->setRunText(s.text);
-      part->rProperty.rtl = s.rightToLeft ? 1 : 0;
+      part->mutableRProperty().rtl = s.rightToLeft ? 1 : 0;
       read.push_back(std::move(part));
     }
     group = std::move(read);

@@ -26,7 +26,20 @@ class VQDocxRun : public VQDocxObject {
 
   std::shared_ptr<VQDocxRun> clone() const { return std::static_pointer_cast<VQDocxRun>(cloneObject()); }
 
-  VQDocx_RPr rProperty;
+  // The character properties. A page makes a run per glyph, and the runs
+  // of one style share one record: a change is made to a record of the
+  // run's own (mutableRProperty copies a shared one first), and a record
+  // given whole is shared with a recent equal one where there is one.
+  const VQDocx_RPr& rProperty() const { return *rProperty_; }
+  VQDocx_RPr& mutableRProperty();
+  void setRProperty(const VQDocx_RPr& rProperty);
+  // Changes a copy of the record with `change` and gives it back whole.
+  template <class Change>
+  void changeRProperty(Change&& change) {
+    VQDocx_RPr r = rProperty();
+    change(r);
+    setRProperty(r);
+  }
   VQPDF_CTMInfo ctmInfo{};       // zero for runs that carry no text
   uint64_t pdfScanLength = 1;    // scan positions this run stands for (more once merged)
   int64_t pdfAnnotionIndex = 0;  // which annotation of the page
@@ -106,6 +119,7 @@ class VQDocxRun : public VQDocxObject {
   void copyRunFieldsTo(VQDocxRun& to) const;
 
  private:
+  std::shared_ptr<VQDocx_RPr> rProperty_;
   uint64_t pdfScanIndex_orignal_ = kNoScanIndex;
   uint64_t pdfScanIndex_ = 0;
 

@@ -227,7 +227,7 @@ std::shared_ptr<VQDocxRunImage> VQDocxRunImage::MergeRunImageArray(const Array& 
   firstRun->pictZIndex += 1;
   merged->runImageTitle = info->imageID;
   merged->imagePath = path;
-  merged->rProperty = firstRun->rProperty;
+  merged->setRProperty(firstRun->rProperty());
   merged->pictInfo = std::move(info);
   return merged;
 }
@@ -266,7 +266,7 @@ void VQDocxRunImage::writeWithXMLWriter(XMLFileWriter& writer) {
   if (!pictInfo || !runImageID || runImageID->empty()) return;
   const VQDocxImageInfo& info = *pictInfo;
   writer.writeStartElementWithNamespace(gl_namespace_xmlns_w, "r");
-  VQDocxUtilities::WriteRProperty(rProperty, writer);
+  VQDocxUtilities::WriteRProperty(rProperty(), writer);
   writer.writeStartElementWithNamespace(gl_namespace_xmlns_w, "pict");
   writer.writeStartElementWithNamespace(gl_namespace_xmlns_v, "shape");
   writer.writeAttribute("type", "#_x0000_t75");

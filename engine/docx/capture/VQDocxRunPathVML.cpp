@@ -93,7 +93,7 @@ void VQDocxRunPath::writeWithXMLWriter(XMLFileWriter& writer) {
   const VQDocxPathInfo& info = *pictInfo_;
   if (!IsFiniteRect(info.displayX, info.displayY, info.displayWidth, info.displayHeight)) return;
   writer.writeStartElementWithNamespace(gl_namespace_xmlns_w, "r");
-  VQDocxUtilities::WriteRProperty(rProperty, writer);
+  VQDocxUtilities::WriteRProperty(rProperty(), writer);
   writer.writeStartElementWithNamespace(gl_namespace_xmlns_w, "pict");
   _writePath2006(writer);
   writer.writeEndElement();  // pict

@@ -39,7 +39,7 @@ void VQDocxRunPict::WriteShapeFillAndStroke(XMLFileWriter& writer, bool filled,
 
 void VQDocxRunPict::WriteShapeStart(XMLFileWriter& writer, const char* id, const char* shapeType) const {
   writer.writeStartElementWithNamespace(gl_namespace_xmlns_w, "r");
-  VQDocxUtilities::WriteRProperty(rProperty, writer);
+  VQDocxUtilities::WriteRProperty(rProperty(), writer);
   writer.writeStartElementWithNamespace(gl_namespace_xmlns_w, "pict");
   writer.writeStartElementWithNamespace(gl_namespace_xmlns_v, "shape");
   writer.writeAttribute("id", id);

@@ -16,7 +16,7 @@ std::shared_ptr<VQDocxRunTab> VQDocxRunTab::RunTapWithTabPostion(double tabPosti
 
 void VQDocxRunTab::writeWithXMLWriter(XMLFileWriter& writer) {
   writer.writeStartElementWithNamespace(gl_namespace_xmlns_w, "r");
-  VQDocxUtilities::WriteRProperty(rProperty, writer);
+  VQDocxUtilities::WriteRProperty(rProperty(), writer);
   writer.writeStartElementWithNamespace(gl_namespace_xmlns_w, "tab");
   writer.writeEndElement();
   writer.writeEndElement();
@@ -29,7 +29,6 @@ std::string VQDocxRunTab::description() const {
 std::shared_ptr<VQDocxObject> VQDocxRunTab::cloneObject() const {
   auto copy = std::make_shared<VQDocxRunTab>();
   copyRunFieldsTo(*copy);
-  copy->rProperty = rProperty;
   copy->tabPostion = tabPostion;
   copy->tabWidth = tabWidth;
   return copy;

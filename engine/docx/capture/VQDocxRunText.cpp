@@ -112,19 +112,19 @@ bool VQDocxRunText::isDuplicateRunText(const VQDocxRunText& other) const {
 }
 
 bool VQDocxRunText::isPrintedLike(const VQDocxRunText& other) const {
-  if (IsEqualRPr(rProperty, other.rProperty)) return true;
+  if (IsEqualRPr(rProperty(), other.rProperty())) return true;
   // The same text in another face or colour at about the same size (a
   // caption drawn twice, in faces of 9.96 and 10.1 points; a shadow under
   // its text) is the one text too; weight, slant and lines drawn with the
   // text tell two texts apart.
-  const VQDocx_RPr &a = rProperty, &b = other.rProperty;
+  const VQDocx_RPr &a = rProperty(), &b = other.rProperty();
   const double larger = std::max(a.sz, b.sz);
   return a.b == b.b && a.i == b.i && a.u == b.u && a.strikethrough == b.strikethrough && larger > 0 &&
          std::fabs(a.sz - b.sz) <= kSameSizeShare * larger;
 }
 
 bool VQDocxRunText::isBankSpaceRunText() const {
-  if (rProperty.u != 0 || rProperty.strikethrough != 0) return false;
+  if (rProperty().u != 0 || rProperty().strikethrough != 0) return false;
   return VQConverterUtilities::isBlankString(runText_);
 }
 
@@ -158,7 +158,7 @@ std::shared_ptr<VQDocxRunText> VQDocxRunText::splitBlackSpaceRunTextBehind() {
   // it is measured as it will be shown.
   double blankWidth = spaceWidth;
   if (!writtenLanguage().empty() && !fittedFontName().empty()) {
-    const VQConverterUtilities::MeasuredText m = MeasureAsPainted(" ", fittedFontName(), rProperty.sz);
+    const VQConverterUtilities::MeasuredText m = MeasureAsPainted(" ", fittedFontName(), rProperty().sz);
     if (m.exact && m.width > 0) blankWidth = m.width;
   }
   auto blank = std::make_shared<VQDocxRunText>();
@@ -170,8 +170,9 @@ std::shared_ptr<VQDocxRunText> VQDocxRunText::splitBlackSpaceRunTextBehind() {
   blank->pdfScanIndex_ShowText = pdfScanIndex_ShowText;
   blank->setPdfScanIndex(pdfScanIndex() + pdfScanLength);
   blank->pdfScanLength = 1;
-  blank->rProperty = rProperty;
-  blank->rProperty.spacing = 0;
+  VQDocx_RPr blankProperty = rProperty();
+  blankProperty.spacing = 0;
+  blank->setRProperty(blankProperty);
 
   // The blank stands right of the text, over the text's full height.
   const Rect f = ctmInfo.frame;
@@ -211,6 +212,9 @@ void VQDocxRunText::optimizePropertyAtStart(bool fit) {
   // installed font's blank for it, which knows nothing of the horizontal
   // scaling the page condenses its text by.
   if (!(spaceWidth_orignal > 0)) spaceWidth_orignal = spaceWidth;
+  // Changed here and given back whole at the end, where it is shared with
+  // the glyphs that came out alike.
+  VQDocx_RPr rProperty = this->rProperty();
 
   // Word sizes text in half points. A size of 0 (or one that is no number)
   // has nothing to scale by: the widths keep their values.
@@ -304,6 +308,7 @@ void VQDocxRunText::optimizePropertyAtStart(bool fit) {
   rProperty.sz = n;
   rProperty.szCs = n;
   rProperty.spacing = inside;
+  setRProperty(rProperty);
 
   if (spaceWidth_orignal < 0.1) spaceWidth_orignal = spaceWidth;
 
@@ -328,14 +333,16 @@ VQConverterUtilities::MeasuredText VQDocxRunText::MeasureAsPainted(const std::st
 void VQDocxRunText::fitShapedWidth() {
   if (fittedFontName().empty() || !text::NeedsShaping(runText_)) return;
   const VQConverterUtilities::MeasuredText m =
-      MeasureAsPainted(runText_, fittedFontName(), rProperty.sz, writtenLanguage());
+      MeasureAsPainted(runText_, fittedFontName(), rProperty().sz, writtenLanguage());
   if (!m.exact || !(m.width > 0)) return;
   // The width the page gives the run stays: the fitted width and the
   // spacing that makes it up.
   const double page = textWidth + insideSpacing;
   textWidth = m.width;
   insideSpacing = static_cast<float>(finiteOr(page - m.width, 0));
+  VQDocx_RPr rProperty = this->rProperty();
   rProperty.spacing = static_cast<float>(insideSpacing);
+  setRProperty(rProperty);
 }
 
 std::string_view VQDocxRunText::writtenLanguage() const {
@@ -370,7 +377,7 @@ double VQDocxRunText::widthOverPage() const {
 void VQDocxRunText::writeWithXMLWriter(XMLFileWriter& writer) {
   writer.writeStartElementWithNamespace(gl_namespace_xmlns_w, "r");
 
-  VQDocx_RPr rPr = rProperty;
+  VQDocx_RPr rPr = rProperty();
   rPr.spacing = static_cast<float>(writtenCharacterSpacing());
   if (const std::string_view language = writtenLanguage(); !language.empty())
     VQDocxSetText(rPr.lang, text::utf8PrefixWithinBytes(language, sizeof rPr.lang - 1));
@@ -398,8 +405,8 @@ std::string VQDocxRunText::description() const {
       className(), fmt::ptr(this), i(pdfScanIndex()), i(pdfScanIndex() + pdfScanLength - 1), i(textScanIndex),
       i(textScanIndex + textScanLength - 1), pdfAnnotionIndex, i(pdfScanIndex_ShowText), ctmInfo.yBase,
       NSStringFromCGPoint_VQLib(ctmInfo.bottomLeft), ctmInfo.xRight, NSStringFromCGRect_VQLib(ctmInfo.frame),
-      NSStringFromCGSize_VQLib(ctmInfo.fontSize), textWidth, spaceWidth, insideSpacing, runText_, rProperty.sz,
-      rProperty.scrpit, rProperty.strikethrough, rProperty.spacing);
+      NSStringFromCGSize_VQLib(ctmInfo.fontSize), textWidth, spaceWidth, insideSpacing, runText_, rProperty().sz,
+      rProperty().scrpit, rProperty().strikethrough, rProperty().spacing);
 }
 
 std::optional<VQPDFGapKind> VQDocxRunText::GapKindBetween(const VQDocxRunText& left, const VQDocxRunText& right,
@@ -438,7 +445,6 @@ void VQDocxRunText::setFittedFontName(std::string_view name) {
 std::shared_ptr<VQDocxObject> VQDocxRunText::cloneObject() const {
   auto copy = std::make_shared<VQDocxRunText>();
   copyRunFieldsTo(*copy);
-  copy->rProperty = rProperty;
   copy->setRunText(runText_);
   copy->markLanguage = markLanguage;
   copy->textWidth = textWidth;

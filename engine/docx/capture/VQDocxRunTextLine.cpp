@@ -51,7 +51,7 @@ constexpr double kTouchingGap = 1;
 // the left-hand one of text painted from the right.
 bool continuesShapedText(const VQDocxRunText& left, const VQDocxRunText& right) {
   if (left.fittedFontName().empty() || left.fittedFontName() != right.fittedFontName() ||
-      left.rProperty.sz != right.rProperty.sz || !IsEqualRPr(left.rProperty, right.rProperty))
+      left.rProperty().sz != right.rProperty().sz || !IsEqualRPr(left.rProperty(), right.rProperty()))
     return false;
   for (const VQDocxRunText* run : {&left, &right})
     if (!text::NeedsShaping(run->runText()) || !bidi::HasRightToLeft(run->runText())) return false;
@@ -156,7 +156,7 @@ std::vector<VQDocxRunTextLineSpace> VQDocxRunTextLine::_findRowSpace(const RunAr
 
 double VQDocxRunTextLine::getTextWidth(const std::string& text) const {
   if (runTextArray_.empty()) return 0;
-  const VQDocx_RPr& rPr = runTextArray_.front()->rProperty;
+  const VQDocx_RPr& rPr = runTextArray_.front()->rProperty();
   return VQDocxRunText::MeasureAsPainted(text, std::string(VQDocxText(rPr.rFonts.ascii)), rPr.sz,
                                          runTextArray_.front()->writtenLanguage())
       .width;
@@ -202,11 +202,11 @@ void VQDocxRunTextLine::removeScript() {
     // rather than being written too small to see.
     const float size = std::floor(2.0f * static_cast<float>(run->ctmInfo.fontSize.height)) / 2.0f;
     if (std::isfinite(size) && size >= 1) {
-      run->rProperty.sz = size;
-      run->rProperty.szCs = size;
+      run->mutableRProperty().sz = size;
+      run->mutableRProperty().szCs = size;
     }
-    run->rProperty.scrpit = 0;
-    run->rProperty.position = 0;
+    run->mutableRProperty().scrpit = 0;
+    run->mutableRProperty().position = 0;
     run->ctmInfo.yBase = run->ctmInfo.yBottom;
   }
 }
@@ -252,7 +252,7 @@ VQDocxRunTextLine::RunArray VQDocxRunTextLine::FindLeft2RightMergeRunTextArray(c
     const VQDocxRunText& run = *runs[i];
     if (!(std::fabs(run.ctmInfo.yBase - first.ctmInfo.yBase) < 1)) break;
     if (run.pdfScanIndex() != first.pdfScanIndex() + i) break;
-    if (!IsEqualRPr(run.rProperty, first.rProperty)) break;
+    if (!IsEqualRPr(run.rProperty(), first.rProperty())) break;
     if (!(run.ctmInfo.xLeft > first.ctmInfo.xLeft)) break;
     const double gap = run.ctmInfo.xLeft - lastRight;
     if (!(gap < 1)) break;
@@ -313,7 +313,7 @@ std::shared_ptr<VQDocxRunText> VQDocxRunTextLine::MergeLeft2RightRunTextArray(co
   first->textWidth = width;
   // What the PDF spreads beyond the pieces' own widths becomes character spacing.
   first->insideSpacing = frame.size.width - width;
-  first->rProperty.spacing = static_cast<float>(finiteOrZero(first->insideSpacing));
+  first->mutableRProperty().spacing = static_cast<float>(finiteOrZero(first->insideSpacing));
   first->optimizePropertyAtStart(false);
   return first;
 }

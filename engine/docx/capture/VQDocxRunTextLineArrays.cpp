@@ -92,7 +92,7 @@ bool fitsSubscript(double scale, double lower) { return scale >= 0.5 && scale <=
 // share of the face's line (ascender to descender) instead, half as far
 // again in a CJK face. 1 where the face shown is unknown.
 double VQDocxPositionShiftPerPoint(const VQDocxRunText& run) {
-  const std::string name(VQDocxText(run.rProperty.rFonts.ascii));
+  const std::string name(VQDocxText(run.rProperty().rFonts.ascii));
   if (name.empty()) return 1;
   const auto face = text::InstalledFonts::findShownFace(name);
   const auto loaded = face ? text::InstalledFonts::load(*face) : nullptr;
@@ -178,10 +178,10 @@ LinePtr Line::MergeRunTextLineArray(const Array& lines) {
 
 bool Line::IsAllScriptRunTextArray(const RunArray& runs) {
   if (runs.empty()) return false;
-  const VQDocx_RPr& first = runs.front()->rProperty;
+  const VQDocx_RPr& first = runs.front()->rProperty();
   if (first.scrpit == 0 && first.position == 0) return false;
   return std::all_of(runs.begin(), runs.end(), [&](const auto& run) {
-    return run->rProperty.scrpit == first.scrpit && run->rProperty.position == first.position;
+    return run->rProperty().scrpit == first.scrpit && run->rProperty().position == first.position;
   });
 }
 
@@ -361,7 +361,7 @@ void Line::SetupScriptRunTextLineArray(const Array& lines) {
   const LinePtr tallest = FindMaxHeightRunTextLine(lines);
   // The tallest line's first run gives the size; a line without runs has none.
   if (tallest->runTextArray().empty()) return;
-  const float fullSize = tallest->runTextArray().front()->rProperty.sz;
+  const float fullSize = tallest->runTextArray().front()->rProperty().sz;
   const double tallHeight = height(*tallest);
   for (const auto& line : lines) {
     if (line == tallest || line->runTextArray().empty()) continue;
@@ -372,7 +372,7 @@ void Line::SetupScriptRunTextLineArray(const Array& lines) {
     const double raise = tallest->yBaseLine - line->yBaseLine;
     if (!(h < smaller && std::fabs(raise) > 0.99)) continue;
     // Sizes compare type of different faces better than their frames do.
-    const double ownSize = line->runTextArray().front()->rProperty.sz;
+    const double ownSize = line->runTextArray().front()->rProperty().sz;
     const bool sized = std::isfinite(ownSize) && ownSize > 0 && std::isfinite(fullSize) && fullSize > 0;
     const double scale = sized ? ownSize / fullSize : h / tallHeight;
     const double shift = raise / (sized ? double{fullSize} : tallHeight);
@@ -382,7 +382,7 @@ void Line::SetupScriptRunTextLineArray(const Array& lines) {
       // lowered E of a logo) keeps the size it is drawn at and is raised or
       // lowered by as much as on the page once a reader has laid it out.
       for (const auto& run : line->runTextArray()) {
-        run->rProperty.position = static_cast<float>(raise / VQDocxPositionShiftPerPoint(*run));
+        run->mutableRProperty().position = static_cast<float>(raise / VQDocxPositionShiftPerPoint(*run));
         run->ctmInfo.yBase = tallest->yBaseLine;
       }
       continue;
@@ -391,10 +391,10 @@ void Line::SetupScriptRunTextLineArray(const Array& lines) {
       // Written at the line's size, the reader draws it smaller. A line
       // whose size is no number leaves the runs theirs.
       if (fullSize >= 1) {
-        run->rProperty.sz = fullSize;
-        run->rProperty.szCs = fullSize;
+        run->mutableRProperty().sz = fullSize;
+        run->mutableRProperty().szCs = fullSize;
       }
-      run->rProperty.scrpit = script;
+      run->mutableRProperty().scrpit = script;
       run->ctmInfo.yBase = tallest->yBaseLine;
     }
   }
@@ -405,10 +405,10 @@ Line::RunArray Line::FindFirstBigFontRunTextLine(const Array& lines) {
   if (runs.size() < 2) return {};
   auto big = runs.front();
   for (const auto& run : runs)
-    if (run->rProperty.sz > big->rProperty.sz + 1) big = run;
+    if (run->rProperty().sz > big->rProperty().sz + 1) big = run;
   if (text::utf8CharacterCount(big->runText()) != 1) return {};
   for (const auto& run : runs)
-    if (run != big && run->rProperty.sz + 5 > big->rProperty.sz) return {};
+    if (run != big && run->rProperty().sz + 5 > big->rProperty().sz) return {};
   return {big};
 }
 

@@ -52,7 +52,7 @@ void VQDocxRunTextPath::writeWithXMLWriter(XMLFileWriter& writer) {
   writer.writeAttribute("autorotationcenter", "t");
   writer.writeEndElement();
   writer.writeStartElementWithNamespace(v, "textpath");
-  writer.writeAttribute("style", VQDocxUtilities::TextPathStyleForRProperty(rProperty));
+  writer.writeAttribute("style", VQDocxUtilities::TextPathStyleForRProperty(rProperty()));
   writer.writeAttribute("string", runText);
   writer.writeEndElement();
   WritePageWrapAndEndShape(writer);

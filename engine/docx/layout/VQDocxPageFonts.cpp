@@ -112,14 +112,14 @@ bool VQDocxPage::_localizedReplaceFontNameIfNeed() {
 
 void VQDocxPage::_localizedReplaceFontNameWithDictionary(const std::map<std::string, std::string>& faces) {
   for (const auto& run : allRunTextArray) {
-    VQDocx_RPr& r = run->rProperty;
+    const VQDocx_RPr& r = run->rProperty();
     const std::string replacement(VQDocxText(r.rFonts_replace.ascii));
     if (r.rFonts_replace.ascii == r.rFonts.ascii) continue;
     const auto found = faces.find(replacement);
     if (found == faces.end()) continue;
     const std::string name =
         VQPDFFontUtilities::SystemFontNameIsExist(found->second) ? found->second : std::string("Arial Unicode MS");
-    VQDocxSetText(r.rFonts_replace.ascii, name);
+    run->changeRProperty([&](VQDocx_RPr& changed) { VQDocxSetText(changed.rFonts_replace.ascii, name); });
   }
 }
 
@@ -127,13 +127,14 @@ void VQDocxPage::_localizedReplaceFontNameWithKoreanFaces() {
   const KoreanFaces& faces = installedKoreanFaces();
   if (faces.serif.empty()) return;
   for (const auto& run : allRunTextArray) {
-    VQDocx_RPr& r = run->rProperty;
+    const VQDocx_RPr& r = run->rProperty();
     const std::string own(VQDocxText(r.rFonts.ascii));
     const std::string replacement(VQDocxText(r.rFonts_replace.ascii));
     if (VQPDFFontUtilities::SystemFontNameIsExist(own) || VQPDFFontUtilities::SystemFontNameIsExist(replacement))
       continue;
     const bool serif = r.serif || replacement == "Times" || replacement == "Batang";
-    VQDocxSetText(r.rFonts_replace.ascii, serif ? faces.serif : faces.sans);
+    run->changeRProperty(
+        [&](VQDocx_RPr& changed) { VQDocxSetText(changed.rFonts_replace.ascii, serif ? faces.serif : faces.sans); });
   }
 }
 

@@ -362,7 +362,7 @@ std::shared_ptr<VQDocxRunImage> VQDocxPage::_convertRunPathsToRunImage(const VQD
   image->isAnnotion = first.isAnnotion;
   image->setPdfScanIndex(first.pdfScanIndex());
   image->pictZIndex = first.pictZIndex;
-  image->rProperty = first.rProperty;
+  image->setRProperty(first.rProperty());
   image->pictInfo = info;
   image->imagePath = *file;
   image->runImageTitle = *info->imageID;

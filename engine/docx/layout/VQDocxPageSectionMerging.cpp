@@ -114,7 +114,7 @@ double blankWidthOf(const VQDocxRunTextLine& line) {
   if (own > 0 && std::isfinite(own)) return own;
   const auto& runs = line.runTextArray();
   if (runs.empty() || !runs.front()) return 0;
-  const double size = static_cast<double>(runs.front()->rProperty.sz) / 4;
+  const double size = static_cast<double>(runs.front()->rProperty().sz) / 4;
   return size > 0 && std::isfinite(size) ? size : 0;
 }
 
@@ -216,7 +216,7 @@ bool isTypewriterLine(const VQDocxRunTextLine& line) {
     for (const char32_t c : text::utf8ToCodePoints(run->runText())) count += isBlankCharacter(c) ? 0 : 1;
     if (count == 0) continue;
     all += count;
-    const std::string name(VQDocxText(run->rProperty.rFonts.ascii));
+    const std::string name(VQDocxText(run->rProperty().rFonts.ascii));
     auto found = monospaced.find(name);
     if (found == monospaced.end()) {
       const auto face = name.empty() ? std::nullopt : text::InstalledFonts::findShownFace(name);

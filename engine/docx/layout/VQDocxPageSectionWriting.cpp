@@ -238,7 +238,7 @@ class WriteListBuilder {
       const auto& p = lines[k];
       const double x = p->contentFrame.origin.x;
       auto tab = VQDocxRunTab::RunTapWithTabPostion(x, x - RectGetMaxX(lines[k - 1]->contentFrame));
-      tab->rProperty = lines[k - 1]->rProperty;
+      tab->setRProperty(lines[k - 1]->rProperty);
       group.push_back(tab);
       const auto& runs = p->writeRunGroupArray.front();
       group.insert(group.end(), runs.begin(), runs.end());

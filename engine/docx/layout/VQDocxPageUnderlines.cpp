@@ -49,7 +49,7 @@ void VQDocxPage::convertPathsForUnderLineIfNeed() {
     TextReach under, strike;
     double textWidthSum = 0;
     for (const auto& run : allRunTextArray) {
-      if (!IsSameColorExactly(run->rProperty.color, info->strokeColorVQ())) continue;
+      if (!IsSameColorExactly(run->rProperty().color, info->strokeColorVQ())) continue;
       const Rect runRect = run->displayRect();
       const Rect common = RectIntersection(line, runRect);
       if (RectIsNull(common) || common.size.width <= 0 || common.size.height <= 0) continue;
@@ -70,11 +70,11 @@ void VQDocxPage::convertPathsForUnderLineIfNeed() {
     // An underline runs along the text it marks and is not much longer than
     // the text itself: a rule under a few spaced words is a rule.
     if (under.any && under.isSpannedBy(info->displayWidth) && 0.2 * under.span() > info->displayWidth - textWidthSum) {
-      for (VQDocxRunText* run : underlined) run->rProperty.u = 1;
+      for (VQDocxRunText* run : underlined) run->changeRProperty([](VQDocx_RPr& r) { r.u = 1; });
       consumed.insert(path.get());
     }
     if (strike.any && strike.isSpannedBy(info->displayWidth)) {
-      for (VQDocxRunText* run : struck) run->rProperty.strikethrough = 1;
+      for (VQDocxRunText* run : struck) run->changeRProperty([](VQDocx_RPr& r) { r.strikethrough = 1; });
       consumed.insert(path.get());
     }
   }
@@ -111,8 +111,10 @@ void VQDocxPage::convertPathsForHighLightIfNeed() {
         std::fabs(info->displayHeight - height) >= 2 * height)
       continue;
     for (VQDocxRunText* run : inside) {
-      run->rProperty.background = 1;
-      run->rProperty.backgroundcolor = info->fillColorVQ();
+      run->changeRProperty([&](VQDocx_RPr& r) {
+        r.background = 1;
+        r.backgroundcolor = info->fillColorVQ();
+      });
     }
     consumed.insert(path.get());
   }

@@ -26,7 +26,7 @@ inline std::shared_ptr<vq::VQDocxRunText> PlacedTextRun(const PlacedText& p) {
   run->setPdfScanIndex(p.index);
   run->textScanIndex = p.textIndex;
   run->textWidth = p.width;
-  run->rProperty.sz = p.size;
+  run->mutableRProperty().sz = p.size;
   run->wordSingleLineHeight = p.wordHeight;
   run->ctmInfo.xLeft = p.x;
   run->ctmInfo.xRight = p.x + p.width;

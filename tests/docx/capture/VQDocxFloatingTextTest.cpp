@@ -75,7 +75,7 @@ TEST(VQDocxFloatingTextTest, TextBoxWritesItsParagraphs) {
   auto box = Box(90);
   auto run = std::make_shared<vq::VQDocxRunText>();
   run->setRunText("Turned & kept");
-  run->rProperty.sz = 12;
+  run->mutableRProperty().sz = 12;
   auto paragraph = std::make_shared<vq::VQDocxParagraph>();
   paragraph->addRunTextArray({run});
   box->paragraphArray = {paragraph};

@@ -262,7 +262,7 @@ TEST(VQDocxParagraph, ADropCapitalIsLoweredToItsBaseLine) {
   EXPECT_EQ(positions["D"], -48);  // 24 points, in half-points
   EXPECT_EQ(positions["redging"], 0);
   EXPECT_EQ(positions["2"], 0);
-  EXPECT_EQ(capital->rProperty.position, 0) << "the page's run stays as captured";
+  EXPECT_EQ(capital->rProperty().position, 0) << "the page's run stays as captured";
 }
 
 TEST(VQDocxParagraph, SingleLineSpacingFromTheRoom) {
@@ -283,7 +283,7 @@ TEST(VQDocxParagraph, SingleLineSpacingFromTheRoom) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto run = TextRun("Title", 30, 50);
-    run->rProperty.sz = 11;
+    run->mutableRProperty().sz = 11;
     auto line = Line({run});
     line->wordSingleLineHeight = c.wordLine;
     line->wordSingleLineBlankTop = c.blankTop;
@@ -395,7 +395,7 @@ TEST(VQDocxParagraph, TextLinesGainTheirLeastHeightFromTheRoomAround) {
     VQDocxRunTextLine::Array lines;
     for (size_t i = 0; i < c.lines; ++i) {
       auto run = TextRun(i == 0 ? "first line" : "next", 0, 60, 3, 100 + 14 * static_cast<double>(i));
-      run->rProperty.sz = c.size;
+      run->mutableRProperty().sz = c.size;
       lines.push_back(Line({run}));
     }
     VQDocxParagraph p(lines, 0, 30, 0, RectMake(0, 0, 300, 400), 0, hidden);
@@ -536,7 +536,7 @@ TEST(VQDocxParagraph, LeaderDrawnOverTextBecomesItsUnderline) {
     SCOPED_TRACE(c.leader);
     auto text = TextRun("Chapter", 10, 60);
     auto leader = TextRun(c.leader, 12, 50);
-    leader->rProperty.color = {255, 0, 0, 255};  // drawn apart from the text, not merged into it
+    leader->mutableRProperty().color = {255, 0, 0, 255};  // drawn apart from the text, not merged into it
     auto page = TextRun("7", 200, 6);
     auto line = Line({text, leader, page});
     VQDocxParagraph p({line}, 0, 14, 0, RectMake(0, 0, 300, 400), 0, VQDocxUtilities::defaultSectPropertyHiden());
@@ -618,13 +618,13 @@ TEST(VQDocxParagraph, CopiesShareLinesButNotTheirGroupArrays) {
 
 TEST(VQDocxParagraph, SameFontAndBlankText) {
   auto a = TextRun("ab", 0, 10);
-  VQDocxSetText(a->rProperty.rFonts_backup, "Arial");
+  VQDocxSetText(a->mutableRProperty().rFonts_backup, "Arial");
   auto b = TextRun("cd", 0, 10);
-  VQDocxSetText(b->rProperty.rFonts_backup, "Arial");
-  b->rProperty.sz = 12.8f;
+  VQDocxSetText(b->mutableRProperty().rFonts_backup, "Arial");
+  b->mutableRProperty().sz = 12.8f;
   auto c = TextRun("ef", 0, 10);
-  VQDocxSetText(c->rProperty.rFonts_backup, "Arial");
-  c->rProperty.sz = 14;
+  VQDocxSetText(c->mutableRProperty().rFonts_backup, "Arial");
+  c->mutableRProperty().sz = 14;
   VQDocxParagraph pa({Line({a})}), pb({Line({b})}), pc({Line({c})});
   EXPECT_TRUE(pa.isHaveSameFontNameParagraph(pb));
   EXPECT_FALSE(pa.isHaveSameFontNameParagraph(pc));
@@ -666,7 +666,7 @@ TEST(VQDocxParagraph, CondensingAReaderDropsMovesOntoTheRunsBesideIt) {
         continue;
       }
       auto run = TextRun(r.text, 0, 10);
-      run->rProperty.sz = 12.5;
+      run->mutableRProperty().sz = 12.5;
       run->outsideSpacing = r.spacing;
       group.push_back(run);
     }

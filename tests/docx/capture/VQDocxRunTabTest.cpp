@@ -13,8 +13,8 @@ TEST(VQDocxRunTab, WritesARunHoldingItsPropertiesAndAnEmptyTab) {
   auto tab = VQDocxRunTab::RunTapWithTabPostion(72.5, 30);
   EXPECT_EQ(tab->tabPostion, 72.5);
   EXPECT_EQ(tab->tabWidth, 30);
-  tab->rProperty.b = 1;  // the writer gives a tab the properties of the text before it
-  VQDocxSetText(tab->rProperty.rFonts.ascii, "Arial");
+  tab->mutableRProperty().b = 1;  // the writer gives a tab the properties of the text before it
+  VQDocxSetText(tab->mutableRProperty().rFonts.ascii, "Arial");
   EXPECT_EQ(vqtest::writeXML([&](XMLFileWriter& w) { tab->writeWithXMLWriter(w); }),
             "<w:r><w:rPr><w:rFonts w:ascii=\"Arial\" w:hAnsi=\"Arial\" w:cs=\"Arial\" w:eastAsia=\"Arial\"/>"
             "<w:b/><w:bCs/><w:noProof/><w:color w:val=\"000000\"/><w:sz w:val=\"24\"/><w:szCs w:val=\"24\"/>"
@@ -24,12 +24,12 @@ TEST(VQDocxRunTab, WritesARunHoldingItsPropertiesAndAnEmptyTab) {
 TEST(VQDocxRunTab, CopyAndDescription) {
   auto tab = VQDocxRunTab::RunTapWithTabPostion(10, 4.25);
   tab->setPdfScanIndex(6);
-  tab->rProperty.sz = 8;
+  tab->mutableRProperty().sz = 8;
   auto copy = tab->clone();
   EXPECT_NE(copy, tab);
   EXPECT_EQ(copy->tabPostion, 10);
   EXPECT_EQ(copy->tabWidth, 4.25);
-  EXPECT_EQ(copy->rProperty.sz, 8);
+  EXPECT_EQ(copy->rProperty().sz, 8);
   EXPECT_EQ(copy->pdfScanIndex(), 6u);
   EXPECT_EQ(tab->description(), fmt::format("<VQDocxRunTab: {}: 10.000000 4.250000>", fmt::ptr(tab.get())));
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "docx/capture/VQDocxRunPict.h"
 #include "office/OfficeTestSupport.h"
 
@@ -29,8 +31,8 @@ TEST(VQDocxRun, NewRunAndTheSecondScanIndex) {
   EXPECT_EQ(run.pdfScanIndex(), 0u);
   EXPECT_EQ(run.pdfScanLength, 1u);
   EXPECT_EQ(run.pdfScanIndex_orignal(), VQDocxRun::kNoScanIndex);
-  EXPECT_STREQ(run.rProperty.lang, "en-US");
-  EXPECT_EQ(run.rProperty.sz, 12);
+  EXPECT_STREQ(run.rProperty().lang, "en-US");
+  EXPECT_EQ(run.rProperty().sz, 12);
   EXPECT_EQ(run.displayRect(), RectZero);
 
   run.setPdfScanIndex(7);  // a captured run has no second index, and keeps none
@@ -99,8 +101,8 @@ TEST(VQDocxRun, CopiesKeepTheClassAndEveryField) {
   VQDocxRunPict pict;
   pict.setPdfScanIndex(11);
   pict.pdfScanLength = 3;
-  pict.rProperty.sz = 9.5f;
-  pict.rProperty.b = 1;
+  pict.mutableRProperty().sz = 9.5f;
+  pict.mutableRProperty().b = 1;
   pict.ctmInfo.yBase = 42;
   pict.ctmInfo.frame = RectMake(1, 2, 3, 4);
   pict.isExtGStateSMask = true;
@@ -116,8 +118,8 @@ TEST(VQDocxRun, CopiesKeepTheClassAndEveryField) {
   EXPECT_EQ(copy->pdfScanIndex(), 11u);
   EXPECT_EQ(copy->pdfScanIndex_orignal(), VQDocxRun::kNoScanIndex);
   EXPECT_EQ(copy->pdfScanLength, 3u);
-  EXPECT_EQ(copy->rProperty.sz, 9.5f);
-  EXPECT_EQ(copy->rProperty.b, 1);
+  EXPECT_EQ(copy->rProperty().sz, 9.5f);
+  EXPECT_EQ(copy->rProperty().b, 1);
   EXPECT_EQ(copy->ctmInfo.yBase, 42);
   EXPECT_EQ(copy->ctmInfo.frame, RectMake(1, 2, 3, 4));
   EXPECT_TRUE(copy->isExtGStateSMask && copy->isAnnotion && copy->isShading);
@@ -133,6 +135,51 @@ TEST(VQDocxRun, CopiesKeepTheClassAndEveryField) {
   EXPECT_EQ(layoutCopy->pdfScanIndex(), 4u);
   EXPECT_EQ(layoutCopy->pdfScanIndex_orignal(), 4u);
   EXPECT_EQ(typeid(*layoutCopy), typeid(VQDocxRun));
+}
+
+// Runs of one style share one property record: a change to one run's
+// properties must never show in another's, however the two came to share.
+TEST(VQDocxRun, SharedPropertiesChangeForOneRunOnly) {
+  VQDocx_RPr bold = VQDocxRun().rProperty();
+  bold.b = 1;
+  bold.sz = 11;
+  VQDocxRun given, alsoGiven;
+  given.setRProperty(bold);
+  alsoGiven.setRProperty(bold);
+  EXPECT_EQ(&given.rProperty(), &alsoGiven.rProperty()) << "equal records given one after another are shared";
+  auto copy = given.clone();
+  VQDocxRun fresh, otherFresh;
+
+  struct Case {
+    const char* change;
+    std::function<void()> apply;
+  };
+  const Case cases[] = {
+      {"a field of a given record", [&] { given.mutableRProperty().sz = 14; }},
+      {"a field of a copy", [&] { copy->mutableRProperty().u = 1; }},
+      {"a record given whole",
+       [&] {
+         VQDocx_RPr spaced = bold;
+         spaced.spacing = 2;
+         alsoGiven.setRProperty(spaced);
+       }},
+      {"a field of a new run's default", [&] { fresh.mutableRProperty().i = 1; }},
+      {"a change through a copy of the record", [&] { otherFresh.changeRProperty([](VQDocx_RPr& r) { r.w = 90; }); }},
+  };
+  for (const auto& c : cases) c.apply();
+  EXPECT_EQ(given.rProperty().sz, 14);
+  EXPECT_EQ(given.rProperty().u, 0);
+  EXPECT_EQ(copy->rProperty().sz, 11) << "the copy took the original's change";
+  EXPECT_EQ(copy->rProperty().u, 1);
+  EXPECT_EQ(alsoGiven.rProperty().sz, 11);
+  EXPECT_EQ(alsoGiven.rProperty().spacing, 2);
+  EXPECT_EQ(given.rProperty().spacing, 0);
+  EXPECT_EQ(fresh.rProperty().i, 1);
+  EXPECT_EQ(fresh.rProperty().w, VQDocxRun().rProperty().w);
+  EXPECT_EQ(otherFresh.rProperty().w, 90);
+  EXPECT_EQ(otherFresh.rProperty().i, 0) << "a new run took another run's change to the default";
+  EXPECT_EQ(VQDocxRun().rProperty().i, 0);
+  EXPECT_EQ(VQDocxRun().rProperty().w, fresh.rProperty().w);
 }
 
 TEST(VQDocxRun, BareRunsWriteNothingAndDescribeThemselves) {

@@ -218,29 +218,29 @@ TEST(VQDocxRunTextLineArrays, RaisedAndLoweredText) {
     ASSERT_TRUE(Line::IsScriptRunTextLineArray(band)) << c.what;
     Line::SetupScriptRunTextLineArray(band);
     const auto& mark = band[1]->runTextArray()[0];
-    EXPECT_EQ(mark->rProperty.scrpit, c.script) << c.what;
-    EXPECT_EQ(mark->rProperty.sz, c.writtenSize) << c.what;
-    EXPECT_EQ(mark->rProperty.szCs, c.script != 0 ? c.writtenSize : 0) << c.what;
+    EXPECT_EQ(mark->rProperty().scrpit, c.script) << c.what;
+    EXPECT_EQ(mark->rProperty().sz, c.writtenSize) << c.what;
+    EXPECT_EQ(mark->rProperty().szCs, c.script != 0 ? c.writtenSize : 0) << c.what;
     if (c.position == 0) {
-      EXPECT_EQ(mark->rProperty.position, 0) << c.what;
+      EXPECT_EQ(mark->rProperty().position, 0) << c.what;
     } else {
-      EXPECT_GT(mark->rProperty.position / c.position, 0.5 - 1e-6) << c.what;
-      EXPECT_LE(mark->rProperty.position / c.position, 1.0) << c.what;
+      EXPECT_GT(mark->rProperty().position / c.position, 0.5 - 1e-6) << c.what;
+      EXPECT_LE(mark->rProperty().position / c.position, 1.0) << c.what;
     }
     // The mark stands on its line's base line, only moved off it.
     EXPECT_EQ(mark->ctmInfo.yBase, 0.8 * c.size) << c.what;
     EXPECT_TRUE(Line::IsScriptLine(*band[1])) << c.what;
     EXPECT_FALSE(Line::IsScriptLine(*band[0])) << c.what;
     const auto& word = band[0]->runTextArray()[0];
-    EXPECT_EQ(word->rProperty.scrpit, 0) << c.what;
-    EXPECT_EQ(word->rProperty.position, 0) << c.what;
+    EXPECT_EQ(word->rProperty().scrpit, 0) << c.what;
+    EXPECT_EQ(word->rProperty().position, 0) << c.what;
   }
 
   // A line without height gives no size to scale to: its text keeps its own.
   const auto flat = ScriptBand(3, 0);
   Line::SetupScriptRunTextLineArray(flat);
-  EXPECT_EQ(flat[1]->runTextArray()[0]->rProperty.sz, 9);
-  EXPECT_GT(flat[1]->runTextArray()[0]->rProperty.position, 1.5 - 1e-6);
+  EXPECT_EQ(flat[1]->runTextArray()[0]->rProperty().sz, 9);
+  EXPECT_GT(flat[1]->runTextArray()[0]->rProperty().position, 1.5 - 1e-6);
 
   struct Overlap {
     double overlap;
@@ -317,17 +317,17 @@ TEST(VQDocxRunTextLineArrays, BlanksDuplicatesAndJoining) {
 
   EXPECT_FALSE(Line::IsAllScriptRunTextArray({}));
   auto up = TextRun({});
-  up->rProperty.scrpit = 1;
+  up->mutableRProperty().scrpit = 1;
   auto down = TextRun({.index = 1});
-  down->rProperty.scrpit = 2;
+  down->mutableRProperty().scrpit = 2;
   EXPECT_FALSE(Line::IsAllScriptRunTextArray({up, down}));
   EXPECT_TRUE(Line::IsAllScriptRunTextArray({up, up}));
   // Marks moved by a position are raised or lowered text too, when all are
   // moved alike.
   auto raised = TextRun({.index = 2});
-  raised->rProperty.position = 3;
+  raised->mutableRProperty().position = 3;
   auto higher = TextRun({.index = 3});
-  higher->rProperty.position = 4;
+  higher->mutableRProperty().position = 4;
   EXPECT_TRUE(Line::IsAllScriptRunTextArray({raised, raised}));
   EXPECT_FALSE(Line::IsAllScriptRunTextArray({raised, higher}));
   EXPECT_FALSE(Line::IsAllScriptRunTextArray({raised, TextRun({.index = 4})}));

@@ -69,7 +69,7 @@ TEST(VQDocxRunTextLine, TouchingPiecesOfOneOperatorBecomeOneRun) {
   EXPECT_EQ(run->ctmInfo.bottomLeft, PointMake(10, 113));
   EXPECT_EQ(run->ctmInfo.yBase, 110);  // the base line stays the first piece's
   EXPECT_FLOAT_EQ(run->insideSpacing, 0.5f);
-  EXPECT_FLOAT_EQ(run->rProperty.spacing, 0.5f);
+  EXPECT_FLOAT_EQ(run->rProperty().spacing, 0.5f);
   EXPECT_EQ(run->pdfScanIndex(), 5u);
   EXPECT_EQ(run->pdfScanLength, 3u);
   EXPECT_EQ(run->textScanIndex, 5u);
@@ -101,7 +101,7 @@ TEST(VQDocxRunTextLine, PiecesThatDoNotJoin) {
   for (const auto& c : cases) {
     auto first = TextRun("ab", 1, 10, 20);
     auto next = TextRun("cd", c.index, c.x, 10, 100, 12, c.base);
-    next->rProperty.b = c.bold;
+    next->mutableRProperty().b = c.bold;
     VQDocxRunTextLine line({first, next});
     EXPECT_EQ(line.runTextArray().size(), c.joins ? 1u : 2u) << c.what;
     // Whatever happens, no text is lost.
@@ -144,7 +144,7 @@ TEST(VQDocxRunTextLine, SeparatorsInTheLineText) {
     // Different properties keep the runs apart so that only the text is tested.
     auto a = TextRun("ab", 1, 10, 20);
     auto b = TextRun("cd", 2, 30 + c.gap, 20);
-    b->rProperty.i = 1;
+    b->mutableRProperty().i = 1;
     a->pdfScanIndex_ShowText = 1;
     b->pdfScanIndex_ShowText = c.sameOperator ? 1 : 2;
     b->textScanIndex = c.nextInText ? 2 : 5;
@@ -235,27 +235,27 @@ TEST(VQDocxRunTextLine, BlankBehindTheLastRun) {
 
 TEST(VQDocxRunTextLine, RemovingScriptsPutsTextOnItsBottomEdge) {
   auto raised = TextRun("2", 1, 10, 5, 95, 9.3, 101);
-  raised->rProperty.scrpit = 1;
-  raised->rProperty.sz = 20;
+  raised->mutableRProperty().scrpit = 1;
+  raised->mutableRProperty().sz = 20;
   auto broken = TextRun("x", 9, 40, 5);
-  broken->rProperty.sz = 11;
-  broken->rProperty.scrpit = 2;
+  broken->mutableRProperty().sz = 11;
+  broken->mutableRProperty().scrpit = 2;
   broken->ctmInfo.fontSize.height = std::numeric_limits<double>::quiet_NaN();
   auto flat = TextRun("y", 20, 60, 5, 100, 0.4);
-  flat->rProperty.sz = 8;
-  flat->rProperty.position = 3;
+  flat->mutableRProperty().sz = 8;
+  flat->mutableRProperty().position = 3;
   VQDocxRunTextLine line({raised, broken, flat});
   line.removeScript();
-  EXPECT_EQ(raised->rProperty.sz, 9);
-  EXPECT_EQ(raised->rProperty.szCs, 9);
-  EXPECT_EQ(raised->rProperty.scrpit, 0);
+  EXPECT_EQ(raised->rProperty().sz, 9);
+  EXPECT_EQ(raised->rProperty().szCs, 9);
+  EXPECT_EQ(raised->rProperty().scrpit, 0);
   EXPECT_EQ(raised->ctmInfo.yBase, 95 + 9.3);
   // A size that is no number, or one too small to see, is never written:
   // the run keeps its own.
-  EXPECT_EQ(broken->rProperty.sz, 11);
-  EXPECT_EQ(broken->rProperty.scrpit, 0);
-  EXPECT_EQ(flat->rProperty.sz, 8);
-  EXPECT_EQ(flat->rProperty.position, 0);
+  EXPECT_EQ(broken->rProperty().sz, 11);
+  EXPECT_EQ(broken->rProperty().scrpit, 0);
+  EXPECT_EQ(flat->rProperty().sz, 8);
+  EXPECT_EQ(flat->rProperty().position, 0);
   EXPECT_EQ(flat->ctmInfo.yBase, 100.4);
 }
 

@@ -54,7 +54,7 @@ TEST(VQDocxRunText, DuplicatesAndBlanks) {
   const auto first = TextAt("a", 100, 200);
   for (const auto& c : cases) {
     auto other = TextAt(c.text, c.xLeft, c.yBase);
-    other->rProperty.b = c.bold;
+    other->mutableRProperty().b = c.bold;
     EXPECT_EQ(first->isDuplicateRunText(*other), c.duplicate) << c.text << " at " << c.xLeft << ", " << c.yBase;
   }
 
@@ -90,22 +90,22 @@ TEST(VQDocxRunText, DuplicatesAndBlanks) {
                {"Times", 10.1f, 0, true, false}};
   for (const auto& c : faces) {
     auto a = TextAt("Submit", 155.7, 700), b = TextAt("Submit", 157, 700.2);
-    a->rProperty.sz = 9.96f;
-    a->rProperty.rFonts.ascii.assign("Helvetica");
-    b->rProperty.sz = c.size;
-    b->rProperty.i = c.italic;
-    b->rProperty.color.red = c.red;
-    b->rProperty.rFonts.ascii.assign(c.face);
+    a->mutableRProperty().sz = 9.96f;
+    a->mutableRProperty().rFonts.ascii.assign("Helvetica");
+    b->mutableRProperty().sz = c.size;
+    b->mutableRProperty().i = c.italic;
+    b->mutableRProperty().color.red = c.red;
+    b->mutableRProperty().rFonts.ascii.assign(c.face);
     for (auto* run : {a.get(), b.get()}) run->ctmInfo.fontSize = {10, 10}, run->textWidth = 30;
     EXPECT_EQ(a->isDuplicateRunText(*b), c.duplicate) << c.face << " " << c.size;
   }
 
   auto blanks = Text(" \t\xE3\x80\x80");  // a full-width blank too
   EXPECT_TRUE(blanks->isBankSpaceRunText());
-  blanks->rProperty.u = 1;  // an underline drawn under blanks is visible
+  blanks->mutableRProperty().u = 1;  // an underline drawn under blanks is visible
   EXPECT_FALSE(blanks->isBankSpaceRunText());
-  blanks->rProperty.u = 0;
-  blanks->rProperty.strikethrough = 1;
+  blanks->mutableRProperty().u = 0;
+  blanks->mutableRProperty().strikethrough = 1;
   EXPECT_FALSE(blanks->isBankSpaceRunText());
   EXPECT_FALSE(Text(" a ")->isBankSpaceRunText());
 }
@@ -146,7 +146,7 @@ std::shared_ptr<VQDocxRunText> SplitSource(const std::string& text, uint64_t len
   run->pdfScanIndex_BegainText = 2;
   run->pdfScanIndex_ShowText = 3;
   run->isAnnotion = true;
-  run->rProperty.spacing = 1;
+  run->mutableRProperty().spacing = 1;
   run->ctmInfo.xLeft = 50;
   run->ctmInfo.xRight = 70;
   run->ctmInfo.yTop = 80;
@@ -173,7 +173,7 @@ TEST(VQDocxRunText, SplittingOffTheTrailingBlank) {
   EXPECT_EQ(blank->textWidth, 4);
   EXPECT_EQ(blank->spaceWidth, 4);
   EXPECT_EQ(blank->insideSpacing, 0);
-  EXPECT_EQ(blank->rProperty.spacing, 0);
+  EXPECT_EQ(blank->rProperty().spacing, 0);
   EXPECT_TRUE(blank->isAnnotion);
   EXPECT_EQ(blank->pdfScanIndex_BegainText, 2u);
   EXPECT_EQ(blank->pdfScanIndex_ShowText, 3u);
@@ -228,20 +228,20 @@ TEST(VQDocxRunText, SizesRoundToHalfPointsAndWidthsScaleWithoutFitting) {
   } cases[] = {{10.74f, 10.5f}, {10.76f, 11}, {10.25f, 10.5f}, {12, 12}, {0, 0}};
   for (const auto& c : cases) {
     auto run = Text("Hello");
-    run->rProperty.sz = c.size;
+    run->mutableRProperty().sz = c.size;
     run->textWidth = 100;
     run->spaceWidth = 5;
     run->insideSpacing = 1;
     run->optimizePropertyAtStart(false);
-    EXPECT_EQ(run->rProperty.sz, c.rounded) << c.size;
-    EXPECT_EQ(run->rProperty.szCs, c.rounded) << c.size;
+    EXPECT_EQ(run->rProperty().sz, c.rounded) << c.size;
+    EXPECT_EQ(run->rProperty().szCs, c.rounded) << c.size;
     const double r = c.size != 0 ? static_cast<double>(c.rounded / c.size) : 1.0;
     EXPECT_NEAR(run->textWidth, 100 * r, 1e-4) << c.size;
     EXPECT_NEAR(run->spaceWidth, 5 * r, 1e-5) << c.size;
     EXPECT_NEAR(run->insideSpacing, 100 - 100 * r + 1, 1e-4) << c.size;
-    EXPECT_EQ(run->rProperty.spacing, static_cast<float>(run->insideSpacing)) << c.size;
+    EXPECT_EQ(run->rProperty().spacing, static_cast<float>(run->insideSpacing)) << c.size;
     EXPECT_EQ(run->spaceWidth_orignal, 5) << c.size;
-    EXPECT_TRUE(std::isfinite(run->rProperty.spacing)) << c.size;
+    EXPECT_TRUE(std::isfinite(run->rProperty().spacing)) << c.size;
   }
 }
 
@@ -287,11 +287,11 @@ class VQDocxRunTextFitting : public ::testing::Test {
   static std::shared_ptr<VQDocxRunText> Fitted(const std::string& text, const char* font, const char* replacement,
                                                bool bold = false, bool upperCase = false) {
     auto run = Text(text);
-    VQDocxSetText(run->rProperty.rFonts.ascii, font);
-    VQDocxSetText(run->rProperty.rFonts_replace.ascii, replacement);
-    run->rProperty.sz = 10.2f;  // fitted at 10
-    run->rProperty.b = bold;
-    run->rProperty.upperCase = upperCase;
+    VQDocxSetText(run->mutableRProperty().rFonts.ascii, font);
+    VQDocxSetText(run->mutableRProperty().rFonts_replace.ascii, replacement);
+    run->mutableRProperty().sz = 10.2f;  // fitted at 10
+    run->mutableRProperty().b = bold;
+    run->mutableRProperty().upperCase = upperCase;
     run->textWidth = 12;
     run->spaceWidth = 0.05;  // too narrow to keep: the fitted blank replaces it
     run->insideSpacing = 0.5;
@@ -324,13 +324,13 @@ TEST_F(VQDocxRunTextFitting, MeasuresInTheInstalledFontOrItsStandIn) {
   for (const auto& c : cases) {
     const auto& run = *c.run;
     EXPECT_EQ(run.runText(), c.text) << c.name;
-    EXPECT_EQ(VQDocxText(run.rProperty.rFonts.ascii), c.font) << c.name;
-    EXPECT_EQ(run.rProperty.sz, 10) << c.name;
+    EXPECT_EQ(VQDocxText(run.rProperty().rFonts.ascii), c.font) << c.name;
+    EXPECT_EQ(run.rProperty().sz, 10) << c.name;
     EXPECT_NEAR(run.textWidth, c.textWidth, 1e-9) << c.name;
     EXPECT_NEAR(run.spaceWidth, c.spaceWidth, 1e-6) << c.name;
     EXPECT_EQ(run.spaceWidth_orignal, run.spaceWidth) << c.name;
     EXPECT_NEAR(run.insideSpacing, c.insideSpacing, 1e-5) << c.name;
-    EXPECT_EQ(run.rProperty.spacing, static_cast<float>(run.insideSpacing)) << c.name;
+    EXPECT_EQ(run.rProperty().spacing, static_cast<float>(run.insideSpacing)) << c.name;
     EXPECT_NEAR(run.wordSingleLineHeight, c.lineHeight, 1e-9) << c.name;
   }
   // 12.5 x 0.875 - 10: the blank band above the glyphs in a Word line.

@@ -21,8 +21,8 @@ std::shared_ptr<vq::VQDocxPage> PageOf(const std::string& text) {
   p.top = 92;
   p.width = 300;
   auto run = vqtest::PlacedTextRun(p);
-  vq::VQDocxSetText(run->rProperty.rFonts.ascii, "NotInstalledFont-X");
-  vq::VQDocxSetText(run->rProperty.rFonts_replace.ascii, "Times");
+  vq::VQDocxSetText(run->mutableRProperty().rFonts.ascii, "NotInstalledFont-X");
+  vq::VQDocxSetText(run->mutableRProperty().rFonts_replace.ascii, "Times");
   page->allRunTextArray.push_back(run);
   return page;
 }
@@ -39,13 +39,13 @@ TEST(VQDocxPageFontsTest, ChinesePagesGetChineseFacesAndLanguage) {
   const auto& run = *chinese->allRunTextArray.front();
   ASSERT_TRUE(run.markLanguage);
   EXPECT_EQ(*run.markLanguage, "zh-CN");
-  const std::string face(vq::VQDocxText(run.rProperty.rFonts_replace.ascii));
+  const std::string face(vq::VQDocxText(run.rProperty().rFonts_replace.ascii));
   EXPECT_TRUE(face == "STSong" || face == "Arial Unicode MS") << face;
 
   const auto english = PageOf("This is a line of plain English text, long enough to be recognised as such.");
   english->processPDFPage();
   EXPECT_EQ(english->localizedLanguage, "en-US");
-  EXPECT_EQ(vq::VQDocxText(english->allRunTextArray.front()->rProperty.rFonts_replace.ascii), "Times");
+  EXPECT_EQ(vq::VQDocxText(english->allRunTextArray.front()->rProperty().rFonts_replace.ascii), "Times");
 }
 
 // A Korean page whose face and stand-in are not installed is shown in an
@@ -58,5 +58,5 @@ TEST(VQDocxPageFontsTest, KoreanPagesGetAnInstalledKoreanFace) {
   const auto korean = PageOf("나는 여름 방학이 되어 집에 내려 오면 한 번씩은 이 집을 찾는다.");
   korean->processPDFPage();
   EXPECT_EQ(korean->localizedLanguage, "ko-KR");
-  EXPECT_EQ(vq::VQDocxText(korean->allRunTextArray.front()->rProperty.rFonts_replace.ascii), "Noto Serif CJK KR");
+  EXPECT_EQ(vq::VQDocxText(korean->allRunTextArray.front()->rProperty().rFonts_replace.ascii), "Noto Serif CJK KR");
 }

@@ -194,7 +194,7 @@ TEST(VQDocxPageSectionMerging, AWordThatWouldHaveFittedKeepsLinesApart) {
 std::shared_ptr<VQDocxParagraph> LineInFace(const vqtest::PlacedLine& placed, const std::string& face) {
   auto paragraph = TextParagraph(placed);
   for (const auto& line : paragraph->lineArray)
-    for (const auto& run : line->runTextArray()) VQDocxSetText(run->rProperty.rFonts.ascii, face);
+    for (const auto& run : line->runTextArray()) VQDocxSetText(run->mutableRProperty().rFonts.ascii, face);
   return paragraph;
 }
 

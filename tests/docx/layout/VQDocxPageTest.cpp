@@ -244,7 +244,7 @@ TEST(VQDocxPageTest, ALineLowerThanItsTextStandsAsWritten) {
     first->pProperty.spacing.line = c.line;
     // Its line holds its run, as a line of the page does.
     auto run = std::dynamic_pointer_cast<vq::VQDocxRunText>(first->writeRunGroupArray.front().front());
-    run->rProperty.sz = c.size;
+    run->mutableRProperty().sz = c.size;
     run->ctmInfo.yBase = 150;
     first->lineArray.front()->setRunTextArray({run});
     auto section = std::make_shared<vq::VQDocxPageSection>();

@@ -15,7 +15,7 @@ const vq::VQDocx_Color kBlack{0, 0, 0, 255};
 std::shared_ptr<vq::VQDocxRunText> Word(const std::string& text, double x, double width,
                                         vq::VQDocx_Color color = kBlack) {
   auto run = vqtest::PlacedTextRun({.text = text, .x = x, .width = width, .top = 100, .height = 12, .base = 110});
-  run->rProperty.color = color;
+  run->mutableRProperty().color = color;
   return run;
 }
 
@@ -46,10 +46,10 @@ Marks Process(const std::vector<std::shared_ptr<vq::VQDocxRunText>>& words,
   page.processPDFPage();
   Marks marks;
   for (const auto& word : words) {
-    if (word->rProperty.u == 1) marks.underlined += word->runText();
-    if (word->rProperty.strikethrough == 1) marks.struck += word->runText();
-    if (word->rProperty.background) {
-      const auto c = word->rProperty.backgroundcolor;
+    if (word->rProperty().u == 1) marks.underlined += word->runText();
+    if (word->rProperty().strikethrough == 1) marks.struck += word->runText();
+    if (word->rProperty().background) {
+      const auto c = word->rProperty().backgroundcolor;
       marks.shaded += word->runText() + "=" + std::to_string(c.red) + "," + std::to_string(c.green) + "," +
                       std::to_string(c.blue) + "," + std::to_string(c.alpha);
     }
