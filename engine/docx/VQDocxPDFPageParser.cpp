@@ -476,7 +476,7 @@ void VQDocxPDFPageParser::usingDocxMainText(VQPDFConentParser* parser, const std
   run->textWidth = width;
   run->spaceWidth = blank;
   run->wordGapBefore = glyph.wordGapBefore();
-  run->gapFont = glyph.gapFont();
+  run->setGapFont(glyph.gapFont());
   currentPage_->allRunTextArray.push_back(std::move(run));
 }
 
@@ -494,7 +494,7 @@ std::shared_ptr<VQDocxRunText> VQDocxPDFPageParser::newRunText(VQPDFConentParser
     run->pdfScanIndex_ShowText = parser->scanOperatorIndex_ShowText;
   }
   run->setRProperty(currentRProperty(glyph));
-  run->horizontalScaling = std::fabs(s.horizontalScaling);
+  run->setHorizontalScaling(std::fabs(s.horizontalScaling));
   run->setRunText(text);
   return run;
 }

@@ -4,7 +4,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <string_view>
 
 #include "common/VQBidi.h"
@@ -202,7 +204,7 @@ double VQDocxRunText::addBlankSpaceTextBehind() {
 }
 
 double VQDocxRunText::doubleBottomLine() const {
-  const double h = wordSingleLineHeight > 0 ? wordSingleLineHeight : ctmInfo.frame.size.height;
+  const double h = wordSingleLineHeight() > 0 ? wordSingleLineHeight() : ctmInfo.frame.size.height;
   return ctmInfo.frame.origin.y + 1.5 * h + 1;
 }
 
@@ -315,11 +317,9 @@ void VQDocxRunText::optimizePropertyAtStart(bool fit) {
   if (VQPDFFontUtilities::SystemFontNameIsExist(fontName)) {
     const double f = VQDocxManager::WordLineHeight(fontName);
     if (f > 0) {
-      wordSingleLineHeight = f * n;
-      wordSingleLineBlankTop = std::max(0.0, f * n * VQDocxManager::WordLineAscentFactor(fontName) - n);
+      setWordSingleLine(f * n, std::max(0.0, f * n * VQDocxManager::WordLineAscentFactor(fontName) - n));
     } else {
-      wordSingleLineHeight = 0;
-      wordSingleLineBlankTop = 0;
+      setWordSingleLine(0, 0);
     }
   }
 }
@@ -346,8 +346,8 @@ void VQDocxRunText::fitShapedWidth() {
 }
 
 std::string_view VQDocxRunText::writtenLanguage() const {
-  if (!markLanguage) return {};
-  const std::string_view tag = *markLanguage;
+  if (!markLanguage()) return {};
+  const std::string_view tag = *markLanguage();
   constexpr std::string_view kDefault = "en-us";
   const bool isDefault = tag.size() == kDefault.size() &&
                          std::equal(tag.begin(), tag.end(), kDefault.begin(),
@@ -411,7 +411,7 @@ std::string VQDocxRunText::description() const {
 
 std::optional<VQPDFGapKind> VQDocxRunText::GapKindBetween(const VQDocxRunText& left, const VQDocxRunText& right,
                                                           double gap) {
-  const VQPDFWordGapFont font = VQPDFWordGapFontBetween(left.gapFont, right.gapFont);
+  const VQPDFWordGapFont font = VQPDFWordGapFontBetween(left.gapFont(), right.gapFont());
   if (!(font.fontSize > 0)) return std::nullopt;
   return VQPDFClassifyGap(gap, font);
 }
@@ -427,26 +427,84 @@ std::shared_ptr<const std::string> VQDocxRunText::DefaultMarkLanguage() {
 
 const std::string& VQDocxRunText::fittedFontName() const {
   static const std::string none;
-  return fittedFontName_ ? *fittedFontName_ : none;
+  return style_->fittedFontName ? *style_->fittedFontName : none;
 }
 
 void VQDocxRunText::setFittedFontName(std::string_view name) {
   if (name.empty()) {
-    fittedFontName_.reset();
+    if (style_->fittedFontName) changeStyle([](Style& style) { style.fittedFontName.reset(); });
     return;
   }
   // A page's runs are fitted a glyph at a time, to a face or two: the name
   // fitted last on this thread is most often the one given again.
   thread_local std::shared_ptr<const std::string> last;
   if (!last || *last != name) last = std::make_shared<const std::string>(name);
-  fittedFontName_ = last;
+  if (style_->fittedFontName != last) changeStyle([&](Style& style) { style.fittedFontName = last; });
+}
+
+void VQDocxRunText::setMarkLanguage(std::shared_ptr<const std::string> language) {
+  if (style_->markLanguage != language) changeStyle([&](Style& style) { style.markLanguage = std::move(language); });
+}
+
+void VQDocxRunText::setGapFont(const VQPDFWordGapFont& font) {
+  changeStyle([&](Style& style) { style.gapFont = font; });
+}
+
+void VQDocxRunText::setHorizontalScaling(double scaling) {
+  changeStyle([&](Style& style) { style.horizontalScaling = scaling; });
+}
+
+void VQDocxRunText::setWordSingleLine(double height, double blankTop) {
+  changeStyle([&](Style& style) {
+    style.wordSingleLineHeight = height;
+    style.wordSingleLineBlankTop = blankTop;
+  });
+}
+
+namespace {
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The same text, or none for both.
+bool sameText(const std::shared_ptr<const std::string>& a, const std::shared_ptr<const std::string>& b) {
+  return a == b || (a && b && *a == *b);
+}
+
+}  // namespace
+
+const std::shared_ptr<const VQDocxRunText::Style>& VQDocxRunText::DefaultStyle() {
+  static const auto style = std::make_shared<const Style>();
+  return style;
+}
+
+std::shared_ptr<const VQDocxRunText::Style> VQDocxRunText::SharedStyle(const Style& style) {
+  static_assert(sizeof(Style) == 80, "compare every field of Style");
+  const auto same = [&](const Style& other) {
+    return sameBits(other.gapFont.fontSize, style.gapFont.fontSize) &&
+           sameBits(other.gapFont.blankEm, style.gapFont.blankEm) &&
+           sameBits(other.gapFont.averageGlyphWidth, style.gapFont.averageGlyphWidth) &&
+           sameBits(other.horizontalScaling, style.horizontalScaling) &&
+           sameBits(other.wordSingleLineHeight, style.wordSingleLineHeight) &&
+           sameBits(other.wordSingleLineBlankTop, style.wordSingleLineBlankTop) &&
+           sameText(other.markLanguage, style.markLanguage) && sameText(other.fittedFontName, style.fittedFontName);
+  };
+  // The styles made last on this thread: a page's glyphs take a few, one
+  // after another.
+  constexpr size_t kRecent = 8;
+  thread_local std::array<std::shared_ptr<const Style>, kRecent> recent;
+  thread_local size_t next = 0;
+  for (const auto& kept : recent)
+    if (kept && same(*kept)) return kept;
+  auto made = std::make_shared<const Style>(style);
+  recent[next] = made;
+  next = (next + 1) % kRecent;
+  return made;
 }
 
 std::shared_ptr<VQDocxObject> VQDocxRunText::cloneObject() const {
   auto copy = std::make_shared<VQDocxRunText>();
   copyRunFieldsTo(*copy);
   copy->setRunText(runText_);
-  copy->markLanguage = markLanguage;
   copy->textWidth = textWidth;
   copy->spaceWidth = spaceWidth;
   copy->spaceWidth_orignal = spaceWidth_orignal;
@@ -455,13 +513,9 @@ std::shared_ptr<VQDocxObject> VQDocxRunText::cloneObject() const {
   copy->isSpaceFirst = isSpaceFirst;
   copy->isSpaceLast = isSpaceLast;
   copy->wordGapBefore = wordGapBefore;
-  copy->gapFont = gapFont;
-  copy->horizontalScaling = horizontalScaling;
-  copy->fittedFontName_ = fittedFontName_;
+  copy->style_ = style_;
   copy->pdfScanIndex_BegainText = pdfScanIndex_BegainText;
   copy->pdfScanIndex_ShowText = pdfScanIndex_ShowText;
-  copy->wordSingleLineHeight = wordSingleLineHeight;
-  copy->wordSingleLineBlankTop = wordSingleLineBlankTop;
   copy->textScanIndex = textScanIndex;
   copy->textScanLength = textScanLength;
   return copy;

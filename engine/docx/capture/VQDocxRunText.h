@@ -33,27 +33,37 @@ class VQDocxRunText : public VQDocxRun {
   // before it on its line (a blank glyph, however narrow, or a wide enough
   // gap): the run never joins the text before it without a blank.
   bool wordGapBefore = false;
-  double spaceWidth = 0;          // one blank in the run's font and size
-  double spaceWidth_orignal = 0;  // spaceWidth before the first fitting: the page's blank
-  double textWidth = 0;           // from the PDF, then as measured in the Word font
-  double insideSpacing = 0;       // how much wider the PDF text is than textWidth
-  double outsideSpacing = 0;      // the gap to the next run, spread over the characters
-  // The language tag written with the run, none for none; one tag is shared
-  // by the runs of a page.
-  std::shared_ptr<const std::string> markLanguage = DefaultMarkLanguage();
+  double spaceWidth = 0;                 // one blank in the run's font and size
+  double spaceWidth_orignal = 0;         // spaceWidth before the first fitting: the page's blank
+  double textWidth = 0;                  // from the PDF, then as measured in the Word font
+  double insideSpacing = 0;              // how much wider the PDF text is than textWidth
+  double outsideSpacing = 0;             // the gap to the next run, spread over the characters
   uint64_t pdfScanIndex_BegainText = 0;  // the begin-text operator that opened the text object
   uint64_t pdfScanIndex_ShowText = 0;    // the text-showing operator that drew the run
+  uint64_t textScanIndex = 0;            // position among the page's text runs
+  uint64_t textScanLength = 1;           // text positions the run stands for (more once merged)
+
+  // What the glyphs of one face, size and scaling have alike, shared as the
+  // character properties are (see VQDocxRun::rProperty).
+  //
+  // The language tag written with the run, none for none; one tag is shared
+  // by the runs of a page.
+  const std::shared_ptr<const std::string>& markLanguage() const { return style_->markLanguage; }
+  void setMarkLanguage(std::shared_ptr<const std::string> language);
   // The type the capture measures word gaps beside the run with (its first
   // glyph's): gaps between runs are told by the same rule.
-  VQPDFWordGapFont gapFont;
+  const VQPDFWordGapFont& gapFont() const { return style_->gapFont; }
+  void setGapFont(const VQPDFWordGapFont& font);
   // The page's horizontal scaling of the glyphs (1: as the font draws them).
   // Its widths already hold it; lines set at different scalings are no
   // lines of one paragraph.
-  double horizontalScaling = 1;
-  double wordSingleLineHeight = 0;    // one single-spaced line of the font in Word; 0 when unknown
-  double wordSingleLineBlankTop = 0;  // the blank band above the glyphs in that line
-  uint64_t textScanIndex = 0;         // position among the page's text runs
-  uint64_t textScanLength = 1;        // text positions the run stands for (more once merged)
+  double horizontalScaling() const { return style_->horizontalScaling; }
+  void setHorizontalScaling(double scaling);
+  // One single-spaced line of the font in Word, 0 when unknown, and the
+  // blank band above the glyphs in that line.
+  double wordSingleLineHeight() const { return style_->wordSingleLineHeight; }
+  double wordSingleLineBlankTop() const { return style_->wordSingleLineBlankTop; }
+  void setWordSingleLine(double height, double blankTop);
 
   // "en-US", the tag a run has until it is given its page's.
   static std::shared_ptr<const std::string> DefaultMarkLanguage();
@@ -158,8 +168,26 @@ class VQDocxRunText : public VQDocxRun {
   std::shared_ptr<VQDocxObject> cloneObject() const override;
 
  private:
-  // Shared by the runs fitted to one face; null for none.
-  std::shared_ptr<const std::string> fittedFontName_;
+  struct Style {
+    std::shared_ptr<const std::string> markLanguage = DefaultMarkLanguage();
+    VQPDFWordGapFont gapFont;
+    double horizontalScaling = 1;
+    double wordSingleLineHeight = 0;
+    double wordSingleLineBlankTop = 0;
+    // Null for none.
+    std::shared_ptr<const std::string> fittedFontName;
+  };
+  // Changes a copy of the style and shares it with a recent equal one.
+  template <class Change>
+  void changeStyle(Change&& change) {
+    Style style = *style_;
+    change(style);
+    style_ = SharedStyle(style);
+  }
+  static std::shared_ptr<const Style> SharedStyle(const Style& style);
+  static const std::shared_ptr<const Style>& DefaultStyle();
+
+  std::shared_ptr<const Style> style_ = DefaultStyle();
   std::string runText_;
 };
 

@@ -103,21 +103,21 @@ void VQDocxRunTextLine::updateLineInfo(const RunArray& runs) {
   minPDFScanIndex = first.pdfScanIndex();
   maxPDFScanIndex = first.pdfScanIndex() + first.pdfScanLength;
   // The hints end up in paragraph spacing: one that is no number counts as none.
-  wordSingleLineHeight = finiteOrZero(first.wordSingleLineHeight);
-  wordSingleLineBlankTop = finiteOrZero(first.wordSingleLineBlankTop);
+  wordSingleLineHeight = finiteOrZero(first.wordSingleLineHeight());
+  wordSingleLineBlankTop = finiteOrZero(first.wordSingleLineBlankTop());
   lineHeightMin = first.ctmInfo.frame.size.height;
 
-  bool missingHint = first.wordSingleLineHeight < 1;
+  bool missingHint = first.wordSingleLineHeight() < 1;
   for (size_t k = 1; k < runs.size(); ++k) {
     const VQDocxRunText& run = *runs[k];
     lineFrame = RectUnion(lineFrame, run.ctmInfo.frame);
     yBaseLine = std::max(yBaseLine, run.ctmInfo.yBase);
     minPDFScanIndex = std::min(minPDFScanIndex, run.pdfScanIndex());
     maxPDFScanIndex = std::max(maxPDFScanIndex, run.pdfScanIndex() + run.pdfScanLength);
-    wordSingleLineHeight = floatMax(wordSingleLineHeight, run.wordSingleLineHeight);
-    wordSingleLineBlankTop = floatMax(wordSingleLineBlankTop, run.wordSingleLineBlankTop);
+    wordSingleLineHeight = floatMax(wordSingleLineHeight, run.wordSingleLineHeight());
+    wordSingleLineBlankTop = floatMax(wordSingleLineBlankTop, run.wordSingleLineBlankTop());
     lineHeightMin = floatMax(lineHeightMin, run.ctmInfo.frame.size.height);
-    missingHint = missingHint || run.wordSingleLineHeight < 1;
+    missingHint = missingHint || run.wordSingleLineHeight() < 1;
   }
   // Word's line height is known for the line only when every run knows it.
   if (runs.size() >= 2 && missingHint) wordSingleLineHeight = 0;

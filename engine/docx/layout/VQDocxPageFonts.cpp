@@ -83,7 +83,7 @@ void VQDocxPage::optimizeAllRunTextPropertyIfNeed(bool isNeedReplaceFont) {
   if (isNeedReplaceFont) _localizedReplaceFontNameIfNeed();
   const auto language = std::make_shared<const std::string>(localizedLanguage);
   for (const auto& run : allRunTextArray) {
-    run->markLanguage = language;
+    run->setMarkLanguage(language);
     run->optimizePropertyAtStart(isNeedReplaceFont);
   }
 }

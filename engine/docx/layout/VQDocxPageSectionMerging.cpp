@@ -235,7 +235,7 @@ double horizontalScalingOf(const VQDocxRunTextLine& line) {
   for (const auto& run : line.runTextArray()) {
     if (!run) continue;
     const size_t count = text::utf8CharacterCount(run->runText());
-    if (count > most) most = count, scaling = run->horizontalScaling;
+    if (count > most) most = count, scaling = run->horizontalScaling();
   }
   return scaling;
 }

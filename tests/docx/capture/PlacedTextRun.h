@@ -27,7 +27,7 @@ inline std::shared_ptr<vq::VQDocxRunText> PlacedTextRun(const PlacedText& p) {
   run->textScanIndex = p.textIndex;
   run->textWidth = p.width;
   run->mutableRProperty().sz = p.size;
-  run->wordSingleLineHeight = p.wordHeight;
+  run->setWordSingleLine(p.wordHeight, run->wordSingleLineBlankTop());
   run->ctmInfo.xLeft = p.x;
   run->ctmInfo.xRight = p.x + p.width;
   run->ctmInfo.yTop = p.top;

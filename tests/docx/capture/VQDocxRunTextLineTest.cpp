@@ -27,8 +27,7 @@ std::shared_ptr<VQDocxRunText> TextRun(const std::string& text, uint64_t index, 
 TEST(VQDocxRunTextLine, OneRunLineTakesTheRunsMeasures) {
   auto run = TextRun("Hello", 4, 20, 30, 90, 14, 101);
   run->pdfScanLength = 3;
-  run->wordSingleLineHeight = 0.5;  // a lone run keeps even a hint below 1
-  run->wordSingleLineBlankTop = 2;
+  run->setWordSingleLine(0.5, 2);  // a lone run keeps even a hint below 1
   VQDocxRunTextLine line({run});
 
   ASSERT_EQ(line.runTextArray().size(), 1u);
@@ -162,10 +161,8 @@ TEST(VQDocxRunTextLine, SeparatorsInTheLineText) {
 TEST(VQDocxRunTextLine, MeasuresOverSeveralRuns) {
   auto tall = TextRun("A", 1, 10, 10, 90, 20, 106);
   auto low = TextRun("b", 4, 40, 10, 100, 12, 112);
-  tall->wordSingleLineHeight = 23;
-  tall->wordSingleLineBlankTop = 1;
-  low->wordSingleLineHeight = 14;
-  low->wordSingleLineBlankTop = 3;
+  tall->setWordSingleLine(23, 1);
+  low->setWordSingleLine(14, 3);
   VQDocxRunTextLine line({tall, low});
   EXPECT_EQ(line.lineFrame, RectMake(10, 90, 40, 22));
   EXPECT_EQ(line.yBaseLine, 112);  // the lowest base line
@@ -174,14 +171,13 @@ TEST(VQDocxRunTextLine, MeasuresOverSeveralRuns) {
   EXPECT_EQ(line.wordSingleLineBlankTop, 3);
 
   // Word's line height is unknown as soon as one run does not know it.
-  low->wordSingleLineHeight = 0.5;
+  low->setWordSingleLine(0.5, low->wordSingleLineBlankTop());
   line.updateLineInfo(line.runTextArray());
   EXPECT_EQ(line.wordSingleLineHeight, 0);
 
   // A hint that is no number never becomes the line's.
-  low->wordSingleLineHeight = 14;
-  low->wordSingleLineBlankTop = std::numeric_limits<double>::quiet_NaN();
-  tall->wordSingleLineBlankTop = std::numeric_limits<double>::quiet_NaN();
+  low->setWordSingleLine(14, std::numeric_limits<double>::quiet_NaN());
+  tall->setWordSingleLine(tall->wordSingleLineHeight(), std::numeric_limits<double>::quiet_NaN());
   line.updateLineInfo(line.runTextArray());
   EXPECT_TRUE(std::isfinite(line.wordSingleLineBlankTop));
   EXPECT_EQ(line.wordSingleLineBlankTop, 0);

@@ -132,7 +132,7 @@ TEST(VQDocxRunText, GeometryOfTrailingBlanks) {
   EXPECT_EQ(run->ctmInfo.frame, RectMake(50, 80, 16, 12));
 
   EXPECT_EQ(run->doubleBottomLine(), 80 + 1.5 * 12 + 1);
-  run->wordSingleLineHeight = 14;
+  run->setWordSingleLine(14, run->wordSingleLineBlankTop());
   EXPECT_EQ(run->doubleBottomLine(), 80 + 1.5 * 14 + 1);
 }
 
@@ -295,7 +295,7 @@ class VQDocxRunTextFitting : public ::testing::Test {
     run->textWidth = 12;
     run->spaceWidth = 0.05;  // too narrow to keep: the fitted blank replaces it
     run->insideSpacing = 0.5;
-    run->wordSingleLineHeight = 7;
+    run->setWordSingleLine(7, run->wordSingleLineBlankTop());
     run->optimizePropertyAtStart(true);
     return run;
   }
@@ -331,10 +331,10 @@ TEST_F(VQDocxRunTextFitting, MeasuresInTheInstalledFontOrItsStandIn) {
     EXPECT_EQ(run.spaceWidth_orignal, run.spaceWidth) << c.name;
     EXPECT_NEAR(run.insideSpacing, c.insideSpacing, 1e-5) << c.name;
     EXPECT_EQ(run.rProperty().spacing, static_cast<float>(run.insideSpacing)) << c.name;
-    EXPECT_NEAR(run.wordSingleLineHeight, c.lineHeight, 1e-9) << c.name;
+    EXPECT_NEAR(run.wordSingleLineHeight(), c.lineHeight, 1e-9) << c.name;
   }
   // 12.5 x 0.875 - 10: the blank band above the glyphs in a Word line.
-  EXPECT_NEAR(cases[0].run->wordSingleLineBlankTop, 12.5 * 0.875 - 10, 1e-9);
+  EXPECT_NEAR(cases[0].run->wordSingleLineBlankTop(), 12.5 * 0.875 - 10, 1e-9);
 }
 
 TEST_F(VQDocxRunTextFitting, AWidthThatCannotBeMeasuredKeepsThePDFWidth) {
@@ -377,7 +377,7 @@ TEST(VQDocxRunText, WritesOneRunWithItsLanguageAndSpreadSpacing) {
   };
   for (const auto& c : cases) {
     auto run = Text(c.text);
-    run->markLanguage = c.language ? std::make_shared<const std::string>(*c.language) : nullptr;
+    run->setMarkLanguage(c.language ? std::make_shared<const std::string>(*c.language) : nullptr);
     run->outsideSpacing = c.outsideSpacing;
     EXPECT_EQ(Written(*run), c.xml) << c.text;
   }
@@ -436,20 +436,20 @@ TEST(VQDocxRunText, CopyAndDescription) {
   run->setPdfScanIndex(4);
   run->pdfScanLength = 2;
   run->textScanIndex = 1;
-  run->markLanguage = std::make_shared<const std::string>("fr-FR");
+  run->setMarkLanguage(std::make_shared<const std::string>("fr-FR"));
   run->textWidth = 9;
   run->outsideSpacing = 1.25;
-  run->wordSingleLineBlankTop = 2;
+  run->setWordSingleLine(run->wordSingleLineHeight(), 2);
   run->ctmInfo.frame = RectMake(1, 2, 3, 4);
   auto copy = run->clone();
   EXPECT_NE(copy, run);
   EXPECT_EQ(copy->runText(), "xy");
   EXPECT_TRUE(copy->isSpaceFirst && copy->isSpaceLast);
-  ASSERT_TRUE(copy->markLanguage);
-  EXPECT_EQ(*copy->markLanguage, "fr-FR");
+  ASSERT_TRUE(copy->markLanguage());
+  EXPECT_EQ(*copy->markLanguage(), "fr-FR");
   EXPECT_EQ(copy->textWidth, 9);
   EXPECT_EQ(copy->outsideSpacing, 1.25);
-  EXPECT_EQ(copy->wordSingleLineBlankTop, 2);
+  EXPECT_EQ(copy->wordSingleLineBlankTop(), 2);
   EXPECT_EQ(copy->displayRect(), RectMake(1, 2, 3, 4));
   EXPECT_EQ(copy->pdfScanLength, 2u);
   EXPECT_EQ(run->description(),

@@ -37,8 +37,8 @@ TEST(VQDocxPageFontsTest, ChinesePagesGetChineseFacesAndLanguage) {
   chinese->processPDFPage();
   EXPECT_EQ(chinese->localizedLanguage, "zh-CN");
   const auto& run = *chinese->allRunTextArray.front();
-  ASSERT_TRUE(run.markLanguage);
-  EXPECT_EQ(*run.markLanguage, "zh-CN");
+  ASSERT_TRUE(run.markLanguage());
+  EXPECT_EQ(*run.markLanguage(), "zh-CN");
   const std::string face(vq::VQDocxText(run.rProperty().rFonts_replace.ascii));
   EXPECT_TRUE(face == "STSong" || face == "Arial Unicode MS") << face;
 
