@@ -335,8 +335,13 @@ bool SameTransform(const AffineTransform& a, const AffineTransform& b) {
 constexpr double kMostAcrossEm = 0.3;
 // How far a mark may stand from the letter it goes with, in ems: before the
 // letter's start and past its end (a mark's glyph often starts where its
-// letter ends and is drawn back over it).
+// letter ends and is drawn back over it). A Hebrew point or an Arabic vowel
+// mark is set centred under or over its letter from the letter's left (under
+// a narrow letter, a yod or a nun, it starts up to a third of an em before
+// it), and an Arabic kasra under a letter that reaches below the line is set
+// lower by a third of an em.
 constexpr double kMostMarkBeforeEm = 0.2, kMostMarkPastEm = 0.3;
+constexpr double kMostRightToLeftMarkBeforeEm = 0.5, kMostRightToLeftMarkAcrossEm = 0.6;
 
 }  // namespace
 
@@ -392,8 +397,10 @@ bool VQPDFConentParser::reachesHeld() const {
   const std::optional<Point> end = TextSpacePosition(first.textMatrix, held_->end);
   const double em = std::fabs(first.fontSize);
   if (!at || !end || !(em > 0)) return false;
-  return std::fabs(at->y) <= kMostAcrossEm * em && at->x >= -kMostMarkBeforeEm * em &&
-         at->x <= end->x + kMostMarkPastEm * em;
+  const bool rightToLeft = bidi::HasRightToLeft(held_->text);
+  const double before = rightToLeft ? kMostRightToLeftMarkBeforeEm : kMostMarkBeforeEm;
+  const double across = rightToLeft ? kMostRightToLeftMarkAcrossEm : kMostAcrossEm;
+  return std::fabs(at->y) <= across * em && at->x >= -before * em && at->x <= end->x + kMostMarkPastEm * em;
 }
 
 VQPDFConentParser::HeldText::HeldText() = default;

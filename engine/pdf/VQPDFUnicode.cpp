@@ -94,9 +94,11 @@ void AppendPlainLetters(std::string& out, char32_t c) {
 namespace {
 
 // The blocks of the scripts whose marks and vowel signs are glyphs of their
-// own: the Indic scripts to Sinhala, Thai, Lao, Tibetan, Myanmar, Khmer.
+// own: Hebrew (its points) and Arabic (its vowel marks), the Indic scripts to
+// Sinhala, Thai, Lao, Tibetan, Myanmar, Khmer.
 bool InClusterScript(char32_t c) {
-  return (c >= 0x0900 && c <= 0x0FFF) || (c >= 0x1000 && c <= 0x109F) || (c >= 0x1780 && c <= 0x17FF);
+  return (c >= 0x0590 && c <= 0x06FF) || (c >= 0x0750 && c <= 0x077F) || (c >= 0x08A0 && c <= 0x0FFF) ||
+         (c >= 0x1000 && c <= 0x109F) || (c >= 0x1780 && c <= 0x17FF);
 }
 
 bool IsMark(char32_t c) {
@@ -111,12 +113,16 @@ bool IsBeforeBase(char32_t c) {
 }  // namespace
 
 ClusterPart ClusterPartOf(const std::string& text) {
-  // Every character of these scripts takes three bytes, led by 0xE0 or 0xE1.
-  if (text.size() < 3) return ClusterPart::Other;
-  const auto lead = static_cast<unsigned char>(text[text.size() - 3]);
-  if (lead != 0xE0 && lead != 0xE1) return ClusterPart::Other;
+  // Every character of these scripts takes two bytes led by 0xD6 to 0xDD
+  // (Hebrew, Arabic), or three led by 0xE0 or 0xE1.
+  if (text.size() < 2) return ClusterPart::Other;
+  const auto lead2 = static_cast<unsigned char>(text[text.size() - 2]);
+  const auto lead3 = text.size() >= 3 ? static_cast<unsigned char>(text[text.size() - 3]) : 0;
+  const size_t width = lead2 >= 0xD6 && lead2 <= 0xDD ? 2 : (lead3 == 0xE0 || lead3 == 0xE1) ? 3 : 0;
+  if (width == 0) return ClusterPart::Other;
   char32_t last = 0;
-  if (text::decodeUTF8At(text, text.size() - 3, &last) != 3 || !InClusterScript(last)) return ClusterPart::Other;
+  if (text::decodeUTF8At(text, text.size() - width, &last) != width || !InClusterScript(last))
+    return ClusterPart::Other;
   bool allMarks = true, beforeBase = true;
   text::visitUTF8(text, [&](uint32_t c) {
     allMarks = allMarks && IsMark(c);

@@ -23,7 +23,9 @@ namespace vqtest {
 // (0.25), 0x14 -> ra U+0930 (0.5), 0x15 -> sa with virama U+0938 U+094D
 // (0.4), 0x16 -> tha U+0925 (0.5), 0x17 -> U+FFFD (0.25); radicals 0x18 ->
 // Kangxi mouth U+2F1D, 0x19 -> supplementary mother U+2E9F, 0x1A ->
-// supplementary walk U+2ECC, which no ideograph stands for (1.0).
+// supplementary walk U+2ECC, which no ideograph stands for (1.0); Hebrew 0x1B
+// -> yod U+05D9 (0.25), 0x1C -> dagesh U+05BC (0), 0x1D -> nun U+05E0 (0.5);
+// Arabic 0x1E -> meem U+0645 (0.5), 0x1F -> kasra U+0650 (0).
 // `oneByte` says so to the interpreter, which then reads each code once.
 class FakeFont : public vq::VQPDFFont {
  public:
@@ -105,6 +107,24 @@ class FakeFont : public vq::VQPDFFont {
       case 0x1A:
         units = {0x2ECC};
         width = 1.0f;
+        break;
+      case 0x1B:
+        units = {0x05D9};
+        width = 0.25f;
+        break;
+      case 0x1C:
+        units = {0x05BC};
+        width = 0;
+        break;
+      case 0x1D:
+        units = {0x05E0};
+        break;
+      case 0x1E:
+        units = {0x0645};
+        break;
+      case 0x1F:
+        units = {0x0650};
+        width = 0;
         break;
       case 0x20:
         width = 0.25f;

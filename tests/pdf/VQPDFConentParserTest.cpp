@@ -150,6 +150,15 @@ TEST(VQPDFConentParser, GlyphsReportedAsOne) {
       {"a vowel sign painted before a conjunct",
        "BT <13151614> Tj ET",
        {"text '\u0938\u094D\u0925\u093F' at 0 0 +11.5 0 #1/1", "text '\u0930' at 11.5 0 +5 0 #1/1"}},
+      // Painted from the right: a dagesh set a third of an em before its
+      // narrow yod, then the nun to their left; a kasra a third of an em
+      // below its meem.
+      {"a Hebrew point before its narrow letter",
+       "BT [<1B> 580 <1C> 500 <1D>] TJ ET",
+       {"text '\u05D9\u05BC' at 0 0 +2.5 0 #1/1", "text '\u05E0' at -8.3 0 +5 0 #1/1"}},
+      {"an Arabic kasra below its letter",
+       "BT <1E> Tj -2 -3.3 Td <1F> Tj ET",
+       {"text '\u0645\u0650' at 0 0 +5 0 #1/1"}},
       {"a mark on another line stays apart",
        "BT <10> Tj 0 -20 Td <11> Tj ET",
        {"text '\u0E23' at 0 0 +5 0 #1/1", "text '\u0E37' at 0 -20 +0 0 #1/2"}},

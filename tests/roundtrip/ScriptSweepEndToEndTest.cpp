@@ -68,7 +68,15 @@ const std::vector<ScriptText>& AllScripts() {
   return scripts;
 }
 
-bool RightToLeft(const ScriptText& s) { return s.name == "Hebrew" || s.name == "Arabic"; }
+bool RightToLeft(const ScriptText& s) {
+  return s.name.find("Hebrew") != std::string::npos || s.name.find("Arabic") != std::string::npos;
+}
+
+// The scripts whose marks are glyphs of their own, printed only where a case
+// names them.
+const std::vector<std::string> kMarked = {"Pointed Hebrew", "Vowelled Arabic"};
+
+bool Marked(const ScriptText& s) { return std::find(kMarked.begin(), kMarked.end(), s.name) != kMarked.end(); }
 
 struct Case {
   const char* name;
@@ -82,8 +90,8 @@ struct Case {
   bool table = true;
   // Whether the paragraphs are justified (their word gaps stretched).
   bool justified = false;
-  // The formats that still get this page wrong, each with why: checked and
-  // shown in the table, not failed.
+  // The formats that still get this page wrong ("*" for all), each with
+  // why: checked and shown in the table, not failed.
   std::map<std::string, const char*> knownFaults = {};
 };
 
@@ -96,9 +104,8 @@ std::vector<Case> Cases() {
       // wkhtmltopdf sets a paragraph marked right to left too wide, its
       // start past the page's right edge.
       {"wkhtmltopdf", Producer::Wkhtmltopdf, {}, false},
-      // pango-view sets the price list with tabs, each amount at whatever
-      // tab stop its item reaches (a right-to-left row's a blank from it):
-      // no column to read the amounts from.
+      // pango-view sets the price list as lines of text: no column to read
+      // the amounts from.
       {"pango",
        Producer::PangoView,
        {},
@@ -145,6 +152,30 @@ std::vector<Case> Cases() {
        true,
        true,
        {}},
+      // Hebrew points and Arabic vowel marks, each a glyph of its own that
+      // pango paints after its letter, under a narrow one starting before it.
+      {"pango_marks", Producer::PangoView, kMarked, true, false},
+      {"chromium_marks",
+       Producer::Chromium,
+       kMarked,
+       true,
+       true,
+       false,
+       {{"*", "Chromium gives each letter and its marks a span of replacement text; the words come apart there"}}},
+      {"wkhtmltopdf_marks",
+       Producer::Wkhtmltopdf,
+       kMarked,
+       false,
+       true,
+       false,
+       {{"*", "a glyph of an Arabic shadda with its vowel reads as a Latin letter or a digit"}}},
+      {"writer_marks",
+       Producer::LibreOffice,
+       kMarked,
+       true,
+       true,
+       false,
+       {{"*", "Writer paints a letter's marks before the letter, and each goes with the letter painted before it"}}},
       {"reportlab", Producer::ReportLab, {"Latin", "Greek", "Cyrillic", "Chinese", "Japanese", "Korean"}},
   };
 }
@@ -152,14 +183,15 @@ std::vector<Case> Cases() {
 std::vector<ScriptText> ScriptsOf(const Case& c) {
   std::vector<ScriptText> out;
   for (const auto& s : AllScripts())
-    if (c.scripts.empty() || std::find(c.scripts.begin(), c.scripts.end(), s.name) != c.scripts.end()) out.push_back(s);
+    if (c.scripts.empty() ? !Marked(s) : std::find(c.scripts.begin(), c.scripts.end(), s.name) != c.scripts.end())
+      out.push_back(s);
   return out;
 }
 
 const char* LanguageOf(const ScriptText& s) {
   static const std::map<std::string, const char*> languages = {
-      {"Latin", "en"},    {"Greek", "el"},  {"Cyrillic", "ru"}, {"Chinese", "zh"},
-      {"Japanese", "ja"}, {"Korean", "ko"}, {"Hebrew", "he"},   {"Arabic", "ar"}};
+      {"Latin", "en"},  {"Greek", "el"},  {"Cyrillic", "ru"}, {"Chinese", "zh"},        {"Japanese", "ja"},
+      {"Korean", "ko"}, {"Hebrew", "he"}, {"Arabic", "ar"},   {"Pointed Hebrew", "he"}, {"Vowelled Arabic", "ar"}};
   return languages.at(s.name);
 }
 
@@ -192,10 +224,12 @@ std::string Html(const std::vector<ScriptText>& scripts, bool rightToLeftParagra
   return html + "</table>\n</body></html>\n";
 }
 
-std::string PlainText(const std::vector<ScriptText>& scripts) {
+// The paragraphs, then the price list's rows, an item and its amount apart
+// by `apart`.
+std::string PlainText(const std::vector<ScriptText>& scripts, const std::string& apart) {
   std::string text;
   for (const auto& s : scripts) text += s.paragraph + "\n\n";
-  for (const auto& s : scripts) text += s.item + "\t" + s.amount + "\n";
+  for (const auto& s : scripts) text += s.item + apart + s.amount + "\n";
   return text;
 }
 
@@ -246,11 +280,14 @@ fs::path GroffFonts(const vqtest::ScratchDir& dir) {
 fs::path MakePDF(const Case& c, const std::vector<ScriptText>& scripts, const vqtest::ScratchDir& dir) {
   switch (c.producer) {
     case Producer::PangoView: {
-      WriteFile(dir / "scripts.txt", PlainText(scripts));
+      // A blank, not a tab, between an item and its amount: pango sets a
+      // tab at the next stop, as far as a column gap from a right-to-left
+      // item, and the two parts of such a line read left to right.
+      WriteFile(dir / "scripts.txt", PlainText(scripts, " "));
       return rtest::PangoViewPDF(dir / "scripts.txt", dir, c.justified ? "--justify" : "");
     }
     case Producer::ReportLab: {
-      WriteFile(dir / "scripts.txt", PlainText(scripts));
+      WriteFile(dir / "scripts.txt", PlainText(scripts, "\t"));
       const fs::path pdf = dir / "scripts.pdf";
       vqtest::runCommand("timeout 120 /usr/bin/python3 " + Quoted(ScriptsDir() / "reportlab-scripts.py") + " " +
                          Quoted(dir / "scripts.txt") + " " + Quoted(pdf) + " > /dev/null 2>&1");
@@ -387,7 +424,8 @@ TEST_P(ScriptSweepEndToEnd, EveryWordOnceInOrderInEveryFormat) {
       text = vqtest::OutputText(out, format);
       check = rtest::CompareWords({source}, Words(text), false);
     }
-    const auto known = c.knownFaults.find(format);
+    auto known = c.knownFaults.find(format);
+    if (known == c.knownFaults.end()) known = c.knownFaults.find("*");
     if (known != c.knownFaults.end()) {
       // Its table entry tells whether it is still wrong.
       const bool ok = check.ok() && rtest::UnsearchableCharacters(text).empty();
