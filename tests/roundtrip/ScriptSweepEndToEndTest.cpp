@@ -126,7 +126,9 @@ std::vector<Case> Cases() {
       {"weasyprint", Producer::WeasyPrint, {"Latin", "Greek", "Cyrillic", "Chinese", "Japanese", "Korean"}},
       {"writer", Producer::LibreOffice, {}},
       {"groff", Producer::Groff, kEuropean},
-      // pdfTeX's Greek (LGR) has no scalable fonts in Debian's texlive.
+      // pdfTeX's Greek is left out: Debian's (texlive-lang-greek) installs
+      // faces of its own for every program, which other conversions' text
+      // would then fall back to.
       {"pdflatex",
        Producer::PdfLatex,
        {"Latin", "Cyrillic"},
@@ -134,8 +136,6 @@ std::vector<Case> Cases() {
        true,
        false,
        {{"docx", "a DOCX makes one row of the table's first two, each column's cells one below the other"}}},
-      // ReportLab sets right-to-left text left to right, unshaped: its page
-      // shows Hebrew and Arabic words backwards.
       // Justified: the word gaps stretched, Hebrew and Arabic too; a Korean
       // line that the page broke at a blank short of the column's edge.
       {"chromium_justified",
@@ -176,6 +176,8 @@ std::vector<Case> Cases() {
        true,
        false,
        {{"*", "Writer paints a letter's marks before the letter, and each goes with the letter painted before it"}}},
+      // ReportLab sets right-to-left text left to right, unshaped: its page
+      // shows Hebrew and Arabic words backwards.
       {"reportlab", Producer::ReportLab, {"Latin", "Greek", "Cyrillic", "Chinese", "Japanese", "Korean"}},
   };
 }
