@@ -34,8 +34,10 @@ bool RoundUpSize(Size size, Size* out) {
 // (output units) it keeps only the pixels around it, where all that is read
 // back of it lies: a drawing cut to a small box of a large page needs the
 // memory of the box alone, and its pixels come out as in the whole bitmap.
+// With `probe` it keeps a single pixel: its clip box and transforms are
+// still the whole bitmap's, for what is asked before anything is drawn.
 std::unique_ptr<DrawingContext> MakeOutputContext(Size size, const AffineTransform& scaleTransform,
-                                                  const Rect& reach = RectNull) {
+                                                  const Rect& reach = RectNull, bool probe = false) {
   Size rounded;
   if (!RoundUpSize(size, &rounded)) return nullptr;
   const Size pixels = SizeApplyAffineTransform(rounded, scaleTransform);
@@ -53,6 +55,7 @@ std::unique_ptr<DrawingContext> MakeOutputContext(Size size, const AffineTransfo
       window = RectIntersection(around, all);
     if (RectIsNull(window) || RectIsEmpty(window)) window = all;
   }
+  if (probe) window = RectMake(0, 0, 1, 1);
   std::string error;
   auto context = (pw > kMaxBitmapSide || ph > kMaxBitmapSide) ? nullptr
                  : RectEqualToRect(window, all)
@@ -321,10 +324,13 @@ std::optional<Bitmap> VQPDFExporterRaster::ClipImageInContextSize(
     const std::optional<VQPDFRGB>& stencilPaint) {
   if (noClippingNeeded) *noClippingNeeded = false;
   const LargeRasterTurn turn(size, scaleTransform);
-  auto context = MakeOutputContext(size, scaleTransform);
-  if (!context) return std::nullopt;
-  ClipByStack(*context, pageTransform, clipBezierPaths);
-  const Rect clip = context->clipBoundingBox();
+  // Most clips hold the whole picture, and a stencil is cut from its bits:
+  // the clip is measured on a bitmap of one pixel, and a bitmap of the page
+  // is made only for a picture drawn through it.
+  auto probe = MakeOutputContext(size, scaleTransform, RectNull, true);
+  if (!probe) return std::nullopt;
+  ClipByStack(*probe, pageTransform, clipBezierPaths);
+  const Rect clip = probe->clipBoundingBox();
   if (RectIsNull(clip) || RectIsEmpty(clip)) return std::nullopt;
   const Rect rounded = RectMake(std::round(clip.origin.x), std::round(clip.origin.y), std::ceil(clip.size.width),
                                 std::ceil(clip.size.height));
@@ -342,11 +348,16 @@ std::optional<Bitmap> VQPDFExporterRaster::ClipImageInContextSize(
   const Rect visible = RectIntegral(RectIntersection(rounded, RectStandardize(imageRect)));
   if (RectIsNull(visible) || RectIsEmpty(visible)) return std::nullopt;
   if (clipRect) *clipRect = visible;
-  if (image->format == PixelFormat::Mono1) {
-    const VQPDFRGB paint = stencilPaint.value_or(VQPDFRGB{});
-    if (auto cut = StencilCutInOutput(*context, *image, paint, scaleTransform, pageTransform, imageTransform,
+  const VQPDFRGB paint = stencilPaint.value_or(VQPDFRGB{});
+  if (image->format == PixelFormat::Mono1)
+    if (auto cut = StencilCutInOutput(*probe, *image, paint, scaleTransform, pageTransform, imageTransform,
                                       clipBezierPaths, visible))
       return cut;
+  probe.reset();
+  auto context = MakeOutputContext(size, scaleTransform);
+  if (!context) return std::nullopt;
+  ClipByStack(*context, pageTransform, clipBezierPaths);
+  if (image->format == PixelFormat::Mono1) {
     context->concatCTM(imageTransform);
     context->drawBitmap(VQPDFImageDecoder::PaintedStencil(*image, paint), RectMake(0, 0, 1, 1));
   } else {
