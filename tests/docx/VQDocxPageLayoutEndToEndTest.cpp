@@ -2,7 +2,8 @@
 // puts each line of the page where the page has it: paragraphs start at the
 // page's base lines, a form keeps its blank lines between its fields, a list
 // of short lines stays a list, a bullet stays beside its item, and columns
-// under headings, story after story, keep their places.
+// under headings, story after story, keep their places, and a word in a
+// typewriter face keeps its letters' pitch before a blank of another face.
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
@@ -169,3 +170,68 @@ TEST(VQDocxPageLayoutEndToEnd, StoriesInColumnsUnderTheirHeadingsKeepTheirPlaces
 }
 
 }  // namespace
+
+namespace {
+
+// The left edge of every character of the first page as mutool reads it, in
+// reading order.
+std::vector<std::pair<std::string, double>> ShownCharacters(const std::filesystem::path& pdf) {
+  std::string xml;
+  vqtest::runCommand("mutool draw -F stext -o - " + vqtest::quoted(pdf) + " 1 2> /dev/null", &xml);
+  pugi::xml_document doc;
+  std::vector<std::pair<std::string, double>> out;
+  if (!doc.load_string(xml.c_str(), pugi::parse_default | pugi::parse_ws_pcdata)) return out;
+  for (const auto& c : doc.select_nodes("//char"))
+    out.emplace_back(c.node().attribute("c").value(), c.node().attribute("x").as_double());
+  return out;
+}
+
+// The left edge of the character at `offset` in the first stretch of
+// characters that spells `text`, blanks left out of both; NaN when none does.
+double EdgeOf(const std::vector<std::pair<std::string, double>>& chars, const std::string& text, size_t offset) {
+  std::string all;
+  std::vector<std::pair<size_t, double>> at;
+  for (const auto& [c, x] : chars) {
+    if (c == " " || c.empty()) continue;
+    at.emplace_back(all.size(), x);
+    all += c;
+  }
+  const size_t found = all.find(text);
+  if (found == std::string::npos) return std::nan("");
+  for (const auto& [index, x] : at)
+    if (index == found + offset) return x;
+  return std::nan("");
+}
+
+}  // namespace
+
+// A command in a typewriter face followed by a sentence's words: the page's
+// gap after it is a blank of the sentence's face, narrower than the
+// typewriter's. The blank is written in the sentence's face, so that the
+// command keeps the page's letter pitch and the word after it its place.
+TEST(VQDocxPageLayoutEndToEnd, ATypewriterWordKeepsItsPitchBeforeANarrowerBlank) {
+  for (const char* tool : {"soffice", "mutool"})
+    if (vqtest::runCommand(std::string("command -v ") + tool + " > /dev/null") != 0)
+      GTEST_SKIP() << tool << " is not installed";
+  // Courier's letters are 6 pt apart at 10 pt, Helvetica's blank 2.78 pt.
+  const std::string content =
+      "BT /F2 10 Tf 1 0 0 1 72 700 Tm (\\\\section) Tj "
+      "/F1 10 Tf 1 0 0 1 122.78 700 Tm (commands are extended by a second argument) Tj ET";
+  const std::string pdf = vqtest::BuildPDF(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R /F2 6 0 R >> >> "
+       "/Contents 5 0 R >>",
+       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>", vqtest::PDFStream(content),
+       "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding >>"});
+  vqtest::ScratchDir dir;
+  ASSERT_FALSE(vqtest::ConvertToMainPart(pdf, dir).empty());
+  ASSERT_EQ(vqtest::libreOfficePageCounts({dir / "out.docx"}, dir.path()), std::vector<int>{1});
+  const auto page = ShownCharacters(dir / "in.pdf");
+  const auto shown = ShownCharacters(dir / "out" / "out.pdf");
+  for (const size_t offset : {size_t{0}, size_t{7}, size_t{8}}) {
+    SCOPED_TRACE(offset);
+    const double expected = EdgeOf(page, "\\sectioncommands", offset);
+    ASSERT_FALSE(std::isnan(expected));
+    EXPECT_NEAR(EdgeOf(shown, "\\sectioncommands", offset), expected, 0.5);
+  }
+}

@@ -170,4 +170,8 @@ class VQDocxParagraph : public VQDocxObject {
   double yAfter_ = 0;
 };
 
+// Whether a reader shows text of that face name in a monospaced face (a
+// typewriter face); no for a name it finds no face for.
+bool VQDocxIsMonospacedFace(const std::string& name);
+
 }  // namespace vq

@@ -2,7 +2,9 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -12,6 +14,8 @@
 #include "office/VQOpenXMLNameSpace.h"
 #include "office/docx/VQDocxEquality.h"
 #include "office/docx/VQDocxUtilities.h"
+#include "platform/text/FontFace.h"
+#include "platform/text/InstalledFonts.h"
 #include "platform/text/Utf8.h"
 
 namespace vq {
@@ -247,6 +251,49 @@ void raiseToOwnBaseLines(VQDocxRunText::Array& runs, double baseLine) {
   }
 }
 
+// The blank between a word of a typewriter face and one of another (a
+// command named within a sentence): the page's gap is a blank of the
+// sentence's face, narrower than the typewriter's. Appended to the word
+// before it, the wide blank would be squeezed into the gap by condensing
+// that word's letters; a blank of its own in the face of the word after it
+// fits the gap as it is. None where the word before sets a blank that fits,
+// or the word after none narrow enough.
+std::shared_ptr<VQDocxRunText> blankInFaceAfter(const VQDocxRunText& before, const VQDocxRunText& after, double gap) {
+  // The blank as the reader will show it in that face.
+  double width = after.spaceWidth;
+  if (!after.fittedFontName().empty()) {
+    const VQConverterUtilities::MeasuredText m =
+        VQDocxRunText::MeasureAsPainted(" ", after.fittedFontName(), after.rProperty().sz);
+    if (m.exact && m.width > 0) width = m.width;
+  }
+  if (!(before.spaceWidth > gap) || !(width > 0) || !(width <= gap + 0.5) || !std::isfinite(gap)) return nullptr;
+  const std::string face(VQDocxText(before.rProperty().rFonts.ascii));
+  if (face == VQDocxText(after.rProperty().rFonts.ascii) || !VQDocxIsMonospacedFace(face)) return nullptr;
+  auto blank = std::make_shared<VQDocxRunText>();
+  blank->setRunText(" ");
+  blank->spaceWidth = width;
+  blank->textWidth = width;
+  blank->isAnnotion = after.isAnnotion;
+  blank->pdfScanIndex_BegainText = before.pdfScanIndex_BegainText;
+  blank->pdfScanIndex_ShowText = before.pdfScanIndex_ShowText;
+  blank->setPdfScanIndex(before.pdfScanIndex() + before.pdfScanLength);
+  blank->pdfScanLength = 1;
+  VQDocx_RPr blankProperty = after.rProperty();
+  blankProperty.spacing = 0;
+  blank->setRProperty(blankProperty);
+  // It fills the gap, over the height of the text after it.
+  VQPDF_CTMInfo placed = after.ctmInfo;
+  const Rect f = after.ctmInfo.frame;
+  const double x = before.ctmInfo.xRight;
+  placed.frame = RectMake(x, f.origin.y, gap, f.size.height);
+  placed.xLeft = x;
+  placed.xRight = x + gap;
+  placed.topLeft = PointMake(x, f.origin.y);
+  placed.bottomLeft = PointMake(x, f.origin.y + f.size.height);
+  blank->ctmInfo = placed;
+  return blank;
+}
+
 }  // namespace
 
 // ---- write groups ----
@@ -342,6 +389,7 @@ void VQDocxParagraph::convertToWriteRunArray(const LineArray& lines) {
           if (!endsWithBlank(prev->runText())) lineText += " ";
           lineText += cur->runText();
           if (auto blank = prev->splitBlackSpaceRunTextBehind()) {
+            if (auto own = multiLine ? nullptr : blankInFaceAfter(*prev, *cur, gap)) blank = own;
             gap -= blank->textWidth;
             // A gap narrower than the blank is taken up by the word before
             // it, whose characters share it out: one reader condenses a
@@ -351,6 +399,12 @@ void VQDocxParagraph::convertToWriteRunArray(const LineArray& lines) {
             else blank->outsideSpacing += gap;
             work.insert(work.begin() + static_cast<std::ptrdiff_t>(j), blank);
             group.push_back(blank);
+            group.push_back(cur);
+            ++j;
+          } else if (auto own = multiLine ? nullptr : blankInFaceAfter(*prev, *cur, gap)) {
+            own->outsideSpacing += gap - own->textWidth;
+            work.insert(work.begin() + static_cast<std::ptrdiff_t>(j), own);
+            group.push_back(own);
             group.push_back(cur);
             ++j;
           } else {
@@ -590,6 +644,17 @@ void VQDocxParagraph::writeWithXMLWriter(XMLFileWriter& writer) {
   for (const auto& group : groups)
     for (const auto& run : group) run->writeWithXMLWriter(writer);
   writer.writeEndElement();
+}
+
+bool VQDocxIsMonospacedFace(const std::string& name) {
+  thread_local std::unordered_map<std::string, bool> monospaced;
+  auto found = monospaced.find(name);
+  if (found == monospaced.end()) {
+    const auto face = name.empty() ? std::nullopt : text::InstalledFonts::findShownFace(name);
+    const auto loaded = face ? text::InstalledFonts::load(*face) : nullptr;
+    found = monospaced.emplace(name, loaded && loaded->traits().monospace).first;
+  }
+  return found->second;
 }
 
 double VQDocxParagraph::leastTextLine() const { return std::min(kLeastTextLine, largestTypeSize(writeRunGroupArray)); }

@@ -8,15 +8,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "common/VQBidi.h"
 #include "common/VQConverterUtilities.h"
 #include "docx/capture/VQDocxMeasures.h"
 #include "docx/layout/VQDocxPageSection.h"
-#include "platform/text/FontFace.h"
-#include "platform/text/InstalledFonts.h"
 #include "platform/text/Utf8.h"
 
 namespace vq {
@@ -208,7 +205,6 @@ std::u32string startTextOf(const VQDocxRunTextLine& line) {
 // shows the runs in; a line of running text that ends or starts with a
 // command named in a sentence is no such line.
 bool isTypewriterLine(const VQDocxRunTextLine& line) {
-  thread_local std::unordered_map<std::string, bool> monospaced;
   size_t typed = 0, all = 0;
   for (const auto& run : line.runTextArray()) {
     if (!run) continue;
@@ -216,14 +212,7 @@ bool isTypewriterLine(const VQDocxRunTextLine& line) {
     for (const char32_t c : text::utf8ToCodePoints(run->runText())) count += isBlankCharacter(c) ? 0 : 1;
     if (count == 0) continue;
     all += count;
-    const std::string name(VQDocxText(run->rProperty().rFonts.ascii));
-    auto found = monospaced.find(name);
-    if (found == monospaced.end()) {
-      const auto face = name.empty() ? std::nullopt : text::InstalledFonts::findShownFace(name);
-      const auto loaded = face ? text::InstalledFonts::load(*face) : nullptr;
-      found = monospaced.emplace(name, loaded && loaded->traits().monospace).first;
-    }
-    if (found->second) typed += count;
+    if (VQDocxIsMonospacedFace(std::string(VQDocxText(run->rProperty().rFonts.ascii)))) typed += count;
   }
   return all > 0 && 2 * typed > all;
 }
