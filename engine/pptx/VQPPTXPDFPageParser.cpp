@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <mutex>
 #include <numbers>
 
 #include "common/VQBidi.h"
@@ -610,8 +611,32 @@ void VQPPTXPDFPageParser::addPicture(const std::string& imagePath, VQPPTXImageIn
   page_->addShape(std::move(picture));
 }
 
+namespace {
+
+// Pictures from this many pixels up (a page scanned at 300 dpi has eight
+// million) take tens of megabytes each while they are decoded and cut to
+// their clip, and their page keeps them to its end. Such pages are drawn
+// one at a time across the page threads: two at once held twice that, and
+// decided the peak of a long document with scans whenever they met.
+constexpr double kLargePicturePixels = 4'000'000;
+
+std::mutex& LargePicturesMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+bool IsLargePicture(const VQPDFImageXObject& image) {
+  const std::optional<double> width = image.xObjectDictionary.get("Width").number();
+  const std::optional<double> height = image.xObjectDictionary.get("Height").number();
+  return width && height && *width * *height >= kLargePicturePixels;
+}
+
+}  // namespace
+
 void VQPPTXPDFPageParser::didScanXObjectImage(VQPDFConentParser*, const std::shared_ptr<VQPDFImageXObject>& image) {
-  if (!page_ || !image || image->decodedImagePath().empty()) return;
+  if (!page_ || !image) return;
+  if (!largePictures_.owns_lock() && IsLargePicture(*image)) largePictures_ = std::unique_lock(LargePicturesMutex());
+  if (image->decodedImagePath().empty()) return;
   const auto& s = capture_.renderingStateStack().topRenderingState();
   const VQPageSetup& setup = capture_.pageSetup();
   const AffineTransform T = AffineTransformConcat(s.ctm, setup.transform);

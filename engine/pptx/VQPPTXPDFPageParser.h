@@ -7,6 +7,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -113,6 +114,10 @@ class VQPPTXPDFPageParser : public VQPDFConentParserDelegate {
   void addPicture(const std::string& imagePath, VQPPTXImageInfo info);
 
   VQPPTXDocument& document_;
+  // Taken at the page's first picture of many pixels and held to the end of
+  // the page, after everything the page drew from it has gone (it is
+  // declared before what holds that). See didScanXObjectImage.
+  std::unique_lock<std::mutex> largePictures_;
   VQPDFPageCapture capture_;
   std::unique_ptr<VQPPTXPage> page_;
   double nextCharFontSize_ = 1;
