@@ -23,6 +23,8 @@ constexpr double kExactLineBaseLine = 0.8;
 constexpr double kLeastTextLine = 5;
 // The least line a spacer keeps: it is still written and keeps its place.
 constexpr double kLeastSpacerLine = 1.05;
+// How much of its height a late line may give up to catch up with the page.
+constexpr double kShortestLateLine = 0.75;
 
 double twips(double points) { return std::round(points * 20) / 20; }
 
@@ -134,6 +136,16 @@ class BaseLinePlacer {
         before += taken;
       }
       spacers_.pop_back();
+    }
+    // A line of one row that still comes late (lines above it that overlap
+    // on the page stand one below another here) is made lower, down to
+    // three quarters of its height and no lower than its text may be: its
+    // base line comes up by four fifths of what it gives, and the lines
+    // below it start that much higher.
+    if (before < 0 && p.writeRunGroupArray.size() == 1 && std::isfinite(pPr.spacing.line)) {
+      const double lowest = std::max(least, kShortestLateLine * pPr.spacing.line);
+      const double lower = std::max(lowest, pPr.spacing.line + before / kExactLineBaseLine);
+      if (lower < pPr.spacing.line) pPr.spacing.line = static_cast<float>(twips(lower));
     }
     pPr.spacing.before = static_cast<float>(twips(std::max(before, 0.0)));
     columnsStartBelow(pPr);

@@ -260,3 +260,43 @@ TEST(VQDocxPageTest, ALineLowerThanItsTextStandsAsWritten) {
     EXPECT_NEAR(36 + s1.before + s1.line + s1.after + s2.before + 9.6, 200, 0.05);
   }
 }
+
+// A one-row line that comes out later than the page has it (the lines above
+// it overlap on the page and stand one below another in the flow) is made
+// lower, down to three quarters of its height: its base line comes up by
+// four fifths of what it gives, and the lines below it start higher. A
+// paragraph of several rows keeps its lines.
+TEST(VQDocxPageTest, ALateLineCatchesUpWithThePage) {
+  struct Case {
+    const char* name;
+    double secondBase;
+    size_t rows;
+    double written, landsAt;
+  };
+  const Case cases[] = {
+      {"2 pt late: the line gives 2.5 pt and lands in place", 110, 1, 9.5, 110},
+      {"4 pt late: it gives at most a quarter and lands 1.6 pt late", 108, 1, 9, 109.6},
+      {"in place: nothing changes", 114, 1, 12, 114},
+      {"a paragraph of two rows keeps its lines", 110, 2, 12, 112},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto page = makePage(1, 1);
+    page.sectProperty.pgMar.top = 36;
+    auto first = textParagraph(100, 0), second = textParagraph(c.secondBase, 0), third = textParagraph(140, 0);
+    if (c.rows == 2) second->writeRunGroupArray.push_back(second->writeRunGroupArray.front());
+    auto section = std::make_shared<vq::VQDocxPageSection>();
+    section->allWriteXMLObjects = {first, second, third};
+    page.allPageSectionArray = {section};
+    page.placeBaseLines();
+
+    const auto& s1 = first->pProperty.spacing;
+    const auto& s2 = second->pProperty.spacing;
+    const auto& s3 = third->pProperty.spacing;
+    EXPECT_NEAR(s2.line, c.written, 0.01);
+    const double secondTop = 36 + s1.before + s1.line + s1.after + s2.before;
+    EXPECT_NEAR(secondTop + 0.8 * s2.line, c.landsAt, 0.05);
+    const double thirdTop = secondTop + static_cast<double>(c.rows) * s2.line + s2.after + s3.before;
+    EXPECT_NEAR(thirdTop + 0.8 * s3.line, 140, 0.05) << "the line below lands in place";
+  }
+}
