@@ -293,6 +293,8 @@ void VQPDFConentParser::showString(const std::string& bytes) {
         span_->showText = scanOperatorIndex_ShowText;
         span_->firstOffset = offset;
         span_->anyGlyph = true;
+      } else {
+        span_->startFrom(currentRenderingState().textMatrix, currentRenderingState().ctm);
       }
       extendsSpan = true;
     } else if (!text.empty() && delegate_) {
@@ -411,6 +413,17 @@ void VQPDFConentParser::HeldText::extendTo(const AffineTransform& now) {
   const std::optional<Point> at = TextSpacePosition(state.textMatrix, now);
   const std::optional<Point> last = TextSpacePosition(state.textMatrix, end);
   if (!at || !last || at->x > last->x) end = now;
+}
+
+void VQPDFConentParser::HeldText::startFrom(const AffineTransform& now, const AffineTransform& ctm) {
+  // A span's glyphs may be painted in any order: Chromium paints a Hebrew
+  // letter's marks and then the letter, to their left. The span runs from the
+  // left-most start, or its text would seem to stand apart from the one
+  // before it.
+  if (!SameTransform(ctm, state.ctm) || !SameLinearPart(now, state.textMatrix)) return;
+  const std::optional<Point> at = TextSpacePosition(state.textMatrix, now);
+  const double em = std::fabs(state.fontSize);
+  if (at && em > 0 && at->x < 0 && std::fabs(at->y) <= kMostAcrossEm * em) state.textMatrix = now;
 }
 
 void VQPDFConentParser::extendHeld() {

@@ -168,6 +168,9 @@ class VQPDFConentParser {
     Size reportOffset() const;
     // Its glyphs go on to `textPosition`, where one ends.
     void extendTo(const AffineTransform& textPosition);
+    // A glyph of it starts at `now` (drawn with `ctm`): where that stands
+    // before its start on its line, the text starts there.
+    void startFrom(const AffineTransform& now, const AffineTransform& ctm);
     // Exchanges its state (and the show counts) with the parser's top state.
     void swapOnTop(VQPDFConentParser& parser);
   };

@@ -159,6 +159,11 @@ TEST(VQPDFConentParser, GlyphsReportedAsOne) {
       {"an Arabic kasra below its letter",
        "BT <1E> Tj -2 -3.3 Td <1F> Tj ET",
        {"text '\u0645\u0650' at 0 0 +5 0 #1/1"}},
+      // Chromium paints a Hebrew letter's mark and then the letter, to its
+      // left: the span runs from the letter's start.
+      {"a span's letter painted after its mark, to its left",
+       "BT <1B> Tj /Span << /ActualText <feff05e005bc> >> BDC 6 0 Td <1C> Tj -4 0 Td <1D> Tj EMC ET",
+       {"text '\u05D9' at 0 0 +2.5 0 #1/1", "text '\u05E0\u05BC' at 2 0 +5 0 #1/2"}},
       {"a mark on another line stays apart",
        "BT <10> Tj 0 -20 Td <11> Tj ET",
        {"text '\u0E23' at 0 0 +5 0 #1/1", "text '\u0E37' at 0 -20 +0 0 #1/2"}},

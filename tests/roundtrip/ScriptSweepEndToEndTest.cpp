@@ -153,7 +153,9 @@ std::vector<Case> Cases() {
        true,
        {}},
       // Hebrew points and Arabic vowel marks, each a glyph of its own that
-      // pango paints after its letter, under a narrow one starting before it.
+      // pango paints after its letter, under a narrow one starting before it,
+      // and that Chromium paints before its letter, to its right, in a span
+      // of replacement text.
       {"pango_marks", Producer::PangoView, kMarked, true, false},
       {"chromium_marks",
        Producer::Chromium,
@@ -161,7 +163,10 @@ std::vector<Case> Cases() {
        true,
        true,
        false,
-       {{"*", "Chromium gives each letter and its marks a span of replacement text; the words come apart there"}}},
+       {{"txt", "Chromium's vowelled Arabic: words come apart in pieces of letters and marks, out of order"},
+        {"html", "as txt"},
+        {"rtf", "as txt"},
+        {"pptx", "a slide makes one text of the Hebrew and Arabic rows, read from the right (amount first)"}}},
       {"wkhtmltopdf_marks",
        Producer::Wkhtmltopdf,
        kMarked,
