@@ -143,6 +143,8 @@ bool SpellingWordIndex::readAffixes(const std::filesystem::path& aff) {
       if (strip > 255) return false;
       uint8_t& longest = (t[0] == "PFX" ? prefixStrip_ : suffixStrip_)[static_cast<unsigned char>(t[1][0])];
       longest = std::max(longest, static_cast<uint8_t>(strip));
+      uint8_t& ofAll = t[0] == "PFX" ? longestPrefixStrip_ : longestSuffixStrip_;
+      ofAll = std::max(ofAll, longest);
       continue;
     }
     if (std::find(std::begin(kKnownSettings), std::end(kKnownSettings), t[0]) == std::end(kKnownSettings)) return false;
@@ -231,13 +233,15 @@ bool SpellingWordIndex::build(const std::filesystem::path& aff, const std::files
 }
 
 template <class Visit>
-void SpellingWordIndex::linesOfCoresIn(std::u32string_view text, Visit&& visit) const {
-  // Every piece made of ASCII characters: the cores indexed are.
+void SpellingWordIndex::linesOfCoresIn(std::u32string_view text, size_t fromAtMost, size_t toAtLeast,
+                                       Visit&& visit) const {
+  // Pieces made of ASCII characters: the cores indexed are.
   std::string ascii(text.size() + 8, '\0');
   for (size_t k = 0; k < text.size(); ++k) ascii[k] = static_cast<char>(text[k] < 0x80 ? text[k] : 0);
   const auto* const bytes = reinterpret_cast<const unsigned char*>(ascii.data());
-  for (size_t i = 0; i < text.size(); ++i)
+  for (size_t i = 0; i < text.size() && i <= fromAtMost; ++i)
     for (size_t j = i; j < text.size() && text[j] < 0x80; ++j) {
+      if (j + 1 < toAtLeast) continue;
       const uint32_t key = pieceHash(bytes + i, j + 1 - i, bytes + ascii.size());
       const size_t bucket = key >> kBucketShift;
       for (size_t k = bucketStart_[bucket]; k < bucketStart_[bucket + 1]; ++k)
@@ -267,7 +271,8 @@ void SpellingWordIndex::takeGroup(uint32_t line, std::vector<uint32_t>& taken) {
     taken.push_back(candidate);
   };
   take(line);
-  linesOfCoresIn(stem, take);
+  // The others' cores: their stem without at most the longest strips.
+  linesOfCoresIn(stem, longestPrefixStrip_, stem.size() - std::min<size_t>(stem.size(), longestSuffixStrip_), take);
 }
 
 void SpellingWordIndex::emit(std::vector<uint32_t>& taken, Lines& out) const {
@@ -311,7 +316,7 @@ bool SpellingWordIndex::reach(const std::vector<std::string>& words, Lines& out)
     }
     caselessOf(word, folded);
     if (folded.size() > kLongestWord) return false;
-    linesOfCoresIn(folded, [&](uint32_t line) { takeGroup(line, taken); });
+    linesOfCoresIn(folded, folded.size(), 0, [&](uint32_t line) { takeGroup(line, taken); });
   }
   emit(taken, out);
   return true;

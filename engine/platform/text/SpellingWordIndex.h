@@ -60,9 +60,10 @@ class SpellingWordIndex {
   void takeGroup(uint32_t line, std::vector<uint32_t>& taken);
   std::string_view stemOf(uint32_t line) const;
   // Visits the entries (maybe more than once, and maybe a few more) whose
-  // core is a piece of `text`, caseless.
+  // core is a piece of `text`, caseless, starting at `fromAtMost` or before
+  // and ending at `toAtLeast` or after.
   template <class Visit>
-  void linesOfCoresIn(std::u32string_view text, Visit&& visit) const;
+  void linesOfCoresIn(std::u32string_view text, size_t fromAtMost, size_t toAtLeast, Visit&& visit) const;
   // The lines taken, in the list's order.
   void emit(std::vector<uint32_t>& taken, Lines& out) const;
 
@@ -80,6 +81,7 @@ class SpellingWordIndex {
   std::vector<uint32_t> always_;
   // The longest strip of each flag's prefixes and suffixes, in characters.
   uint8_t prefixStrip_[256] = {}, suffixStrip_[256] = {};
+  uint8_t longestPrefixStrip_ = 0, longestSuffixStrip_ = 0;
   // First characters of the input conversion's patterns.
   std::u32string converted_;
   // Core hash and line, by the hash's high bits: those of bucket b are
