@@ -384,6 +384,28 @@ void XMLFileWriter::writeEndElementWithNamespace(std::string_view namespaceURI, 
   emptyElement_ = true;
 }
 
+bool XMLFileWriter::writesElementsAsWritten() const {
+  if (!lineBreak_.empty() || !indentation_.empty()) return false;
+  // A start tag here would declare the namespaces bound since the last one.
+  for (size_t k = namespaceCounts_.back(); k < namespaceWritten_.size(); ++k)
+    if (!namespaceWritten_[k]) return false;
+  return true;
+}
+
+std::optional<std::string_view> XMLFileWriter::prefixOf(std::string_view namespaceURI) const {
+  const auto it = namespaceURIPrefixMap_.find(namespaceURI);
+  if (it == namespaceURIPrefixMap_.end()) return std::nullopt;
+  return std::string_view(it->second);
+}
+
+void XMLFileWriter::writeWrittenElement(std::string_view element) {
+  finishOpenStartTag();
+  writeRaw(element);
+  // As after the element's end tag.
+  newElement_ = false;
+  emptyElement_ = true;
+}
+
 void XMLFileWriter::writeCloseElement(bool empty) {
   writeRaw(empty ? "/>" : ">");
   newElement_ = false;

@@ -76,6 +76,16 @@ class XMLFileWriter {
   // Appends the text of another writer as it is: what a writer writes is
   // already cleaned, so it is not checked again.
   void writeWrittenText(std::string_view written) { writeRaw(written); }
+  // Whether a whole element written by another writer can be written here
+  // as that writer wrote it (writeWrittenElement): this writer breaks no
+  // lines, indents nothing and has every namespace it binds declared.
+  bool writesElementsAsWritten() const;
+  // The prefix bound to a namespace, if one is.
+  std::optional<std::string_view> prefixOf(std::string_view namespaceURI) const;
+  // Writes a whole element ("<p:e ...>...</p:e>") as another writer wrote it
+  // with this one's prefixes, where writesElementsAsWritten(): as if it had
+  // been written here element by element.
+  void writeWrittenElement(std::string_view element);
   // Ends every open element, then closes the file.
   void writeEndDocument();
   // Flushes and closes the file; throws when the data could not be written.

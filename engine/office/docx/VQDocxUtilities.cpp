@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
 #include <cmath>
 #include <initializer_list>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "office/VQNumberFormat.h"
 #include "office/VQOpenXMLNameSpace.h"
@@ -341,7 +344,97 @@ double VQDocxUtilities::SpacingTwentieths(float spacing) {
   return t < 0 ? std::floor(t) : std::round(t);
 }
 
+namespace {
+
+// What a run's properties are written from: all WriteRProperty reads, the
+// installed fonts that name its face, and the prefix of its namespace.
+struct WrittenRPr {
+  std::string_view font, lang, prefix;
+  unsigned fontsGeneration = 0;
+  std::array<int, 8> colors{};
+  // Numbers by their bits: -0 and 0 may be written apart.
+  std::array<uint32_t, 4> numbers{};
+  std::array<int, 3> kinds{};
+  std::array<VQFlag, 4> flags{};
+
+  uint64_t hash() const {
+    uint64_t h = std::hash<std::string_view>{}(font) ^ (std::hash<std::string_view>{}(lang) << 1) ^
+                 (std::hash<std::string_view>{}(prefix) << 2) ^ fontsGeneration;
+    const auto mix = [&h](uint64_t v) { h = (h ^ v) * 0x100000001b3ull; };
+    for (const int c : colors) mix(static_cast<uint32_t>(c));
+    for (const uint32_t n : numbers) mix(n);
+    for (const int k : kinds) mix(static_cast<uint32_t>(k));
+    for (const VQFlag f : flags) mix(f);
+    return h;
+  }
+};
+
+// A set of run properties written before, with its markup.
+struct KeptRPr {
+  std::string font, lang, prefix;
+  WrittenRPr numbersOf;  // its views unused
+  std::string markup;
+  bool is(const WrittenRPr& key) const {
+    return key.font == font && key.lang == lang && key.prefix == prefix &&
+           key.fontsGeneration == numbersOf.fontsGeneration && key.colors == numbersOf.colors &&
+           key.numbers == numbersOf.numbers && key.kinds == numbersOf.kinds && key.flags == numbersOf.flags;
+  }
+};
+
+WrittenRPr writtenRPr(const VQDocx_RPr& rPr, std::string_view prefix) {
+  WrittenRPr key;
+  key.font = VQDocxText(rPr.rFonts.ascii);
+  key.lang = VQDocxText(rPr.lang);
+  key.prefix = prefix;
+  key.fontsGeneration = text::InstalledFonts::generation();
+  key.colors = {
+      rPr.color.red,           rPr.color.green,           rPr.color.blue,           rPr.color.alpha,
+      rPr.backgroundcolor.red, rPr.backgroundcolor.green, rPr.backgroundcolor.blue, rPr.backgroundcolor.alpha};
+  key.numbers = {std::bit_cast<uint32_t>(rPr.spacing), std::bit_cast<uint32_t>(rPr.w),
+                 std::bit_cast<uint32_t>(rPr.position), std::bit_cast<uint32_t>(rPr.sz)};
+  key.kinds = {rPr.strikethrough, rPr.u, rPr.scrpit};
+  key.flags = {rPr.b, rPr.i, rPr.rtl, rPr.background};
+  return key;
+}
+
+}  // namespace
+
 void VQDocxUtilities::WriteRProperty(const VQDocx_RPr& rPr, XMLFileWriter& writer) {
+  // Runs repeat a few dozen sets of properties thousands of times (a page
+  // of words alternating with the blanks between them, each fitted to its
+  // width): the markup of each set is kept and written again as it was.
+  constexpr size_t kMostKept = 1024;
+  thread_local std::unordered_map<uint64_t, std::vector<KeptRPr>> kept;
+  thread_local size_t keptCount = 0;
+  const std::optional<std::string_view> prefix = writer.prefixOf(gl_namespace_xmlns_w);
+  if (!prefix || !writer.writesElementsAsWritten()) {
+    WriteRPropertyElements(rPr, writer);
+    return;
+  }
+  const WrittenRPr key = writtenRPr(rPr, *prefix);
+  const uint64_t hash = key.hash();
+  if (const auto found = kept.find(hash); found != kept.end())
+    for (const KeptRPr& k : found->second)
+      if (k.is(key)) {
+        writer.writeWrittenElement(k.markup);
+        return;
+      }
+  const auto alone = XMLFileWriter::initInMemory();
+  alone->setPrefix(*prefix, gl_namespace_xmlns_w);
+  alone->pushNamespaceStack();
+  WriteRPropertyElements(rPr, *alone);
+  alone->closeFile();
+  std::string markup = alone->takeText();
+  writer.writeWrittenElement(markup);
+  if (keptCount >= kMostKept) {
+    kept.clear();
+    keptCount = 0;
+  }
+  kept[hash].push_back({std::string(key.font), std::string(key.lang), std::string(key.prefix), key, std::move(markup)});
+  ++keptCount;
+}
+
+void VQDocxUtilities::WriteRPropertyElements(const VQDocx_RPr& rPr, XMLFileWriter& writer) {
   W w{writer};
   w.start("rPr");
 

@@ -47,6 +47,8 @@ class VQDocxUtilities {
   // twentieths of a point.
   static double SpacingTwentieths(float spacing);
   static void WriteRProperty(const VQDocx_RPr& rPr, XMLFileWriter& writer);
+  // The same, element by element, each time.
+  static void WriteRPropertyElements(const VQDocx_RPr& rPr, XMLFileWriter& writer);
   static void WritePProperty(const VQDocx_PPr& pPr, const VQDocx_RPr& rPr, const VQDocx_SectPr& sectPr,
                              const VQDocx_Tabs& tabs, XMLFileWriter& writer);
   static void WriteSectProperty(const VQDocx_SectPr& sectPr, XMLFileWriter& writer);

@@ -201,6 +201,33 @@ TEST(VQDocxUtilities, RunProperties) {
 // An installed face is written under its family, with its weight and slant
 // as flags: a word processor looks a face up by family, and takes a full or
 // PostScript name for a family that is not installed.
+// Run properties written again come out as they were written the first
+// time, element by element: inside open runs, among other properties, and
+// where the properties' element declares a namespace bound just before it.
+TEST(VQDocxUtilities, RunPropertiesWrittenAgainAreWrittenAlike) {
+  const VQDocx_RPr plain = U::defaultRProperty();
+  const VQDocx_RPr bold = runWith([](VQDocx_RPr& r) { r.b = 1; });
+  const VQDocx_RPr spaced = runWith([](VQDocx_RPr& r) { r.spacing = 1.5f; });
+  const auto runs = [&](bool again, bool bindBefore) {
+    return writeXML([&](XMLFileWriter& x) {
+      for (int round = 0; round < 2; ++round)
+        for (const VQDocx_RPr* r : {&plain, &bold, &spaced, &plain}) {
+          x.writeStartElementWithNamespace(gl_namespace_xmlns_w, "r");
+          if (bindBefore) x.setPrefix("x", "urn:example");
+          if (again) U::WriteRProperty(*r, x);
+          else U::WriteRPropertyElements(*r, x);
+          x.writeEndElement();
+        }
+    });
+  };
+  for (const bool bindBefore : {false, true}) {
+    SCOPED_TRACE(bindBefore);
+    const std::string expected = runs(false, bindBefore);
+    EXPECT_EQ(runs(true, bindBefore), expected);
+    EXPECT_NE(expected.find(bindBefore ? "<w:r><w:rPr xmlns:x=" : "<w:r><w:rPr>"), std::string::npos);
+  }
+}
+
 TEST(VQDocxUtilities, InstalledFaceNamesAreWrittenAsTheirFamily) {
   struct Listed : vq::text::FontProvider {
     std::vector<vq::text::InstalledFace> faces() const override {
