@@ -292,7 +292,14 @@ size_t VQPDFType0Font::getNextChar(const uint8_t* bytes, size_t len, uint32_t* c
       got = 1;
     }
   }
-  if (got == 0 && uSize > 0) {
+  // Else the CID itself, where the font gives no map of its own: a glyph
+  // that the font's own map leaves out (wkhtmltopdf's glyph of an Arabic
+  // shadda with its vowel, which no character has) reads as nothing, not as
+  // whatever character its glyph number would be, and no CID reads as a
+  // control character.
+  const bool control = cid < 0x20 || (cid >= 0x7F && cid <= 0x9F);
+  const bool leftOut = embToUnicodeMap && !embToUnicodeMap->isEmpty();
+  if (got == 0 && uSize > 0 && !control && !leftOut) {
     u[0] = cid;
     got = 1;
   }

@@ -47,11 +47,11 @@ TEST_F(Type0FontTest, IdentityHWithToUnicodeAndWidths) {
     float dx;
   } rows[] = {
       {std::string("\x00\x01", 2), 1, "A", 0.5f},
-      {std::string("\x00\x02", 2), 2, "\x02", 0.6f},                            // no mapping: the CID itself
-      {std::string("\x00\x0A", 2), 10, "\xF0\x9F\x98\x80", 0.25f},              // a surrogate pair is one character
+      {std::string("\x00\x02", 2), 2, "", 0.6f},                    // left out of the font's own map: no text
+      {std::string("\x00\x0A", 2), 10, "\xF0\x9F\x98\x80", 0.25f},  // a surrogate pair is one character
       {std::string("\x00\x0B", 2), 11, "\xE8\x91\x9B\xF3\xA0\x84\x80", 0.25f},  // a producer's selector stays
       {std::string("\x00\x11", 2), 17, "b", 0.25f},
-      {std::string("\x00\x15", 2), 21, "\x15", 1.0f},
+      {std::string("\x00\x15", 2), 21, "", 1.0f},
   };
   for (const auto& r : rows) {
     auto c = font->getNextChar(r.bytes);

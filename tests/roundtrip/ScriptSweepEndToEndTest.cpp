@@ -173,7 +173,7 @@ std::vector<Case> Cases() {
        false,
        true,
        false,
-       {{"*", "a glyph of an Arabic shadda with its vowel reads as a Latin letter or a digit"}}},
+       {{"*", "wkhtmltopdf leaves its glyph of a shadda with a vowel out of its map to text: those words lose both"}}},
       {"writer_marks",
        Producer::LibreOffice,
        kMarked,
