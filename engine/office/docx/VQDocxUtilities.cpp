@@ -352,8 +352,9 @@ struct WrittenRPr {
   std::string_view font, lang, prefix;
   unsigned fontsGeneration = 0;
   std::array<int, 8> colors{};
-  // Numbers by their bits: -0 and 0 may be written apart.
-  std::array<uint32_t, 4> numbers{};
+  // Numbers as they are written (rounded as the written text rounds them),
+  // by their bits.
+  std::array<uint64_t, 6> numbers{};
   std::array<int, 3> kinds{};
   std::array<VQFlag, 4> flags{};
 
@@ -362,7 +363,7 @@ struct WrittenRPr {
                  (std::hash<std::string_view>{}(prefix) << 2) ^ fontsGeneration;
     const auto mix = [&h](uint64_t v) { h = (h ^ v) * 0x100000001b3ull; };
     for (const int c : colors) mix(static_cast<uint32_t>(c));
-    for (const uint32_t n : numbers) mix(n);
+    for (const uint64_t n : numbers) mix(n);
     for (const int k : kinds) mix(static_cast<uint32_t>(k));
     for (const VQFlag f : flags) mix(f);
     return h;
@@ -390,8 +391,13 @@ WrittenRPr writtenRPr(const VQDocx_RPr& rPr, std::string_view prefix) {
   key.colors = {
       rPr.color.red,           rPr.color.green,           rPr.color.blue,           rPr.color.alpha,
       rPr.backgroundcolor.red, rPr.backgroundcolor.green, rPr.backgroundcolor.blue, rPr.backgroundcolor.alpha};
-  key.numbers = {std::bit_cast<uint32_t>(rPr.spacing), std::bit_cast<uint32_t>(rPr.w),
-                 std::bit_cast<uint32_t>(rPr.position), std::bit_cast<uint32_t>(rPr.sz)};
+  const double scale = std::isfinite(rPr.w) ? std::clamp(static_cast<double>(rPr.w), 1.0, 600.0) : 100.0;
+  key.numbers = {std::bit_cast<uint64_t>(VQDocxUtilities::SpacingTwentieths(rPr.spacing)),
+                 rPr.w != 100,
+                 std::bit_cast<uint64_t>(std::nearbyint(scale)),
+                 std::bit_cast<uint64_t>(std::round(static_cast<double>(rPr.position) * 2.0)),
+                 std::bit_cast<uint64_t>(std::nearbyint(static_cast<double>(rPr.sz) * 2.0)),
+                 rPr.sz < 8};
   key.kinds = {rPr.strikethrough, rPr.u, rPr.scrpit};
   key.flags = {rPr.b, rPr.i, rPr.rtl, rPr.background};
   return key;
