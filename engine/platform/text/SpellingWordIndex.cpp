@@ -84,6 +84,47 @@ struct ByteClasses {
 };
 constexpr ByteClasses kByteClasses;
 
+// A line of the list from `at`: where it ends, its first '/' after its
+// first byte (0 for none), and its bytes' classes. Eight bytes at a time
+// where eight can be read: a byte whose value is `c` is one whose
+// difference from it is zero.
+struct LineScan {
+  size_t end = 0, slash = 0;
+  uint8_t classes = 0;
+};
+constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7full, kOnes = 0x0101010101010101ull;
+uint64_t zeroBytes(uint64_t v) { return ~(((v & kLow7) + kLow7) | v | kLow7); }
+uint64_t bytesOf(uint64_t w, unsigned char c) { return zeroBytes(w ^ (kOnes * c)); }
+LineScan scanLine(const unsigned char* bytes, size_t at, size_t size) {
+  LineScan scan;
+  size_t k = at;
+  for (; k + 8 <= size; k += 8) {
+    uint64_t w = 0;
+    std::memcpy(&w, bytes + k, 8);
+    const uint64_t newline = bytesOf(w, '\n');
+    // The bytes before the line's end, by their high bits.
+    const uint64_t in = newline ? ((newline & (~newline + 1)) >> 7) - 1 : ~uint64_t{0};
+    const uint64_t high = 0x8080808080808080ull & in;
+    if ((bytesOf(w, ' ') | bytesOf(w, '\t') | bytesOf(w, '\\') | bytesOf(w, '\r')) & high) scan.classes |= kRefused;
+    if (w & high) scan.classes |= kOutside;
+    if (!scan.slash) {
+      uint64_t slash = bytesOf(w, '/') & high;
+      if (k == at) slash &= ~uint64_t{0x80};
+      if (slash) scan.slash = k + static_cast<size_t>(__builtin_ctzll(slash)) / 8;
+    }
+    if (newline) {
+      scan.end = k + static_cast<size_t>(__builtin_ctzll(newline)) / 8;
+      return scan;
+    }
+  }
+  for (; k < size && bytes[k] != '\n'; ++k) {
+    scan.classes |= kByteClasses.of[bytes[k]];
+    if (bytes[k] == '/' && !scan.slash && k > at) scan.slash = k;
+  }
+  scan.end = k;
+  return scan;
+}
+
 // The caseless characters of a UTF-8 text.
 void caselessOf(std::string_view text, std::u32string& out) {
   out.clear();
@@ -192,12 +233,10 @@ bool SpellingWordIndex::build(const std::filesystem::path& aff, const std::files
   const unsigned char* const limit = bytes + size;
   for (size_t at = firstEnd - base + 1; at < size;) {
     // Plain lines only: no morphological fields, escapes or blank lines.
-    uint8_t classes = 0;
-    size_t lineEnd = at, stemEnd = 0;
-    for (; lineEnd < size && bytes[lineEnd] != '\n'; ++lineEnd) {
-      classes |= kByteClasses.of[bytes[lineEnd]];
-      if (bytes[lineEnd] == '/' && !stemEnd && lineEnd > at) stemEnd = lineEnd;
-    }
+    const LineScan scan = scanLine(bytes, at, size);
+    const size_t lineEnd = scan.end;
+    size_t stemEnd = scan.slash;
+    const uint8_t classes = scan.classes;
     if (lineEnd == at || (classes & kRefused)) return false;
     if (!stemEnd) stemEnd = lineEnd;
     uint8_t prefixStrip = 0, suffixStrip = 0;
