@@ -188,13 +188,19 @@ void VQDocxDocument::writeDocumentBegin() {
 bool VQDocxDocument::writeDocumentPageTemp(const std::shared_ptr<VQDocxDocumentPage>& page) {
   if (!page) return false;
   const int64_t position = page->wordPageIndex();
-  // Into a part file of its own beside the work folder: a page's markup is
-  // many times the size of its model, and held in memory it would wait
-  // there, page after page, for the pages before it on other threads. Where
-  // no file can be made the markup waits in memory.
+  // A page that others before it still hold back goes into a part file of
+  // its own beside the work folder: a page's markup is many times the size
+  // of its model, and held in memory it would wait there, page after page,
+  // for the pages before it on other threads. The next page in order is
+  // appended as soon as it is written, so it stays in memory, as every page
+  // does with one page thread: making a file for it would only cost time.
+  // Where no file can be made the markup waits in memory.
   PendingPage pending;
-  pending.path = fmt::format("{}/page-{}.xml", savedTempFolder_, position);
-  auto writer = XMLFileWriter::initWithPath(pending.path);
+  std::unique_ptr<XMLFileWriter> writer;
+  if (position != writePagesCountTemp_.load()) {
+    pending.path = fmt::format("{}/page-{}.xml", savedTempFolder_, position);
+    writer = XMLFileWriter::initWithPath(pending.path);
+  }
   if (!writer) {
     pending.path.clear();
     writer = XMLFileWriter::initInMemory();

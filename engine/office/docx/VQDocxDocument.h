@@ -107,7 +107,7 @@ class VQDocxDocument : public VQOutputWriter {
   int64_t totalNumOfPages() const { return totalNumOfPages_; }
   const VQDocx_DocPr& docxProperty() const { return docxProperty_; }
   int64_t writePagesCount() const;
-  int64_t writePagesCountTemp() const { return writePagesCountTemp_; }
+  int64_t writePagesCountTemp() const { return writePagesCountTemp_.load(); }
   const std::vector<VQDocxFontRecord>& docxFontTable() const { return docxFontTable_; }
   std::vector<VQDocxRelationship> docxRelationships() const;
   std::vector<std::string> docxMediaCollection() const;
@@ -149,7 +149,9 @@ class VQDocxDocument : public VQOutputWriter {
   VQPendingPath pendingWork_;
   int64_t totalNumOfPages_ = 0;
   VQDocx_DocPr docxProperty_{};
-  int64_t writePagesCountTemp_ = 1;
+  // Atomic: a page thread reads it to tell whether its page is the next to
+  // be appended.
+  std::atomic<int64_t> writePagesCountTemp_ = 1;
   bool bodyStartTagOpen_ = false;
   std::vector<VQDocxFontRecord> docxFontTable_;
 

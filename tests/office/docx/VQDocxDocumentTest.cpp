@@ -206,16 +206,17 @@ TEST(VQDocxDocumentTest, PageThatThrowsIsNotRecorded) {
   Package pkg;
   auto doc = VQDocxDocument::initWithPath(pkg.path.string(), 2);
   doc->writeDocumentBegin();
-  auto bad = std::make_shared<ThrowingPage>(1, 1);
+  // Page 2, ahead of page 1, is written into a part file.
+  auto bad = std::make_shared<ThrowingPage>(2, 2);
   EXPECT_THROW(doc->writeDocumentPageTemp(bad), std::runtime_error);
   EXPECT_TRUE(bad->ended) << "the page must be detached from its writer";
   EXPECT_EQ(doc->writePagesCount(), 1);
   EXPECT_EQ(waitingPartFiles(*doc), 0u) << "the half-written part file stayed";
   EXPECT_FALSE(doc->writeDocumentPageTemp(nullptr));
-  doc->skipDocumentPage(1);
-  ASSERT_TRUE(doc->writeDocumentPageTemp(page(2)));
+  doc->skipDocumentPage(2);
+  ASSERT_TRUE(doc->writeDocumentPageTemp(page(1)));
   EXPECT_TRUE(doc->writeDocumentPageTempInOrderIfReady());
-  EXPECT_EQ(vqtest::bodyBookmarks(endedMainPart(*doc)), (std::vector<std::string>{"2"}));
+  EXPECT_EQ(vqtest::bodyBookmarks(endedMainPart(*doc)), (std::vector<std::string>{"1"}));
 }
 
 TEST(VQDocxDocumentTest, ImagesGetOneRelationshipAndMoveIntoThePackage) {
