@@ -4,7 +4,6 @@
 #include <iterator>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -647,14 +646,12 @@ void VQDocxParagraph::writeWithXMLWriter(XMLFileWriter& writer) {
 }
 
 bool VQDocxIsMonospacedFace(const std::string& name) {
-  thread_local std::unordered_map<std::string, bool> monospaced;
-  auto found = monospaced.find(name);
-  if (found == monospaced.end()) {
+  thread_local text::PerThreadFontAnswers<bool> monospaced;
+  return monospaced.get(name, [&] {
     const auto face = name.empty() ? std::nullopt : text::InstalledFonts::findShownFace(name);
     const auto loaded = face ? text::InstalledFonts::load(*face) : nullptr;
-    found = monospaced.emplace(name, loaded && loaded->traits().monospace).first;
-  }
-  return found->second;
+    return loaded && loaded->traits().monospace;
+  });
 }
 
 double VQDocxParagraph::leastTextLine() const { return std::min(kLeastTextLine, largestTypeSize(writeRunGroupArray)); }
