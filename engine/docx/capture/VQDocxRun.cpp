@@ -1,6 +1,5 @@
 #include "docx/capture/VQDocxRun.h"
 
-#include <array>
 #include <cstring>
 
 #include "office/docx/VQDocxUtilities.h"
@@ -31,21 +30,6 @@ const std::shared_ptr<VQDocx_RPr>& defaultRecord() {
   return record;
 }
 
-// The records given last on this thread, to share with runs given an equal
-// one: a page's glyphs take the record of their font, size and colour one
-// after another, and a few styles alternate (a word in italics, a mark).
-std::shared_ptr<VQDocx_RPr> sharedRecord(const VQDocx_RPr& r) {
-  constexpr size_t kRecent = 8;
-  thread_local std::array<std::shared_ptr<VQDocx_RPr>, kRecent> recent;
-  thread_local size_t next = 0;
-  for (const auto& record : recent)
-    if (record && isSameRecord(*record, r)) return record;
-  auto record = std::make_shared<VQDocx_RPr>(r);
-  recent[next] = record;
-  next = (next + 1) % kRecent;
-  return record;
-}
-
 }  // namespace
 
 VQDocxRun::VQDocxRun() : rProperty_(defaultRecord()) {}
@@ -57,7 +41,9 @@ VQDocx_RPr& VQDocxRun::mutableRProperty() {
   return *rProperty_;
 }
 
-void VQDocxRun::setRProperty(const VQDocx_RPr& rProperty) { rProperty_ = sharedRecord(rProperty); }
+void VQDocxRun::setRProperty(const VQDocx_RPr& rProperty) {
+  rProperty_ = ShareRecent<VQDocx_RPr>(rProperty, isSameRecord);
+}
 
 void VQDocxRun::setPdfScanIndex(uint64_t index) {
   pdfScanIndex_ = index;

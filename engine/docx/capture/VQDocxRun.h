@@ -5,9 +5,11 @@
 // order and the paint order of the page: a later run paints over an earlier
 // one, and every layout stage keeps runs in this order.
 #include <algorithm>
+#include <array>
 #include <concepts>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "docx/capture/VQDocxObject.h"
@@ -117,6 +119,24 @@ class VQDocxRun : public VQDocxObject {
   // second index first, so that the copy's second index follows its first
   // whenever the source had one.
   void copyRunFieldsTo(VQDocxRun& to) const;
+
+  // A record equal (`same`) to `value` among the ones made last on this
+  // thread for records of its kind, or a new one kept in place of the
+  // oldest: a page's glyphs take the record of their font, size and colour
+  // one after another, and a few styles alternate (a word in italics, a
+  // mark).
+  template <class T, class Same>
+  static std::shared_ptr<T> ShareRecent(const std::remove_const_t<T>& value, Same&& same) {
+    constexpr size_t kRecent = 8;
+    thread_local std::array<std::shared_ptr<T>, kRecent> recent;
+    thread_local size_t next = 0;
+    for (const auto& kept : recent)
+      if (kept && same(*kept, value)) return kept;
+    auto made = std::make_shared<T>(value);
+    recent[next] = made;
+    next = (next + 1) % kRecent;
+    return made;
+  }
 
  private:
   std::shared_ptr<VQDocx_RPr> rProperty_;

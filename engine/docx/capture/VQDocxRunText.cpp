@@ -4,7 +4,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
 #include <string_view>
@@ -479,26 +478,16 @@ const std::shared_ptr<const VQDocxRunText::Style>& VQDocxRunText::DefaultStyle()
 
 std::shared_ptr<const VQDocxRunText::Style> VQDocxRunText::SharedStyle(const Style& style) {
   static_assert(sizeof(Style) == 80, "compare every field of Style");
-  const auto same = [&](const Style& other) {
-    return sameBits(other.gapFont.fontSize, style.gapFont.fontSize) &&
-           sameBits(other.gapFont.blankEm, style.gapFont.blankEm) &&
-           sameBits(other.gapFont.averageGlyphWidth, style.gapFont.averageGlyphWidth) &&
-           sameBits(other.horizontalScaling, style.horizontalScaling) &&
-           sameBits(other.wordSingleLineHeight, style.wordSingleLineHeight) &&
-           sameBits(other.wordSingleLineBlankTop, style.wordSingleLineBlankTop) &&
-           sameText(other.markLanguage, style.markLanguage) && sameText(other.fittedFontName, style.fittedFontName);
+  const auto same = [](const Style& a, const Style& b) {
+    return sameBits(a.gapFont.fontSize, b.gapFont.fontSize) && sameBits(a.gapFont.blankEm, b.gapFont.blankEm) &&
+           sameBits(a.gapFont.averageGlyphWidth, b.gapFont.averageGlyphWidth) &&
+           sameBits(a.horizontalScaling, b.horizontalScaling) &&
+           sameBits(a.wordSingleLineHeight, b.wordSingleLineHeight) &&
+           sameBits(a.wordSingleLineBlankTop, b.wordSingleLineBlankTop) && sameText(a.markLanguage, b.markLanguage) &&
+           sameText(a.fittedFontName, b.fittedFontName);
   };
-  // The styles made last on this thread: a page's glyphs take a few, one
-  // after another.
-  constexpr size_t kRecent = 8;
-  thread_local std::array<std::shared_ptr<const Style>, kRecent> recent;
-  thread_local size_t next = 0;
-  for (const auto& kept : recent)
-    if (kept && same(*kept)) return kept;
-  auto made = std::make_shared<const Style>(style);
-  recent[next] = made;
-  next = (next + 1) % kRecent;
-  return made;
+  // A page's glyphs take a few styles, one after another.
+  return ShareRecent<const Style>(style, same);
 }
 
 std::shared_ptr<VQDocxObject> VQDocxRunText::cloneObject() const {
