@@ -218,12 +218,10 @@ double sizeOnBaseLine(const VQDocxRunText::Array& runs, double baseLine) {
 // A drop capital merged into the first line of its paragraph stands on a
 // base line lines below the line's own: it is written lowered by as much,
 // where it would otherwise rise above the line, its foot on the line's
-// base line. Only a letter far larger than the line's text is one; raised
-// and lowered small print keeps its own marks.
-void lowerDropCapitals(VQDocxRunText::Array& runs, double baseLine) {
-  if (!std::isfinite(baseLine)) return;
-  const double textSize = sizeOnBaseLine(runs, baseLine);
-  if (!(textSize > 0)) return;
+// base line. Only a letter far larger than the line's text (`textSize`,
+// that on the base line) is one; raised and lowered small print keeps its
+// own marks.
+void lowerDropCapitals(VQDocxRunText::Array& runs, double baseLine, double textSize) {
   for (const auto& run : runs) {
     const double below = run->ctmInfo.yBase - baseLine;
     if (run->rProperty().scrpit == 0 && run->rProperty().sz >= 2 * textSize && below > 0.5 * textSize)
@@ -237,10 +235,7 @@ void lowerDropCapitals(VQDocxRunText::Array& runs, double baseLine) {
 // every run of a line on the line's base line. Small print off the base line
 // is a mark, and raised and lowered marks and drop capitals are moved
 // already; less than a point is the page's jitter.
-void raiseToOwnBaseLines(VQDocxRunText::Array& runs, double baseLine) {
-  if (!std::isfinite(baseLine)) return;
-  const double textSize = sizeOnBaseLine(runs, baseLine);
-  if (!(textSize > 0)) return;
+void raiseToOwnBaseLines(VQDocxRunText::Array& runs, double baseLine, double textSize) {
   for (const auto& run : runs) {
     if (run->rProperty().scrpit != 0 || run->rProperty().position != 0 || run->rProperty().sz < 0.8 * textSize)
       continue;
@@ -311,8 +306,13 @@ void VQDocxParagraph::convertToWriteRunArray(const LineArray& lines) {
       work.push_back(run->clone());
       work.back()->outsideSpacing = 0;
     }
-    lowerDropCapitals(work, source->mainBaseLine());
-    raiseToOwnBaseLines(work, source->mainBaseLine());
+    // Lowering drop capitals leaves the sizes on the base line as they are.
+    const double baseLine = source->mainBaseLine();
+    const double textSize = std::isfinite(baseLine) ? sizeOnBaseLine(work, baseLine) : 0;
+    if (textSize > 0) {
+      lowerDropCapitals(work, baseLine, textSize);
+      raiseToOwnBaseLines(work, baseLine, textSize);
+    }
 
     RunGroup group;
     std::shared_ptr<VQDocxRunText> prev = work.front();
