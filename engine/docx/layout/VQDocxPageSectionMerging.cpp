@@ -409,9 +409,10 @@ ParagraphArray VQDocxPageSection::findMergeParagraphsIn(std::span<const Paragrap
     if (contains(raw, "....") || contains(raw, "····") || contains(raw, "…")) break;
     if (hasWideGap(*li)) break;
     // A whole line of code after another one is no word a reader wraps.
-    if (isTypewriterLine(*lp) && isTypewriterLine(*li) &&
-        pi->firstWordWidth >
-            0.5 * ((std::isfinite(columnRight) ? columnRight : rightOf(pi->columnFrame)) - leftOf(li->lineFrame)))
+    // The width is the cheap test: the faces are looked at only for a long word.
+    if (pi->firstWordWidth >
+            0.5 * ((std::isfinite(columnRight) ? columnRight : rightOf(pi->columnFrame)) - leftOf(li->lineFrame)) &&
+        isTypewriterLine(*lp) && isTypewriterLine(*li))
       break;
     if (!pp->isHaveSameFontNameParagraph(*pi)) break;
     if (!sameHorizontalScaling(*lp, *li)) break;
