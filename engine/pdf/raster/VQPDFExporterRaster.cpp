@@ -357,13 +357,10 @@ std::optional<Bitmap> VQPDFExporterRaster::ClipImageInContextSize(
   auto context = MakeOutputContext(size, scaleTransform);
   if (!context) return std::nullopt;
   ClipByStack(*context, pageTransform, clipBezierPaths);
-  if (image->format == PixelFormat::Mono1) {
-    context->concatCTM(imageTransform);
+  context->concatCTM(imageTransform);
+  if (image->format == PixelFormat::Mono1)
     context->drawBitmap(VQPDFImageDecoder::PaintedStencil(*image, paint), RectMake(0, 0, 1, 1));
-  } else {
-    context->concatCTM(imageTransform);
-    context->drawBitmap(*image, RectMake(0, 0, 1, 1));
-  }
+  else context->drawBitmap(*image, RectMake(0, 0, 1, 1));
   return CropToOutputBox(*context, visible, scaleTransform);
 }
 
