@@ -154,6 +154,22 @@ SurfacePtr alphaSurfaceFromBitmap(const Bitmap& bm) {
   return s;
 }
 
+// A drawing state on `surface`; null, with cairo's reason in `error`, when
+// the surface or the state failed.
+cairo_t* DrawingStateOn(cairo_surface_t* surface, std::string* error) {
+  if (cairoLibrary().cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    if (error) *error = cairoLibrary().cairo_status_to_string(cairoLibrary().cairo_surface_status(surface));
+    return nullptr;
+  }
+  cairo_t* cr = cairoLibrary().cairo_create(surface);
+  if (cairoLibrary().cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+    if (error) *error = cairoLibrary().cairo_status_to_string(cairoLibrary().cairo_status(cr));
+    cairoLibrary().cairo_destroy(cr);
+    return nullptr;
+  }
+  return cr;
+}
+
 }  // namespace
 
 bool BitmapSizeAllowed(int64_t width, int64_t height, std::string* error) {
@@ -201,16 +217,8 @@ std::unique_ptr<DrawingContext> DrawingContext::createSurface(int width, int hei
   SurfacePtr surface(
       stride > 0 ? cairoLibrary().cairo_image_surface_create_for_data(pixels.data(), format, width, height, stride)
                  : cairoLibrary().cairo_image_surface_create(format, width, height));
-  if (cairoLibrary().cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
-    if (error) *error = cairoLibrary().cairo_status_to_string(cairoLibrary().cairo_surface_status(surface.get()));
-    return nullptr;
-  }
-  cairo_t* cr = cairoLibrary().cairo_create(surface.get());
-  if (cairoLibrary().cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
-    if (error) *error = cairoLibrary().cairo_status_to_string(cairoLibrary().cairo_status(cr));
-    cairoLibrary().cairo_destroy(cr);
-    return nullptr;
-  }
+  cairo_t* cr = DrawingStateOn(surface.get(), error);
+  if (!cr) return nullptr;
   // Cairo knows a surface it allocated to be clear, and composites its first
   // drawings onto it as such; a clear paint tells it the same of ours, so
   // that every pixel comes out as on a surface of its own.
@@ -236,19 +244,11 @@ std::unique_ptr<DrawingContext> DrawingContext::createWindow(int width, int heig
   const int x = static_cast<int>(kept.origin.x), y = static_cast<int>(kept.origin.y);
   const int w = static_cast<int>(kept.size.width), h = static_cast<int>(kept.size.height);
   SurfacePtr surface(cairoLibrary().cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
-  if (cairoLibrary().cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
-    if (error) *error = cairoLibrary().cairo_status_to_string(cairoLibrary().cairo_surface_status(surface.get()));
-    return nullptr;
-  }
   // Device pixel (x, y) is the surface's first: everything else about the
   // context (its transform, its clip box, its size) is the whole bitmap's.
   cairoLibrary().cairo_surface_set_device_offset(surface.get(), -x, -y);
-  cairo_t* cr = cairoLibrary().cairo_create(surface.get());
-  if (cairoLibrary().cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
-    if (error) *error = cairoLibrary().cairo_status_to_string(cairoLibrary().cairo_status(cr));
-    cairoLibrary().cairo_destroy(cr);
-    return nullptr;
-  }
+  cairo_t* cr = DrawingStateOn(surface.get(), error);
+  if (!cr) return nullptr;
   auto context = std::unique_ptr<DrawingContext>(new DrawingContext(width, height, surface.release(), cr));
   context->window_ = kept;
   return context;
