@@ -39,7 +39,7 @@ char32_t caseless(char32_t c) {
   const auto lower = static_cast<char32_t>(icu.u_tolower(static_cast<UChar32>(c)));
   if (lower < 0x80) return lower;
   const auto upper = static_cast<char32_t>(icu.u_toupper(static_cast<UChar32>(c)));
-  if (upper < 0x80) return (upper >= 'A' && upper <= 'Z') ? upper + 32 : upper;
+  if (upper < 0x80) return smallASCII(static_cast<unsigned char>(upper));
   return lower;
 }
 
@@ -295,23 +295,28 @@ std::string_view SpellingWordIndex::stemOf(uint32_t line) const {
   return {list_.data + at, end - at};
 }
 
+void SpellingWordIndex::take(uint32_t line, std::vector<uint32_t>& taken) {
+  taken_[line] = 1;
+  ++takenCount_;
+  taken.push_back(line);
+}
+
 void SpellingWordIndex::takeGroup(uint32_t line, std::vector<uint32_t>& taken) {
   if (taken_[line]) return;
   // Its group: the entries of its caseless stem, each reached by a piece of
   // it (a core) or read always.
   std::u32string stem, other;
   caselessOf(stemOf(line), stem);
-  const auto take = [&](uint32_t candidate) {
+  const auto takeIfSame = [&](uint32_t candidate) {
     if (taken_[candidate]) return;
     caselessOf(stemOf(candidate), other);
     if (other != stem) return;
-    taken_[candidate] = 1;
-    ++takenCount_;
-    taken.push_back(candidate);
+    take(candidate, taken);
   };
-  take(line);
+  takeIfSame(line);
   // The others' cores: their stem without at most the longest strips.
-  linesOfCoresIn(stem, longestPrefixStrip_, stem.size() - std::min<size_t>(stem.size(), longestSuffixStrip_), take);
+  linesOfCoresIn(stem, longestPrefixStrip_, stem.size() - std::min<size_t>(stem.size(), longestSuffixStrip_),
+                 takeIfSame);
 }
 
 void SpellingWordIndex::emit(std::vector<uint32_t>& taken, Lines& out) const {
@@ -331,11 +336,7 @@ SpellingWordIndex::Lines SpellingWordIndex::always() {
   // Entries outside ASCII are related by case forms the index does not
   // compare: they are all read in this one part.
   for (const uint32_t line : always_)
-    if (!taken_[line]) {
-      taken_[line] = 1;
-      ++takenCount_;
-      taken.push_back(line);
-    }
+    if (!taken_[line]) take(line, taken);
   Lines out;
   emit(taken, out);
   return out;

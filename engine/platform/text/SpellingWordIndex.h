@@ -55,6 +55,8 @@ class SpellingWordIndex {
   SpellingWordIndex() = default;
   bool build(const std::filesystem::path& aff, const std::filesystem::path& dic);
   bool readAffixes(const std::filesystem::path& aff);
+  // Takes the entry, not taken yet, into `taken`.
+  void take(uint32_t line, std::vector<uint32_t>& taken);
   // Takes the entry's group (the entries whose stems differ from its in
   // case only), unless taken, into `taken`.
   void takeGroup(uint32_t line, std::vector<uint32_t>& taken);
