@@ -24,6 +24,10 @@
 namespace vq {
 namespace {
 
+// Along a turned line, a gap wider than this many ems parts the text into
+// boxes of their own.
+constexpr double kFarApartEms = 3;
+
 bool isLoneControlCharacter(std::string_view text) {
   return text.size() == 1 && static_cast<unsigned char>(text[0]) < 32;
 }
@@ -171,6 +175,7 @@ void VQDocxPDFPageParser::appendDocxTextBox(VQPDFConentParser* parser, const std
 
   takeNextPlacement(glyph);
   const VQPDF_CTMInfo& next = nextCharCTMInfo_;
+  if (!glyph.isBlank()) textBoxInkEnd_ = Point{next.xBase, next.yBase};
   // The box grows with its text on the side the text runs to.
   if (info.rotation == 90) info.displayX = std::max(info.displayX, next.xRight);
   else if (info.rotation == 180) info.displayY = std::min(info.displayY, next.yBottom);
@@ -233,10 +238,35 @@ void VQDocxPDFPageParser::usingDocxTextBox(VQPDFConentParser* parser, const std:
       leaveBox();
       return;
     }
+    // Text set far apart along one turned line (the words of a cut-here
+    // line, blanks between them over a page's height) gets a box for each
+    // piece at its own place: the blanks, in the face a word processor
+    // finds for them, would bring the pieces closer or push them apart.
+    const double em = cur.fontSize.height;
+    const double sinceInk = ((cur.xBase - textBoxInkEnd_.x) * m.a + (cur.yBase - textBoxInkEnd_.y) * m.b) / along;
+    if (!glyph.isBlank() && em > 0 && sinceInk > kFarApartEms * em) {
+      dropTrailingTextBoxBlanks();
+      endTextBoxWritingIfNeed();
+      newDocxTextBox(parser, text, glyph);
+      return;
+    }
     appendDocxTextBox(parser, blanksForGap(gap, blank) + text, glyph, gap);
     return;
   }
   leaveBox();
+}
+
+void VQDocxPDFPageParser::dropTrailingTextBoxBlanks() {
+  const auto paragraph = currentPage_->cachedTextBoxLastParagraph();
+  const auto line = paragraph ? paragraph->firstRunTextLine() : nullptr;
+  if (!line) return;
+  VQDocxRunText::Array runs = line->runTextArray();
+  const auto blank = [](const std::shared_ptr<VQDocxRunText>& run) {
+    return run->runText().find_first_not_of(' ') == std::string::npos;
+  };
+  const size_t before = runs.size();
+  while (runs.size() > 1 && blank(runs.back())) runs.pop_back();
+  if (runs.size() != before) line->setRunTextArray(std::move(runs));
 }
 
 std::string VQDocxPDFPageParser::blanksForGap(double gap, double blank) {

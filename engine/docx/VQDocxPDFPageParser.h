@@ -159,6 +159,8 @@ class VQDocxPDFPageParser : public VQPDFConentParserDelegate {
   // `gap` is the room the page leaves before the glyph on its line, which
   // the box holds as well.
   void appendDocxTextBox(VQPDFConentParser* parser, const std::string& text, const Glyph& glyph, double gap = 0);
+  // Takes the blanks that end the box's last line off it.
+  void dropTrailingTextBoxBlanks();
   void usingDocxTextBox(VQPDFConentParser* parser, const std::string& text, const Glyph& glyph);
   // A new paragraph in the box being filled: exact lines of `line` points,
   // indented `indentLeft` from the box's edge.
@@ -176,6 +178,8 @@ class VQDocxPDFPageParser : public VQPDFConentParserDelegate {
   VQPDF_CTMInfo nextCharCTMInfo_{};
   // Where the first glyph of the text box being filled stands on its base line.
   Point textBoxOrigin_;
+  // Where the last glyph of that box that is no blank left off.
+  Point textBoxInkEnd_;
   // The clip paths visibleArea() was last worked out for, and its answer.
   // The key holds the clip records themselves: a clip that a Q has freed
   // could otherwise be followed by a new one at the same address, which

@@ -378,6 +378,12 @@ TEST(VQDocxPDFPageParserTest, GlyphFiltersAndRoutes) {
       {"tilted 45 degrees", "/F1 12 Tf 0.7071 0.7071 -0.7071 0.7071 50 100 Tm (A) Tj", "||[A]"},
       {"turned 180 degrees", "/F1 12 Tf -1 0 0 -1 150 100 Tm (A) Tj", "|[A]|"},
       {"turned 270 degrees", "/F1 12 Tf 0 -1 1 0 100 150 Tm (A) Tj", "|[A]|"},
+      // Along a turned line, text more than three ems past the last glyph
+      // that is no blank starts a box of its own; the blanks between stay
+      // behind. Nearer, it shares the box one blank per blank's width apart.
+      {"turned words far apart", "/F1 12 Tf 0 1 -1 0 100 20 Tm (AB) Tj 60 0 Td (C) Tj", "|[AB][C]|"},
+      {"turned words blanks far apart", "/F1 12 Tf 0 1 -1 0 100 20 Tm (AB            C) Tj", "|[AB][C]|"},
+      {"turned words near", "/F1 12 Tf 0 1 -1 0 100 20 Tm (AB) Tj 30 0 Td (C) Tj", "|[AB    C]|"},
       {"mirrored and turned", "/F1 12 Tf 0 1 1 0 100 50 Tm (A) Tj", "||[A]"},
       {"a tilted word is one text path", "/F1 12 Tf 0.7071 0.7071 -0.7071 0.7071 50 100 Tm (AB) Tj", "||[AB]"},
       {"a path ends where the tilt does",

@@ -75,8 +75,20 @@ void VQDocxRunTextBox::writeWithXMLWriter(XMLFileWriter& writer) {
   const VQDocxTextBoxInfo info = pictInfo ? *pictInfo : VQDocxTextBoxInfo();
   const double r = info.rotation;
   const Rect placed = placedRect();
-  const double left = placed.origin.x, top = placed.origin.y;
-  const double width = placed.size.width, height = placed.size.height;
+  double left = placed.origin.x;
+  const double top = placed.origin.y;
+  double width = placed.size.width;
+  const double height = placed.size.height;
+  // A word processor sets a line's base line by its font's own ascent even
+  // where the line's height is exact and smaller, so the last line of a
+  // turned box reaches past the box's far side and its glyphs are cut off
+  // there. The box gets that line's height again as room beyond its last
+  // line, on the side away from the glyphs' tops, so the text keeps its place.
+  if (r == 90 || r == 270) {
+    const double room = farSideRoom();
+    width += room;
+    if (r == 90) left -= room;
+  }
 
   WriteShapeStart(writer, "TextBox 1", "_x0000_t202");
 
@@ -120,6 +132,16 @@ void VQDocxRunTextBox::writeWithXMLWriter(XMLFileWriter& writer) {
   writer.writeEndElement();  // textbox
 
   WritePageWrapAndEndShape(writer);
+}
+
+double VQDocxRunTextBox::farSideRoom() const {
+  if (!allPageSectionArray.empty()) return 0;
+  for (auto it = paragraphArray.rbegin(); it != paragraphArray.rend(); ++it) {
+    if (!*it) continue;
+    const double line = (*it)->pProperty.spacing.line;
+    return std::isfinite(line) && line > 0 ? line : 0;
+  }
+  return 0;
 }
 
 void VQDocxRunTextBox::writeContent(XMLFileWriter& writer) {

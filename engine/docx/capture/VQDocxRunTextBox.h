@@ -46,6 +46,9 @@ class VQDocxRunTextBox : public VQDocxRunPict {
 
  protected:
   void writeContent(XMLFileWriter& writer);
+  // The height of the box's last line of paragraphs, or 0 when it holds none
+  // (a box laid out in sections sizes itself).
+  double farSideRoom() const;
   VQDocxRunTextBox(const VQDocxRunTextBox&) = default;
   VQDocxRunTextBox& operator=(const VQDocxRunTextBox&) = default;
   // A copy shares the paragraphs and keeps of the record only its place and size.

@@ -87,6 +87,39 @@ TEST(VQDocxFloatingTextTest, TextBoxWritesItsParagraphs) {
   EXPECT_FALSE(doc.select_node("//w:sectPr")) << "no section break inside a text box";
 }
 
+// A word processor sets a turned box's last line by its font's own ascent,
+// deeper than the exact line height: the box gets that line's height again
+// beyond its last line, away from the glyphs' tops, so no glyph is cut off
+// and the text keeps its place. An unturned box keeps its size.
+TEST(VQDocxFloatingTextTest, TurnedBoxLeavesRoomBeyondItsLastLine) {
+  const struct {
+    double rotation;
+    const char* placed;
+  } cases[] = {
+      {90, "margin-left:248pt;margin-top:100pt;width:52pt;height:200pt;"},
+      {270, "margin-left:300pt;margin-top:-100pt;width:52pt;height:200pt;"},
+      {0, "margin-left:300pt;margin-top:100pt;width:40pt;height:200pt;"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rotation);
+    auto box = Box(c.rotation);
+    for (const float line : {14.0f, 12.0f}) {
+      auto run = std::make_shared<vq::VQDocxRunText>();
+      run->setRunText("Line");
+      run->mutableRProperty().sz = line;
+      auto paragraph = std::make_shared<vq::VQDocxParagraph>();
+      paragraph->pProperty.spacing.line = line;
+      paragraph->addRunTextArray({run});
+      box->paragraphArray.push_back(paragraph);
+    }
+    pugi::xml_document doc;
+    const std::string xml = Written(*box);
+    ASSERT_TRUE(doc.load_string(xml.c_str())) << xml;
+    const std::string style = doc.select_node("/w:r/w:pict/v:shape").node().attribute("style").value();
+    EXPECT_NE(style.find(c.placed), std::string::npos) << style;
+  }
+}
+
 TEST(VQDocxFloatingTextTest, TextPathWritesWordArtAlongItsTurn) {
   const struct {
     float rotation;
