@@ -215,11 +215,13 @@ void VQFlowTextDocument::writeParagraphs(std::vector<VQFlowTextParagraph>& parag
   struct End {
     double bottom = 0;
     double right = 0;
+    double left = 0;  // where its text starts
   };
   std::optional<End> prev;
   // Writes a paragraph and notes where its text ends.
   auto write = [&](const VQFlowTextParagraph& q) {
-    if (const VQFlowTextRunText* last = q.lastRunText()) prev = End{last->bottom(), last->right()};
+    if (const VQFlowTextRunText* last = q.lastRunText())
+      prev = End{last->bottom(), last->right(), q.firstRunText()->left()};
     writeParagraph(q);
   };
 
@@ -263,7 +265,8 @@ void VQFlowTextDocument::writeParagraphs(std::vector<VQFlowTextParagraph>& parag
       // paragraph starts left of the previous text. A ruled cell takes two
       // blanks at least, so that the narrow gap beside its rule does not
       // read as a word gap, and two figures as one.
-      const double gap = q.firstRunText()->left() - prev->right;
+      const double gap =
+          q.followsOnLeft ? prev->left - q.lastRunText()->right() : q.firstRunText()->left() - prev->right;
       if (gap > 0) {
         const int blanks = VQFlowTextBlankCount(gap, last->spaceWidth);
         const int n = q.ruledCell ? std::max(2, blanks) : blanks;

@@ -6,6 +6,7 @@
 #include <limits>
 #include <span>
 
+#include "common/VQBidi.h"
 #include "common/VQStableOrder.h"
 #include "flowtext/VQFlowTextColumnBands.h"
 #include "flowtext/VQFlowTextLayoutParts.h"
@@ -499,6 +500,18 @@ std::vector<std::vector<Part>> linesOfColumn(Column& col) {
 // The page's rules that run down it (display space), left to right.
 struct DownRules {
   std::vector<Rect> rules;
+  // Whether a rule stands between `from` and `to` across the height
+  // `middle`.
+  bool crosses(double from, double to, double middle) const {
+    if (rules.empty()) return false;
+    constexpr double kOverRule = 0.5;  // text may touch its rule by this much
+    from -= kOverRule, to += kOverRule;
+    auto it =
+        std::lower_bound(rules.begin(), rules.end(), from, [](const Rect& r, double x) { return r.origin.x < x; });
+    for (; it != rules.end() && it->origin.x + it->size.width <= to; ++it)
+      if (it->origin.y <= middle && it->origin.y + it->size.height >= middle) return true;
+    return false;
+  }
 };
 DownRules downRulesOf(const std::vector<Rect>& rules) {
   DownRules down;
@@ -513,15 +526,7 @@ DownRules downRulesOf(const std::vector<Rect>& rules) {
 // `next`: the two are cells of a ruled table, however close their text
 // comes to the rule.
 bool ruledApart(const DownRules& down, double right, const Part& next) {
-  if (down.rules.empty()) return false;
-  constexpr double kOverRule = 0.5;  // text may touch its rule by this much
-  const double from = right - kOverRule, to = leftX(next) + kOverRule;
-  const double middle = (static_cast<double>(next.top) + next.bottom) / 2;
-  auto it = std::lower_bound(down.rules.begin(), down.rules.end(), from,
-                             [](const Rect& r, double x) { return r.origin.x < x; });
-  for (; it != down.rules.end() && it->origin.x + it->size.width <= to; ++it)
-    if (it->origin.y <= middle && it->origin.y + it->size.height >= middle) return true;
-  return false;
+  return down.crosses(right, leftX(next), (static_cast<double>(next.top) + next.bottom) / 2);
 }
 
 // The paragraphs of a column's lines, the first `top` down from where the
@@ -631,6 +636,43 @@ std::vector<VQFlowTextParagraph> paragraphsOfColumn(std::vector<std::vector<Part
   return list;
 }
 
+// The paragraphs from `first` on are the parts of one line, left to right,
+// that gaps wider than a column's have parted (an item and its amount a tab
+// apart). Where that line reads right to left, so do its parts: its
+// right-most part is read first, and the line is opened where its left-most
+// part stands. The cells of a ruled table keep their order: whether a table
+// reads from the right its row alone does not tell (a table read from the
+// left may hold Hebrew items beside their amounts).
+void readRowRightToLeft(std::vector<VQFlowTextParagraph>& output, size_t first, const DownRules& down) {
+  if (output.size() - first < 2 || std::any_of(output.begin() + static_cast<std::ptrdiff_t>(first), output.end(),
+                                               [](const VQFlowTextParagraph& q) { return q.runArray.empty(); }))
+    return;
+  std::vector<std::string_view> pieces;
+  for (size_t k = first; k < output.size(); ++k) {
+    const VQFlowTextParagraph& q = output[k];
+    if (k > first && down.crosses(output[k - 1].lastRunText()->right(), q.firstRunText()->left(),
+                                  (q.firstRunText()->top() + q.firstRunText()->bottom()) / 2))
+      return;
+    for (const Run* r : q.runArray) pieces.push_back(r->runText);
+  }
+  if (!std::any_of(pieces.begin(), pieces.end(), [](std::string_view t) { return bidi::HasRightToLeft(t); }) ||
+      bidi::LineDirection(pieces) != bidi::Direction::RightToLeft)
+    return;
+  const double left = output[first].firstRunText()->left();
+  std::reverse(output.begin() + static_cast<std::ptrdiff_t>(first), output.end());
+  // A cell's rule parts it from the cell before it on the line, which is
+  // now the one read after it.
+  for (size_t k = first; k + 1 < output.size(); ++k) output[k].ruledCell = output[k + 1].ruledCell;
+  output.back().ruledCell = false;
+  // The line's first column now ends it.
+  output.back().breakColumn = output[first].breakColumn;
+  output[first].breakColumn = false;
+  for (size_t k = first + 1; k < output.size(); ++k) output[k].followsOnLeft = true;
+  output[first].lineLeft = left;
+  output[first].xColumnPosition = 0;
+  output[first].resolveXColumnProperty();
+}
+
 // 7-9. Paragraphs of the blocks' columns, with blank paragraphs for the
 // gaps between blocks, added to `output`.
 void appendParagraphs(std::vector<std::vector<Column>>& blockColumns, std::vector<VQFlowTextParagraph>& output,
@@ -698,6 +740,7 @@ void appendParagraphs(std::vector<std::vector<Column>>& blockColumns, std::vecto
       }
     }
     const bool columned = lefts.size() > 1 && multiLine;
+    if (lefts.size() > 1 && !multiLine) readRowRightToLeft(output, firstColumnAt, down);
     if (columned && firstColumnAt < output.size()) output[firstColumnAt].columnLefts = lefts;
     else if (previousColumned && blockStart < output.size()) output[blockStart].columnLefts = {lefts.front()};
     previousColumned = columned;

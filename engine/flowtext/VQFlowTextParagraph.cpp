@@ -38,7 +38,7 @@ double VQFlowTextParagraph::resolvePProperty() {
   for (const VQFlowTextRunText* r : runArray) line = std::max(line, r->rProperty.sz);
   pProperty.line = line;
   if (!runArray.empty()) {
-    pProperty.indLeft = runArray.front()->left();
+    pProperty.indLeft = openingLeft();
     rProperty = runArray.back()->rProperty;
   }
   return 0;
@@ -46,9 +46,11 @@ double VQFlowTextParagraph::resolvePProperty() {
 
 bool VQFlowTextParagraph::resolveXColumnProperty() {
   if (runArray.empty()) return false;
-  pProperty.indLeft = runArray.front()->left() - xColumnPosition;
+  pProperty.indLeft = openingLeft() - xColumnPosition;
   return true;
 }
+
+double VQFlowTextParagraph::openingLeft() const { return lineLeft.value_or(runArray.front()->left()); }
 
 const VQFlowTextRunText* VQFlowTextParagraph::firstRunText() const {
   return runArray.empty() ? nullptr : runArray.front();

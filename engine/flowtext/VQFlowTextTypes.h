@@ -128,16 +128,26 @@ struct VQFlowTextParagraph {
   // edge marks the first paragraph after such a block, where the page's text
   // is one column again.
   std::vector<double> columnLefts;
+  // Where the output line the paragraph opens starts, when that lies left
+  // of its own text: a line read right to left opens with its right-most
+  // part.
+  std::optional<double> lineLeft;
+  // Goes on the line of the paragraph before, to its left (a line read
+  // right to left).
+  bool followsOnLeft = false;
 
   VQFlowTextParagraph() = default;
   explicit VQFlowTextParagraph(std::vector<VQFlowTextRunText*> runs);
 
-  // Line spacing = largest font size, left indent = left of the first run,
-  // run formatting = the last run's. Returns the resolved height (0).
+  // Line spacing = largest font size, left indent = left of the line it
+  // opens, run formatting = the last run's. Returns the resolved height (0).
   double resolvePProperty();
   // Left indent relative to the column; false when there is no run.
   bool resolveXColumnProperty();
 
+  // The left edge of the output line the paragraph opens: its first run's,
+  // unless it opens a line read right to left; it has a run.
+  double openingLeft() const;
   const VQFlowTextRunText* firstRunText() const;
   const VQFlowTextRunText* lastRunText() const;
   VQFlowTextRunText* lastRunText();

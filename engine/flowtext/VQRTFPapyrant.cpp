@@ -190,7 +190,7 @@ double VQRTFPapyrant::pageHeight(const std::vector<VQFlowTextParagraph>& paragra
     }
     empties = 0;
     if (!prev || std::fabs(prev->bottom() - last->bottom()) > 2) {
-      start = p.firstRunText()->left();
+      start = p.openingLeft();
       room = columns.widths[column] / 20.0 - indentOf(p, columns, column);
       spacing = LineSpacing(p.pProperty.line, TypeSize(p), scale) / 20.0;
       counted = 0;
@@ -240,9 +240,9 @@ double VQRTFPapyrant::indentOf(const VQFlowTextParagraph& p, const Columns& c, s
   // in the PDF and set in a font as much wider as the reader may take,
   // would have to wrap.
   column = std::min(column, c.widths.size() - 1);
-  const double width = p.lastRunText()->right() - first->left();
+  const double width = p.lastRunText()->right() - p.openingLeft();
   const double start = column > 0 ? c.starts[column] : document_.left;
-  return std::max(0.0, std::min(first->left() - start, c.widths[column] / 20.0 - width));
+  return std::max(0.0, std::min(p.openingLeft() - start, c.widths[column] / 20.0 - width));
 }
 
 std::string VQRTFPapyrant::sectionStart(bool continuous, const std::vector<double>& columnLefts) {

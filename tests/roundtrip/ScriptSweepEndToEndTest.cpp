@@ -93,6 +93,8 @@ struct Case {
   // The formats that still get this page wrong ("*" for all), each with
   // why: checked and shown in the table, not failed.
   std::map<std::string, const char*> knownFaults = {};
+  // What parts an item from its amount in a plain text (pango-view's).
+  std::string apart = " ";
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -115,6 +117,19 @@ std::vector<Case> Cases() {
        {{"docx",
          "a DOCX joins two lines of Korean without a blank where the first stops within a syllable of the "
          "column's edge, as where the page broke a word: here it broke at a blank"}}},
+      // An item and its amount two tab stops apart, a column gap or more:
+      // the two parts of a right-to-left row are read from the right.
+      {"pango_tab",
+       Producer::PangoView,
+       {},
+       true,
+       false,
+       false,
+       {{"docx", "a DOCX reads the Arabic paragraph's last line after the price list"},
+        {"pptx", "a slide makes one text of a right-to-left row's item and amount, glued"},
+        {"xlsx", "a right-to-left row's cells stand as painted, its amount first"},
+        {"csv", "as xlsx"}},
+       "\t\t"},
       {"chromium",
        Producer::Chromium,
        {},
@@ -287,10 +302,7 @@ fs::path GroffFonts(const vqtest::ScratchDir& dir) {
 fs::path MakePDF(const Case& c, const std::vector<ScriptText>& scripts, const vqtest::ScratchDir& dir) {
   switch (c.producer) {
     case Producer::PangoView: {
-      // A blank, not a tab, between an item and its amount: pango sets a
-      // tab at the next stop, as far as a column gap from a right-to-left
-      // item, and the two parts of such a line read left to right.
-      WriteFile(dir / "scripts.txt", PlainText(scripts, " "));
+      WriteFile(dir / "scripts.txt", PlainText(scripts, c.apart));
       return rtest::PangoViewPDF(dir / "scripts.txt", dir, c.justified ? "--justify" : "");
     }
     case Producer::ReportLab: {
