@@ -1,7 +1,8 @@
 // A note that pdflatex sets in the margin (\marginpar) shares its base line
 // with a middle line of the paragraph beside it. The note is no part of that
 // line: the paragraph stays one paragraph that reads whole and in order, and
-// the note stands once, in a box of its own where the page has it.
+// the note stands once, in a box of its own where the page has it. So does a
+// note that reaches back over the words of a paragraph's first line.
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
@@ -63,23 +64,35 @@ Written WrittenText(const std::string& documentXML) {
   return out;
 }
 
-TEST(VQDocxMarginNotesEndToEnd, ParagraphStaysWholeAndTheNoteStandsApart) {
-  const fs::path program = vqtest::binaryDir() / "cli" / "vqpapyrant";
-  if (!fs::exists(program)) GTEST_SKIP() << "the command-line program is not built";
+// Why the programs a test needs are missing, or empty when they are there.
+std::string MissingTools() {
+  if (!fs::exists(vqtest::binaryDir() / "cli" / "vqpapyrant")) return "the command-line program is not built";
   for (const char* tool : {"pdflatex", "unzip"})
-    if (!Installed(tool)) GTEST_SKIP() << tool << " is not installed";
-  vqtest::ScratchDir dir;
-  const fs::path source = fs::path(VQ_DOCX_SOURCES) / "margin-note.tex";
+    if (!Installed(tool)) return std::string(tool) + " is not installed";
+  return {};
+}
+
+// Sets the source `name`.tex of the test sources with pdflatex in `dir` and
+// converts the PDF to `name`.docx there; the text it writes.
+Written SetAndConvert(const std::string& name, const vqtest::ScratchDir& dir) {
+  const fs::path source = fs::path(VQ_DOCX_SOURCES) / (name + ".tex");
   vqtest::runCommand("cd " + vqtest::quoted(dir.path()) +
                      " && timeout 120 pdflatex -interaction=nonstopmode -halt-on-error " + vqtest::quoted(source) +
                      " > /dev/null 2>&1");
-  const fs::path pdf = dir / "margin-note.pdf";
-  ASSERT_TRUE(fs::exists(pdf)) << "pdflatex made no PDF";
-  const fs::path docx = dir / "margin-note.docx";
+  const fs::path pdf = dir / (name + ".pdf");
+  EXPECT_TRUE(fs::exists(pdf)) << "pdflatex made no PDF";
+  const fs::path docx = dir / (name + ".docx");
   std::string out;
-  ASSERT_EQ(vqtest::ConvertWithProgram(pdf, docx, &out), 0) << out;
-  ASSERT_TRUE(vqtest::unzipTo(docx, dir / "package"));
-  const Written written = WrittenText(vqtest::readFile(dir / "package" / "word" / "document.xml"));
+  EXPECT_EQ(vqtest::ConvertWithProgram(pdf, docx, &out), 0) << out;
+  EXPECT_TRUE(vqtest::unzipTo(docx, dir / "package"));
+  return WrittenText(vqtest::readFile(dir / "package" / "word" / "document.xml"));
+}
+
+TEST(VQDocxMarginNotesEndToEnd, ParagraphStaysWholeAndTheNoteStandsApart) {
+  if (const std::string missing = MissingTools(); !missing.empty()) GTEST_SKIP() << missing;
+  vqtest::ScratchDir dir;
+  const Written written = SetAndConvert("margin-note", dir);
+  const fs::path docx = dir / "margin-note.docx";
 
   const std::vector<std::string> expected = {
       "Options are given to the class in its optional argument, each by its name and a value after an equals "
@@ -105,3 +118,26 @@ TEST(VQDocxMarginNotesEndToEnd, ParagraphStaysWholeAndTheNoteStandsApart) {
 }
 
 }  // namespace
+
+// A note set into the margin that reaches back over the end of a paragraph's
+// first line is drawn over words of that line: it leaves the line, which
+// reads whole, and stands in a box of its own, read where it starts among
+// the line's words.
+TEST(VQDocxMarginNotesEndToEnd, NoteDrawnOverTheFirstLineLeavesIt) {
+  if (const std::string missing = MissingTools(); !missing.empty()) GTEST_SKIP() << missing;
+  vqtest::ScratchDir dir;
+  const Written written = SetAndConvert("margin-note-over-text", dir);
+  const std::vector<std::string> expected = {
+      "If the first mark is empty we assume that it was never set at all. This is not strictly correct, as we lose "
+      "the ability to have marks that are explicitly empty, but for the documents we know of it is sufficient, and "
+      "the value is stored again by the output routine.",
+      "A second paragraph follows the first one and holds no note at all."};
+  EXPECT_EQ(written.paragraphs, expected);
+  // The backslash and the name are set in two faces: two runs of the box.
+  EXPECT_EQ(written.boxes, std::vector<std::string>{"\\ remove@discardable@items"});
+  const std::string main = vqtest::readFile(dir / "package" / "word" / "document.xml");
+  const size_t that = main.find(">that<"), box = main.find("remove@discardable@items"), it = main.find(">it<");
+  ASSERT_NE(box, std::string::npos);
+  EXPECT_LT(that, box);
+  EXPECT_LT(box, it);
+}

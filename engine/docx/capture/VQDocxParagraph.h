@@ -129,9 +129,12 @@ class VQDocxParagraph : public VQDocxObject {
   void appendRunPictArray(const std::vector<std::shared_ptr<VQDocxRunPict>>& picts);
   // Anchors a floating drawing with the line that a drawing whose top is
   // `top` starts beside: the first line whose text stands below that top,
-  // before its words (`inFront`) or after them. False, with nothing done,
-  // when no text of the paragraph stands below it.
-  bool placeRunPictBesideLine(const std::shared_ptr<VQDocxRunPict>& pict, double top, bool inFront);
+  // before its words (`inFront`) or after them; a drawing whose left edge
+  // `left` stands within the line's words (a note drawn over the line's
+  // end) is read among them, before the first word that starts right of
+  // that edge. False, with nothing done, when no text of the paragraph
+  // stands below it.
+  bool placeRunPictBesideLine(const std::shared_ptr<VQDocxRunPict>& pict, double top, double left, bool inFront);
   // The last text run of the first group; nullptr without one.
   std::shared_ptr<VQDocxRunText> lastRunText() const;
   bool haveRunTab() const;

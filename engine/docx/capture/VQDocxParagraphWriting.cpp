@@ -449,7 +449,8 @@ void VQDocxParagraph::appendRunPictArray(const std::vector<std::shared_ptr<VQDoc
   last.insert(last.end(), picts.begin(), picts.end());
 }
 
-bool VQDocxParagraph::placeRunPictBesideLine(const std::shared_ptr<VQDocxRunPict>& pict, double top, bool inFront) {
+bool VQDocxParagraph::placeRunPictBesideLine(const std::shared_ptr<VQDocxRunPict>& pict, double top, double left,
+                                             bool inFront) {
   // The runs are written line after line; a line's runs stand within half
   // their height of the first one's middle.
   const auto middleOf = [](const Rect& r) { return r.origin.y + r.size.height / 2; };
@@ -460,13 +461,20 @@ bool VQDocxParagraph::placeRunPictBesideLine(const std::shared_ptr<VQDocxRunPict
       const Rect frame = text->displayRect();
       const double middle = middleOf(frame);
       if (!(middle >= top)) continue;
-      size_t at = k;
-      if (!inFront) {
-        // After the last run of that line: before the first text run of
-        // the next line, or at the group's end.
-        for (at = k + 1; at < group.size(); ++at) {
-          const auto next = std::dynamic_pointer_cast<VQDocxRunText>(group[at]);
-          if (next && middleOf(next->displayRect()) - middle > frame.size.height / 2) break;
+      // The line's runs: from k up to the first text run of the next line,
+      // or the group's end.
+      size_t end = k + 1;
+      for (; end < group.size(); ++end) {
+        const auto next = std::dynamic_pointer_cast<VQDocxRunText>(group[end]);
+        if (next && middleOf(next->displayRect()) - middle > frame.size.height / 2) break;
+      }
+      size_t at = inFront ? k : end;
+      if (left > frame.origin.x) {
+        for (size_t j = k + 1; j < end; ++j) {
+          const auto word = std::dynamic_pointer_cast<VQDocxRunText>(group[j]);
+          if (!word || !(word->displayRect().origin.x > left)) continue;
+          at = j;
+          break;
         }
       }
       group.insert(group.begin() + static_cast<std::ptrdiff_t>(at), pict);

@@ -85,7 +85,92 @@ bool continuesFullLine(const Line::Array& lines, const std::vector<std::optional
   return false;
 }
 
+// Whether the run is a word of two characters or more (no accent or mark
+// standing alone, which a letter's frame may hold).
+bool isWord(const VQDocxRunText& run) {
+  size_t letters = 0;
+  for (const char c : run.runText())
+    if (c != ' ' && (static_cast<unsigned char>(c) & 0xC0) != 0x80) ++letters;
+  return letters >= 2;
+}
+
+bool sameFace(const VQDocxRunText& a, const VQDocxRunText& b) {
+  return a.rProperty().rFonts.ascii == b.rProperty().rFonts.ascii &&
+         std::fabs(a.rProperty().sz - b.rProperty().sz) < 0.5f;
+}
+
+// A run of another face drawn over two words of its line or more, each of
+// them wholly under it: a note set into the margin that reaches over the
+// text beside it, which the line took among its words.
+bool drawnOverWords(const RunArray& runs, size_t index) {
+  const VQDocxRunText& over = *runs[index];
+  if (!isWord(over)) return false;
+  const Rect frame = over.displayRect();
+  constexpr double kSlack = 0.5;
+  size_t covered = 0;
+  for (size_t k = 0; k < runs.size(); ++k) {
+    if (k == index) continue;
+    const Rect r = runs[k]->displayRect();
+    if (r.origin.x < frame.origin.x - kSlack || rightOf(r) > rightOf(frame) + kSlack) continue;
+    if (!isWord(*runs[k]) || sameFace(*runs[k], over)) return false;
+    ++covered;
+  }
+  return covered >= 2;
+}
+
+// The runs of the note whose run drawn over words is `index`: that run and
+// the runs of its size that touch it end to end on either side (a sign set
+// in another face, as a backslash before a macro's name).
+std::vector<size_t> notePieces(const RunArray& runs, size_t index) {
+  constexpr double kTouch = 0.5;
+  std::vector<size_t> pieces = {index};
+  double left = runs[index]->displayRect().origin.x, right = rightOf(runs[index]->displayRect());
+  const float size = runs[index]->rProperty().sz;
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (size_t k = 0; k < runs.size(); ++k) {
+      if (std::find(pieces.begin(), pieces.end(), k) != pieces.end()) continue;
+      if (std::fabs(runs[k]->rProperty().sz - size) >= 0.5f) continue;
+      const Rect r = runs[k]->displayRect();
+      if (std::fabs(rightOf(r) - left) <= kTouch) left = r.origin.x;
+      else if (std::fabs(r.origin.x - right) <= kTouch) right = rightOf(r);
+      else continue;
+      pieces.push_back(k);
+      grew = true;
+    }
+  }
+  std::sort(pieces.begin(), pieces.end());
+  return pieces;
+}
+
 }  // namespace
+
+std::vector<RunArray> TakeNotesDrawnOverText(const Line::Array& lines) {
+  std::vector<RunArray> taken;
+  for (const auto& line : lines) {
+    RunArray runs = line->runTextArray();
+    if (runs.size() < 3) continue;
+    bool changed = false;
+    for (size_t k = 0; k < runs.size();) {
+      if (!drawnOverWords(runs, k)) {
+        ++k;
+        continue;
+      }
+      const std::vector<size_t> pieces = notePieces(runs, k);
+      RunArray note;
+      for (const size_t piece : pieces) note.push_back(runs[piece]);
+      for (auto it = pieces.rbegin(); it != pieces.rend(); ++it)
+        runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(*it));
+      taken.push_back(std::move(note));
+      changed = true;
+      k = 0;
+    }
+    if (!changed) continue;
+    line->setRunTextArray(std::move(runs));
+    line->processRunTextArray();
+  }
+  return taken;
+}
 
 std::vector<RunArray> TakeMarginNotes(const Line::Array& lines) {
   std::vector<std::optional<Parting>> partings(lines.size());

@@ -438,7 +438,8 @@ void VQDocxPage::_insertFloatRunPicts() {
     // Beside a paragraph it is read with the line it starts beside (a note
     // in the margin before or after that line's words), not with the whole
     // paragraph, which would move it from where a reader of the page meets it.
-    if (anchor && beside && anchor->placeRunPictBesideLine(text, placed(text).origin.y, inFront)) continue;
+    const Rect at = placed(text);
+    if (anchor && beside && anchor->placeRunPictBesideLine(text, at.origin.y, at.origin.x, inFront)) continue;
     if (anchor) inFront ? add(fronts, frontPicts, anchor, text) : add(ends, endPicts, anchor, text);
     else floats.push_back(text);
   }

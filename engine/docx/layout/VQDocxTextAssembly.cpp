@@ -335,6 +335,7 @@ Band::Array AssembleColumSets(RunArray& runs, const TextAssemblyMode& mode, cons
   // A note in the margin is no part of the line it stands beside: it would
   // read in the middle of the line's sentence and widen the line past the
   // column, so that the paragraph parts around it.
+  for (auto& note : TakeNotesDrawnOverText(lines)) dropCapitals.push_back(std::move(note));
   for (auto& note : TakeMarginNotes(lines)) dropCapitals.push_back(std::move(note));
 
   // Bands of lines that overlap vertically, top to bottom.

@@ -64,4 +64,9 @@ VQDocxRunTextColum::Array AssembleColumSets(VQDocxRunText::Array& runs, const Te
 // (processed again) and come back, a note's pieces together, top to bottom.
 std::vector<VQDocxRunText::Array> TakeMarginNotes(const VQDocxRunTextLine::Array& lines);
 
+// The notes set into a margin that reach over the text beside them: a run of
+// another face drawn over two words of its line or more, each wholly under
+// it. They leave their lines (processed again) and come back one by one.
+std::vector<VQDocxRunText::Array> TakeNotesDrawnOverText(const VQDocxRunTextLine::Array& lines);
+
 }  // namespace vq::docxtext
