@@ -181,16 +181,16 @@ bool listFolder(const fs::path& folder, bool keepParentDirectory, const std::vec
   return true;
 }
 
-}  // namespace
+// Lists an archive's entries into `entries`, leaving out the `skip` files;
+// the reason when a part cannot be listed.
+using ListEntries =
+    std::function<std::optional<std::string>(const std::vector<FileIdentity>& skip, std::vector<Entry>& entries)>;
 
-bool VQOutputWriter::CreateZipFileAtPath(const std::string& path, const std::vector<std::string>& paths) {
-  return CreateZipFileAtPath(path, paths, true, Z_DEFAULT_COMPRESSION, std::nullopt, false, nullptr);
-}
-
-bool VQOutputWriter::CreateZipFileAtPath(const std::string& path, const std::vector<std::string>& paths,
-                                         bool keepParentDirectory, int compressionLevel,
-                                         const std::optional<std::string>& password, bool AES,
-                                         const std::function<void(size_t, size_t)>& progressHandler) {
+// Writes the entries `listEntries` gives into an archive beside `path` and
+// renames it over `path`; on failure `failure` says why.
+bool writeArchive(const std::string& path, int compressionLevel, const std::optional<std::string>& password, bool AES,
+                  const std::function<void(size_t, size_t)>& progressHandler, const ListEntries& listEntries,
+                  std::string& failure) {
   if (path.empty()) return false;
   {
     // The archive is renamed over the destination at the end: a device, FIFO
@@ -199,25 +199,25 @@ bool VQOutputWriter::CreateZipFileAtPath(const std::string& path, const std::vec
     const fs::file_status status = fs::symlink_status(path, ec);
     if (!ec && fs::exists(status) && !fs::is_regular_file(status) && !fs::is_symlink(status)) {
       VQDiagnose(VQDiagnosticCategory::Output, "The destination is not a regular file: " + path);
-      LastFailureSlot() = "not a regular file";
+      failure = "not a regular file";
       return false;
     }
   }
-  LastFailureSlot().clear();
+  failure.clear();
   // Stopped before it began: the destination is not touched.
   if (VQSaveStop::requested()) {
-    LastFailureSlot() = kStopped;
+    failure = kStopped;
     return false;
   }
   std::optional<VQTemporarySibling> temporary = VQTemporarySibling::file(path);
   if (!temporary) {
-    LastFailureSlot() = std::strerror(errno);
+    failure = std::strerror(errno);
     return false;
   }
   // Says why, from the error of the step that failed (errno when it is a
   // system call's); the partial archive goes with `temporary`.
   auto fail = [&](std::string reason = std::strerror(errno)) {
-    if (LastFailureSlot().empty()) LastFailureSlot() = std::move(reason);
+    if (failure.empty()) failure = std::move(reason);
     temporary.reset();
     return false;
   };
@@ -227,19 +227,7 @@ bool VQOutputWriter::CreateZipFileAtPath(const std::string& path, const std::vec
   for (const std::string& own : {path, temporary->path()})
     if (const auto identity = identityOf(own)) skip.push_back(*identity);
   std::vector<Entry> entries;
-  for (const auto& listed : paths) {
-    std::error_code ec;
-    const fs::path p(listed);
-    if (fs::is_directory(p, ec)) {
-      if (!listFolder(p, keepParentDirectory, skip, entries)) return fail("a part of the package cannot be read");
-    } else if (const fs::file_status status = fs::status(p, ec); fs::exists(status)) {
-      std::optional<uintmax_t> size;
-      if (fs::is_regular_file(status)) size = fs::file_size(p, ec);
-      entries.push_back({listed, p.filename().string(), false, ec ? std::nullopt : size});
-    } else {
-      return fail("a part of the package is missing");
-    }
-  }
+  if (const std::optional<std::string> reason = listEntries(skip, entries)) return fail(*reason);
 
   ZipArchive archive(temporary->path());
   if (!archive.open()) return fail();
@@ -258,7 +246,9 @@ bool VQOutputWriter::CreateZipFileAtPath(const std::string& path, const std::vec
     }
     bool ok = false;
     if (e.folder) {
-      ok = archive.writeFolderAtPath(e.fullPath, e.name, password);
+      // A folder listed from the disk is one still; a part's folder entry has none.
+      ok = e.fullPath.empty() ? archive.writeFolderEntry(e.name, password)
+                              : archive.writeFolderAtPath(e.fullPath, e.name, password);
     } else if (ahead && ahead->isAhead(i)) {
       const std::optional<ZipArchive::Deflated> deflated = ahead->take(i);
       ok = deflated && archive.writeDeflated(e.name, *deflated, compressionLevel);
@@ -280,6 +270,59 @@ bool VQOutputWriter::CreateZipFileAtPath(const std::string& path, const std::vec
   if (VQSaveStop::requested()) return fail(kStopped);
   if (!temporary->renameTo(path)) return fail();
   return true;
+}
+
+}  // namespace
+
+bool VQOutputWriter::CreateZipFileAtPath(const std::string& path, const std::vector<std::string>& paths) {
+  return CreateZipFileAtPath(path, paths, true, Z_DEFAULT_COMPRESSION, std::nullopt, false, nullptr);
+}
+
+bool VQOutputWriter::CreateZipFileAtPath(const std::string& path, const std::vector<std::string>& paths,
+                                         bool keepParentDirectory, int compressionLevel,
+                                         const std::optional<std::string>& password, bool AES,
+                                         const std::function<void(size_t, size_t)>& progressHandler) {
+  return writeArchive(
+      path, compressionLevel, password, AES, progressHandler,
+      [&](const std::vector<FileIdentity>& skip, std::vector<Entry>& entries) -> std::optional<std::string> {
+        for (const auto& listed : paths) {
+          std::error_code ec;
+          const fs::path p(listed);
+          if (fs::is_directory(p, ec)) {
+            if (!listFolder(p, keepParentDirectory, skip, entries)) return "a part of the package cannot be read";
+          } else if (const fs::file_status status = fs::status(p, ec); fs::exists(status)) {
+            std::optional<uintmax_t> size;
+            if (fs::is_regular_file(status)) size = fs::file_size(p, ec);
+            entries.push_back({listed, p.filename().string(), false, ec ? std::nullopt : size});
+          } else {
+            return "a part of the package is missing";
+          }
+        }
+        return std::nullopt;
+      },
+      LastFailureSlot());
+}
+
+bool VQOutputWriter::CreateZipFileFromParts(const std::string& path, const std::vector<PackagePart>& parts) {
+  return writeArchive(
+      path, Z_DEFAULT_COMPRESSION, std::nullopt, false, nullptr,
+      [&](const std::vector<FileIdentity>&, std::vector<Entry>& entries) -> std::optional<std::string> {
+        entries.reserve(parts.size());
+        for (const PackagePart& part : parts) {
+          if (part.folder) {
+            entries.push_back({{}, part.name, true, std::nullopt});
+            continue;
+          }
+          std::error_code ec;
+          const fs::file_status status = fs::status(part.path, ec);
+          if (!fs::exists(status)) return "a part of the package is missing";
+          std::optional<uintmax_t> size;
+          if (fs::is_regular_file(status)) size = fs::file_size(part.path, ec);
+          entries.push_back({part.path, part.name, false, ec ? std::nullopt : size});
+        }
+        return std::nullopt;
+      },
+      LastFailureSlot());
 }
 
 VQOutputWriter::PackageLanes::PackageLanes(size_t lanes) : previous_(packageLanes) {

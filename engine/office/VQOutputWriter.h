@@ -21,7 +21,20 @@ class VQOutputWriter {
   // close succeeded: on failure nothing is left at (or replaced at) the path.
   static bool CreateZipFileAtPath(const std::string& path, const std::vector<std::string>& paths);
 
-  // Why the calling thread's last CreateZipFileAtPath failed (the system's
+  // A part of a package: its name in the archive and the file that holds
+  // its bytes; a folder entry (named without its closing "/") has no file.
+  struct PackagePart {
+    std::string name;
+    std::string path;
+    bool folder = false;
+  };
+  // Zips the parts in the order given, deflated as CreateZipFileAtPath
+  // deflates a folder tree's files. The files may lie anywhere, under any
+  // names: a package's small parts need no tree of folders made for them
+  // and taken down again, which costs the file system more than the parts.
+  static bool CreateZipFileFromParts(const std::string& path, const std::vector<PackagePart>& parts);
+
+  // Why the calling thread's last CreateZipFileAtPath or CreateZipFileFromParts failed (the system's
   // reason where a system call failed); empty after a success.
   static const std::string& LastFailure() { return LastFailureSlot(); }
 

@@ -192,7 +192,12 @@ bool ZipArchive::writeFolderAtPath(const std::string& folderPath, const std::str
   if (password && !password->empty()) return false;
   std::error_code ec;
   if (!std::filesystem::is_directory(folderPath, ec)) return false;
-  return addEntry(folderName + "/", true, 0, folderPath);
+  return writeFolderEntry(folderName);
+}
+
+bool ZipArchive::writeFolderEntry(const std::string& folderName, const std::optional<std::string>& password) {
+  if (password && !password->empty()) return false;
+  return addEntry(folderName + "/", true, 0, {});
 }
 
 bool ZipArchive::close() {

@@ -52,6 +52,8 @@ class ZipArchive {
   // Adds "folderName/" with no data.
   bool writeFolderAtPath(const std::string& folderPath, const std::string& folderName,
                          const std::optional<std::string>& password = std::nullopt);
+  // Adds "folderName/" with no data, for a folder that is not on the disk.
+  bool writeFolderEntry(const std::string& folderName, const std::optional<std::string>& password = std::nullopt);
   // Writes the central directory and closes; false when that fails or the
   // archive was not open.
   bool close();

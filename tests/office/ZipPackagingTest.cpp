@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -115,6 +116,30 @@ TEST(VQOutputWriterEndToEnd, PackageTreeEntriesAttributesAndReproducibility) {
   const fs::path again = dir / "again.docx";
   ASSERT_TRUE(VQOutputWriter::CreateZipFileAtPath(again.string(), list));
   EXPECT_EQ(vqtest::readFile(again), bytes);
+
+  // The same parts named one by one, from files under other names in one
+  // folder, and the empty folder as a folder entry alone: the same bytes.
+  std::vector<VQOutputWriter::PackagePart> parts;
+  for (const auto& e : entries) {
+    if (e.name.back() == '/') {
+      parts.push_back({e.name.substr(0, e.name.size() - 1), {}, true});
+      continue;
+    }
+    std::string flat = e.name;
+    std::replace(flat.begin(), flat.end(), '/', '!');
+    fs::copy_file(work / e.name, dir / flat);
+    parts.push_back({e.name, (dir / flat).string(), false});
+  }
+  fs::remove_all(work);
+  fs::remove(dir / "empty");
+  const fs::path fromParts = dir / "parts.docx";
+  ASSERT_TRUE(VQOutputWriter::CreateZipFileFromParts(fromParts.string(), parts));
+  EXPECT_EQ(vqtest::readFile(fromParts), bytes);
+  // A part whose file is missing fails, and the destination stays.
+  parts.push_back({"word/missing.xml", (dir / "missing.xml").string(), false});
+  EXPECT_FALSE(VQOutputWriter::CreateZipFileFromParts(fromParts.string(), parts));
+  EXPECT_EQ(VQOutputWriter::LastFailure(), "a part of the package is missing");
+  EXPECT_EQ(vqtest::readFile(fromParts), bytes);
 }
 
 // Parts deflated ahead on several threads enter the archive as the same

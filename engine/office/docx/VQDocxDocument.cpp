@@ -30,11 +30,6 @@ namespace fs = std::filesystem;
 
 std::string lastPathComponent(const std::string& path) { return fs::path(path).filename().string(); }
 
-void makeFolder(const std::string& path) {
-  if (!VQPDFPathUtilities::createFolderIfNeed(path))
-    throw VQDocxDocumentException(fmt::format("Can't create the folder {}", path));
-}
-
 // A page's part file is read back this much at a time.
 constexpr size_t kPartFileBlock = 64 * 1024;
 
@@ -49,6 +44,16 @@ std::unique_ptr<XMLFileWriter> openPart(const std::string& path) {
   auto writer = XMLFileWriter::initWithPath(path);
   if (!writer) throw VQDocxDocumentException(fmt::format("Can't create the package part {}", path));
   return writer;
+}
+
+// The file of the part the archive names `entry` in the work folder. The
+// parts lie side by side there, their folders in their file names: the
+// folders a package names would be made for a few small files each and
+// taken down again, which costs the file system more than the files.
+std::string partFileIn(const std::string& workFolder, std::string_view entry) {
+  std::string name(entry);
+  std::replace(name.begin(), name.end(), '/', '!');
+  return workFolder + "/" + name;
 }
 
 void startPart(XMLFileWriter& writer) { writer.writeStartDocumentWithEncodingAndVersion("UTF-8", "1.0", "yes"); }
@@ -123,8 +128,8 @@ void VQDocxDocument::removeWorkFolder() {
     media = docxMediaCollection_;
   }
   std::error_code ec;
-  // Collected images belong to this document; those still in the temporary
-  // root were never packaged.
+  // Collected images belong to this document (the package reads them
+  // where they are).
   for (const auto& path : media) fs::remove(path, ec);
   if (!savedTempFolder_.empty()) VQRemoveTree(savedTempFolder_);
   savedTempFolder_.clear();
@@ -174,8 +179,7 @@ void VQDocxDocument::writeDocumentBegin() {
   }
 
   fileWriter_.reset();
-  makeFolder(savedWorkFolder_ + "/word");
-  fileWriter_ = openPart(savedWorkFolder_ + "/word/document.xml");
+  fileWriter_ = openPart(partPath("word/document.xml"));
   setDocumentWriterDefaults(*fileWriter_);
   startPart(*fileWriter_);
   fileWriter_->writeStartElementWithNamespace(gl_namespace_xmlns_w, "document");
@@ -396,7 +400,6 @@ void VQDocxDocument::packetZipFileIfNeed() {
   const std::function<void()> steps[] = {
       [&] {
         if (fileWriter_) throw VQDocxDocumentException("The DOCX main part is still open");
-        makeFolder(wf + "/word");
       },
       [&] { _docxWrite_Rels(wf); },
       [&] { _docxWrite_DocProps_app(wf); },
@@ -411,9 +414,7 @@ void VQDocxDocument::packetZipFileIfNeed() {
       [&] { _docxWrite_Word_StylesWithEffects(wf); },
       [&] { _docxWrite_Word_WebSettings(wf); },
       [&] {
-        const std::vector<std::string> items = {wf + "/_rels", wf + "/[Content_Types].xml", wf + "/docProps",
-                                                wf + "/word"};
-        if (!CreateZipFileAtPath(savedFilePath_, items))
+        if (!CreateZipFileFromParts(savedFilePath_, packageParts()))
           throw VQDocxDocumentException(
               fmt::format("Can't write the DOCX package {}: {}", savedFilePath_, LastFailure()));
       },
@@ -431,8 +432,7 @@ void VQDocxDocument::packetZipFileIfNeed() {
 }
 
 void VQDocxDocument::_docxWrite_Rels(const std::string& folder) const {
-  makeFolder(folder + "/_rels");
-  auto w = openPart(folder + "/_rels/.rels");
+  auto w = openPart(partFileIn(folder, "_rels/.rels"));
   startPart(*w);
   w->writeStartElement("Relationships");
   w->writeAttribute("xmlns", VQOpenXMLNameSpace::nameSpace_Rels());
@@ -451,8 +451,7 @@ void VQDocxDocument::_docxWrite_Rels(const std::string& folder) const {
 }
 
 void VQDocxDocument::_docxWrite_DocProps_app(const std::string& folder) const {
-  makeFolder(folder + "/docProps");
-  auto w = openPart(folder + "/docProps/app.xml");
+  auto w = openPart(partFileIn(folder, "docProps/app.xml"));
   w->setPrefix("vt", VQOpenXMLNameSpace::nameSpace_vt());
   startPart(*w);
   w->writeStartElement("Properties");
@@ -470,8 +469,7 @@ void VQDocxDocument::_docxWrite_DocProps_app(const std::string& folder) const {
 }
 
 void VQDocxDocument::_docxWrite_DocProps_core(const std::string& folder) const {
-  makeFolder(folder + "/docProps");
-  auto w = openPart(folder + "/docProps/core.xml");
+  auto w = openPart(partFileIn(folder, "docProps/core.xml"));
   w->setPrefix("cp", VQOpenXMLNameSpace::nameSpace_cp());
   w->setPrefix("dc", VQOpenXMLNameSpace::nameSpace_dc());
   w->setPrefix("dcterms", VQOpenXMLNameSpace::nameSpace_dcterms());
@@ -484,7 +482,7 @@ void VQDocxDocument::_docxWrite_DocProps_core(const std::string& folder) const {
 }
 
 void VQDocxDocument::_docxWrite_ContentTypes(const std::string& folder) const {
-  auto w = openPart(folder + "/[Content_Types].xml");
+  auto w = openPart(partFileIn(folder, "[Content_Types].xml"));
   startPart(*w);
   w->writeStartElement("Types");
   w->writeAttribute("xmlns", gl_namespace_contentTypes);
@@ -518,25 +516,49 @@ void VQDocxDocument::_docxWrite_ContentTypes(const std::string& folder) const {
   w->writeEndDocument();
 }
 
-void VQDocxDocument::_docxWrite_Word_Media(const std::string& folder) {
-  makeFolder(folder + "/word/media");
+void VQDocxDocument::_docxWrite_Word_Media(const std::string&) {
+  // The package reads the images where they are.
   for (const auto& source : docxMediaCollection()) {
-    const std::string destination = folder + "/word/media/" + lastPathComponent(source);
     std::error_code ec;
-    fs::rename(source, destination, ec);
-    if (ec) {
-      // Another file system: copy, then drop the original.
-      std::error_code copyError;
-      fs::copy_file(source, destination, fs::copy_options::overwrite_existing, copyError);
-      if (copyError) throw VQDocxDocumentException(fmt::format("Can't move the image {} into the package", source));
-      fs::remove(source, ec);
-    }
+    if (!fs::is_regular_file(source, ec))
+      throw VQDocxDocumentException(fmt::format("The image {} for the package is missing", source));
   }
 }
 
+std::string VQDocxDocument::partPath(std::string_view entry) const { return partFileIn(savedWorkFolder_, entry); }
+
+std::vector<VQOutputWriter::PackagePart> VQDocxDocument::packageParts() const {
+  const auto part = [this](std::string_view entry) { return PackagePart{std::string(entry), partPath(entry), false}; };
+  std::vector<PackagePart> parts = {part("_rels/.rels"), part("[Content_Types].xml"), part("docProps/app.xml"),
+                                    part("docProps/core.xml")};
+  // The parts under "word" in the order of their names, as a folder's
+  // items are zipped.
+  std::vector<PackagePart> word = {part("word/_rels/document.xml.rels"),
+                                   part("word/document.xml"),
+                                   part("word/fontTable.xml"),
+                                   part("word/settings.xml"),
+                                   part("word/styles.xml"),
+                                   part("word/theme/theme1.xml"),
+                                   part("word/webSettings.xml")};
+  if (hasStylesWithEffects()) word.push_back(part("word/stylesWithEffects.xml"));
+  // Images of one name are one part, the last collected; with none the
+  // media folder is an empty folder entry.
+  std::vector<PackagePart> media;
+  for (const auto& source : docxMediaCollection()) {
+    PackagePart image{"word/media/" + lastPathComponent(source), source, false};
+    const auto same = std::find_if(media.begin(), media.end(), [&](const auto& p) { return p.name == image.name; });
+    if (same != media.end()) *same = std::move(image);
+    else media.push_back(std::move(image));
+  }
+  if (media.empty()) media.push_back({"word/media", {}, true});
+  word.insert(word.end(), std::make_move_iterator(media.begin()), std::make_move_iterator(media.end()));
+  std::sort(word.begin(), word.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+  parts.insert(parts.end(), std::make_move_iterator(word.begin()), std::make_move_iterator(word.end()));
+  return parts;
+}
+
 void VQDocxDocument::_docxWrite_Word_Rels(const std::string& folder) const {
-  makeFolder(folder + "/word/_rels");
-  auto w = openPart(folder + "/word/_rels/document.xml.rels");
+  auto w = openPart(partFileIn(folder, "word/_rels/document.xml.rels"));
   startPart(*w);
   w->writeStartElement("Relationships");
   w->writeAttribute("xmlns", VQOpenXMLNameSpace::nameSpace_Rels());
@@ -551,8 +573,7 @@ void VQDocxDocument::_docxWrite_Word_Rels(const std::string& folder) const {
 }
 
 void VQDocxDocument::_docxWrite_Word_FontTable(const std::string& folder) const {
-  makeFolder(folder + "/word");
-  auto w = openPart(folder + "/word/fontTable.xml");
+  auto w = openPart(partFileIn(folder, "word/fontTable.xml"));
   w->setPrefix("r", gl_namespace_xmlns_r);
   w->setPrefix("w", gl_namespace_xmlns_w);
   startPart(*w);
@@ -570,8 +591,7 @@ void VQDocxDocument::_docxWrite_Word_FontTable(const std::string& folder) const 
 }
 
 void VQDocxDocument::_docxWrite_Word_Settings(const std::string& folder) const {
-  makeFolder(folder + "/word");
-  auto w = openPart(folder + "/word/settings.xml");
+  auto w = openPart(partFileIn(folder, "word/settings.xml"));
   w->setPrefix("o", gl_namespace_xmlns_o);
   w->setPrefix("r", gl_namespace_xmlns_r);
   w->setPrefix("m", gl_namespace_xmlns_m);
@@ -608,24 +628,20 @@ void copyTemplate(const std::string& templateName, const std::string& destinatio
 }  // namespace
 
 void VQDocxDocument::_docxWrite_Word_Styles(const std::string& folder) const {
-  makeFolder(folder + "/word");
-  copyTemplate("docx-template-styles-2006.xml", folder + "/word/styles.xml");
+  copyTemplate("docx-template-styles-2006.xml", partFileIn(folder, "word/styles.xml"));
 }
 
 void VQDocxDocument::_docxWrite_Word_Theme_Theme1(const std::string& folder) const {
-  makeFolder(folder + "/word/theme");
-  copyTemplate("docx-template-theme1-2006.xml", folder + "/word/theme/theme1.xml");
+  copyTemplate("docx-template-theme1-2006.xml", partFileIn(folder, "word/theme/theme1.xml"));
 }
 
 void VQDocxDocument::_docxWrite_Word_StylesWithEffects(const std::string& folder) const {
   if (!hasStylesWithEffects()) return;
-  makeFolder(folder + "/word");
-  copyTemplate("docx-template-stylesWithEffects-2010.xml", folder + "/word/stylesWithEffects.xml");
+  copyTemplate("docx-template-stylesWithEffects-2010.xml", partFileIn(folder, "word/stylesWithEffects.xml"));
 }
 
 void VQDocxDocument::_docxWrite_Word_WebSettings(const std::string& folder) const {
-  makeFolder(folder + "/word");
-  copyTemplate("docx-template-webSettings-2006.xml", folder + "/word/webSettings.xml");
+  copyTemplate("docx-template-webSettings-2006.xml", partFileIn(folder, "word/webSettings.xml"));
 }
 
 }  // namespace vq

@@ -3,8 +3,9 @@
 // parallel, so each page's markup is first written into memory, from whatever
 // thread converted it; the document appends those pieces to the body of
 // word/document.xml strictly in page order, as soon as the next page is ready,
-// and lets each go once it is in. At the end it writes the other package parts and zips the work
-// folder into the destination.
+// and lets each go once it is in. At the end it writes the other package parts
+// into the work folder, side by side, and zips them with the collected images
+// into the destination.
 //
 // Every failure that would leave a broken or partial package throws
 // VQDocxDocumentException; nothing is then left at the destination. The work
@@ -19,6 +20,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "office/VQOutputWriter.h"
@@ -127,8 +129,12 @@ class VQDocxDocument : public VQOutputWriter {
   void _docxWrite_Word_StylesWithEffects(const std::string& folder) const;
   void _docxWrite_Word_WebSettings(const std::string& folder) const;
 
+  // The file in the work folder that holds the package part the archive
+  // names `entry` ("word/document.xml").
+  std::string partPath(std::string_view entry) const;
+
   // Removes the "Temp-" folder with the work folder, and the collected image
-  // files not yet moved into the package.
+  // files.
   void removeWorkFolder();
 
  private:
@@ -140,6 +146,8 @@ class VQDocxDocument : public VQOutputWriter {
   // it cannot be opened (nothing is appended then).
   bool appendPartFile(const std::string& path);
   void finishBodyStartTagIfNeeded();
+  // The parts of the package in the order they are zipped.
+  std::vector<PackagePart> packageParts() const;
 
   std::unique_ptr<XMLFileWriter> fileWriter_;
   std::string savedFilePath_;

@@ -28,7 +28,7 @@ std::vector<std::string> names(int from, int to) {
 
 std::shared_ptr<TextPage> page(int64_t position) { return std::make_shared<TextPage>(position, position); }
 
-std::string mainPart(VQDocxDocument& doc) { return vqtest::readFile(doc.savedWorkFolder() + "/word/document.xml"); }
+std::string mainPart(VQDocxDocument& doc) { return vqtest::readFile(doc.partPath("word/document.xml")); }
 
 // Ends the body and returns the main part as written.
 std::string endedMainPart(VQDocxDocument& doc) {
@@ -325,7 +325,7 @@ TEST(VQDocxDocumentTest, MainPartThatCannotBeCreatedIsAnError) {
   Package pkg;
   auto doc = VQDocxDocument::initWithPath(pkg.path.string(), 1);
   const std::string tempFolder = doc->savedTempFolder();
-  fs::create_directories(doc->savedWorkFolder() + "/word/document.xml");
+  fs::create_directories(doc->partPath("word/document.xml"));
   EXPECT_THROW(doc->writeDocumentBegin(), VQDocxDocumentException);
   doc.reset();
   EXPECT_FALSE(fs::exists(tempFolder));
