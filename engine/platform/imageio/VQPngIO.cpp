@@ -1,8 +1,11 @@
 // PNG through libpng. As with libjpeg, errors longjmp out of the library, so
 // the libpng sessions below keep only plain data inside their setjmp frames.
+#include <algorithm>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -55,14 +58,40 @@ class Palette {
   }
   // The picture of `rgb` (red in the low byte) whose alpha is the grey
   // level of `coverage`: a pixel of level 0 is clear black, as a drawing's
-  // bitmap has it. It never has more colours than a palette holds.
+  // bitmap has it. It never has more colours than a palette holds: each
+  // grey level is one colour, so the colours are the levels in the order
+  // they first appear, and the rows are packed from the coverage through a
+  // table of levels, without indices kept for every pixel.
   bool collectCoverage(const Bitmap& coverage, uint32_t rgb) {
     if (coverage.format != PixelFormat::Gray8) return false;
     rgb &= 0xFFFFFFu;
-    return collect(coverage, [rgb](const uint8_t* row, int x) {
-      const uint32_t a = row[x];
-      return a ? rgb | a << 24 : 0u;
-    });
+    std::fill(std::begin(levelIndex_), std::end(levelIndex_), uint8_t{0});
+    bool seen[256] = {};
+    const size_t width = static_cast<size_t>(coverage.width);
+    for (int y = 0; y < coverage.height && colours_.size() < kMostColours; ++y) {
+      const uint8_t* p = coverage.row(y);
+      for (size_t x = 0; x < width;) {
+        const uint8_t a = p[x];
+        if (!seen[a]) {
+          seen[a] = true;
+          levelIndex_[a] = static_cast<uint8_t>(colours_.size());
+          colours_.push_back(a ? rgb | uint32_t{a} << 24 : 0u);
+        }
+        // Coverage runs in long stretches of one level (mostly none or
+        // whole): they are passed over eight pixels at a time.
+        ++x;
+        const uint64_t eight = a * uint64_t{0x0101010101010101};
+        for (uint64_t next; x + 8 <= width; x += 8) {
+          std::memcpy(&next, p + x, 8);
+          if (next != eight) break;
+        }
+        while (x < width && p[x] == a) ++x;
+      }
+    }
+    if (colours_.empty()) return false;
+    coverage_ = &coverage;
+    width_ = width;
+    return true;
   }
 
   const std::vector<uint32_t>& colours() const { return colours_; }
@@ -78,11 +107,27 @@ class Palette {
 
   // Row `y` of the picture collected as packed palette indices into `out`.
   void pack(int y, uint8_t* out, size_t outBytes) const {
-    const uint8_t* in = indices_.data() + static_cast<size_t>(y) * width_;
     const int depth = bitDepth();
-    if (depth == 8) {
-      std::memcpy(out, in, std::min(outBytes, width_));
-      return;
+    const uint8_t* in = nullptr;
+    if (coverage_) {
+      // The row's indices from its levels, at eight bits straight into the row.
+      const uint8_t* levels = coverage_->row(y);
+      uint8_t* indices = out;
+      size_t count = std::min(outBytes, width_);
+      if (depth != 8) {
+        levelRow_.resize(width_);
+        indices = levelRow_.data();
+        count = width_;
+      }
+      for (size_t x = 0; x < count; ++x) indices[x] = levelIndex_[levels[x]];
+      if (depth == 8) return;
+      in = indices;
+    } else {
+      in = indices_.data() + static_cast<size_t>(y) * width_;
+      if (depth == 8) {
+        std::memcpy(out, in, std::min(outBytes, width_));
+        return;
+      }
     }
     std::memset(out, 0, outBytes);
     // Pixels per byte is 8, 4 or 2: positions go by shifts and masks.
@@ -156,6 +201,11 @@ class Palette {
   std::vector<int16_t> index_ = std::vector<int16_t>(kSlots, -1);
   size_t width_ = 0;
   std::vector<uint8_t> indices_;  // a byte a pixel, rows one after another
+  // A coverage's pixels are its levels, each level's index in levelIndex_;
+  // levelRow_ holds a row's indices before they are packed below a byte.
+  const Bitmap* coverage_ = nullptr;
+  uint8_t levelIndex_[256] = {};
+  mutable std::vector<uint8_t> levelRow_;
 };
 
 struct PngWriteJob {

@@ -283,11 +283,20 @@ TEST(ImageIO, PngOfFewColoursIsWrittenWithAPaletteAndReadsBackTheSame) {
 
 // A grey coverage written in a colour is the file the RGBA picture of that
 // colour (clear black where the coverage is 0) writes, byte for byte: any
-// colour, padded rows, a picture all clear or all opaque, every level.
+// colour, padded rows, a picture all clear or all opaque, every level, and
+// a few levels in stretches longer and shorter than eight pixels, for each
+// palette size below a byte.
 TEST(ImageIO, CoverageInAColourWritesItsColourPicture) {
   vqtest::ScratchDir dir;
   const uint32_t colours[] = {0x000000, 0x2040F0, 0xFFFFFF};
-  const int fills[] = {-1, 0, 255};  // -1: every level
+  // -1: every level; -2, -4, -16: that many levels in stretches.
+  const int fills[] = {-1, 0, 255, -2, -4, -16};
+  const auto levelAt = [](int fill, int x, int y) {
+    if (fill >= 0) return static_cast<uint8_t>(fill);
+    if (fill == -1) return static_cast<uint8_t>((x * 7 + y * 11) % 256);
+    const int stretch = (x + 3 * y) / (y % 3 == 0 ? 11 : 5);
+    return static_cast<uint8_t>((stretch + y) % -fill * (255 / (-fill - 1)));
+  };
   for (const uint32_t colour : colours)
     for (const int fill : fills) {
       SCOPED_TRACE(std::to_string(colour) + " fill " + std::to_string(fill));
@@ -297,7 +306,7 @@ TEST(ImageIO, CoverageInAColourWritesItsColourPicture) {
       Bitmap picture = Bitmap::make(kW, kH, PixelFormat::RGBA8);
       for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x) {
-          const uint8_t a = static_cast<uint8_t>(fill >= 0 ? fill : (x * 7 + y * 11) % 256);
+          const uint8_t a = levelAt(fill, x, y);
           coverage.row(y)[x] = a;
           uint8_t* p = picture.row(y) + 4 * x;
           if (a) p[0] = colour & 0xFF, p[1] = colour >> 8 & 0xFF, p[2] = colour >> 16 & 0xFF, p[3] = a;
