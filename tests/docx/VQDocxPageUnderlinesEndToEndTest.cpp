@@ -39,3 +39,19 @@ TEST(VQDocxPageUnderlinesEndToEnd, DrawnUnderlineAndShadingBecomeTextProperties)
   EXPECT_EQ(MarkedText(mainPart, {"w:highlight", "w:shd"}), "Shaded");
   EXPECT_EQ(mainPart.find("<w:pict"), std::string::npos) << "the line and the box are gone";
 }
+
+TEST(VQDocxPageUnderlinesEndToEnd, RuleThatUprightRulesMeetIsNoUnderline) {
+  // The top rule of a ruled table 1.5 points under a line of text that runs
+  // along it: the table's upright rules hang from it, so it stays a rule
+  // (of the table) and the text above is not underlined.
+  const std::string content =
+      "BT /F1 12 Tf 72 700 Td (Underlined words) Tj ET "
+      "0 0 0 RG 0.5 w 72 698.5 m 165.36 698.5 l S "
+      "72 698.5 m 72 670 l S 120 698.5 m 120 670 l S 165.36 698.5 m 165.36 670 l S "
+      "72 670 m 165.36 670 l S "
+      "BT /F1 12 Tf 76 680 Td (Cell) Tj ET ";
+  vqtest::ScratchDir dir;
+  const std::string mainPart = vqtest::ConvertToMainPart(vqtest::OneHelveticaPagePDF(content), dir);
+  ASSERT_FALSE(mainPart.empty());
+  EXPECT_EQ(MarkedText(mainPart, {"w:u"}), "");
+}

@@ -144,13 +144,7 @@ std::vector<Case> Cases() {
       // pdfTeX's Greek is left out: Debian's (texlive-lang-greek) installs
       // faces of its own for every program, which other conversions' text
       // would then fall back to.
-      {"pdflatex",
-       Producer::PdfLatex,
-       {"Latin", "Cyrillic"},
-       true,
-       true,
-       false,
-       {{"docx", "a DOCX makes one row of the table's first two, each column's cells one below the other"}}},
+      {"pdflatex", Producer::PdfLatex, {"Latin", "Cyrillic"}},
       // Justified: the word gaps stretched, Hebrew and Arabic too; a Korean
       // line that the page broke at a blank short of the column's edge.
       {"chromium_justified",

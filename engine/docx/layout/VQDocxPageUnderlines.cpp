@@ -33,13 +33,48 @@ struct TextReach {
   bool isSpannedBy(double lineWidth) const { return span() > 1 && height > std::fabs(lineWidth - span()); }
 };
 
+// An upright rule of the page, as a thin box: the box's x range and its
+// top and bottom.
+struct UprightRule {
+  double left, right, top, bottom;
+};
+
+// Upright rules are at most this wide and at least this long; a level line
+// meets one that comes this close to it.
+constexpr double kThinRule = 3;
+constexpr double kShortestUpright = 5;
+constexpr double kRuleMeet = 1.5;
+
+std::vector<UprightRule> UprightRules(const VQDocxRunPath::Array& paths) {
+  std::vector<UprightRule> rules;
+  for (const auto& path : paths) {
+    if (path->isHaveCurve()) continue;
+    const Rect r = path->displayRect();
+    if (r.size.width <= kThinRule && r.size.height >= kShortestUpright)
+      rules.push_back({RectGetMinX(r), RectGetMaxX(r), RectGetMinY(r), RectGetMaxY(r)});
+  }
+  return rules;
+}
+
+// A level line that an upright rule crosses or ends on is a rule of a
+// drawing, a table's edge most often, however close it runs under the line
+// of text above it: a line under text meets no upright rule.
+bool MeetsUprightRule(const Rect& line, const std::vector<UprightRule>& rules) {
+  return std::any_of(rules.begin(), rules.end(), [&](const UprightRule& rule) {
+    return rule.right >= RectGetMinX(line) - kRuleMeet && rule.left <= RectGetMaxX(line) + kRuleMeet &&
+           rule.bottom >= RectGetMinY(line) - kRuleMeet && rule.top <= RectGetMaxY(line) + kRuleMeet;
+  });
+}
+
 }  // namespace
 
 void VQDocxPage::convertPathsForUnderLineIfNeed() {
   std::unordered_set<const VQDocxRunPath*> consumed;
+  const std::vector<UprightRule> uprights = UprightRules(allRunPathArray);
   for (const auto& path : allRunPathArray) {
     const auto& info = path->pictInfo();
     if (!info || path->runLineType() != VQDocxRunLineTypeHorizontal || info->displayHeight > 10) continue;
+    if (MeetsUprightRule(path->displayRect(), uprights)) continue;
     // A line drawn under text usually touches the descent; moved up a point
     // it meets the text's box.
     Rect line = path->displayRect();
