@@ -32,6 +32,10 @@ constexpr double kSameLine = 1;
 // Glyphs joined into one run across a gap wider than this may have a rule
 // between them (a table's cells printed with little padding).
 constexpr double kSeamGap = 0.25;
+// Blanks drawn one after another that may set two columns apart: two are
+// a sentence's end in typewriter style, or the stretched blanks of a
+// justified line.
+constexpr size_t kColumnBlanks = 3;
 // Lines a column region of a band holds when the band is columns set side
 // by side rather than a row of a table.
 constexpr size_t kColumnLines = 2;
@@ -435,36 +439,84 @@ VQExcelRunPtr pieceOf(const VQExcelRunText& whole, size_t from, size_t to, doubl
 }
 }  // namespace
 
-void VQExcelPage::splitRunsAtRules() {
+namespace {
+// Where a run is cut: its text before `end` (its box to `right`), and from
+// `at` (its box from `start`); the gap it is cut at starts at `gap` in the
+// text, where its blanks start.
+struct Cut {
+  size_t end = 0, at = 0;
+  double right = 0, start = 0;
+  size_t gap = 0;
+};
+
+// The blank stretches of `run` that set two columns apart: three blanks or
+// more between text on either side, wider than words of one phrase stand.
+// A producer that sets a table's columns apart by blanks (groff's tbl, a
+// typewriter's page) draws them as glyphs, and the capture joins them with
+// the text around as a word gap would be.
+std::vector<Cut> blankColumnGaps(const VQExcelRunText& run) {
+  std::vector<Cut> cuts;
+  const std::string& text = run.text;
+  for (size_t i = 0; i < text.size();) {
+    if (text[i] != ' ') {
+      ++i;
+      continue;
+    }
+    size_t j = i;
+    while (j < text.size() && text[j] == ' ') ++j;
+    if (i > 0 && j < text.size() && j - i >= kColumnBlanks) {
+      // The stretch on the page: from where the text before it ends to
+      // where the text after it starts, as far as the seams tell.
+      double left = std::numeric_limits<double>::infinity(), right = -left;
+      for (const auto& seam : run.seams)
+        if (seam.end >= i && seam.at <= j)
+          left = std::min(left, seam.leftEnd), right = std::max(right, seam.rightStart);
+      if (right > left && VQPDFClassifyGap(right - left, run.gapFont) == VQPDFGapKind::Wide)
+        cuts.push_back({i, j, left, right, i});
+    }
+    i = j;
+  }
+  return cuts;
+}
+}  // namespace
+
+void VQExcelPage::splitRunsAtGaps() {
   const VQExcelUprightRules downs(rules);
-  if (downs.empty()) return;
   VQExcelRuns out;
   out.reserve(allRunTextArray.size());
   for (auto& run : allRunTextArray) {
-    size_t from = 0;
-    bool parted = false;
-    double left = run->xLeft();
-    if (run->ctmInfo.rotation == 0) {
-      for (const auto& seam : run->seams) {
-        if (seam.end <= from || !downs.between(seam.leftEnd, seam.rightStart, run->yTop(), run->yBottom())) continue;
-        // The blanks that padded the cells up to the rule go with it; each
-        // piece ends where its own text does, as far as the seams tell.
-        size_t end = seam.end, at = seam.at;
-        double right = seam.leftEnd, start = seam.rightStart;
-        while (end > from && run->text[end - 1] == ' ') --end;
-        while (at < run->text.size() && run->text[at] == ' ') ++at;
-        for (const auto& other : run->seams) {
-          if (other.end == end) right = std::min(right, other.leftEnd);
-          if (other.at == at) start = std::max(start, other.rightStart);
-        }
-        if (end > from) out.push_back(pieceOf(*run, from, end, left, right));
-        from = at;
-        left = start;
-        parted = true;
-      }
+    if (run->ctmInfo.rotation != 0) {
+      out.push_back(std::move(run));
+      continue;
     }
-    if (!parted) out.push_back(std::move(run));
-    else if (from < run->text.size()) out.push_back(pieceOf(*run, from, run->text.size(), left, run->xRight()));
+    std::vector<Cut> cuts = blankColumnGaps(*run);
+    for (const auto& seam : run->seams) {
+      if (!downs.between(seam.leftEnd, seam.rightStart, run->yTop(), run->yBottom())) continue;
+      // The blanks that padded the cells up to the rule go with it; each
+      // piece ends where its own text does, as far as the seams tell.
+      Cut cut{seam.end, seam.at, seam.leftEnd, seam.rightStart, seam.end};
+      while (cut.end > 0 && run->text[cut.end - 1] == ' ') --cut.end;
+      while (cut.at < run->text.size() && run->text[cut.at] == ' ') ++cut.at;
+      for (const auto& other : run->seams) {
+        if (other.end == cut.end) cut.right = std::min(cut.right, other.leftEnd);
+        if (other.at == cut.at) cut.start = std::max(cut.start, other.rightStart);
+      }
+      cuts.push_back(cut);
+    }
+    if (cuts.empty()) {
+      out.push_back(std::move(run));
+      continue;
+    }
+    std::stable_sort(cuts.begin(), cuts.end(), [](const Cut& a, const Cut& b) { return a.gap < b.gap; });
+    size_t from = 0;
+    double left = run->xLeft();
+    for (const auto& cut : cuts) {
+      if (cut.gap <= from) continue;
+      if (cut.end > from) out.push_back(pieceOf(*run, from, cut.end, left, cut.right));
+      from = cut.at;
+      left = cut.start;
+    }
+    if (from < run->text.size()) out.push_back(pieceOf(*run, from, run->text.size(), left, run->xRight()));
   }
   allRunTextArray = std::move(out);
 }
@@ -704,7 +756,7 @@ std::vector<VQExcelTempGroup> rowPassOf(std::vector<VQExcelTempGroup> bands, int
 
 void VQExcelPage::typesetRunTexts() {
   const int option = manager_.OverlapTextOption();
-  splitRunsAtRules();
+  splitRunsAtGaps();
   joinRuledCells();
   VQExcelRuns runs = S::SortRunTextsByY(S::SortRunTextsByX(allRunTextArray));
   std::vector<VQExcelTempGroup> rowPass = rowPassOf(cutBands(runs), option, VQExcelUprightRules(rules));

@@ -72,8 +72,9 @@ class VQExcelPage {
   // level or upright segments when stroked, a thin bar when filled.
   void collectRules(const Path& path, bool stroke, bool fill);
   // Parts runs joined across a rule that runs down between two of their
-  // pieces: the rule is a cell's edge, however close the text stands to it.
-  void splitRunsAtRules();
+  // pieces (the rule is a cell's edge, however close the text stands to
+  // it), or across blanks drawn as wide as a gap between columns.
+  void splitRunsAtGaps();
   // Joins the lines of text that one ruled cell of the page holds (a box
   // closed by rules on all four sides) into one run, a line break between
   // lines.

@@ -67,6 +67,11 @@ constexpr double kCrossingMargin = 0.5;
 // (points, and a share of the gap).
 constexpr double kSameGapPoints = 0.1;
 constexpr double kSameGapShare = 0.02;
+// A gap this share of another's on one line, or wider, is a blank of the
+// same justified line.
+constexpr double kLooseShare = 0.75;
+// Pieces of two lines whose edges are this close stand in one column.
+constexpr double kColumnEdge = 1;
 // Type sizes this close (a share of the size) are one size, up to rounding.
 constexpr double kSameSizeShare = 0.02;
 // Words of two scripts on one base line are often set in sizes a point
@@ -86,6 +91,59 @@ bool lineCrosses(const VQExcelRuns& line, double base, double reach, double left
     if (r->xLeft() <= middle - kCrossingMargin && r->xRight() >= middle + kCrossingMargin) return true;
   }
   return false;
+}
+
+// The widest gap between words of `line` within `reach` of `base`, between
+// its pieces or inside them, leaving out the gap across the middle of
+// [left, right].
+double widestOtherGap(const VQExcelRuns& line, double base, double reach, double left, double right) {
+  const double middle = (left + right) / 2;
+  VQExcelRuns on;
+  for (const auto& r : line)
+    if (std::fabs(r->yBase() - base) <= reach) on.push_back(r);
+  std::stable_sort(on.begin(), on.end(), [](const auto& a, const auto& b) { return a->xLeft() < b->xLeft(); });
+  double widest = 0;
+  for (size_t k = 0; k < on.size(); ++k) {
+    for (const auto& seam : on[k]->seams) widest = std::max(widest, seam.rightStart - seam.leftEnd);
+    if (k == 0) continue;
+    const double from = on[k - 1]->xRight(), to = on[k]->xLeft();
+    if (!(from <= middle && to >= middle)) widest = std::max(widest, to - from);
+  }
+  return widest;
+}
+
+// True when a line whose gap from `left` to `right` is as wide as its
+// widest other gap, or nearly: a justified line, whose blanks are stretched
+// alike, where a row of a table sets its columns farther apart than its
+// words.
+bool setLoosely(const VQExcelRuns& line, double base, double reach, double left, double right) {
+  return widestOtherGap(line, base, reach, left, right) >= kLooseShare * (right - left);
+}
+
+// True when `line` goes on in columns through a gap from `left` to `right`
+// on the line at `base` whose text after the gap is `after`: within `reach`
+// the line leaves the middle of the gap open, between two of its pieces as
+// far apart as columns are, and the piece after its own gap lines up with
+// `after` at its left or its right edge (a table's next row, its column set
+// flush left or flush right). A paragraph's wide gap has no such gap below
+// or above it, and a leader's dots are set a word gap apart.
+bool lineGoesOnInColumns(const VQExcelRuns& line, double base, double reach, double left, double right,
+                         const VQExcelRunText& after) {
+  const double middle = (left + right) / 2;
+  const VQExcelRunText *before = nullptr, *next = nullptr;
+  for (const auto& r : line) {
+    if (std::fabs(r->yBase() - base) > reach) continue;
+    if (r->xLeft() < middle && r->xRight() > middle) return false;
+    if (r->xRight() <= middle && (!before || r->xRight() > before->xRight())) before = r.get();
+    if (r->xLeft() >= middle && (!next || r->xLeft() < next->xLeft())) next = r.get();
+  }
+  if (!before || !next) return false;
+  if (VQPDFClassifyGap(next->xLeft() - before->xRight(), VQExcelSortUtilities::GapFontBetween(*before, *next)) !=
+          VQPDFGapKind::Wide ||
+      setLoosely(line, base, reach, before->xRight(), next->xLeft()))
+    return false;
+  return std::fabs(next->xLeft() - after.xLeft()) <= kColumnEdge ||
+         std::fabs(next->xRight() - after.xRight()) <= kColumnEdge;
 }
 
 bool sameGap(double a, double b) {
@@ -167,8 +225,22 @@ VQExcelRuns VQExcelSortUtilities::FindRunTextsMergedInWidth(const VQExcelRuns& r
     // line's, hardly under both.)
     if (kind == VQPDFGapKind::Wide && gap <= kMostParagraphGapEm * font.fontSize) {
       const double reach = kMostLineSpacingEm * font.fontSize;
-      for (const VQExcelRuns* line : {around.above[0], around.below[0]})
-        word = word || (line && lineCrosses(*line, lead->yBase(), reach, right, r->xLeft()));
+      const VQExcelRuns* const next[2] = {around.above[0], around.below[0]};
+      bool crosses[2] = {false, false};
+      for (size_t k = 0; k < 2; ++k)
+        crosses[k] = next[k] && lineCrosses(*next[k], lead->yBase(), reach, right, r->xLeft());
+      word = word || crosses[0] || crosses[1];
+      // A row of a table just above or below a paragraph: the paragraph's
+      // line runs across the gap, the table's next row on the other side
+      // goes on in the same columns. Neither row is justified: its columns
+      // stand farther apart than its words.
+      bool columns = false;
+      if (crosses[0] != crosses[1]) {
+        const VQExcelRuns* other = next[crosses[0] ? 1 : 0];
+        columns = other && lineGoesOnInColumns(*other, lead->yBase(), reach, right, r->xLeft(), *r) &&
+                  !setLoosely(runs, lead->yBase(), 1, right, r->xLeft());
+      }
+      if (columns) word = false;
       // As wide as the blank the line's last word was taken at: a blank of
       // a justified line, unless the lines two away leave it open too.
       auto openTwoAway = [&](double from, double to, double size) {
@@ -176,12 +248,12 @@ VQExcelRuns VQExcelSortUtilities::FindRunTextsMergedInWidth(const VQExcelRuns& r
           if (line && lineCrosses(*line, lead->yBase(), 2 * reach, from, to, size)) return false;
         return true;
       };
-      if (!word && sameGap(gap, lastGap)) word = !openTwoAway(right, r->xLeft(), 0);
+      if (!word && !columns && sameGap(gap, lastGap)) word = !openTwoAway(right, r->xLeft(), 0);
       // As wide as the gap after the piece, where the line's first blanks
       // follow a label set apart by a blank of its own: both, where lines
       // two away in the line's own type run across both (column gaps of one
       // width do not, a heading over the columns may).
-      if (!word) {
+      if (!word && !columns) {
         const double next = nextStart(i);
         if (sameGap(gap, next - r->xRight()))
           word = !openTwoAway(right, r->xLeft(), lead->rPr.sz) && !openTwoAway(r->xRight(), next, lead->rPr.sz);

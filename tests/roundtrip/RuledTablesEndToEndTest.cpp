@@ -27,6 +27,7 @@
 #include <sstream>
 
 #include "Producers.h"
+#include "TableRows.h"
 #include "WordCheck.h"
 #include "support/OutputText.h"
 #include "support/TestSupport.h"
@@ -34,7 +35,11 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Rows = std::vector<std::vector<std::string>>;
+using rtest::CsvFields;
+using rtest::Described;
+using rtest::Expected;
+using rtest::Rows;
+using rtest::WorkbookRows;
 
 fs::path TablesDir() { return fs::path(VQ_ROUNDTRIP_TABLES); }
 
@@ -83,16 +88,6 @@ std::vector<Source> Sources() {
       {"pdflatex", "ruled-rows.tex", Producer::PdfLatex, kHead},
       {"reportlab", "ruled-rows.py", Producer::ReportLab, all},
   };
-}
-
-// An amount as the page shows it ("15,625.00", "-3"); its value.
-std::optional<double> AmountOf(const std::string& cell) {
-  static const std::regex amount(R"(-?[0-9]{1,3}(,[0-9]{3})*(\.[0-9]+)?)");
-  if (!std::regex_match(cell, amount)) return std::nullopt;
-  std::string digits;
-  for (char c : cell)
-    if (c != ',') digits += c;
-  return std::stod(digits);
 }
 
 // A word of the output and the white space before it.
@@ -197,69 +192,6 @@ std::string TextAsLaidOut(const fs::path& pdf) {
     text += words[k].text;
   }
   return text;
-}
-
-// A cell as the spreadsheets are compared: an amount as "=value" (a
-// numeric cell of the value), text as it stands.
-std::string Shown(const std::string& cell) {
-  if (const auto value = AmountOf(cell)) return fmt::format("={}", *value);
-  return cell;
-}
-
-// The rows a spreadsheet must hold: with `numbers`, each amount a number.
-Rows Expected(const Rows& rows, bool numbers) {
-  Rows out;
-  for (const auto& row : rows) {
-    auto& r = out.emplace_back();
-    for (const auto& c : row) r.push_back(numbers ? Shown(c) : c);
-  }
-  return out;
-}
-
-std::string Trimmed(const std::string& s) {
-  const size_t from = s.find_first_not_of(" \t\n"), to = s.find_last_not_of(" \t\n");
-  return from == std::string::npos ? "" : s.substr(from, to - from + 1);
-}
-
-// The workbook's cells that hold something, row by row, a number as
-// "=value", blanks at either end of a text left out.
-Rows WorkbookRows(const fs::path& xlsx) {
-  Rows rows;
-  std::pair<size_t, int> current{0, -1};
-  for (const auto& c : vqtest::XlsxCells(vqtest::ZipParts(xlsx))) {
-    const int row = std::stoi(c.reference.substr(c.reference.find_first_of("0123456789")));
-    if (rows.empty() || current != std::pair{c.sheet, row}) {
-      current = {c.sheet, row};
-      rows.emplace_back();
-    }
-    if (c.number) rows.back().push_back(fmt::format("={}", c.value));
-    else if (const std::string t = Trimmed(c.shown); !t.empty()) rows.back().push_back(t);
-  }
-  rows.erase(std::remove_if(rows.begin(), rows.end(), [](const auto& r) { return r.empty(); }), rows.end());
-  return rows;
-}
-
-// The non-empty fields of every row of the CSV tables, in page order.
-Rows CsvFields(const fs::path& folder) {
-  Rows rows;
-  for (int n = 1; fs::exists(folder / fmt::format("Table {}.csv", n)); ++n) {
-    for (auto& row : vqtest::CsvRows(vqtest::readFile(folder / fmt::format("Table {}.csv", n)))) {
-      std::vector<std::string> fields;
-      for (const auto& f : row)
-        if (const std::string t = Trimmed(f); !t.empty()) fields.push_back(t);
-      if (!fields.empty()) rows.push_back(std::move(fields));
-    }
-  }
-  return rows;
-}
-
-std::string Described(const Rows& rows) {
-  std::string out;
-  for (const auto& r : rows) {
-    for (const auto& c : r) out += "[" + c + "] ";
-    out += "\n";
-  }
-  return out;
 }
 
 class RuledTablesEndToEnd : public testing::TestWithParam<Source> {};

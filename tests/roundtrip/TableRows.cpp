@@ -1,0 +1,115 @@
+#include "TableRows.h"
+
+#include <fmt/format.h>
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <regex>
+
+#include "support/OutputText.h"
+#include "support/TestSupport.h"
+
+namespace rtest {
+
+namespace fs = std::filesystem;
+
+namespace {
+std::string Trimmed(const std::string& s) {
+  const size_t from = s.find_first_not_of(" \t\n"), to = s.find_last_not_of(" \t\n");
+  return from == std::string::npos ? "" : s.substr(from, to - from + 1);
+}
+
+std::string Shown(const std::string& cell) {
+  if (const auto value = AmountOf(cell)) return fmt::format("={}", *value);
+  return cell;
+}
+
+// The text of a cell's own paragraphs (not those of a table nested in it).
+std::string CellText(const pugi::xml_node& cell) {
+  std::string text;
+  for (const auto& p : cell.children("w:p")) {
+    std::string paragraph;
+    for (const auto& t : p.select_nodes(".//w:t")) paragraph += t.node().text().get();
+    if (const std::string trimmed = Trimmed(paragraph); !trimmed.empty()) text += (text.empty() ? "" : " ") + trimmed;
+  }
+  return text;
+}
+
+void TableRows(const pugi::xml_node& table, Rows& rows) {
+  for (const auto& tr : table.children("w:tr")) {
+    auto& row = rows.emplace_back();
+    std::vector<pugi::xml_node> nested;
+    for (const auto& tc : tr.children("w:tc")) {
+      row.push_back(CellText(tc));
+      for (const auto& inner : tc.children("w:tbl")) nested.push_back(inner);
+    }
+    for (const auto& inner : nested) TableRows(inner, rows);
+  }
+}
+}  // namespace
+
+std::optional<double> AmountOf(const std::string& cell) {
+  static const std::regex amount(R"(-?[0-9]{1,3}(,[0-9]{3})*(\.[0-9]+)?)");
+  if (!std::regex_match(cell, amount)) return std::nullopt;
+  std::string digits;
+  for (char c : cell)
+    if (c != ',') digits += c;
+  return std::stod(digits);
+}
+
+Rows Expected(const Rows& rows, bool numbers) {
+  Rows out;
+  for (const auto& row : rows) {
+    auto& r = out.emplace_back();
+    for (const auto& c : row) r.push_back(numbers ? Shown(c) : c);
+  }
+  return out;
+}
+
+Rows WorkbookRows(const fs::path& xlsx) {
+  Rows rows;
+  std::pair<size_t, int> current{0, -1};
+  for (const auto& c : vqtest::XlsxCells(vqtest::ZipParts(xlsx))) {
+    const int row = std::stoi(c.reference.substr(c.reference.find_first_of("0123456789")));
+    if (rows.empty() || current != std::pair{c.sheet, row}) {
+      current = {c.sheet, row};
+      rows.emplace_back();
+    }
+    if (c.number) rows.back().push_back(fmt::format("={}", c.value));
+    else if (const std::string t = Trimmed(c.shown); !t.empty()) rows.back().push_back(t);
+  }
+  rows.erase(std::remove_if(rows.begin(), rows.end(), [](const auto& r) { return r.empty(); }), rows.end());
+  return rows;
+}
+
+Rows CsvFields(const fs::path& folder) {
+  Rows rows;
+  for (int n = 1; fs::exists(folder / fmt::format("Table {}.csv", n)); ++n) {
+    for (auto& row : vqtest::CsvRows(vqtest::readFile(folder / fmt::format("Table {}.csv", n)))) {
+      std::vector<std::string> fields;
+      for (const auto& f : row)
+        if (const std::string t = Trimmed(f); !t.empty()) fields.push_back(t);
+      if (!fields.empty()) rows.push_back(std::move(fields));
+    }
+  }
+  return rows;
+}
+
+Rows DocxTableRows(const std::string& documentXml) {
+  pugi::xml_document doc;
+  Rows rows;
+  if (!doc.load_string(documentXml.c_str(), pugi::parse_default | pugi::parse_ws_pcdata)) return rows;
+  for (const auto& table : doc.select_nodes("//w:tbl[not(ancestor::w:tbl)]")) TableRows(table.node(), rows);
+  return rows;
+}
+
+std::string Described(const Rows& rows) {
+  std::string out;
+  for (const auto& r : rows) {
+    for (const auto& c : r) out += "[" + c + "] ";
+    out += "\n";
+  }
+  return out;
+}
+
+}  // namespace rtest

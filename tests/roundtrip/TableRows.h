@@ -1,0 +1,30 @@
+#pragma once
+// The rows of the tables a converted file holds, cell by cell, for the
+// round trips that print tables: a workbook's and a CSV folder's rows, and
+// the rows of a DOCX's tables.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace rtest {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+// An amount as a page shows it ("15,625.00", "-3"); its value.
+std::optional<double> AmountOf(const std::string& cell);
+// The rows a spreadsheet must hold: with `numbers`, each amount as
+// "=value" (a numeric cell of the value), text as it stands.
+Rows Expected(const Rows& rows, bool numbers);
+// The workbook's cells that hold something, row by row, a number as
+// "=value", blanks at either end of a text left out.
+Rows WorkbookRows(const std::filesystem::path& xlsx);
+// The non-empty fields of every row of the CSV tables, in page order.
+Rows CsvFields(const std::filesystem::path& folder);
+// The rows of every table of a DOCX's main part, each cell's paragraphs
+// joined by a blank, nested tables' rows after their cell's.
+Rows DocxTableRows(const std::string& documentXml);
+// The rows as "[cell] [cell]" lines, for a failure's message.
+std::string Described(const Rows& rows);
+
+}  // namespace rtest

@@ -1,0 +1,95 @@
+// Price lists as producers set them next to running text, with few rules or
+// none (the sources in tables/): each row must come back a row of its own,
+// its item and its amount apart. In XLSX and CSV every cell of the page is
+// a cell of its own, every amount a number of the page's value; in DOCX
+// the rows of a ruled table are rows of its table.
+//
+// pdfLaTeX rules a tabular a few points under the descenders of the line
+// above it; groff's tbl sets a column apart by drawing blanks up to it,
+// inside a box or with no rule at all; Writer sets a narrow table's
+// amounts under an em after its longest item, the paragraphs above and
+// below running across that gap, with no rules or with rules across only.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include "Producers.h"
+#include "TableRows.h"
+#include "support/OutputText.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using rtest::Producer;
+using rtest::Rows;
+
+fs::path TablesDir() { return fs::path(VQ_ROUNDTRIP_TABLES); }
+
+struct Case {
+  const char* name;
+  const char* file;
+  Producer producer;
+  Rows sheet;      // every row of the page in XLSX and CSV; empty: not looked at
+  Rows docxTable;  // the rows of the DOCX's tables; empty: not looked at
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+const Rows kPriceList = {{"Steel bollards", "1,250.75"}, {"Brass hinges", "16.00"}, {"Copper nails", "0.25"}};
+
+Rows With(std::initializer_list<Rows> parts) {
+  Rows rows;
+  for (const auto& part : parts) rows.insert(rows.end(), part.begin(), part.end());
+  return rows;
+}
+
+std::vector<Case> Cases() {
+  return {
+      {"pdflatex_under_prose", "prose-tabular.tex", Producer::PdfLatex, {}, kPriceList},
+      {"groff_blank_columns",
+       "blank-columns.tbl",
+       Producer::Groff,
+       With({kPriceList, {{"Brass screws", "600.00"}, {"Iron washers", "-25.20"}}}),
+       {}},
+      {"writer_unruled",
+       "unruled-rows.fodt",
+       Producer::LibreOffice,
+       With({{{"The harbour stores listed what was left after the spring repairs."}},
+             kPriceList,
+             {{"The yard kept these, each row ruled off from the next one."}},
+             kPriceList,
+             {{"Everything else went back to the mainland by the autumn boat."}}}),
+       {}},
+  };
+}
+
+class TablesBesideTextEndToEnd : public testing::TestWithParam<Case> {};
+
+TEST_P(TablesBesideTextEndToEnd, EveryRowApartItsAmountInACellOfItsOwn) {
+  const Case& c = GetParam();
+  if (!rtest::Installed(rtest::ProgramOf(c.producer)))
+    GTEST_SKIP() << rtest::ProgramOf(c.producer) << " is not installed";
+  vqtest::ScratchDir dir;
+  const fs::path pdf = rtest::MakePDF(c.producer, TablesDir() / c.file, dir);
+  ASSERT_TRUE(fs::exists(pdf) && fs::file_size(pdf) > 0) << "the producer made no PDF of " << c.file;
+  if (!c.sheet.empty()) {
+    const fs::path xlsx = dir / "table.xlsx", csv = dir / "tables";
+    ASSERT_EQ(rtest::RunConverter(pdf, "xlsx", xlsx), 0);
+    ASSERT_EQ(rtest::RunConverter(pdf, "csv", csv), 0);
+    const Rows workbook = rtest::WorkbookRows(xlsx), fields = rtest::CsvFields(csv);
+    EXPECT_EQ(workbook, rtest::Expected(c.sheet, true)) << "xlsx:\n" << rtest::Described(workbook);
+    EXPECT_EQ(fields, rtest::Expected(c.sheet, false)) << "csv:\n" << rtest::Described(fields);
+  }
+  if (!c.docxTable.empty()) {
+    const fs::path docx = dir / "table.docx";
+    ASSERT_EQ(rtest::RunConverter(pdf, "docx", docx), 0);
+    const Rows rows = rtest::DocxTableRows(vqtest::ZipParts(docx).at("word/document.xml"));
+    EXPECT_EQ(rows, c.docxTable) << "docx:\n" << rtest::Described(rows);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Producers, TablesBesideTextEndToEnd, testing::ValuesIn(Cases()),
+                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+}  // namespace
