@@ -86,13 +86,15 @@ TEST(VQExcelGrid, NumbersRowsColumnsAndSpans) {
       // A heading runs across the gutter of the two columns below it: the
       // lines further down, whose neighbours leave the gutter open, stay in
       // their columns (a line joined across it is no paragraph line that
-      // runs across it for the next).
+      // runs across it for the next), and so does the first, whose line
+      // below goes on in the same columns.
       {"a column gap crossed once stays a column gap further down",
        {MakeRun("Heading across both columns", 10, 10, 190), MakeRun("left a", 10, 22, 90),
         MakeRun("right a", 118, 22, 82), MakeRun("left b", 10, 34, 90), MakeRun("right b", 118, 34, 82),
         MakeRun("left c", 10, 46, 90), MakeRun("right c", 118, 46, 82)},
        {{"Heading across both columns", 1, 1, 0, 1},
-        {"left a right a", 2, 1, 0, 1},
+        {"left a", 2, 1, 0, 0},
+        {"right a", 2, 2, 0, 0},
         {"left b", 3, 1, 0, 0},
         {"right b", 3, 2, 0, 0},
         {"left c", 4, 1, 0, 0},
