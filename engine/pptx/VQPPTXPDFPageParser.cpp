@@ -79,6 +79,7 @@ void VQPPTXPDFPageParser::beginPage(int64_t pageIndex) {
   placedTexts_.clear();
   insertion_.reset();
   rightToLeftSeen_ = false;
+  uprightRules_ = {};
   page_ = std::make_unique<VQPPTXPage>(static_cast<uint64_t>(pageIndex), document_.savedWorkFolder());
   rasterPictures_.beginPage(
       capture_.pageSetup().cropBox.size, kBitmapScale,
@@ -264,6 +265,14 @@ void VQPPTXPDFPageParser::usingPPTXTextBox(const Glyph& glyph, const std::string
   // denominator) stands in a box of its own where the page has it, and so
   // does the text after it.
   if (r == 0 && std::fabs(across) >= kOwnBoxLineShare * std::max(lineHeight, P.fontSize.height)) {
+    restart();
+    return;
+  }
+  // A rule running down between the last glyph and this one is a cell's
+  // edge: the text after it is another cell's, in a box of its own (and a
+  // right-to-left cell is read apart from the amount beside it).
+  if (r == 0 && uprightRules_.between(std::min(P.topLeft.x, C.topLeft.x), std::max(P.topLeft.x, C.topLeft.x),
+                                      C.topLeft.y, C.bottomLeft.y)) {
     restart();
     return;
   }
@@ -592,6 +601,10 @@ void VQPPTXPDFPageParser::didScanPathStrokeFill(VQPDFConentParser*, const Path& 
   info.lineCap = s.lineCapStyle;
   info.strokecolor = stroke ? s.currentStrokeColor() : VQHexColor::whiteCGColor();
   info.fillcolor = fill ? s.currentFillColor() : VQHexColor::whiteCGColor();
+
+  std::vector<VQPageRule> rules;
+  VQCollectPageRules(shape, stroke, fill, rules);
+  for (const auto& rule : rules) uprightRules_.add(rule);
 
   endTextBoxWritingIfNeed();
   resetNextChar();

@@ -12,6 +12,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "common/VQPageRules.h"
 #include "pdf/VQPDFConentParserDelegate.h"
 #include "pdf/VQPDFTransform.h"
 #include "pdf/VQPDFWordGaps.h"
@@ -126,6 +127,10 @@ class VQPPTXPDFPageParser : public VQPDFConentParserDelegate {
   // The slide y of the open paragraph's base line (upright text): raised and
   // lowered glyphs are measured from it.
   double lineBase_ = 0;
+  // The upright rules the page has drawn so far, in slide points: no line
+  // of text goes on across one that runs down through it (a table's cell
+  // edge).
+  VQUprightRules uprightRules_;
   // Where the open paragraph's text starts on the slide (upright text), and
   // the stretch being drawn in front of it: the run it goes into, where its
   // next glyph should start, and where the text it goes in front of starts.

@@ -9,6 +9,7 @@
 #include <set>
 #include <utility>
 
+#include "common/VQPageRules.h"
 #include "office/VQOpenXMLNameSpace.h"
 #include "office/XMLFileWriter.h"
 #include "platform/text/Utf8.h"
@@ -131,59 +132,12 @@ void VQExcelPage::addToAllRunTextArray(const VQExcelRunPtr& run, double lineGap)
 }
 
 namespace {
-// A segment this far from level (or upright) still counts as a rule; a bar
-// this thin or thinner is a rule, not an area.
-constexpr double kRuleSlant = 0.5;
-constexpr double kThickestRule = 3;
 // Rules this close meet.
 constexpr double kRuleReach = 1.5;
 }  // namespace
 
 void VQExcelPage::collectRules(const Path& path, bool stroke, bool fill) {
-  auto segment = [&](Point a, Point b) {
-    if (std::fabs(a.y - b.y) <= kRuleSlant && std::fabs(a.x - b.x) > kThickestRule)
-      rules.push_back({true, (a.y + b.y) / 2, std::min(a.x, b.x), std::max(a.x, b.x)});
-    else if (std::fabs(a.x - b.x) <= kRuleSlant && std::fabs(a.y - b.y) > kThickestRule)
-      rules.push_back({false, (a.x + b.x) / 2, std::min(a.y, b.y), std::max(a.y, b.y)});
-  };
-  Point start, current;
-  bool curved = false;
-  std::vector<Point> subpath;
-  auto endSubpath = [&]() {
-    // A filled bar: a rule along its middle.
-    if (fill && !curved && subpath.size() >= 3) {
-      double l = subpath[0].x, r = l, t = subpath[0].y, b = t;
-      for (const auto& p : subpath)
-        l = std::min(l, p.x), r = std::max(r, p.x), t = std::min(t, p.y), b = std::max(b, p.y);
-      if (b - t <= kThickestRule && r - l > 2 * kThickestRule) rules.push_back({true, (t + b) / 2, l, r});
-      if (r - l <= kThickestRule && b - t > 2 * kThickestRule) rules.push_back({false, (l + r) / 2, t, b});
-    }
-    subpath.clear();
-    curved = false;
-  };
-  for (const auto& e : path) {
-    switch (e.type) {
-      case PathElementType::MoveToPoint:
-        endSubpath();
-        start = current = e.endPoint();
-        subpath.push_back(current);
-        break;
-      case PathElementType::AddLineToPoint:
-        if (stroke) segment(current, e.endPoint());
-        current = e.endPoint();
-        subpath.push_back(current);
-        break;
-      case PathElementType::CloseSubpath:
-        if (stroke) segment(current, start);
-        current = start;
-        break;
-      default:
-        curved = true;
-        current = e.endPoint();
-        break;
-    }
-  }
-  endSubpath();
+  VQCollectPageRules(path, stroke, fill, rules);
 }
 
 namespace {

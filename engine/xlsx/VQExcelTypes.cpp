@@ -17,28 +17,6 @@ Rect VQExcelStringItemInfo::textBoxRect() const {
   return Rect{{std::round(displayX), std::round(displayY)}, {displayWidth, displayHeight}};
 }
 
-namespace {
-// A rule this close to a piece's edge, or past it by this much, still
-// stands between the piece and its neighbour: a glyph's box may reach a
-// little into a rule that its ink keeps clear of.
-constexpr double kRuleEdgeReach = 0.5;
-}  // namespace
-
-VQExcelUprightRules::VQExcelUprightRules(const std::vector<VQExcelRule>& rules) {
-  for (const auto& r : rules)
-    if (!r.across) rules_.push_back(r);
-  std::sort(rules_.begin(), rules_.end(), [](const auto& a, const auto& b) { return a.at < b.at; });
-}
-
-bool VQExcelUprightRules::between(double left, double right, double top, double bottom) const {
-  const double middle = (top + bottom) / 2;
-  auto it = std::lower_bound(rules_.begin(), rules_.end(), left - kRuleEdgeReach,
-                             [](const VQExcelRule& r, double x) { return r.at < x; });
-  for (; it != rules_.end() && it->at <= right + kRuleEdgeReach; ++it)
-    if (it->from <= middle && it->to >= middle) return true;
-  return false;
-}
-
 std::vector<std::pair<std::string, VQExcelRunTextProperty>> VQExcelRunText::styledPieces() const {
   std::vector<std::pair<std::string, VQExcelRunTextProperty>> out;
   size_t from = 0;

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/VQPageRules.h"
 #include "pdf/VQPDFTransform.h"
 #include "pdf/VQPDFWordGaps.h"
 #include "platform/graphics/VQGeometry.h"
@@ -111,27 +112,9 @@ struct VQExcelRunText {
 using VQExcelRunPtr = std::shared_ptr<VQExcelRunText>;
 using VQExcelRuns = std::vector<VQExcelRunPtr>;
 
-// A rule the page draws, in display space: a line across (at y, from x
-// `from` to `to`) or down (at x, from y `from` to `to`).
-struct VQExcelRule {
-  bool across = true;
-  double at = 0, from = 0, to = 0;
-};
-
-// The rules of a page that run down it, by their x: a cell's edge, which no
-// text joins across.
-class VQExcelUprightRules {
- public:
-  VQExcelUprightRules() = default;
-  explicit VQExcelUprightRules(const std::vector<VQExcelRule>& rules);
-  bool empty() const { return rules_.empty(); }
-  // True when a rule runs down between x `left` and `right` past the middle
-  // of the line from `top` to `bottom`.
-  bool between(double left, double right, double top, double bottom) const;
-
- private:
-  std::vector<VQExcelRule> rules_;  // by `at`
-};
+// The page's rules, as the common layer reads them from its paths.
+using VQExcelRule = VQPageRule;
+using VQExcelUprightRules = VQUprightRules;
 
 struct VQExcelStringItemInfo {
   double displayWidth = 0, displayHeight = 0, displayX = 0, displayY = 0;

@@ -8,13 +8,19 @@
 // above it; groff's tbl sets a column apart by drawing blanks up to it,
 // inside a box or with no rule at all; Writer sets a narrow table's
 // amounts under an em after its longest item, the paragraphs above and
-// below running across that gap, with no rules or with rules across only.
+// below running across that gap, with no rules or with rules across only;
+// Chromium rules a table whose Hebrew and Arabic items read right to left
+// in their cells, and on a slide each cell's text must read on its own, not
+// as one right-to-left line with the amount beside it.
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "Producers.h"
 #include "TableRows.h"
+#include "WordCheck.h"
 #include "support/OutputText.h"
 #include "support/TestSupport.h"
 
@@ -32,6 +38,9 @@ struct Case {
   Producer producer;
   Rows sheet;      // every row of the page in XLSX and CSV; empty: not looked at
   Rows docxTable;  // the rows of the DOCX's tables; empty: not looked at
+  // The page's paragraphs and rows, whose cells a slide must hold in text
+  // boxes apart; empty: not looked at.
+  Rows slide = {};
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -61,7 +70,30 @@ std::vector<Case> Cases() {
              kPriceList,
              {{"Everything else went back to the mainland by the autumn boat."}}}),
        {}},
+      {"chromium_right_to_left_cells",
+       "rtl-rows.html",
+       Producer::Chromium,
+       {},
+       {},
+       {{"The harbour stores listed what was left after the spring repairs."},
+        {"Steel bollards", "1,250.75"},
+        {"\xD7\x9E\xD7\xA2\xD7\xA7\xD7\x95\xD7\xAA \xD7\xA4\xD7\x9C\xD7\x93\xD7\x94", "3,120.80"},
+        {"\xD8\xAD\xD8\xA8\xD8\xA7\xD9\x84 \xD8\xA7\xD9\x84\xD8\xA5\xD8\xB1\xD8\xB3\xD8\xA7\xD8\xA1", "760.35"}}},
   };
+}
+
+// True when a shape of the slide (its normalised words) holds the words of
+// two cells of `row`.
+bool CellsShareAShape(const std::vector<std::vector<std::string>>& shapes, const std::vector<std::string>& row) {
+  auto holds = [](const std::vector<std::string>& shape, const std::string& cell) {
+    const auto words = rtest::NormalisedWords(cell);
+    return !words.empty() && std::search(shape.begin(), shape.end(), words.begin(), words.end()) != shape.end();
+  };
+  for (const auto& shape : shapes)
+    for (size_t a = 0; a < row.size(); ++a)
+      for (size_t b = a + 1; b < row.size(); ++b)
+        if (holds(shape, row[a]) && holds(shape, row[b])) return true;
+  return false;
 }
 
 class TablesBesideTextEndToEnd : public testing::TestWithParam<Case> {};
@@ -86,6 +118,25 @@ TEST_P(TablesBesideTextEndToEnd, EveryRowApartItsAmountInACellOfItsOwn) {
     ASSERT_EQ(rtest::RunConverter(pdf, "docx", docx), 0);
     const Rows rows = rtest::DocxTableRows(vqtest::ZipParts(docx).at("word/document.xml"));
     EXPECT_EQ(rows, c.docxTable) << "docx:\n" << rtest::Described(rows);
+  }
+  if (!c.slide.empty()) {
+    const fs::path pptx = dir / "table.pptx";
+    ASSERT_EQ(rtest::RunConverter(pdf, "pptx", pptx), 0);
+    std::vector<std::vector<std::string>> shapes;
+    std::string text;
+    for (const auto& shape : vqtest::PptxShapeTexts(vqtest::ZipParts(pptx))) {
+      shapes.push_back(rtest::NormalisedWords(shape));
+      text += "[" + shape + "]\n";
+    }
+    std::vector<std::string> source;
+    for (const auto& row : c.slide)
+      for (const auto& cell : row)
+        for (auto& w : rtest::NormalisedWords(cell)) source.push_back(std::move(w));
+    const rtest::WordCheck check = rtest::CompareShapeWords({source}, shapes);
+    EXPECT_TRUE(check.ok()) << "pptx:\n" << check.describe() << text;
+    for (const auto& row : c.slide)
+      EXPECT_FALSE(CellsShareAShape(shapes, row))
+          << "pptx: one shape holds the cells of " << rtest::Described({row}) << text;
   }
 }
 
