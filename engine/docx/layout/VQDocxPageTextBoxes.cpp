@@ -72,6 +72,11 @@ std::shared_ptr<VQDocxRunTextBox> VQDocxPage::NewTextBoxWithRunTextArray(VQDocxR
 }
 
 void VQDocxPage::convertAnnotion2TextBox() {
+  // A page without annotation text (nearly every page) files nothing: the
+  // table of the page's strings would take as much again as its runs, at the
+  // page's busiest moment, only to drop no run.
+  if (std::none_of(allRunTextArray.begin(), allRunTextArray.end(), [](const auto& run) { return run->isAnnotion; }))
+    return;
   VQDocxRunText::Array annotations;
   // An annotation's text over the same text of the page (a filled-in form
   // flattened into the page with its fields left on it) or of an earlier
