@@ -63,7 +63,8 @@ Object inherited(const Object& page, const std::string& key) {
     if (!value.isNull()) return value;
     ObjectId id = node.id();
     if (id.isIndirect() && !seen.insert({id.number, id.generation}).second) break;
-    node = node.get("Parent");
+    // An ancestor is asked for inherited entries only, never for its kids.
+    node = Object::Impl::parentNode(node);
   }
   return Object();
 }
@@ -246,6 +247,24 @@ std::optional<int> countFromTreeRoot(QPDF& q, const FileBytes& file) {
   if (root.indirect()) nodes.insert(root.id());
   if (!countsHold(q, file, root.object, nodes, pages)) return std::nullopt;
   return countEntry(root.object);
+}
+
+// The pages of a tree whose root lists as many kids as its count of
+// `pageCount`, each a reference: the kids as listed, unread. Null for any
+// other tree.
+std::shared_ptr<const std::vector<QPDFObjGen>> flatPageIdsOf(QPDF& q, const FileBytes& file, int pageCount) {
+  Kid root = treeRoot(q, file);
+  if (!isTreeNode(root.object) || countEntry(root.object) != pageCount) return nullptr;
+  QPDFObjectHandle kids = root.object.getKey("/Kids");
+  if (kids.getArrayNItems() != pageCount) return nullptr;
+  std::vector<QPDFObjGen> ids;
+  ids.reserve(static_cast<size_t>(pageCount));
+  for (int i = 0; i < pageCount; ++i) {
+    QPDFObjectHandle kid = kids.getArrayItem(i);
+    if (!kid.isIndirect()) return nullptr;
+    ids.push_back(kid.getObjGen());
+  }
+  return std::make_shared<const std::vector<QPDFObjGen>>(std::move(ids));
 }
 
 // Page `number` (1-based) found by descending the tree on its counts, or a
@@ -686,10 +705,19 @@ QPDFObjectHandle Document::Impl::findPage(QPDF& instance, int number, ObjectRead
   QPDF* const q = &instance;
   try {
     const FileBytes file{path, repairedBytes.get(), reads};
-    std::shared_ptr<const std::vector<QPDFObjGen>> ids;
+    std::shared_ptr<const std::vector<QPDFObjGen>> ids, flat;
     {
       std::lock_guard<std::mutex> lock(mutex);
       ids = pageIds;
+      flat = flatPageIds;
+    }
+    if (!ids && flat && static_cast<size_t>(number) <= flat->size()) {
+      // The root's kid at the number, taken as the walk on the counts
+      // takes it: a page when it reads as one.
+      QPDFObjectHandle page = q->getObject((*flat)[static_cast<size_t>(number - 1)]);
+      ++treeObjectsRead;
+      QPDFObjectHandle read = readable(*q, page, file);
+      if (read.isDictionary() && !isTreeNode(read)) return page;
     }
     if (!ids) {
       int resolved = 0;
@@ -798,9 +826,11 @@ std::shared_ptr<Document> Document::open(const std::string& path, const std::str
       // The objects an instance taken over read come with it (the page
       // tree's nodes, checked again below).
       reads = bytes ? nullptr : opened.reads ? std::move(opened.reads) : impl->readsFor(*q);
-      if (const auto counted = countFromTreeRoot(*q, FileBytes{path, bytes.get(), reads.get(), false}))
+      impl->flatPageIds.reset();
+      if (const auto counted = countFromTreeRoot(*q, FileBytes{path, bytes.get(), reads.get(), false})) {
         impl->pageCount = *counted;
-      else {
+        impl->flatPageIds = flatPageIdsOf(*q, FileBytes{path, bytes.get(), reads.get(), false}, *counted);
+      } else {
         uint64_t read = 0;
         impl->pageIds = std::make_shared<const std::vector<QPDFObjGen>>(
             idsOf(pagesOfTree(*q, FileBytes{path, bytes.get(), reads.get()}, read)));

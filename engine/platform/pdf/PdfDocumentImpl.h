@@ -114,6 +114,10 @@ struct Document::Impl {
   // instance then finds a page by its number. A page that is no indirect
   // object is listed as 0 0. Null until then.
   std::shared_ptr<const std::vector<QPDFObjGen>> pageIds;
+  // The pages by object number, in order, where the tree's root lists them
+  // all itself (a flat tree): a page is then found by its number without
+  // reading the root again on each instance. Null for any other tree.
+  std::shared_ptr<const std::vector<QPDFObjGen>> flatPageIds;
   // The page numbers by object number and generation, once asked for
   // (Document::pageNumberOf). Null until then.
   std::shared_ptr<const std::map<QPDFObjGen, int>> pageNumbers;

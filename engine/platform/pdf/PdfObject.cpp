@@ -173,6 +173,34 @@ Object Object::Impl::wrap(QPDFObjectHandle handle, std::shared_ptr<QPDF> owner, 
   return Object(std::move(impl));
 }
 
+Object Object::Impl::parentNode(const Object& node) {
+  const std::shared_ptr<Impl>& impl = node.impl();
+  if (impl && !impl->direct && impl->reads && node.type() == ObjectType::Dictionary) {
+    std::optional<QPDFObjectHandle> read;
+    QPDFObjGen og;
+    try {
+      // The reference itself: asking the node for its value would read
+      // the parent whole.
+      const QPDFObjectHandle parent = impl->handle.getKey("/Parent");
+      if (parent.isIndirect()) {
+        og = parent.getObjGen();
+        read = impl->reads->readWithoutKids(og);
+      }
+    } catch (...) {
+      read.reset();
+    }
+    if (read) {
+      auto view = std::make_shared<Impl>();
+      view->handle = std::move(*read);
+      view->owner = impl->owner;
+      view->reads = impl->reads;
+      view->readId = ObjectId{og.getObj(), og.getGen()};
+      return Object(std::move(view));
+    }
+  }
+  return node.get("Parent");
+}
+
 void Object::Impl::settle() {
   if (!pending) return;
   pending = false;

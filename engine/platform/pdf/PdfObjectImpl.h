@@ -51,6 +51,10 @@ struct Object::Impl {
   static Object wrap(QPDFObjectHandle handle, std::shared_ptr<QPDF> owner, std::shared_ptr<ObjectReads> reads);
   // A view of a value found inside this object, read as this one was.
   Object child(QPDFObjectHandle value) const { return wrap(std::move(value), owner, reads); }
+  // The /Parent of `node` (a page or a node of the page tree) as a page
+  // inherits from it: read without its kids where it is read here (see
+  // ObjectReads::readWithoutKids); else as get("Parent") reads it.
+  static Object parentNode(const Object& node);
   static Object makeBoolean(bool value);
   static Object makeInteger(int64_t value);
   static Object makeReal(double value);

@@ -117,11 +117,9 @@ ObjectReads::ObjectStream ObjectReads::readStream(int number) {
   return out;
 }
 
-std::optional<std::pair<QPDFObjectHandle, uint64_t>> ObjectReads::parse(QPDFObjGen og) {
+std::optional<ObjectReads::Located> ObjectReads::locate(QPDFObjGen og, QPDFTokenizer& tokenizer) {
   const XrefIndex::Entry* entry = xref_ ? xref_->find(og) : nullptr;
   if (!entry) return std::nullopt;
-  QPDFTokenizer tokenizer;
-  bool empty = false;
   const std::string& description = kDescription;
   if (entry->type == 1) {
     file_->seek(entry->field1, SEEK_SET);
@@ -130,13 +128,7 @@ std::optional<std::pair<QPDFObjectHandle, uint64_t>> ObjectReads::parse(QPDFObjG
     if (number != og.getObj() || generation != og.getGen() || keyword.getType() != QPDFTokenizer::tt_word ||
         keyword.getValue() != "obj")
       return std::nullopt;
-    QPDFObjectHandle object = QPDFObjectHandle::parse(file_, description, tokenizer, empty, nullptr, &context_);
-    // A stream's data is qpdf's to read; "endobj" (or anything else, which
-    // qpdf would warn about and take as the end) closes any other object.
-    const QPDFTokenizer::Token next = tokenizer.readToken(file_, description, true);
-    if (empty || next.getType() != QPDFTokenizer::tt_word || next.getValue() != "endobj") return std::nullopt;
-    ++parsed_;
-    return std::pair{object, static_cast<uint64_t>(std::max<qpdf_offset_t>(file_->tell() - entry->field1, 0))};
+    return Located{file_, entry->field1, true};
   }
   if (og.getGen() != 0) return std::nullopt;
   const ObjectStream& stream = loadStream(static_cast<int>(entry->field1));
@@ -152,10 +144,138 @@ std::optional<std::pair<QPDFObjectHandle, uint64_t>> ObjectReads::parse(QPDFObjG
   if (!offset) return std::nullopt;
   const qpdf_offset_t start = stream.first + *offset;
   stream.data->seek(start, SEEK_SET);
-  QPDFObjectHandle object = QPDFObjectHandle::parse(stream.data, description, tokenizer, empty, nullptr, &context_);
-  if (empty) return std::nullopt;
+  return Located{stream.data, start, false};
+}
+
+bool ObjectReads::endsObject(const Located& at, QPDFTokenizer& tokenizer) {
+  // A stream's data is qpdf's to read; "endobj" (or anything else, which
+  // qpdf would warn about and take as the end) closes any other object.
+  if (!at.inFile) return true;
+  const QPDFTokenizer::Token next = tokenizer.readToken(at.input, kDescription, true);
+  return next.getType() == QPDFTokenizer::tt_word && next.getValue() == "endobj";
+}
+
+std::optional<std::pair<QPDFObjectHandle, uint64_t>> ObjectReads::parse(QPDFObjGen og) {
+  QPDFTokenizer tokenizer;
+  const std::optional<Located> at = locate(og, tokenizer);
+  if (!at) return std::nullopt;
+  bool empty = false;
+  QPDFObjectHandle object = QPDFObjectHandle::parse(at->input, kDescription, tokenizer, empty, nullptr, &context_);
+  if (empty || !endsObject(*at, tokenizer)) return std::nullopt;
   ++parsed_;
-  return std::pair{object, static_cast<uint64_t>(std::max<qpdf_offset_t>(stream.data->tell() - start, 0))};
+  return std::pair{object, static_cast<uint64_t>(std::max<qpdf_offset_t>(at->input->tell() - at->from, 0))};
+}
+
+std::optional<std::pair<QPDFObjectHandle, uint64_t>> ObjectReads::parseWithoutKids(QPDFObjGen og) {
+  QPDFTokenizer tokenizer;
+  const std::optional<Located> at = locate(og, tokenizer);
+  if (!at) return std::nullopt;
+  const std::shared_ptr<InputSource>& input = at->input;
+  const qpdf_offset_t start = input->tell();
+  using T = QPDFTokenizer;
+  if (tokenizer.readToken(input, kDescription).getType() != T::tt_dict_open) return std::nullopt;
+  // The dictionary's entries are followed token by token: a key, then its
+  // value (one token, a reference of three, or a bracketed group). Where
+  // anything else stands, the whole object is left to the ordinary read.
+  enum class Expect { Key, Value, AfterInteger, AfterTwoIntegers };
+  Expect expect = Expect::Key;
+  std::vector<std::pair<qpdf_offset_t, qpdf_offset_t>> cuts;  // the /Kids entries with arrays, key and value
+  qpdf_offset_t keyStart = 0;
+  bool kids = false;
+  qpdf_offset_t end = -1;
+  while (end < 0) {
+    const qpdf_offset_t before = input->tell();
+    const T::Token token = tokenizer.readToken(input, kDescription);
+    const T::token_type_e type = token.getType();
+    if (type == T::tt_bad || type == T::tt_eof) return std::nullopt;
+    if (expect == Expect::AfterInteger && type == T::tt_integer) {
+      expect = Expect::AfterTwoIntegers;
+      continue;
+    }
+    if (expect == Expect::AfterTwoIntegers) {
+      if (type != T::tt_word || token.getValue() != "R") return std::nullopt;
+      expect = Expect::Key;
+      continue;
+    }
+    if (expect == Expect::Key || expect == Expect::AfterInteger) {
+      if (type == T::tt_dict_close) {
+        end = input->tell();
+        break;
+      }
+      if (type != T::tt_name) return std::nullopt;
+      keyStart = before;
+      kids = token.getValue() == "/Kids";
+      expect = Expect::Value;
+      continue;
+    }
+    // A value.
+    if (type == T::tt_array_open || type == T::tt_dict_open) {
+      int depth = 1;
+      while (depth > 0) {
+        const T::token_type_e inner = tokenizer.readToken(input, kDescription).getType();
+        if (inner == T::tt_bad || inner == T::tt_eof) return std::nullopt;
+        if (inner == T::tt_array_open || inner == T::tt_dict_open) ++depth;
+        else if (inner == T::tt_array_close || inner == T::tt_dict_close) --depth;
+      }
+      if (kids && type == T::tt_array_open) cuts.emplace_back(keyStart, input->tell());
+      expect = Expect::Key;
+    } else if (type == T::tt_integer) {
+      expect = Expect::AfterInteger;
+    } else if (type == T::tt_dict_close || type == T::tt_array_close) {
+      return std::nullopt;
+    } else {
+      expect = Expect::Key;
+    }
+  }
+  // The dictionary's own syntax less the cut entries, read by qpdf's parser
+  // as the whole would have been.
+  std::string text;
+  qpdf_offset_t from = start;
+  auto take = [&](qpdf_offset_t to) {
+    if (to <= from) return;
+    const size_t length = static_cast<size_t>(to - from);
+    const size_t was = text.size();
+    text.resize(was + length);
+    input->seek(from, SEEK_SET);
+    text.resize(was + input->read(text.data() + was, length));
+    text += ' ';
+  };
+  for (const auto& [cutFrom, cutTo] : cuts) {
+    take(cutFrom);
+    from = cutTo;
+  }
+  take(end);
+  input->seek(end, SEEK_SET);
+  if (!endsObject(*at, tokenizer)) return std::nullopt;
+  const qpdf_offset_t after = input->tell();
+  auto rest = std::make_shared<BufferInputSource>("object", text);
+  bool empty = false;
+  QPDFTokenizer own;
+  QPDFObjectHandle object = QPDFObjectHandle::parse(rest, kDescription, own, empty, nullptr, &context_);
+  if (empty || !object.isDictionary()) return std::nullopt;
+  ++parsed_;
+  return std::pair{object, static_cast<uint64_t>(std::max<qpdf_offset_t>(after - at->from, 0))};
+}
+
+std::optional<QPDFObjectHandle> ObjectReads::readWithoutKids(QPDFObjGen og) {
+  if (keep_) {
+    if (auto it = kept_.find(og); it != kept_.end()) return it->second;
+    if (auto it = page_.find(og); it != page_.end()) return it->second;
+    if (auto it = nodes_.find(og); it != nodes_.end()) return it->second;
+  }
+  if (!xref_ || xref_->isQpdfs(og.getObj())) return std::nullopt;
+  std::optional<std::pair<QPDFObjectHandle, uint64_t>> node;
+  try {
+    node = parseWithoutKids(og);
+  } catch (...) {
+    node.reset();
+  }
+  if (!node) return std::nullopt;
+  if (keep_) {
+    nodes_.emplace(og, node->first);
+    keptBytes_ += node->second;
+  }
+  return node->first;
 }
 
 std::optional<QPDFObjectHandle> ObjectReads::read(QPDFObjGen og) {

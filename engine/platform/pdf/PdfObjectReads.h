@@ -15,6 +15,7 @@
 #include <qpdf/InputSource.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFTokenizer.hh>
 
 #include <atomic>
 #include <cstdint>
@@ -66,6 +67,13 @@ class ObjectReads {
   // `reference` followed when it is a reference that can be read here;
   // else itself, which qpdf reads when asked.
   QPDFObjectHandle follow(const QPDFObjectHandle& reference);
+  // The dictionary `og` without its /Kids array, for a node of the page
+  // tree that a page inherits entries from: the node of a flat tree lists
+  // every page, and reading those references files an entry for each page
+  // in the instance, on every instance (each page thread has its own). The
+  // object as read whole when it has been; nullopt where it is not read so
+  // (see read). Kept as read keeps objects.
+  std::optional<QPDFObjectHandle> readWithoutKids(QPDFObjGen og);
 
   // The next page starts. An object read for one page only (the page
   // itself, its contents' dictionaries, its annotations) is kept for the
@@ -89,8 +97,21 @@ class ObjectReads {
   };
   const ObjectStream& loadStream(int number);
   ObjectStream readStream(int number);
+  // Where an object's syntax starts, read up to its value: in the file,
+  // after its "obj" line (`from` is where that line starts), or in its
+  // object stream (`from` is where the object starts).
+  struct Located {
+    std::shared_ptr<InputSource> input;
+    qpdf_offset_t from = 0;
+    bool inFile = false;
+  };
+  std::optional<Located> locate(QPDFObjGen og, QPDFTokenizer& tokenizer);
+  // Whether the object read from `at` ends there as anything but a stream.
+  static bool endsObject(const Located& at, QPDFTokenizer& tokenizer);
   // The object with the bytes of its syntax; nullopt where qpdf is to read it.
   std::optional<std::pair<QPDFObjectHandle, uint64_t>> parse(QPDFObjGen og);
+  // As parse, a dictionary without its /Kids arrays.
+  std::optional<std::pair<QPDFObjectHandle, uint64_t>> parseWithoutKids(QPDFObjGen og);
 
   std::shared_ptr<const XrefIndex> xref_;
   std::shared_ptr<InputSource> file_;
@@ -99,9 +120,10 @@ class ObjectReads {
   // The object streams read last, most recent first: objects asked for one
   // after another lie in a few streams side by side.
   std::vector<ObjectStream> streams_;
-  std::map<QPDFObjGen, QPDFObjectHandle> page_;  // read for the page going on
-  std::map<QPDFObjGen, QPDFObjectHandle> kept_;  // read for two pages or more
-  std::vector<bool> readBefore_;                 // by object number: read for an earlier page
+  std::map<QPDFObjGen, QPDFObjectHandle> page_;   // read for the page going on
+  std::map<QPDFObjGen, QPDFObjectHandle> kept_;   // read for two pages or more
+  std::map<QPDFObjGen, QPDFObjectHandle> nodes_;  // page-tree nodes read without their kids
+  std::vector<bool> readBefore_;                  // by object number: read for an earlier page
   uint64_t parsed_ = 0;
   uint64_t keptBytes_ = 0;
 };

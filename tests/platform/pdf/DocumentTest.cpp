@@ -10,6 +10,7 @@
 #include <latch>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -1099,5 +1100,97 @@ TEST(Document, ObjectsQpdfCannotReadAreReadAgain) {
     EXPECT_NE(contents->find(text), std::string::npos) << *contents;
     // The content scanner reads the same streams.
     EXPECT_EQ(vq::pdf::ContentStream::createWithPage(*p)->buffers().size(), c.more.size() + 1);
+  }
+}
+
+namespace {
+
+// A file of the given objects (numbered from 1, the catalog first) with a
+// cross-reference table of its own: syntax as written, which a file written
+// by qpdf would normalise.
+std::string writeObjects(const std::filesystem::path& path, const std::vector<std::string>& objects) {
+  std::string out = "%PDF-1.7\n";
+  std::vector<size_t> offsets;
+  for (size_t k = 0; k < objects.size(); ++k) {
+    offsets.push_back(out.size());
+    out += fmt::format("{} 0 obj\n{}\nendobj\n", k + 1, objects[k]);
+  }
+  const size_t xref = out.size();
+  out += fmt::format("xref\n0 {}\n0000000000 65535 f \n", objects.size() + 1);
+  for (size_t offset : offsets) out += fmt::format("{:010} 00000 n \n", offset);
+  out += fmt::format("trailer\n<< /Size {} /Root 1 0 R >>\nstartxref\n{}\n%%EOF\n", objects.size() + 1, xref);
+  std::ofstream(path, std::ios::binary) << out;
+  return path.string();
+}
+
+}  // namespace
+
+// The root of a flat page tree lists every page. A page inherits its boxes,
+// turn and resources from it, and each page thread's reading of the file
+// reads the root for that without its kids: the same entries as the whole
+// read gives, whatever the syntax around the kids, and the same pages.
+TEST(Document, InheritedEntriesAreReadWithoutTheKids) {
+  const std::string fonts = "<< /Font << /F1 5 0 R >> >>";
+  struct Case {
+    const char* name;
+    std::string root;
+    bool kidsCut;  // the kids are an array the read leaves out
+  };
+  const Case cases[] = {
+      {"plain",
+       "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 200 300] /Rotate 90 /Resources " + fonts + " >>",
+       true},
+      {"references and names about the kids",
+       "<< /Resources 6 0 R /Kids [3 0 R 4 0 R] /Type /Pages /Count 2 /MediaBox 7 0 R /Rotate 90 >>", true},
+      {"a key given twice",
+       "<< /Rotate 0 /Kids [ 3 0 R 4 0 R ] /Count 2 /Rotate 90 /MediaBox [0 0 200 300] /Resources " + fonts + " >>",
+       true},
+      {"brackets in strings and nested groups",
+       "<< /Note (a ] >> [ string) /Kids[3 0 R 4 0 R]/Count 2 /Extra [[1 2] << /A [3] /B (>>) >>] /MediaBox [0 0 200 "
+       "300] /Rotate 90 /Resources " +
+           fonts + " >>",
+       true},
+      {"kids as a reference", "<< /Kids 8 0 R /Count 2 /MediaBox [0 0 200 300] /Rotate 90 /Resources " + fonts + " >>",
+       false},
+  };
+  vqtest::ScratchDir dir;
+  int file = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = writeObjects(
+        dir / fmt::format("flat{}.pdf", file++),
+        {"<< /Type /Catalog /Pages 2 0 R >>", c.root, "<< /Type /Page /Parent 2 0 R /Mark 1 >>",
+         "<< /Type /Page /Parent 2 0 R /Mark 2 >>", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", fonts,
+         "[0 0 200 300]", "[3 0 R 4 0 R]"});
+
+    // The reading itself: every entry but an array of kids, as qpdf reads it.
+    QPDF q;
+    q.processFile(path.c_str());
+    const auto index = vq::pdf::XrefIndex::of(q);
+    vq::pdf::ObjectReads whole(index, std::make_shared<vq::pdf::PdfFileSource>(path), q, true);
+    vq::pdf::ObjectReads slim(index, std::make_shared<vq::pdf::PdfFileSource>(path), q, true);
+    auto all = whole.read(QPDFObjGen(2, 0));
+    auto without = slim.readWithoutKids(QPDFObjGen(2, 0));
+    ASSERT_TRUE(all && without);
+    std::set<std::string> expected = all->getKeys();
+    if (c.kidsCut) expected.erase("/Kids");
+    EXPECT_EQ(without->getKeys(), expected);
+    for (const std::string& key : expected)
+      EXPECT_EQ(without->getKey(key).unparse(), all->getKey(key).unparse()) << key;
+
+    // The pages as page threads read them, each on an instance of its own.
+    auto doc = Document::open(path, "");
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(doc->pageCount(), 2);
+    for (int number : {2, 1}) {
+      std::thread([&] {
+        auto page = doc->page(number);
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->dictionary().get("Mark").integer(), number);
+        EXPECT_EQ(rectText(page->box(PageBox::Media)), "0.00 0.00 200.00 300.00");
+        EXPECT_EQ(page->rotation(), 90);
+        EXPECT_EQ(page->resources().get("Font").get("F1").get("BaseFont").name().value_or(""), "Helvetica");
+      }).join();
+    }
   }
 }
