@@ -95,9 +95,11 @@ std::string_view settingsView(std::string_view view) {
 
 std::shared_ptr<VQDocxDocument> VQDocxDocument::initWithPath(const std::string& path, int64_t toTotalPages) {
   const std::string tempFolder = VQPDFPathUtilities::tempFolder();
-  // The work folder's name is its own, not the destination's: that may be
-  // ".." or as long as a name can be, and the folder it lies in is new.
-  const std::string workFolder = tempFolder + "/document.docx";
+  // The work folder is the fresh "Temp-" folder itself, its parts beside the
+  // pages' part files: a folder of its own would be one more to make and
+  // take down (the parts' names are the destination's by no means, which may
+  // be ".." or as long as a name can be).
+  const std::string workFolder = tempFolder;
   if (!VQPDFPathUtilities::createFolderIfNeed(workFolder)) {
     std::error_code ec;
     fs::remove_all(tempFolder, ec);

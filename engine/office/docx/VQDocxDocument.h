@@ -9,8 +9,8 @@
 //
 // Every failure that would leave a broken or partial package throws
 // VQDocxDocumentException; nothing is then left at the destination. The work
-// folder (and the "Temp-" folder around it) is removed after packaging, after
-// a failure, and when a document is dropped unpackaged (cancellation).
+// folder (a fresh "Temp-" folder) is removed after packaging, after a failure,
+// and when a document is dropped unpackaged (cancellation).
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -104,7 +104,8 @@ class VQDocxDocument : public VQOutputWriter {
   static std::optional<std::string> pathForDocxTemplatesResources(const std::string& name);
 
   const std::string& savedWorkFolder() const { return savedWorkFolder_; }
-  // The fresh "Temp-" folder that holds the work folder.
+  // The fresh "Temp-" folder: the work folder, which also holds the part
+  // files of pages waiting for the pages before them.
   const std::string& savedTempFolder() const { return savedTempFolder_; }
   int64_t totalNumOfPages() const { return totalNumOfPages_; }
   const VQDocx_DocPr& docxProperty() const { return docxProperty_; }
@@ -133,7 +134,7 @@ class VQDocxDocument : public VQOutputWriter {
   // names `entry` ("word/document.xml").
   std::string partPath(std::string_view entry) const;
 
-  // Removes the "Temp-" folder with the work folder, and the collected image
+  // Removes the "Temp-" folder (the work folder) and the collected image
   // files.
   void removeWorkFolder();
 

@@ -36,12 +36,14 @@ std::string endedMainPart(VQDocxDocument& doc) {
   return mainPart(doc);
 }
 
-// The pages' part files waiting beside the work folder (never inside it:
-// the work folder is what gets packaged).
+// The pages' part files waiting in the "Temp-" folder, beside the package's
+// parts (which are zipped by name, so the pages' files never enter it).
 size_t waitingPartFiles(const VQDocxDocument& doc) {
   size_t n = 0;
-  for (const auto& entry : fs::directory_iterator(doc.savedTempFolder()))
-    if (entry.is_regular_file() && entry.path().extension() == ".xml") ++n;
+  for (const auto& entry : fs::directory_iterator(doc.savedTempFolder())) {
+    const std::string name = entry.path().filename().string();
+    if (entry.is_regular_file() && name.starts_with("page-") && name.ends_with(".xml")) ++n;
+  }
   return n;
 }
 
@@ -339,7 +341,7 @@ TEST(VQDocxDocumentTest, DroppedDocumentRemovesItsWorkAndImages) {
   auto doc = VQDocxDocument::initWithPath(pkg.path.string(), 2);
   const std::string tempFolder = doc->savedTempFolder();
   EXPECT_EQ(fs::path(tempFolder).filename().string().rfind("Temp-", 0), 0u);
-  EXPECT_EQ(fs::path(doc->savedWorkFolder()).parent_path(), fs::path(tempFolder));
+  EXPECT_EQ(doc->savedWorkFolder(), tempFolder);
   doc->writeDocumentBegin();
   doc->collectImageWithPath(image);
   ASSERT_TRUE(doc->writeDocumentPageTemp(page(1)));
