@@ -65,7 +65,8 @@ Written Read(const std::string& documentXML) {
   return out;
 }
 
-// Two runs that follow each other, the first of each text given.
+// Two runs that follow each other: the first ends in the word `first`, the
+// second starts with the word `second` (words alike may share a run).
 struct Pair {
   const char* first;
   const char* second;
@@ -73,8 +74,11 @@ struct Pair {
 };
 
 std::optional<std::pair<Run, Run>> FindPair(const std::vector<Run>& runs, const Pair& pair) {
+  const auto lastWord = [](const std::string& text) { return text.substr(text.find_last_of(' ') + 1); };
+  const auto firstWord = [](const std::string& text) { return text.substr(0, text.find(' ')); };
   for (size_t k = 0; k + 1 < runs.size(); ++k)
-    if (runs[k].text == pair.first && runs[k + 1].text == pair.second) return std::make_pair(runs[k], runs[k + 1]);
+    if (lastWord(runs[k].text) == pair.first && firstWord(runs[k + 1].text) == pair.second)
+      return std::make_pair(runs[k], runs[k + 1]);
   return std::nullopt;
 }
 

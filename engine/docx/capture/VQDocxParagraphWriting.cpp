@@ -15,6 +15,7 @@
 #include "office/docx/VQDocxUtilities.h"
 #include "platform/text/FontFace.h"
 #include "platform/text/InstalledFonts.h"
+#include "platform/text/TextShaping.h"
 #include "platform/text/Utf8.h"
 
 namespace vq {
@@ -286,6 +287,157 @@ std::shared_ptr<VQDocxRunText> blankInFaceAfter(const VQDocxRunText& before, con
   placed.bottomLeft = PointMake(x, f.origin.y + f.size.height);
   blank->ctmInfo = placed;
   return blank;
+}
+
+// How far, in twentieths of a point, a character may stand from where the
+// page has it once runs are written as one: about what rounding a run's
+// spacing to whole twentieths already moves a ten-letter word's end by, and
+// no more than a fortieth of the type's size.
+constexpr double kMostFoldShiftTwentieths = 5;
+constexpr double kMostFoldShiftEm = 0.025;
+
+// The spacing a run is written with, in twentieths of a point a character.
+double writtenSpacing(const VQDocxRunText& run) {
+  return VQDocxUtilities::SpacingTwentieths(static_cast<float>(run.writtenCharacterSpacing()));
+}
+
+bool isBlankText(const std::string& text) { return !text.empty() && text.find_first_not_of(' ') == std::string::npos; }
+
+// A text run that may be written in one run with its neighbours: text in a
+// script that is neither shaped nor set right to left, spaced out or
+// condensed by less than a twentieth of a point a character (which the
+// written twentieths round down to one, where a face fitted to the page's
+// width measures a hair wider). Text condensed more keeps its runs: where
+// they end decides which character a reader leaves uncondensed.
+bool isFoldable(const VQDocxRunText& run) {
+  return !run.runText().empty() && !run.rProperty().rtl && !text::NeedsShaping(run.runText()) &&
+         std::isfinite(writtenSpacing(run)) && run.writtenCharacterSpacing() * 20 > -1;
+}
+
+// How far a run's characters are moved, in twentieths, by `spacing` a
+// character over `count` of them, up to its `upTo`th: condensing leaves a
+// run's last character alone in one reader (`lastAlone`), and applies to
+// every character in another.
+double spacingUpTo(double spacing, double upTo, double count, bool lastAlone) {
+  return lastAlone && spacing < 0 && upTo >= count && count >= 2 ? spacing * (count - 1) : spacing * upTo;
+}
+
+// A stretch of runs being joined: at each run's end, the characters so far
+// and where the page has that end against the glyphs' own advances (in
+// twentieths, as each run's own spacing sets it, unrounded).
+struct FoldSpan {
+  std::vector<std::pair<double, double>> ends;
+  // The spacing the runs are written with, in all, in either reader.
+  double writtenLastAlone = 0, writtenEvery = 0;
+
+  void add(const VQDocxRunText& run) {
+    const double n = static_cast<double>(text::utf8CharacterCount(run.runText()));
+    const double count = ends.empty() ? 0 : ends.back().first;
+    const double at = ends.empty() ? 0 : ends.back().second;
+    ends.emplace_back(count + n, at + spacingUpTo(run.writtenCharacterSpacing() * 20, n, n, true));
+    writtenLastAlone += spacingUpTo(writtenSpacing(run), n, n, true);
+    writtenEvery += spacingUpTo(writtenSpacing(run), n, n, false);
+  }
+
+  // True when `spacing` sets the span exactly as wide as the runs' own
+  // spacings do.
+  bool keepsWidth(double spacing) const {
+    const double count = ends.back().first;
+    return spacingUpTo(spacing, count, count, true) == writtenLastAlone &&
+           spacingUpTo(spacing, count, count, false) == writtenEvery;
+  }
+
+  // The farthest any run's end then stands from the page's, `drift` being
+  // how far the span's start already does, in either reader.
+  double farthestShift(double spacing, double drift) const {
+    const double count = ends.back().first;
+    double shift = std::fabs(drift);
+    for (const bool lastAlone : {true, false})
+      for (const auto& [n, at] : ends)
+        shift = std::max(shift, std::fabs(drift + spacingUpTo(spacing, n, count, lastAlone) - at));
+    return shift;
+  }
+};
+
+// The runs of one line (or a stretch of it between tabs) written as few runs
+// as their look allows: neighbours written alike but for their character
+// spacing (a word and the blank after it, each fitted to the page's width)
+// become one run whose one spacing sets every character within a fraction
+// of a point of where the page has it, whether a reader condenses a run's
+// last character or not. `drift` carries, in twentieths, how far the
+// written text already stands off the page: the spacing of a joined run
+// takes it back. A line set from its right edge or its middle (`keepWidth`)
+// would move as a whole with its width: its runs are joined only where they
+// keep it.
+RunGroup foldAlikeRuns(const RunGroup& group, bool keepWidth) {
+  RunGroup out;
+  out.reserve(group.size());
+  double drift = 0;
+  size_t i = 0;
+  while (i < group.size()) {
+    const auto first = asText(group[i]);
+    if (!first || !isFoldable(*first)) {
+      // A tab sets the text after it at its stop, wherever the text before
+      // it ends.
+      if (isTab(group[i])) drift = 0;
+      out.push_back(group[i++]);
+      continue;
+    }
+    const VQDocx_RPr written = first->writtenRProperty();
+    const double size = std::isfinite(written.sz) && written.sz > 0 ? double{written.sz} : 0.0;
+    const double most = std::min(kMostFoldShiftTwentieths, kMostFoldShiftEm * size * 20);
+    FoldSpan span;
+    span.add(*first);
+    size_t last = i;
+    double spacing = 0, endDrift = 0;
+    for (size_t j = i + 1; j < group.size(); ++j) {
+      const auto next = asText(group[j]);
+      if (!next || !isFoldable(*next) || !VQDocxUtilities::IsWrittenAlikeButSpacing(written, next->writtenRProperty()))
+        break;
+      // Only a blank gives up its own spacing: the letters of two pieces of
+      // text keep theirs (glyphs placed one by one, a formula's symbols).
+      const auto& before = *asText(group[j - 1]);
+      if (!isBlankText(before.runText()) && !isBlankText(next->runText()) &&
+          writtenSpacing(before) != writtenSpacing(*next))
+        break;
+      span.add(*next);
+      const auto [count, at] = span.ends.back();
+      // The whole twentieths either side of the spacings that end the span
+      // where the page has it (condensing over one character fewer, or
+      // not); the one that keeps every run's end nearer.
+      double best = 0, bestShift = -1;
+      for (const double exact : {(at - drift) / count, (at - drift) / (count - 1)})
+        for (const double candidate : {std::floor(exact), std::ceil(exact)}) {
+          if (!std::isfinite(candidate) || (keepWidth && !span.keepsWidth(candidate))) continue;
+          const double shift = span.farthestShift(candidate, drift);
+          if (bestShift < 0 || shift < bestShift) best = candidate, bestShift = shift;
+        }
+      if (bestShift < 0 || !(bestShift <= most)) break;
+      last = j;
+      spacing = best;
+      endDrift = drift + spacingUpTo(best, count, count, true) - at;
+    }
+    if (last == i) {
+      // Written as it is, its own rounding adds to the drift.
+      const auto [n, at] = span.ends.front();
+      drift += spacingUpTo(writtenSpacing(*first), n, n, true) - at;
+      out.push_back(group[i++]);
+      continue;
+    }
+    auto joined = first->clone();
+    std::string text = first->runText();
+    for (size_t k = i + 1; k <= last; ++k) text += asText(group[k])->runText();
+    joined->setRunText(std::move(text));
+    // The run's spacing is its outside spacing shared over its characters,
+    // condensing over one fewer; a quarter twentieth keeps the rounding of
+    // condensed text, which goes down, off the next twentieth.
+    const double count = span.ends[last - i].first;
+    joined->outsideSpacing = spacing < 0 ? (spacing + 0.25) / 20 * (count - 1) : spacing / 20 * count;
+    out.push_back(std::move(joined));
+    drift = endDrift;
+    i = last + 1;
+  }
+  return out;
 }
 
 }  // namespace
@@ -633,6 +785,9 @@ void VQDocxParagraph::writeWithXMLWriter(XMLFileWriter& writer) {
     std::swap(pPr.ind.left, pPr.ind.right);
     if (pPr.jc == 0 || pPr.jc == 1) pPr.jc = 1 - pPr.jc;
   }
+
+  if (!pPr.bidi)
+    for (auto& group : groups) group = foldAlikeRuns(group, pPr.jc == 1 || pPr.jc == 2);
 
   // The stops are those of the groups as written: wrapped lines have none.
   const std::vector<VQDocx_Tab> stops = tabStops(groups, columnFrame.origin.x);

@@ -373,14 +373,17 @@ double VQDocxRunText::widthOverPage() const {
   return finiteOr(characterCount(runText_) * written - outsideSpacing, 0);
 }
 
-void VQDocxRunText::writeWithXMLWriter(XMLFileWriter& writer) {
-  writer.writeStartElementWithNamespace(gl_namespace_xmlns_w, "r");
-
+VQDocx_RPr VQDocxRunText::writtenRProperty() const {
   VQDocx_RPr rPr = rProperty();
   rPr.spacing = static_cast<float>(writtenCharacterSpacing());
   if (const std::string_view language = writtenLanguage(); !language.empty())
     VQDocxSetText(rPr.lang, text::utf8PrefixWithinBytes(language, sizeof rPr.lang - 1));
-  VQDocxUtilities::WriteRProperty(rPr, writer);
+  return rPr;
+}
+
+void VQDocxRunText::writeWithXMLWriter(XMLFileWriter& writer) {
+  writer.writeStartElementWithNamespace(gl_namespace_xmlns_w, "r");
+  VQDocxUtilities::WriteRProperty(writtenRProperty(), writer);
 
   writer.writeStartElementWithNamespace(gl_namespace_xmlns_w, "t");
   // Word trims the blanks at the ends of a text and folds repeated ones

@@ -135,6 +135,9 @@ class VQDocxRunText : public VQDocxRun {
   // shared out over one character fewer than it is applied to.
   double widthOverPage() const;
 
+  // The properties the run is written with: its own, with the written
+  // character spacing and language.
+  VQDocx_RPr writtenRProperty() const;
   // <w:r><w:rPr>...</w:rPr><w:t>text</w:t></w:r>
   void writeWithXMLWriter(XMLFileWriter& writer) override;
   std::string description() const override;

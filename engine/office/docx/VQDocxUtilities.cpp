@@ -447,6 +447,13 @@ void VQDocxUtilities::WriteRProperty(const VQDocx_RPr& rPr, XMLFileWriter& write
   ++keptCount;
 }
 
+bool VQDocxUtilities::IsWrittenAlikeButSpacing(const VQDocx_RPr& a, const VQDocx_RPr& b) {
+  WrittenRPr x = writtenRPr(a, {}), y = writtenRPr(b, {});
+  x.numbers[0] = y.numbers[0] = 0;
+  return x.font == y.font && x.lang == y.lang && x.colors == y.colors && x.numbers == y.numbers && x.kinds == y.kinds &&
+         x.flags == y.flags;
+}
+
 void VQDocxUtilities::WriteRPropertyElements(const VQDocx_RPr& rPr, XMLFileWriter& writer) {
   W w{writer};
   w.start("rPr");

@@ -49,6 +49,9 @@ class VQDocxUtilities {
   static void WriteRProperty(const VQDocx_RPr& rPr, XMLFileWriter& writer);
   // The same, element by element, each time.
   static void WriteRPropertyElements(const VQDocx_RPr& rPr, XMLFileWriter& writer);
+  // True when WriteRProperty writes the two alike but for their character
+  // spacing.
+  static bool IsWrittenAlikeButSpacing(const VQDocx_RPr& a, const VQDocx_RPr& b);
   static void WritePProperty(const VQDocx_PPr& pPr, const VQDocx_RPr& rPr, const VQDocx_SectPr& sectPr,
                              const VQDocx_Tabs& tabs, XMLFileWriter& writer);
   static void WriteSectProperty(const VQDocx_SectPr& sectPr, XMLFileWriter& writer);

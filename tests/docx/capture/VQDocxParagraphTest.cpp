@@ -12,6 +12,7 @@
 #include "docx/capture/VQDocxRunTab.h"
 #include "office/OfficeTestSupport.h"
 #include "office/docx/VQDocxUtilities.h"
+#include "platform/text/Utf8.h"
 
 namespace {
 
@@ -509,8 +510,11 @@ TEST(VQDocxParagraph, WrappedLinesShareTheirSlackAsSpacing) {
   const VQDocx_SectPr hidden = VQDocxUtilities::defaultSectPropertyHiden();
   // Centred, the second line 20 points narrower than the content: a quarter
   // of the line height (3), spread over at least five runs.
+  // Each line's second run is bold, so that each run is written as one.
   auto l1 = Line({TextRun("abcd", 10, 40), TextRun("efgh", 50.5, 59.5)});
   auto l2 = Line({TextRun("ij", 20, 30, 3, 120), TextRun("kl", 50.5, 39.5, 3, 120)});
+  l1->runTextArray()[1]->mutableRProperty().b = 1;
+  l2->runTextArray()[1]->mutableRProperty().b = 1;
   VQDocxParagraph p({l1, l2}, 0, 30, 0, RectMake(0, 0, 300, 400), 2, hidden);
   ASSERT_EQ(p.writeRunGroupArray.size(), 2u);
   const double before = std::dynamic_pointer_cast<VQDocxRunText>(p.writeRunGroupArray[1][0])->outsideSpacing;
@@ -524,6 +528,89 @@ TEST(VQDocxParagraph, WrappedLinesShareTheirSlackAsSpacing) {
   EXPECT_EQ(spacing.attribute("w:val").as_int(), std::lround(expected)) << w.xml;
   // Writing spread the slack over copies: the paragraph's runs are unchanged.
   EXPECT_EQ(std::dynamic_pointer_cast<VQDocxRunText>(p.writeRunGroupArray[1][0])->outsideSpacing, before);
+}
+
+// Each written run's characters with their spacing in twentieths, the
+// spacing summed up to each character's end: where a word processor sets
+// each character, less the advances of the glyphs, which are the same
+// however the text is cut into runs.
+std::vector<double> SpacingAtEachCharacter(const std::vector<std::pair<std::string, double>>& runs) {
+  std::vector<double> at;
+  double sum = 0;
+  for (const auto& [text, spacing] : runs)
+    for (size_t n = text::utf8CharacterCount(text); n > 0; --n) at.push_back(sum += spacing);
+  return at;
+}
+
+TEST(VQDocxParagraph, WordsAndTheBlanksBetweenThemAreWrittenAsFewRuns) {
+  const VQDocx_SectPr hidden = VQDocxUtilities::defaultSectPropertyHiden();
+  // Words 3 points apart, each standing for one scan position a letter, so
+  // that the blank between them is cut off into a run of its own; `gap` is
+  // the room between the words, `boldThird` sets the third word in bold.
+  const auto paragraph = [&](double gap, bool boldThird, int jc) {
+    VQDocxRunText::Array runs;
+    double x = 10;
+    uint64_t index = 0;
+    for (const std::string word : {"one", "two", "three", "four"}) {
+      auto run = TextRun(word, x, 6.0 * static_cast<double>(word.size()), 3, 100, index);
+      run->pdfScanLength = word.size();
+      index += word.size() + 1;
+      x += run->textWidth + gap;
+      runs.push_back(run);
+    }
+    if (boldThird) runs[2]->mutableRProperty().b = 1;
+    return std::make_unique<VQDocxParagraph>(VQDocxParagraph::LineArray{Line(runs)}, 0, 14, 0, RectMake(0, 0, 400, 400),
+                                             jc, hidden);
+  };
+  struct Case {
+    const char* name;
+    double gap;
+    bool boldThird;
+    size_t runs;  // written
+    int jc = 0;
+  } cases[] = {
+      // A blank a tenth of a point wider than the face's joins its word,
+      // until the twentieths the joined run's spacing is rounded to would
+      // move a word more than a quarter point.
+      {"slightly wide blanks", 3.1, false, 2},
+      {"blanks as wide as the face's", 3, false, 1},
+      // Bold text is a run of its own; the blank before it joins the word
+      // before, the blank after it the word after.
+      {"a bold word", 3, true, 3},
+      // A blank stretched by 1.4 points stays its own run: spread over a
+      // word's letters it would move them.
+      {"stretched blanks", 4.4, false, 7},
+      // A centred line would move as a whole with its width: only runs that
+      // keep it are joined.
+      {"a centred line, blanks as wide as the face's", 3, false, 1, 2},
+      {"a centred line, slightly wide blanks", 3.1, false, 7, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto p = paragraph(c.gap, c.boldThird, c.jc);
+    ASSERT_EQ(p->writeRunGroupArray.size(), 1u);
+    std::vector<std::pair<std::string, double>> own;
+    for (const auto& run : p->writeRunGroupArray.front()) {
+      const auto text = std::dynamic_pointer_cast<VQDocxRunText>(run);
+      ASSERT_TRUE(text);
+      own.emplace_back(text->runText(),
+                       VQDocxUtilities::SpacingTwentieths(static_cast<float>(text->writtenCharacterSpacing())));
+    }
+    ASSERT_EQ(own.size(), 7u);  // four words and the three blanks between them
+    const Written w(*p);
+    std::vector<std::pair<std::string, double>> written;
+    for (const auto& r : w.p.children("w:r"))
+      written.emplace_back(r.child("w:t").text().as_string(),
+                           r.child("w:rPr").child("w:spacing").attribute("w:val").as_double());
+    EXPECT_EQ(written.size(), c.runs) << w.xml;
+    EXPECT_EQ(w.text(), "one two three four");
+    // Every character stands within a quarter point of where the runs'
+    // own spacing sets it.
+    const std::vector<double> before = SpacingAtEachCharacter(own), after = SpacingAtEachCharacter(written);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t k = 0; k < before.size(); ++k) EXPECT_NEAR(after[k], before[k], 5) << "character " << k;
+    if (c.jc == 2) EXPECT_EQ(after.back(), before.back());
+  }
 }
 
 TEST(VQDocxParagraph, LeaderDrawnOverTextBecomesItsUnderline) {
