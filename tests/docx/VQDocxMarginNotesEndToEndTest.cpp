@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -136,7 +137,11 @@ TEST(VQDocxMarginNotesEndToEnd, NoteDrawnOverTheFirstLineLeavesIt) {
   // The backslash and the name are set in two faces: two runs of the box.
   EXPECT_EQ(written.boxes, std::vector<std::string>{"\\ remove@discardable@items"});
   const std::string main = vqtest::readFile(dir / "package" / "word" / "document.xml");
-  const size_t that = main.find(">that<"), box = main.find("remove@discardable@items"), it = main.find(">it<");
+  // The words either side of the box end and start their runs (a word and
+  // its blank may share one).
+  const auto either = [&](const char* a, const char* b) { return std::min(main.find(a), main.find(b)); };
+  const size_t that = either("that</w:t>", "that </w:t>"), box = main.find("remove@discardable@items"),
+               it = either(">it<", ">it ");
   ASSERT_NE(box, std::string::npos);
   EXPECT_LT(that, box);
   EXPECT_LT(box, it);
