@@ -111,6 +111,13 @@ void intersectWhite(const Spans& w, const Spans& text, const std::vector<double>
   }
 }
 
+// Whether two lists of stretches share any stretch of x.
+bool spansMeet(const Spans& a, const Spans& b) {
+  return std::any_of(a.begin(), a.end(), [&](const Span& s) {
+    return std::any_of(b.begin(), b.end(), [&](const Span& t) { return s.lo < t.hi && t.lo < s.hi; });
+  });
+}
+
 bool anyGutter(const Spans& white) {
   return std::any_of(white.begin(), white.end(), [](const Span& s) { return s.bounded(); });
 }
@@ -323,13 +330,25 @@ class BandFinder {
         if (guttersBefore || headLines >= kMostHeadLines) break;
       } else if (guttersBefore) {
         // A gutter the row closes that already parts columns ends the band
-        // there; one that only parted words goes.
+        // there; one that only parted words goes. A gutter parts columns
+        // alone, or among the others: beside three columns whose lines stand
+        // at baselines of their own (type of other sizes, another script),
+        // the two columns on one side of a gutter, taken as one, fill few
+        // of their lines across.
         const Spans before = gutters(white), after = gutters(next);
         bool closesColumns = false;
+        std::optional<Spans> validBefore;
         for (const Span& g : before) {
           const bool kept =
               std::any_of(after.begin(), after.end(), [&](const Span& a) { return a.hi > g.lo && a.lo < g.hi; });
-          if (!kept && !validCuts(i, j, {g}).empty()) closesColumns = true;
+          if (kept) continue;
+          if (!validCuts(i, j, {g}).empty()) closesColumns = true;
+          else if (before.size() > 1) {
+            if (!validBefore) validBefore = validCuts(i, j, before);
+            closesColumns = std::any_of(validBefore->begin(), validBefore->end(),
+                                        [&](const Span& v) { return v.lo == g.lo && v.hi == g.hi; });
+          }
+          if (closesColumns) break;
         }
         if (closesColumns) break;
       }
@@ -524,13 +543,24 @@ class BandFinder {
           below - first.bottom >= kApartLines * (first.bottom - first.top))
         band.first = rows.front() + 1;
     }
-    // Bottom: while the band goes on into more text below.
+    // Bottom: while the band goes on into more text below. A rule under
+    // another column (a border of a quote set there) stands between the
+    // band and that text only where it reaches under the line.
+    const auto textBelow = [&](size_t r) -> std::optional<size_t> {
+      for (size_t k = band.end; k < rows_.size(); ++k) {
+        if (rows_[k].line) return k;
+        if (spansMeet(rows_[k].text, rows_[r].text)) break;
+      }
+      return std::nullopt;
+    };
     const bool detached = band.last != band.end;  // a line across the columns went
-    while (!detached && band.last > band.first + 1 && band.end < rows_.size() && rows_[band.end].line) {
+    while (!detached && band.last > band.first + 1) {
       const size_t r = band.last - 1;
       const uint64_t held = columnsHeld(r, band.cuts);
       if (!rows_[r].line || std::popcount(held) != 1) break;
-      const size_t below = band.last < band.end ? band.last : band.end;
+      const std::optional<size_t> next = textBelow(r);
+      if (!next) break;
+      const size_t below = band.last < band.end ? band.last : *next;
       const long above = nextInColumn(r, held, -1);
       if (above < 0) break;
       const double gapBelow = rows_[below].top - rows_[r].bottom;
