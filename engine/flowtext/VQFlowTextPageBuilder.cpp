@@ -57,6 +57,10 @@ size_t shownGlyphs(const Run& r) {
 void joinGlyphsSetAgainstLines(std::vector<Line>& lines) {
   constexpr size_t kMostGlyphs = 2, kNeighbours = 3;
   constexpr double kTouchEm = 0.5;
+  // A glyph or two of a line standing this many of their ems or more from
+  // the rest of it stand apart in it (a footnote mark in one column whose
+  // bottom meets a line of the next column).
+  constexpr double kApartEm = 2;
   // Glyphs of each line, counted once: a line that takes glyphs in has more
   // than enough already, and a line that gives them is not looked at again.
   // Only whether a line has none, a few or more counts, so counting stops
@@ -67,24 +71,31 @@ void joinGlyphsSetAgainstLines(std::vector<Line>& lines) {
       glyphs[i] += shownGlyphs(r);
       if (glyphs[i] > kMostGlyphs) break;
     }
-  for (size_t i = 0; i < lines.size(); ++i) {
-    auto& small = lines[i];
-    if (glyphs[i] == 0 || glyphs[i] > kMostGlyphs) continue;
-    double top = small.front().top(), bottom = small.front().bottom(), left = small.front().left();
-    double right = small.front().right(), size = 0;
-    for (const auto& r : small) {
-      top = std::min(top, r.top()), bottom = std::max(bottom, r.bottom());
-      left = std::min(left, r.left()), right = std::max(right, r.right());
-      size = std::max(size, std::fabs(r.ctmInfo.fontSize.width));
+  // What a few runs cover, and their type size.
+  struct Extent {
+    double top, bottom, left, right, size = 0;
+  };
+  const auto extentOf = [](const std::vector<Run*>& runs) {
+    Extent e{runs.front()->top(), runs.front()->bottom(), runs.front()->left(), runs.front()->right()};
+    for (const Run* r : runs) {
+      e.top = std::min(e.top, r->top()), e.bottom = std::max(e.bottom, r->bottom());
+      e.left = std::min(e.left, r->left()), e.right = std::max(e.right, r->right());
+      e.size = std::max(e.size, std::fabs(r->ctmInfo.fontSize.width));
     }
-    const double middle = (top + bottom) / 2, touch = kTouchEm * std::max(size, 1.0);
+    return e;
+  };
+  // Sets `runs` (of line `i`) on the line near it whose height holds their
+  // middle and whose text they touch; whether there was one.
+  const auto setOnHost = [&](size_t i, const std::vector<Run*>& runs, size_t count) {
+    const Extent e = extentOf(runs);
+    const double middle = (e.top + e.bottom) / 2, touch = kTouchEm * std::max(e.size, 1.0);
     const size_t from = i >= kNeighbours ? i - kNeighbours : 0, to = std::min(lines.size(), i + kNeighbours + 1);
     for (size_t k = from; k < to; ++k) {
       auto& line = lines[k];
       if (k == i || glyphs[k] <= kMostGlyphs) continue;
       const auto host = std::find_if(line.begin(), line.end(), [&](const Run& r) {
-        return r.top() < middle && middle < r.bottom() && std::fabs(r.ctmInfo.fontSize.width) >= size &&
-               left < r.right() + touch && right > r.left() - touch;
+        return r.top() < middle && middle < r.bottom() && std::fabs(r.ctmInfo.fontSize.width) >= e.size &&
+               e.left < r.right() + touch && e.right > r.left() - touch;
       });
       if (host == line.end()) continue;
       // Flowing text has no raised letters: the glyphs are set on the line's
@@ -93,12 +104,57 @@ void joinGlyphsSetAgainstLines(std::vector<Line>& lines) {
       const double base = std::max_element(line.begin(), line.end(), [](const Run& a, const Run& b) {
                             return a.runText.size() < b.runText.size();
                           })->base();
-      for (auto& r : small) setOnBase(r, base);
-      line.runs.insert(line.runs.end(), small.runs.begin(), small.runs.end());
-      small.runs.clear();
-      glyphs[k] += glyphs[i];
-      glyphs[i] = 0;
-      break;
+      for (Run* r : runs) setOnBase(*r, base);
+      line.runs.insert(line.runs.end(), runs.begin(), runs.end());
+      glyphs[k] += count;
+      return true;
+    }
+    return false;
+  };
+  for (size_t i = 0; i < lines.size(); ++i) {
+    auto& small = lines[i];
+    if (glyphs[i] == 0 || glyphs[i] > kMostGlyphs) continue;
+    if (!setOnHost(i, small.runs, glyphs[i])) continue;
+    small.runs.clear();
+    glyphs[i] = 0;
+  }
+  // A glyph or two at either end of a longer line, far from the rest of it,
+  // may be raised or lowered against a line of their own column, whose
+  // text they touch: the line they were grouped with is another column's,
+  // whose base line happens to meet theirs.
+  // Only the few runs at each end are put in order: every line of the page
+  // is looked at.
+  constexpr size_t kEndRuns = 4;
+  std::vector<Run*> byX, apart;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (glyphs[i] <= kMostGlyphs || lines[i].size() < 2) continue;
+    for (const bool first : {true, false}) {
+      byX = lines[i].runs;
+      const size_t ordered = std::min(byX.size(), kEndRuns);
+      std::partial_sort(
+          byX.begin(), byX.begin() + static_cast<std::ptrdiff_t>(ordered), byX.end(),
+          [&](const Run* a, const Run* b) { return first ? a->left() < b->left() : a->left() > b->left(); });
+      // The runs at that end up to a gap of kApartEm, if they show few
+      // glyphs.
+      apart.clear();
+      size_t shown = 0;
+      double reach = 0;
+      bool found = false;
+      for (size_t n = 0; n + 1 < ordered && !found && shown <= kMostGlyphs; ++n) {
+        const Run* r = byX[n];
+        apart.push_back(byX[n]);
+        shown += shownGlyphs(*r);
+        reach = n == 0 ? (first ? r->right() : r->left())
+                       : (first ? std::max(reach, r->right()) : std::min(reach, r->left()));
+        const double gap = first ? byX[n + 1]->left() - reach : reach - byX[n + 1]->right();
+        found = gap >= kApartEm * std::fabs(r->ctmInfo.fontSize.width);
+      }
+      if (!found || shown == 0 || shown > kMostGlyphs) continue;
+      if (!setOnHost(i, apart, shown)) continue;
+      auto& runs = lines[i].runs;
+      runs.erase(std::remove_if(runs.begin(), runs.end(),
+                                [&](Run* r) { return std::find(apart.begin(), apart.end(), r) != apart.end(); }),
+                 runs.end());
     }
   }
   lines.erase(std::remove_if(lines.begin(), lines.end(), [](const auto& l) { return l.empty(); }), lines.end());
