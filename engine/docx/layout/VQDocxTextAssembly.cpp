@@ -168,6 +168,43 @@ Line::Array linesOfBands(const Band::Array& bands, size_t first, size_t last) {
   return lines;
 }
 
+uint64_t columnsHeld(const Band& band, const std::vector<Rect>& rivers);
+
+// The column between `rivers` (left to right, the outer ones included) that
+// `x` stands in.
+size_t columnAt(double x, const std::vector<Rect>& rivers) {
+  size_t column = 0;
+  for (size_t k = 1; k + 1 < rivers.size(); ++k)
+    if (rivers[k].origin.x + rivers[k].size.width / 2 < x) column = k;
+  return column;
+}
+
+// A column of the set goes on alone below its neighbours' ends (the rest of
+// a column beside a short one, after a heading, or its footnotes): the band
+// below stands in that column alone, and no other column of the set reaches
+// as low. White that would end the set elsewhere (a heading's space, the
+// space above notes) then stands inside the column, up to this many of the
+// lines' heights.
+constexpr double kColumnGoesOnLines = 4.0;
+
+bool columnGoesOnBelow(const Band& current, const Band& lower, double gap, double lineHeight) {
+  const std::vector<Rect>& rivers = current.spaceColumArray;
+  if (rivers.size() < 3 || gap > kColumnGoesOnLines * lineHeight) return false;
+  const uint64_t held = columnsHeld(lower, rivers);
+  if (std::popcount(held) != 1) return false;
+  const auto column = static_cast<size_t>(std::countr_zero(held));
+  std::vector<double> bottoms(rivers.size(), -std::numeric_limits<double>::infinity());
+  for (const auto& line : current.lineArray())
+    for (const auto& run : line->runTextArray()) {
+      const Rect r = run->displayRect();
+      double& b = bottoms[std::min(columnAt(r.origin.x + r.size.width / 2, rivers), bottoms.size() - 1)];
+      b = std::max(b, bottomOf(r));
+    }
+  for (size_t c = 0; c < bottoms.size(); ++c)
+    if (c != column && bottoms[c] >= bottoms[column]) return false;
+  return true;
+}
+
 // Whether bands[first..h-1], already joined as `current`, may take band h
 // as well, joined as `extension`.
 bool mayExtend(const Band::Array& bands, size_t h, Band& current, Band& extension) {
@@ -182,7 +219,8 @@ bool mayExtend(const Band::Array& bands, size_t h, Band& current, Band& extensio
   if (riversExtension < riversCurrent) return false;
   if (lower.spaceColumArray.size() > riversExtension) return false;
   if (riversExtension == riversCurrent)
-    return !(gap > threshold) && extension.isPDFScanIndexContinuousRunTextInEveryColum();
+    return (!(gap > threshold) || columnGoesOnBelow(current, lower, gap, smaller)) &&
+           extension.isPDFScanIndexContinuousRunTextInEveryColum();
   if (gap > threshold) return false;
   if (h + 2 < bands.size()) {
     const double nextGap = bands[h + 1]->columGroupFrame.origin.y - bottomOf(lower.columGroupFrame);
@@ -198,11 +236,7 @@ uint64_t columnsHeld(const Band& band, const std::vector<Rect>& rivers) {
   for (const auto& line : band.lineArray())
     for (const auto& run : line->runTextArray()) {
       const Rect r = run->displayRect();
-      const double middle = r.origin.x + r.size.width / 2;
-      size_t column = 0;
-      for (size_t k = 1; k + 1 < rivers.size(); ++k)
-        if (rivers[k].origin.x + rivers[k].size.width / 2 < middle) column = k;
-      held |= uint64_t{1} << std::min<size_t>(column, 63);
+      held |= uint64_t{1} << std::min<size_t>(columnAt(r.origin.x + r.size.width / 2, rivers), 63);
     }
   return held;
 }
