@@ -15,6 +15,10 @@ int RunConverter(const fs::path& pdf, const std::string& format, const fs::path&
                             format + " -o " + Quoted(out) + " > /dev/null 2>&1");
 }
 
+fs::path OutputPath(const vqtest::ScratchDir& dir, const std::string& format) {
+  return dir / (format == "csv" ? "tables" : "out." + format);
+}
+
 bool Installed(const std::string& program) { return vqtest::runCommand("command -v " + program + " > /dev/null") == 0; }
 
 const fs::path& LibreOfficePDFs(const fs::path& sources, const std::string& extension) {

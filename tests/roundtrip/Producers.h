@@ -19,6 +19,9 @@ std::string Quoted(const std::filesystem::path& p);
 // Converts `pdf` to `format` at `out` with the command-line program, as a
 // user runs it; answers its exit status.
 int RunConverter(const std::filesystem::path& pdf, const std::string& format, const std::filesystem::path& out);
+// Where a round trip in `dir` writes `format`: a file, or for CSV the folder
+// its tables go into.
+std::filesystem::path OutputPath(const vqtest::ScratchDir& dir, const std::string& format);
 
 // The PDFs LibreOffice makes of every source with `extension` in `sources`,
 // in one run for them all, made once per test program; the folder holding

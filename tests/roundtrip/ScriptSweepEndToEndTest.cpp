@@ -14,10 +14,6 @@
 // document for pdfLaTeX (Cyrillic in T2A).
 #include <gtest/gtest.h>
 
-#include <unicode/unistr.h>
-#include <unicode/uscript.h>
-#include <unicode/ustring.h>
-
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -318,36 +314,6 @@ fs::path MakePDF(const Case& c, const std::vector<ScriptText>& scripts, const vq
   }
 }
 
-bool Ideographic(UChar32 c) {
-  UErrorCode status = U_ZERO_ERROR;
-  const UScriptCode script = uscript_getScript(c, &status);
-  return script == USCRIPT_HAN || script == USCRIPT_HIRAGANA || script == USCRIPT_KATAKANA;
-}
-
-// The normalised words of a text, each Chinese or Japanese character a word
-// of its own: those scripts write no spaces, so where a line breaks a
-// sentence is the producer's choice, not a word's end.
-std::vector<std::string> Words(const std::string& text) {
-  std::vector<std::string> words;
-  for (const auto& word : rtest::NormalisedWords(text)) {
-    const icu::UnicodeString u = icu::UnicodeString::fromUTF8(word);
-    icu::UnicodeString spaced;
-    bool ideographic = false;
-    for (int32_t i = 0; i < u.length(); i = u.moveIndex32(i, 1)) {
-      const UChar32 c = u.char32At(i);
-      if (Ideographic(c)) spaced.append(' ').append(c).append(' '), ideographic = true;
-      else spaced.append(c);
-    }
-    if (!ideographic) {
-      words.push_back(word);
-      continue;
-    }
-    std::string utf8;
-    for (auto& w : rtest::NormalisedWords(spaced.toUTF8String(utf8))) words.push_back(std::move(w));
-  }
-  return words;
-}
-
 // An amount as the page shows it ("1,250.75"); its value.
 std::optional<double> AmountOf(const std::string& text) {
   static const std::regex amount(R"(\s*-?[0-9]{1,3}(,[0-9]{3})*(\.[0-9]+)?\s*)");
@@ -403,26 +369,26 @@ TEST_P(ScriptSweepEndToEnd, EveryWordOnceInOrderInEveryFormat) {
   // The paragraphs, then the price list row by row.
   std::vector<std::string> source;
   for (const auto& s : scripts)
-    for (auto& w : Words(s.paragraph)) source.push_back(std::move(w));
+    for (auto& w : rtest::IdeographWords(s.paragraph)) source.push_back(std::move(w));
   for (const auto& s : scripts)
-    for (auto& w : Words(s.item + " " + s.amount)) source.push_back(std::move(w));
+    for (auto& w : rtest::IdeographWords(s.item + " " + s.amount)) source.push_back(std::move(w));
   std::string table = fmt::format("  {:<12}", c.name);
   for (const auto& format : rtest::kTextFormats) {
     SCOPED_TRACE(format);
-    const fs::path out = dir / (format == "csv" ? "tables" : "out." + format);
+    const fs::path out = rtest::OutputPath(dir, format);
     ASSERT_EQ(rtest::RunConverter(pdf, format, out), 0);
     rtest::WordCheck check;
     std::string text;
     if (format == "pptx") {
       std::vector<std::vector<std::string>> shapes;
       for (const auto& shape : vqtest::PptxShapeTexts(vqtest::ZipParts(out))) {
-        shapes.push_back(Words(shape));
+        shapes.push_back(rtest::IdeographWords(shape));
         text += shape + "\n";
       }
       check = rtest::CompareShapeWords({source}, shapes);
     } else {
       text = vqtest::OutputText(out, format);
-      check = rtest::CompareWords({source}, Words(text), false);
+      check = rtest::CompareWords({source}, rtest::IdeographWords(text), false);
     }
     auto known = c.knownFaults.find(format);
     if (known == c.knownFaults.end()) known = c.knownFaults.find("*");

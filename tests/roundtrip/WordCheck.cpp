@@ -3,6 +3,7 @@
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/uscript.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -24,6 +25,12 @@ std::string Utf8(const icu::UnicodeString& s) {
   std::string out;
   s.toUTF8String(out);
   return out;
+}
+
+bool Ideographic(UChar32 c) {
+  UErrorCode status = U_ZERO_ERROR;
+  const UScriptCode script = uscript_getScript(c, &status);
+  return script == USCRIPT_HAN || script == USCRIPT_HIRAGANA || script == USCRIPT_KATAKANA;
 }
 
 bool IsPunctuation(UChar32 c) { return (U_GET_GC_MASK(c) & U_GC_P_MASK) != 0; }
@@ -180,6 +187,26 @@ std::vector<std::string> NormalisedWords(const std::string& text) {
   std::vector<std::string> words;
   for (const auto& token : vqtest::SplitWords(text_))
     if (std::string word = NormaliseToken(token); !word.empty()) words.push_back(std::move(word));
+  return words;
+}
+
+std::vector<std::string> IdeographWords(const std::string& text) {
+  std::vector<std::string> words;
+  for (const auto& word : NormalisedWords(text)) {
+    const icu::UnicodeString u = icu::UnicodeString::fromUTF8(word);
+    icu::UnicodeString spaced;
+    bool ideographic = false;
+    for (int32_t i = 0; i < u.length(); i = u.moveIndex32(i, 1)) {
+      const UChar32 c = u.char32At(i);
+      if (Ideographic(c)) spaced.append(' ').append(c).append(' '), ideographic = true;
+      else spaced.append(c);
+    }
+    if (!ideographic) {
+      words.push_back(word);
+      continue;
+    }
+    for (auto& w : NormalisedWords(Utf8(spaced))) words.push_back(std::move(w));
+  }
   return words;
 }
 

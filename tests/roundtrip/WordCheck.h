@@ -29,6 +29,11 @@ namespace rtest {
 //    as 18.2.
 std::vector<std::string> NormalisedWords(const std::string& text);
 
+// The normalised words of a text, each Chinese or Japanese character a word
+// of its own: those scripts write no spaces, so where a line breaks a
+// sentence is the producer's choice, not a word's end.
+std::vector<std::string> IdeographWords(const std::string& text);
+
 // Characters of a text that no reader types, so that a search for the word
 // they stand in finds nothing, each as "U+XXXX", once: Arabic presentation
 // forms (a shaped glyph's form for its letter), the Kangxi and supplementary

@@ -1,0 +1,320 @@
+// Layouts where reading order and word breaks go wrong, printed by the
+// producers that make them and converted to every text format: newsletters
+// in columns with headings across them, pull quotes and captioned pictures
+// (Chromium, WeasyPrint and wkhtmltopdf from one web page, Writer sections of
+// three and two columns), a pdfLaTeX two-column article with its title and
+// abstract across the page, footnotes and a figure spanning the columns, a
+// groff ms report in two columns with footnotes, and pages whose fonts make
+// no word space of code 32: pdfLaTeX's T1 and T2A fonts (code 32 a visible
+// space), and pages built here whose word spaces are positioning alone, in a
+// font whose code 32 is a letter (a Type 3 font with Greek and Cyrillic, a
+// standard font with a changed encoding). Latin, Greek, Cyrillic, Chinese
+// and Japanese stand in those layouts.
+//
+// Every word of the source must come back once, not glued to a neighbour
+// and not split, in reading order: in text, HTML, RTF and DOCX as one
+// stream; in slides, spreadsheet cells and CSV fields each piece in the
+// source's order (the pieces stand where the page has them).
+#include <gtest/gtest.h>
+
+#include <unicode/unistr.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+
+#include <fmt/format.h>
+
+#include "Producers.h"
+#include "WordCheck.h"
+#include "support/OutputText.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using rtest::Producer;
+
+fs::path LayoutsDir() { return fs::path(VQ_ROUNDTRIP_LAYOUTS); }
+
+// ---- pages built here, whose fonts make no word space of code 32 ----
+
+// How a built page's font draws its letters.
+enum class BuiltFont {
+  // A Type 3 font of box glyphs with a ToUnicode map, its codes given to the
+  // page's letters from 32 up: code 32 is the most common letter, a wide one.
+  Type3Letters,
+  // Helvetica with an encoding whose code 32 draws "e" (and code 101 the
+  // blank, never used): no map to text but the glyph names.
+  HelveticaSwapped,
+};
+
+// Every glyph is this wide (thousandths of an em), but code 32's, which is
+// wider than a word space would be, and Helvetica's blank (never shown).
+constexpr int kLetterWidth = 556, kCode32Width = 833, kBlankWidth = 278;
+// A word space, as TJ positioning, and a kern inside a word.
+constexpr int kWordSpace = 250, kKern = 60;
+
+struct BuiltLine {
+  double x, y, size;
+  std::string text;  // UTF-8
+};
+
+std::u32string CodePoints(const std::string& utf8) {
+  const icu::UnicodeString u = icu::UnicodeString::fromUTF8(utf8);
+  std::u32string out;
+  for (int32_t i = 0; i < u.length(); i = u.moveIndex32(i, 1)) out += static_cast<char32_t>(u.char32At(i));
+  return out;
+}
+
+// The codes of a built page's font: each character its code, code 32 for
+// the most common letter.
+struct BuiltCodes {
+  std::map<char32_t, int> code;
+  std::vector<char32_t> byCode;  // from code 32
+  int widthOf(int code) const { return code == 32 ? kCode32Width : kLetterWidth; }
+};
+
+BuiltCodes CodesOf(const std::vector<BuiltLine>& lines, BuiltFont font) {
+  BuiltCodes codes;
+  if (font == BuiltFont::HelveticaSwapped) {
+    for (int c = 33; c < 127; ++c) codes.code[static_cast<char32_t>(c)] = c;
+    codes.code[U'e'] = 32;
+    codes.code.erase(U' ');
+    return codes;
+  }
+  std::map<char32_t, int> count;
+  for (const auto& l : lines)
+    for (char32_t c : CodePoints(l.text))
+      if (c != U' ') ++count[c];
+  char32_t common = 0;
+  for (const auto& [c, n] : count)
+    if (!common || n > count[common]) common = c;
+  codes.byCode.push_back(common);
+  for (const auto& [c, n] : count)
+    if (c != common) codes.byCode.push_back(c);
+  for (size_t k = 0; k < codes.byCode.size(); ++k) codes.code[codes.byCode[k]] = static_cast<int>(32 + k);
+  return codes;
+}
+
+// A line as one TJ: its words apart by positioning alone, every third pair
+// of letters kerned a little closer.
+std::string ShowLine(const BuiltLine& line, const BuiltCodes& codes) {
+  std::string ops = fmt::format("BT /F1 {} Tf {:.2f} {:.2f} Td [(", line.size, line.x, line.y);
+  size_t inWord = 0;
+  for (char32_t c : CodePoints(line.text)) {
+    if (c == U' ') {
+      ops += fmt::format(") -{} (", kWordSpace);
+      inWord = 0;
+      continue;
+    }
+    if (inWord > 0 && inWord % 3 == 0) ops += fmt::format(") {} (", kKern);
+    ops += fmt::format("\\{:03o}", codes.code.at(c));
+    ++inWord;
+  }
+  return ops + ")] TJ ET\n";
+}
+
+std::string ToUnicode(const BuiltCodes& codes) {
+  std::string cmap =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Built def "
+      "1 begincodespacerange <00> <FF> endcodespacerange\n";
+  cmap += fmt::format("{} beginbfchar\n", codes.byCode.size());
+  for (size_t k = 0; k < codes.byCode.size(); ++k)
+    cmap += fmt::format("<{:02X}> <{:04X}>\n", 32 + k, static_cast<unsigned>(codes.byCode[k]));
+  return cmap + "endbfchar endcmap CMapName currentdict /CMap defineresource pop end end";
+}
+
+std::string BuiltPDF(const std::vector<BuiltLine>& lines, BuiltFont font) {
+  const BuiltCodes codes = CodesOf(lines, font);
+  std::string content;
+  for (const auto& l : lines) content += ShowLine(l, codes);
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> "
+      "/Contents 4 0 R >>",
+      vqtest::PDFStream(content),
+  };
+  if (font == BuiltFont::HelveticaSwapped) {
+    std::string widths;
+    for (int c = 32; c < 127; ++c) widths += fmt::format("{} ", c == 101 ? kBlankWidth : codes.widthOf(c));
+    objects.push_back(
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 32 /LastChar 126 /Widths [" + widths +
+        "] /Encoding << /Type /Encoding /BaseEncoding /WinAnsiEncoding /Differences [32 /e 101 /space] >> >>");
+    return vqtest::BuildPDF(objects);
+  }
+  // Type 3: a box per glyph, its procedure an object of its own after the
+  // font and its map.
+  const size_t first = objects.size() + 3;
+  std::string procs, names, widths;
+  for (size_t k = 0; k < codes.byCode.size(); ++k) {
+    procs += fmt::format("/g{} {} 0 R ", 32 + k, first + k);
+    names += fmt::format("/g{} ", 32 + k);
+    widths += fmt::format("{} ", codes.widthOf(static_cast<int>(32 + k)));
+  }
+  objects.push_back(
+      fmt::format("<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+                  "/CharProcs << {}>> /Encoding << /Type /Encoding /Differences [32 {}] >> /FirstChar 32 /LastChar {} "
+                  "/Widths [{}] /ToUnicode 6 0 R /Resources << >> >>",
+                  procs, names, 31 + codes.byCode.size(), widths));
+  objects.push_back(vqtest::PDFStream(ToUnicode(codes)));
+  for (size_t k = 0; k < codes.byCode.size(); ++k) {
+    const int w = codes.widthOf(static_cast<int>(32 + k));
+    objects.push_back(vqtest::PDFStream(fmt::format("{} 0 0 0 {} 700 d1 {} 0 {} 700 re f", w, w, w / 10, w * 8 / 10)));
+  }
+  return vqtest::BuildPDF(objects);
+}
+
+// A heading across the page over two columns of lines, read left column
+// first.
+std::vector<BuiltLine> TwoColumnPage(const std::string& heading, const std::vector<std::string>& left,
+                                     const std::vector<std::string>& right) {
+  std::vector<BuiltLine> lines = {{72, 720, 16, heading}};
+  double y = 690;
+  for (const auto& l : left) lines.push_back({72, y, 10, l}), y -= 13;
+  y = 690;
+  for (const auto& l : right) lines.push_back({320, y, 10, l}), y -= 13;
+  return lines;
+}
+
+std::vector<BuiltLine> EuropeanPage() {
+  return TwoColumnPage("Letters from three countries",
+                       {"The letters were sent from three", "countries over forty years and",
+                        "tell of harvests, weddings and", "journeys between the villages.", "Τα γράμματα στάλθηκαν από",
+                        "τρεις χώρες μέσα σε σαράντα", "χρόνια και μιλούν για γάμους."},
+                       {"Письма были отправлены из", "трёх стран за сорок лет и", "рассказывают о свадьбах и",
+                        "урожаях в деревнях долины.", "The last letter arrived in the", "spring after the war, with a",
+                        "photograph of the new school."});
+}
+
+std::vector<BuiltLine> EnglishPage() {
+  return TwoColumnPage("Seven green trees",
+                       {"The seven green trees beside", "the ever flowing stream were", "planted eleven years ago",
+                        "when the new bridge opened", "between the two meadows."},
+                       {"Every evening the geese settle", "there between the trees and", "the reeds, where the keeper",
+                        "leaves them seed before he", "sees to the sheep."});
+}
+
+// A built page's text, a line at a time.
+std::string Text(const std::vector<BuiltLine>& lines) {
+  std::string out;
+  for (const auto& l : lines) out += l.text + "\n";
+  return out;
+}
+
+// ---- the cases ----
+
+struct Case {
+  const char* name;
+  Producer producer;   // the page's maker; none for a page built here
+  const char* source;  // in layouts/; none for a page built here
+  std::vector<BuiltLine> (*built)() = nullptr;
+  BuiltFont font = BuiltFont::Type3Letters;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+std::vector<Case> Cases() {
+  return {
+      {"chromium_newsletter", Producer::Chromium, "newsletter-columns.html"},
+      {"weasyprint_newsletter", Producer::WeasyPrint, "newsletter-columns.html"},
+      // wkhtmltopdf's engine sets no CSS columns: one column, small type.
+      {"wkhtmltopdf_newsletter", Producer::Wkhtmltopdf, "newsletter-columns.html"},
+      {"writer_sections", Producer::LibreOffice, "writer-sections.fodt"},
+      {"pdflatex_twocolumn_floats", Producer::PdfLatex, "latex-twocolumn-floats.tex"},
+      {"groff_twocolumn_notes", Producer::Groff, "groff-twocolumn-notes.ms"},
+      {"pdflatex_code32_visible_space", Producer::PdfLatex, "latex-code32.tex"},
+      {"type3_code32_letter", {}, nullptr, EuropeanPage, BuiltFont::Type3Letters},
+      {"type3_code32_letter_english", {}, nullptr, EnglishPage, BuiltFont::Type3Letters},
+      {"helvetica_code32_e", {}, nullptr, EnglishPage, BuiltFont::HelveticaSwapped},
+  };
+}
+
+// The source's words in reading order: an HTML page's or a Writer
+// document's own, else those of the text file of the source's name.
+std::vector<std::string> SourceWords(const Case& c) {
+  if (c.built) return rtest::IdeographWords(Text(c.built()));
+  const fs::path source = LayoutsDir() / c.source;
+  if (source.extension() == ".html" || source.extension() == ".fodt") {
+    std::string text;
+    for (const auto& stream : rtest::SourceStreams(source))
+      for (const auto& w : stream) text += w + " ";
+    return rtest::IdeographWords(text);
+  }
+  fs::path words = source;
+  return rtest::IdeographWords(vqtest::readFile(words.replace_extension(".txt")));
+}
+
+fs::path MakePDF(const Case& c, const vqtest::ScratchDir& dir) {
+  if (!c.built) return rtest::MakePDF(c.producer, LayoutsDir() / c.source, dir);
+  const fs::path pdf = dir / "built.pdf";
+  std::ofstream(pdf, std::ios::binary) << BuiltPDF(c.built(), c.font);
+  return pdf;
+}
+
+// The pieces a format sets apart on its own terms, each read on its own:
+// a slide's shapes, a workbook's cells, the CSV tables' fields.
+std::vector<std::vector<std::string>> Pieces(const fs::path& out, const std::string& format) {
+  std::vector<std::vector<std::string>> pieces;
+  if (format == "pptx") {
+    for (const auto& shape : vqtest::PptxShapeTexts(vqtest::ZipParts(out)))
+      pieces.push_back(rtest::IdeographWords(shape));
+  } else if (format == "xlsx") {
+    for (const auto& cell : vqtest::XlsxCells(vqtest::ZipParts(out)))
+      pieces.push_back(rtest::IdeographWords(cell.shown));
+  } else {
+    for (int n = 1; n < 1000; ++n) {
+      const fs::path table = out / fmt::format("Table {}.csv", n);
+      if (!fs::exists(table)) continue;
+      for (const auto& row : vqtest::CsvRows(vqtest::readFile(table)))
+        for (const auto& field : row) pieces.push_back(rtest::IdeographWords(field));
+    }
+  }
+  return pieces;
+}
+
+// How one format's output keeps the source's words, and the text it was
+// read as (for a failure's message): text, HTML, RTF and DOCX as one
+// stream, slides, cells and CSV fields piece by piece.
+std::pair<rtest::WordCheck, std::string> Checked(const fs::path& out, const std::string& format,
+                                                 const std::vector<std::string>& source) {
+  if (format == "txt" || format == "html" || format == "rtf" || format == "docx") {
+    std::string text = vqtest::OutputText(out, format);
+    return {rtest::CompareWords({source}, rtest::IdeographWords(text), false), std::move(text)};
+  }
+  const auto pieces = Pieces(out, format);
+  std::string text;
+  for (const auto& p : pieces) {
+    for (const auto& w : p) text += w + " ";
+    text += "|\n";
+  }
+  return {rtest::CompareShapeWords({source}, pieces), std::move(text)};
+}
+
+class LayoutSweepEndToEnd : public testing::TestWithParam<Case> {};
+
+TEST_P(LayoutSweepEndToEnd, EveryWordOnceUngluedInOrderInEveryFormat) {
+  const Case& c = GetParam();
+  if (!c.built && !rtest::Installed(rtest::ProgramOf(c.producer)))
+    GTEST_SKIP() << rtest::ProgramOf(c.producer) << " is not installed";
+  vqtest::ScratchDir dir;
+  const fs::path pdf = MakePDF(c, dir);
+  ASSERT_TRUE(fs::exists(pdf) && fs::file_size(pdf) > 0) << c.name << " made no PDF";
+  const std::vector<std::string> source = SourceWords(c);
+  ASSERT_GT(source.size(), 40u);
+  std::string table = fmt::format("  {:<30}", c.name);
+  for (const auto& format : rtest::kTextFormats) {
+    const fs::path out = rtest::OutputPath(dir, format);
+    ASSERT_EQ(rtest::RunConverter(pdf, format, out), 0) << format;
+    const auto [check, text] = Checked(out, format, source);
+    EXPECT_TRUE(check.ok()) << c.name << " to " << format << ":\n" << check.describe() << text;
+    table += fmt::format(" {}:{:<8}", format, check.summary());
+  }
+  std::printf("%s\n", table.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, LayoutSweepEndToEnd, testing::ValuesIn(Cases()),
+                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+}  // namespace
