@@ -24,6 +24,7 @@
 #include "platform/dispatch/VQWorkerPool.h"
 #include "platform/files/VQSaveStop.h"
 #include "platform/files/VQTemporarySibling.h"
+#include "platform/text/InstalledFonts.h"
 
 namespace vq {
 
@@ -402,6 +403,8 @@ struct VQConversionCore::State : VQPDFExporterDelegate, std::enable_shared_from_
       }
       gaveWay = saveStop.gaveWay();
     }
+    // The fonts' answers found for this document are there for the next.
+    text::InstalledFonts::keepAnswers();
     if (gaveWay) return;
     // The output is not saved when its last step throws: that is no success.
     if (!ended) {

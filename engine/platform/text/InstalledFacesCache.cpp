@@ -16,7 +16,11 @@ namespace vq::text {
 
 namespace {
 
-constexpr const char* kMagic = "vqpapyrant installed faces 1";
+// The record's form: a reader of another form would take a record of this
+// one for damaged and make its own in its place, so each form has a file of
+// its own (kFileName).
+constexpr const char* kMagic = "vqpapyrant installed faces 2";
+constexpr const char* kFileName = "installed-faces-2";
 
 // "<mtime ns> <size>" of a path as it is now; "absent" when it is not there.
 std::string stampOf(const std::string& path) {
@@ -48,7 +52,7 @@ std::string InstalledFacesCachePath() {
   if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg == '/') base = xdg;
   else if (const char* home = std::getenv("HOME"); home && *home == '/') base = std::string(home) + "/.cache";
   if (base.empty()) return "";
-  return base + "/vqpapyrant/installed-faces";
+  return base + "/vqpapyrant/" + kFileName;
 }
 
 std::vector<std::pair<std::string, std::string>> StampSources(const std::vector<std::string>& paths) {
@@ -80,9 +84,30 @@ std::optional<InstalledFontsRecord> ReadInstalledFacesCache(const std::string& p
   InstalledFontsRecord record;
   record.faces.reserve(static_cast<size_t>(std::count(rest.begin(), rest.end(), '\n')));
   bool ended = false;
-  std::string_view fields[7];
+  std::string_view fields[8];
+  // A face's six fields from fields[first]; false when its index is not one.
+  const auto faceAt = [&fields](size_t first, InstalledFace& f) {
+    f.family = fields[first];
+    f.style = fields[first + 1];
+    f.fullName = fields[first + 2];
+    f.postScriptName = fields[first + 3];
+    f.file = fields[first + 4];
+    const std::string_view number = fields[first + 5];
+    int index = 0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), index);
+    if (number.empty() || error != std::errc() || end != number.data() + number.size() || index < 0 || index > 0xFFFF)
+      return false;
+    f.index = index;
+    return true;
+  };
+  // A character's code point; false when the field is not one.
+  const auto characterAt = [&fields](uint32_t& character) {
+    const std::string_view number = fields[1];
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), character);
+    return !number.empty() && error == std::errc() && end == number.data() + number.size() && character <= 0x10FFFF;
+  };
   while (nextLine(line)) {
-    const size_t count = splitTabs(line, fields, 7);
+    const size_t count = splitTabs(line, fields, 8);
     const std::string_view kind = fields[0];
     if (kind == "S" && count == 3) {
       const std::string source(fields[2]);
@@ -90,18 +115,17 @@ std::optional<InstalledFontsRecord> ReadInstalledFacesCache(const std::string& p
       record.stamps.emplace_back(source, std::string(fields[1]));
     } else if (kind == "F" && count == 7) {
       InstalledFace f;
-      f.family = fields[1];
-      f.style = fields[2];
-      f.fullName = fields[3];
-      f.postScriptName = fields[4];
-      f.file = fields[5];
-      int index = 0;
-      const auto [end, error] = std::from_chars(fields[6].data(), fields[6].data() + fields[6].size(), index);
-      if (fields[6].empty() || error != std::errc() || end != fields[6].data() + fields[6].size() || index < 0 ||
-          index > 0xFFFF)
-        return std::nullopt;
-      f.index = index;
+      if (!faceAt(1, f)) return std::nullopt;
       record.faces.push_back(std::move(f));
+    } else if (kind == "C" && count == 8) {
+      uint32_t character = 0;
+      InstalledFace f;
+      if (!characterAt(character) || !faceAt(2, f)) return std::nullopt;
+      record.covering[character] = std::move(f);
+    } else if (kind == "U" && count == 2) {
+      uint32_t character = 0;
+      if (!characterAt(character)) return std::nullopt;
+      record.covering[character] = std::nullopt;
     } else if (kind == "A" && count == 3) {
       record.substitutes[std::string(fields[1])] = std::string(fields[2]);
     } else if (kind == "N" && count == 2) {
@@ -126,16 +150,29 @@ bool WriteInstalledFacesCache(const std::string& path, const std::string& key, c
     if (!holdable(source) || !holdable(stamp)) return false;
     out << "S\t" << stamp << '\t' << source << '\n';
   }
-  for (const auto& f : record.faces) {
+  const auto writeFace = [&out](const InstalledFace& f) {
     for (const std::string* s : {&f.family, &f.style, &f.fullName, &f.postScriptName, &f.file})
       if (!holdable(*s)) return false;
-    out << "F\t" << f.family << '\t' << f.style << '\t' << f.fullName << '\t' << f.postScriptName << '\t' << f.file
-        << '\t' << f.index << '\n';
+    out << f.family << '\t' << f.style << '\t' << f.fullName << '\t' << f.postScriptName << '\t' << f.file << '\t'
+        << f.index << '\n';
+    return true;
+  };
+  for (const auto& f : record.faces) {
+    out << "F\t";
+    if (!writeFace(f)) return false;
   }
   for (const auto& [name, family] : record.substitutes) {
     if (!holdable(name) || (family && !holdable(*family))) return false;
     if (family) out << "A\t" << name << '\t' << *family << '\n';
     else out << "N\t" << name << '\n';
+  }
+  for (const auto& [character, face] : record.covering) {
+    if (!face) {
+      out << "U\t" << character << '\n';
+      continue;
+    }
+    out << "C\t" << character << '\t';
+    if (!writeFace(*face)) return false;
   }
   out << "E\n";
   std::error_code ec;

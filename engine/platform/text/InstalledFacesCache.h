@@ -2,11 +2,13 @@
 // A record of the installed fonts kept between processes. Listing the
 // installed fonts through fontconfig parses every configuration file first,
 // which costs a short conversion more than the conversion itself; the list,
-// and the families fontconfig shows the names asked so far in, are written
-// to the user's cache folder with a stamp (modification time and size) of
+// the families fontconfig shows the names asked so far in, and the faces
+// that stood in for the characters asked so far are written to the user's
+// cache folder with a stamp (modification time and size) of
 // every file and folder they came from, and read back while every stamp
 // still holds and the key (what selects the configuration: the environment
 // and the library's version) is the same.
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -23,6 +25,9 @@ struct InstalledFontsRecord {
   std::map<std::string, std::optional<std::string>> substitutes;
   // The files and folders the record came from, each with its stamp.
   std::vector<std::pair<std::string, std::string>> stamps;
+  // A character -> the face that stands in for a font lacking it (nullopt:
+  // none has it).
+  std::map<uint32_t, std::optional<InstalledFace>> covering;
 };
 
 // The record's file in the user's cache folder ($XDG_CACHE_HOME, else

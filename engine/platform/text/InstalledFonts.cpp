@@ -314,7 +314,43 @@ std::optional<std::string> FontconfigProvider::substituteFamily(const std::strin
   return found;
 }
 
+std::optional<InstalledFace> FontconfigProvider::coveringFace(uint32_t character) const {
+  std::lock_guard lock(recordMutex_);
+  InstalledFontsRecord* record = systemRecord();
+  if (record) {
+    if (auto it = record->covering.find(character); it != record->covering.end()) return it->second;
+  }
+  std::optional<InstalledFace> found = FontProvider::coveringFace(character);
+  if (record) {
+    record->covering[character] = found;
+    recordChanged_ = true;
+  }
+  return found;
+}
+
+void FontconfigProvider::keepAnswers() const {
+  std::lock_guard lock(recordMutex_);
+  if (!recordChanged_ || !record_) return;
+  WriteInstalledFacesCache(recordPath_, recordKey_, *record_);
+  recordChanged_ = false;
+}
+
 std::optional<std::string> FontProvider::substituteFamily(const std::string&) const { return std::nullopt; }
+
+std::optional<InstalledFace> FontProvider::coveringFace(uint32_t character) const {
+  auto list = facesWithCharacter(character);
+  std::sort(list.begin(), list.end(), faceOrder);
+  std::optional<InstalledFace> found;
+  for (const auto& f : list) {
+    if (found && f.family != found->family) break;
+    if (!found) found = f;
+    if (isRegularStyle(f.style)) {
+      found = f;
+      break;
+    }
+  }
+  return found;
+}
 
 std::vector<InstalledFace> FontProvider::facesWithCharacter(uint32_t character) const {
   std::vector<InstalledFace> out;
@@ -404,20 +440,18 @@ std::optional<InstalledFace> InstalledFonts::findFamily(const std::string& famil
 }
 
 std::optional<InstalledFace> InstalledFonts::findCovering(uint32_t character) {
-  return cachedAnswer(&State::covering, character, [&](const FontProvider& provider) {
-    auto list = provider.facesWithCharacter(character);
-    std::sort(list.begin(), list.end(), faceOrder);
-    std::optional<InstalledFace> found;
-    for (const auto& f : list) {
-      if (found && f.family != found->family) break;
-      if (!found) found = f;
-      if (isRegularStyle(f.style)) {
-        found = f;
-        break;
-      }
-    }
-    return found;
-  });
+  return cachedAnswer(&State::covering, character,
+                      [&](const FontProvider& provider) { return provider.coveringFace(character); });
+}
+
+void InstalledFonts::keepAnswers() {
+  State& s = state();
+  std::shared_ptr<FontProvider> provider;
+  {
+    std::lock_guard lock(s.mutex);
+    provider = s.provider;
+  }
+  if (provider) provider->keepAnswers();
 }
 
 std::optional<InstalledFace> InstalledFonts::shownFace(const std::string& name) {

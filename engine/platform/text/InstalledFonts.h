@@ -37,6 +37,13 @@ class FontProvider {
   // The family the system shows text in when it asks for a font of this
   // name that is not installed (its configured alias); none by default.
   virtual std::optional<std::string> substituteFamily(const std::string& name) const;
+  // The face that stands in for a font lacking the character: of the faces
+  // that have it (facesWithCharacter), the regular (or else first) face of
+  // the first family in name order; nullopt when no face has it.
+  virtual std::optional<InstalledFace> coveringFace(uint32_t character) const;
+  // Keeps the answers given so far for the processes that follow, where the
+  // provider keeps any; nothing by default.
+  virtual void keepAnswers() const {}
 };
 
 // Lists fonts through fontconfig; with a configuration file, only the fonts
@@ -50,6 +57,12 @@ class FontconfigProvider : public FontProvider {
   // fontconfig's best match for the name, as programs that show documents
   // on this machine get it.
   std::optional<std::string> substituteFamily(const std::string& name) const override;
+  // Kept with the system's record: a conversion whose fonts lack a few
+  // characters loads fontconfig's configuration to answer them (some 5 ms
+  // and more), the next one reads the answers.
+  std::optional<InstalledFace> coveringFace(uint32_t character) const override;
+  // Writes the record when it took new answers for characters.
+  void keepAnswers() const override;
 
  private:
   // The system's record kept between processes (nullptr with a configuration
@@ -62,6 +75,10 @@ class FontconfigProvider : public FontProvider {
   mutable bool recordTried_ = false;
   mutable std::string recordPath_, recordKey_;
   mutable std::shared_ptr<struct InstalledFontsRecord> record_;
+  // The record holds answers for characters not written yet: they are
+  // written together (keepAnswers), not once each, as a text of ideographs
+  // may ask for hundreds.
+  mutable bool recordChanged_ = false;
   // The configuration every question is asked of, loaded at the first one
   // and kept: loading it parses the configuration files and reads every
   // font's record, which costs more than most questions.
@@ -103,6 +120,9 @@ class InstalledFonts {
   // lacks it: the regular (or else first) face of the first family in name
   // order that has one; nullopt when no face has it. Cached per character.
   static std::optional<InstalledFace> findCovering(uint32_t character);
+  // Has the provider keep its answers for the processes that follow (a
+  // conversion calls it as it ends).
+  static void keepAnswers();
   // The face text asked for in `name` is shown in: the installed face of
   // that name, else the regular face of the family the system substitutes
   // for it; nullopt when there is neither. Cached per name.

@@ -27,11 +27,13 @@ std::vector<InstalledFace> Faces() {
 }
 
 // The faces, two families fontconfig showed names in (and a name it had
-// none for), and the sources stamped as they are now.
+// none for), the sources stamped as they are now, and the faces standing in
+// for two characters (and a character no face has).
 InstalledFontsRecord Record(const std::vector<std::string>& sources = {}) {
   return {Faces(),
           {{"Arial", "Liberation Sans"}, {"Times New Roman", "Liberation Serif"}, {"Nothing", std::nullopt}},
-          StampSources(sources)};
+          StampSources(sources),
+          {{0x652F, Faces()[1]}, {0x27E8, Faces()[2]}, {0x10FFFD, std::nullopt}}};
 }
 
 std::string Text(const InstalledFontsRecord& record) {
@@ -40,6 +42,9 @@ std::string Text(const InstalledFontsRecord& record) {
     out += f.family + "|" + f.style + "|" + f.fullName + "|" + f.postScriptName + "|" + f.file + "|" +
            std::to_string(f.index) + "\n";
   for (const auto& [name, family] : record.substitutes) out += name + " -> " + family.value_or("(none)") + "\n";
+  for (const auto& [character, face] : record.covering)
+    out += std::to_string(character) + " in " +
+           (face ? face->postScriptName + "|" + face->file + "|" + std::to_string(face->index) : "(none)") + "\n";
   return out;
 }
 
@@ -100,6 +105,8 @@ TEST(InstalledFacesCache, DamagedOrUnholdableRecordsAreRefused) {
       {"another format", "something else\n" + whole.substr(whole.find('\n') + 1)},
       {"a bad index", std::string(whole).replace(whole.find("\t3\n"), 3, "\tx\n")},
       {"an unknown line", std::string(whole).insert(whole.find("F\t"), "Q\tx\n")},
+      {"a character that is none", std::string(whole).replace(whole.find("C\t"), 2, "C\t1114112")},
+      {"a character's face cut short", std::string(whole).insert(whole.find("C\t"), "C\t65\tFamily\n")},
   };
   for (const auto& [name, text] : damaged) {
     SCOPED_TRACE(name);

@@ -2,9 +2,13 @@
 // and FreeType faces measured from those files.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "platform/text/FontFace.h"
+#include "platform/text/InstalledFacesCache.h"
 #include "platform/text/InstalledFonts.h"
 #include "platform/text/Utf8.h"
 #include "support/TestSupport.h"
@@ -12,6 +16,7 @@
 namespace {
 
 using vq::text::InstalledFonts;
+namespace fs = std::filesystem;
 
 constexpr const char* kFontDir = "/usr/share/fonts/truetype/liberation2";
 
@@ -131,6 +136,47 @@ TEST(InstalledFontsCoverageTest, StandInFacesForCharacters) {
     }
   }
   InstalledFonts::setProvider(nullptr);
+}
+
+// The system's stand-in for a character is kept with the record of the
+// installed fonts once a conversion ends (keepAnswers), and the next process
+// reads it from there instead of asking fontconfig: a face the record names
+// for the character is the answer, whatever fontconfig would say.
+TEST(InstalledFontsCoverageTest, StandInsAreKeptForTheNextProcess) {
+  vqtest::ScratchDir dir;
+  const char* previous = std::getenv("XDG_CACHE_HOME");
+  const std::string kept = previous ? previous : "";
+  setenv("XDG_CACHE_HOME", dir.path().c_str(), 1);
+  const fs::path record = vq::text::InstalledFacesCachePath();
+  ASSERT_EQ(fs::path(record).parent_path(), dir / "vqpapyrant");
+  const auto readRecord = [&] {
+    std::ifstream in(record, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+
+  InstalledFonts::setProvider(std::make_shared<vq::text::FontconfigProvider>());
+  const auto asked = InstalledFonts::findCovering(0x2200);
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(readRecord().find("C\t8704\t"), std::string::npos) << "kept only as the conversion ends";
+  InstalledFonts::keepAnswers();
+  std::string text = readRecord();
+  const size_t line = text.find("C\t8704\t");
+  ASSERT_NE(line, std::string::npos);
+  EXPECT_EQ(text.substr(line, text.find('\n', line) - line), "C\t8704\t" + asked->family + "\t" + asked->style + "\t" +
+                                                                 asked->fullName + "\t" + asked->postScriptName + "\t" +
+                                                                 asked->file + "\t" + std::to_string(asked->index));
+
+  // The next process: its answer is the record's.
+  text.replace(line, text.find('\n', line) - line, "C\t8704\tKept\tRegular\tKept\tKept\t/kept.ttf\t0");
+  std::ofstream(record, std::ios::binary | std::ios::trunc) << text;
+  InstalledFonts::setProvider(std::make_shared<vq::text::FontconfigProvider>());
+  const auto again = InstalledFonts::findCovering(0x2200);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->file, "/kept.ttf");
+
+  InstalledFonts::setProvider(nullptr);
+  if (previous) setenv("XDG_CACHE_HOME", kept.c_str(), 1);
+  else unsetenv("XDG_CACHE_HOME");
 }
 
 TEST(FontFaceTest, RejectsDataThatIsNoFont) {
