@@ -164,6 +164,11 @@ bool VQPDFCIDType2Font::initWithDictionary(const pdf::Object& dictionary, const 
 
 uint32_t VQPDFCIDType2Font::glyphForCID(uint32_t cid) const { return cid < cidToGID.size() ? cidToGID[cid] : cid; }
 
+uint32_t VQPDFCIDType0Font::glyphForCID(uint32_t cid) const {
+  if (!fontDescriptor || !fontDescriptor->embFont) return cid;
+  return fontDescriptor->embFont->glyphOfCID(cid).value_or(0);
+}
+
 // ---- the Type 0 font -----------------------------------------------------
 
 std::shared_ptr<VQPDFFont> VQPDFType0Font::copy() const {
@@ -262,7 +267,33 @@ int dropVariationSelectors(uint32_t* u, int count) {
   return kept;
 }
 
+// False when a map's text says nothing about the glyph: only nulls,
+// replacement characters and private-use characters (whose meaning is the
+// font's own), or controls other than tab and line ends.
+bool readable(const uint32_t* u, int count) {
+  for (int i = 0; i < count; ++i) {
+    const uint32_t c = u[i];
+    if (c == 0 || c == 0xFFFD || (c >= 0xE000 && c <= 0xF8FF)) continue;
+    if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') continue;
+    // Planes 15 and 16 are private use too: DB80..DBFF lead their pairs.
+    if (c >= 0xDB80 && c <= 0xDBFF && i + 1 < count) {
+      ++i;
+      continue;
+    }
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+std::optional<uint32_t> VQPDFType0Font::programCharacter(uint32_t cid) const {
+  if (!fontDescriptor || !fontDescriptor->embFont) return std::nullopt;
+  // FontFile2 (TrueType) or FontFile3 (CFF or OpenType); a CIDFont takes no
+  // Type 1 program.
+  if (fontDescriptor->embFontNum != 2 && fontDescriptor->embFontNum != 3) return std::nullopt;
+  return fontDescriptor->embFont->unicodeOfGlyph(cidTypeFont() ? cidTypeFont()->glyphForCID(cid) : cid);
+}
 
 size_t VQPDFType0Font::getNextChar(const uint8_t* bytes, size_t len, uint32_t* code, uint32_t* u, int uSize, int* uLen,
                                    float* dx, float* dy, float* ox, float* oy) const {
@@ -284,10 +315,12 @@ size_t VQPDFType0Font::getNextChar(const uint8_t* bytes, size_t len, uint32_t* c
   } else if (extToUnicodeMap) {
     got = dropVariationSelectors(u, extToUnicodeMap->mapToUnicode(cid, u, uSize));
   }
-  // Without a map of its own, an embedded TrueType program's Unicode map
-  // names the character its glyph draws.
-  if (got == 0 && uSize > 0 && fontDescriptor && fontDescriptor->embFont && fontDescriptor->embFontNum == 2) {
-    if (auto c = fontDescriptor->embFont->unicodeOfGlyph(cidTypeFont() ? cidTypeFont()->glyphForCID(cid) : cid)) {
+  // Where the PDF's maps give nothing readable for the glyph, the embedded
+  // program's own Unicode map (a TrueType or OpenType cmap, or the one
+  // FreeType reads from a CFF program's glyph names) names the character
+  // its glyph draws.
+  if ((got == 0 || !readable(u, got)) && uSize > 0) {
+    if (auto c = programCharacter(cid)) {
       u[0] = *c;
       got = 1;
     }

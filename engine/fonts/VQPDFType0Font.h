@@ -3,6 +3,7 @@
 // descendant CIDFont gives advances, /ToUnicode or the collection's
 // CID-to-Unicode map gives text.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,7 @@ class VQPDFCIDTypeFont : public VQPDFFont {
 class VQPDFCIDType0Font : public VQPDFCIDTypeFont {
  public:
   std::shared_ptr<VQPDFFont> copy() const override { return std::make_shared<VQPDFCIDType0Font>(*this); }
+  uint32_t glyphForCID(uint32_t cid) const override;
 };
 
 class VQPDFCIDType2Font : public VQPDFCIDTypeFont {
@@ -103,6 +105,9 @@ class VQPDFType0Font : public VQPDFFont {
   std::shared_ptr<const VQPDFCodeToCIDMap> embeddedCMap(VQPDFCodeToCIDMapCache& cache, const pdf::Object& stream,
                                                         int depth) const;
   void cidWidths(uint32_t cid, float* dx, float* dy, float* ox, float* oy) const;
+  // The character the embedded program's own Unicode map gives the CID's
+  // glyph, outside controls and private use; nullopt without one.
+  std::optional<uint32_t> programCharacter(uint32_t cid) const;
 };
 
 }  // namespace vq

@@ -1,7 +1,9 @@
 // Composite fonts: encoding CMaps (identity, predefined with usecmap,
-// embedded streams), ToUnicode and collection maps, W/W2 widths, CIDToGIDMap.
+// embedded streams), ToUnicode and collection maps, W/W2 widths, CIDToGIDMap,
+// text from the embedded program where the PDF's maps say nothing.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 
@@ -167,6 +169,61 @@ TEST_F(Type0FontTest, CIDToGIDMapStream) {
   EXPECT_EQ(cid2->glyphForCID(2), 2u);  // beyond the map (the odd last byte is ignored)
 }
 
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// One table of an OpenType file (empty when it has none).
+std::string sfntTable(const std::string& font, const std::string& tag) {
+  auto u16 = [&](size_t at) { return (static_cast<uint8_t>(font[at]) << 8) | static_cast<uint8_t>(font[at + 1]); };
+  auto u32 = [&](size_t at) { return (static_cast<uint32_t>(u16(at)) << 16) | static_cast<uint32_t>(u16(at + 2)); };
+  if (font.size() < 12) return {};
+  for (size_t i = 0, n = u16(4); i < n && 28 + 16 * i <= font.size(); ++i) {
+    const size_t at = 12 + 16 * i;
+    if (font.compare(at, 4, tag) != 0) continue;
+    const uint32_t offset = u32(at + 8), length = u32(at + 12);
+    if (offset > font.size() || length > font.size() - offset) return {};
+    return font.substr(offset, length);
+  }
+  return {};
+}
+
+// A Type 0 font (Identity-H, no ToUnicode) over a descendant of `subtype`
+// whose descriptor embeds `program` under `fileKey`.
+std::shared_ptr<vq::VQPDFFont> embeddedProgramFont(FontFixture& fx, const std::string& subtype,
+                                                   const std::string& fileKey, const std::string& program,
+                                                   const std::string& fileDictionary,
+                                                   const std::string& toUnicode = "") {
+  QPDFObjectHandle descriptor = fx.parse(
+      "<< /Type /FontDescriptor /FontName /ABCDEF+Embedded /Flags 32 /FontBBox [0 -200 1000 900] "
+      "/ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 >>");
+  descriptor.replaceKey(fileKey, fx.stream(program, fileDictionary));
+  QPDFObjectHandle descendant =
+      fx.parse("<< /Type /Font /Subtype /" + subtype +
+               " /BaseFont /ABCDEF+Embedded /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 "
+               ">> /DW 1000" +
+               (subtype == "CIDFontType2" ? " /CIDToGIDMap /Identity" : "") + " >>");
+  descendant.replaceKey("/FontDescriptor", descriptor);
+  QPDFObjectHandle font = fx.parse("<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+Embedded >>");
+  font.replaceKey("/Encoding", fx.parse("/Identity-H"));
+  font.replaceKey("/DescendantFonts", QPDFObjectHandle::newArray({descendant}));
+  if (!toUnicode.empty()) font.replaceKey("/ToUnicode", fx.stream(toUnicode));
+  fx.addFont("E", font);
+  return vq::VQPDFFont::NewFontWithDictionary(fx.font("E"), "E");
+}
+
+// Two-byte codes of a text's glyphs in a face (the glyph number as CID).
+std::string glyphCodes(const vq::text::FontFace& face, const std::string& text) {
+  std::string bytes;
+  for (char c : text) {
+    const uint32_t g = face.glyphForChar(static_cast<unsigned char>(c)).value_or(0);
+    bytes += static_cast<char>(g >> 8);
+    bytes += static_cast<char>(g & 0xFF);
+  }
+  return bytes;
+}
+
 }  // namespace
 
 // A TrueType program embedded without any map to text still says, through
@@ -175,29 +232,53 @@ TEST_F(Type0FontTest, EmbeddedTrueTypeMapGivesTextWithoutToUnicode) {
   const std::string path = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
   auto face = vq::text::FontFace::fromFile(path);
   if (!face) GTEST_SKIP() << "no " << path;
-  std::ifstream in(path, std::ios::binary);
-  const std::string program((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   FontFixture fx;
-  QPDFObjectHandle descriptor = fx.parse(
-      "<< /Type /FontDescriptor /FontName /ABCDEF+LiberationSans /Flags 32 /FontBBox [0 -200 1000 900] "
-      "/ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 >>");
-  descriptor.replaceKey("/FontFile2", fx.stream(program));
-  QPDFObjectHandle descendant = fx.parse(
-      "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ABCDEF+LiberationSans /CIDSystemInfo << /Registry (Adobe) "
-      "/Ordering (Identity) /Supplement 0 >> /CIDToGIDMap /Identity /DW 1000 >>");
-  descendant.replaceKey("/FontDescriptor", descriptor);
-  QPDFObjectHandle font = fx.parse("<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+LiberationSans >>");
-  font.replaceKey("/Encoding", fx.parse("/Identity-H"));
-  font.replaceKey("/DescendantFonts", QPDFObjectHandle::newArray({descendant}));
-  fx.addFont("T", font);
-  auto type0 = vq::VQPDFFont::NewFontWithDictionary(fx.font("T"), "T");
-  ASSERT_TRUE(type0);
-  std::string bytes;
-  for (char c : std::string("Hi!")) {
-    const uint32_t g = face->glyphForChar(static_cast<unsigned char>(c)).value_or(0);
-    ASSERT_NE(g, 0u);
-    bytes += static_cast<char>(g >> 8);
-    bytes += static_cast<char>(g & 0xFF);
+  auto font = embeddedProgramFont(fx, "CIDFontType2", "/FontFile2", readFile(path), "<< >>");
+  ASSERT_TRUE(font);
+  EXPECT_EQ(vqtest::decodeAll(*font, glyphCodes(*face, "Hi!")), "Hi!");
+}
+
+// CFF programs without a text map of the PDF's: an OpenType program through
+// its cmap, a bare name-keyed CFF program through its glyph names.
+TEST_F(Type0FontTest, EmbeddedCFFProgramGivesTextWithoutToUnicode) {
+  const std::string path = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
+  auto face = vq::text::FontFace::fromFile(path);
+  if (!face) GTEST_SKIP() << "no " << path;
+  const std::string otf = readFile(path);
+  const std::string bytes = glyphCodes(*face, "Hello, World");
+  struct Case {
+    const char* dictionary;
+    std::string program;
+  } cases[] = {
+      {"<< /Subtype /OpenType >>", otf},
+      {"<< /Subtype /CIDFontType0C >>", sfntTable(otf, "CFF ")},
+  };
+  for (const Case& c : cases) {
+    ASSERT_FALSE(c.program.empty());
+    FontFixture fx;
+    auto font = embeddedProgramFont(fx, "CIDFontType0", "/FontFile3", c.program, c.dictionary);
+    ASSERT_TRUE(font) << c.dictionary;
+    EXPECT_EQ(vqtest::decodeAll(*font, bytes), "Hello, World") << c.dictionary;
   }
-  EXPECT_EQ(vqtest::decodeAll(*type0, bytes), "Hi!");
+}
+
+// A text map's entries that say nothing (a replacement character, a
+// private-use character, a null) give way to the program's own map; an entry
+// that names a character wins over the program, and a code the map leaves
+// out reads through the program too.
+TEST_F(Type0FontTest, UnreadableToUnicodeEntriesReadThroughTheProgram) {
+  const std::string path = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+  auto face = vq::text::FontFace::fromFile(path);
+  if (!face) GTEST_SKIP() << "no " << path;
+  auto code = [&](char c) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "<%04X>", face->glyphForChar(static_cast<unsigned char>(c)).value_or(0));
+    return std::string(hex);
+  };
+  const std::string toUnicode = "5 beginbfchar " + code('H') + " <FFFD> " + code('e') + " <E000> " + code('l') +
+                                " <0000> " + code('o') + " <00F6> " + code('!') + " <DB80DC00> endbfchar";
+  FontFixture fx;
+  auto font = embeddedProgramFont(fx, "CIDFontType2", "/FontFile2", readFile(path), "<< >>", toUnicode);
+  ASSERT_TRUE(font);
+  EXPECT_EQ(vqtest::decodeAll(*font, glyphCodes(*face, "Hello, World!")), "Hellö, Wörld!");
 }

@@ -13,6 +13,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
+#include FT_CID_H
 #include FT_SFNT_NAMES_H
 #include FT_TRUETYPE_IDS_H
 #include FT_TRUETYPE_TABLES_H
@@ -88,6 +89,9 @@ struct FontFace::Impl {
     uint32_t lowest = 0;
     std::optional<uint32_t> text;
   };
+  // CID to glyph of a CID-keyed OpenType program, read from its charset on
+  // first use.
+  mutable std::optional<std::unordered_map<uint32_t, uint32_t>> glyphOfCID;
   // Glyph to characters, read from the Unicode map on first use.
   mutable std::optional<std::unordered_map<uint32_t, Characters>> charactersOfGlyph;
   // Advances of the one-byte characters, once each: the text interpreter
@@ -338,6 +342,26 @@ std::optional<uint32_t> FontFace::unicodeOfGlyph(uint32_t glyph) const {
   std::lock_guard lock(impl_->mutex);
   const Impl::Characters* found = impl_->characters(glyph);
   return found ? found->text : std::nullopt;
+}
+
+std::optional<uint32_t> FontFace::glyphOfCID(uint32_t cid) const {
+  std::lock_guard lock(impl_->mutex);
+  FT_Face face = impl_->face.get();
+  FT_Bool keyed = 0;
+  // A bare CFF program is loaded by CID already (FreeType looks the CID up in
+  // its charset); only the OpenType wrapper gives glyph numbers of its own.
+  if (!FT_IS_SFNT(face) || FT_Get_CID_Is_Internally_CID_Keyed(face, &keyed) != 0 || !keyed) return cid;
+  if (!impl_->glyphOfCID) {
+    auto& map = impl_->glyphOfCID.emplace();
+    for (FT_Long g = 0; g < face->num_glyphs; ++g) {
+      FT_UInt c = 0;
+      if (FT_Get_CID_From_Glyph_Index(face, static_cast<FT_UInt>(g), &c) == 0)
+        map.try_emplace(c, static_cast<uint32_t>(g));
+    }
+  }
+  auto it = impl_->glyphOfCID->find(cid);
+  if (it == impl_->glyphOfCID->end()) return std::nullopt;
+  return it->second;
 }
 
 }  // namespace vq::text

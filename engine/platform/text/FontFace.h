@@ -66,6 +66,11 @@ class FontFace {
   // The lowest character outside the private-use area that the font's
   // Unicode map takes to the glyph; nullopt when none does.
   std::optional<uint32_t> unicodeOfGlyph(uint32_t glyph) const;
+  // The glyph that draws a CID: a CID-keyed CFF program inside an OpenType
+  // wrapper numbers its glyphs apart from their CIDs (its charset pairs
+  // them); any other program takes the CID as its glyph number. nullopt when
+  // the program has no glyph of that CID.
+  std::optional<uint32_t> glyphOfCID(uint32_t cid) const;
   // Sum of the advances of the characters of a UTF-8 string at a size; 0 when
   // any character has no glyph.
   double widthOfString(const std::string& utf8, double size) const;
