@@ -79,6 +79,10 @@ class VQExcelPage {
   // closed by rules on all four sides) into one run, a line break between
   // lines.
   void joinRuledCells();
+  // Rules down the gutters of a table ruled across only, between every two
+  // rows: its columns stand as far apart as its cells' padding, which may
+  // be no wider than a word gap and a half, but no row has text in them.
+  void ruleColumnsOfRowsRuledAcross();
 
   // Numbers every run's row, column and spans.
   void typesetRunTexts();

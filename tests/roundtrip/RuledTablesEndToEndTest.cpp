@@ -54,18 +54,9 @@ struct Source {
 
 void PrintTo(const Source& s, std::ostream* os) { *os << s.name; }
 
-const Rows kHead = {{"Item", "Quantity", "Price", "Total", "Note"},
-                    {"Steel widgets", "1,250", "12.50", "15,625.00", "paid"},
-                    {"Rubber gaskets", "12", "50.00", "600.00", "open"},
-                    {"Returns", "-3", "8.40", "-25.20", "credit"}};
-const std::vector<std::string> kGreek = {
-    "\xCE\x9C\xCE\xB1\xCF\x8D\xCF\x81\xCE\xB5\xCF\x82 "
-    "\xCE\xB5\xCE\xBB\xCE\xB9\xCE\xAD\xCF\x82",
-    "300", "2.10", "630.00", "paid"};
-const std::vector<std::string> kCyrillic = {
-    "\xD0\x93\xD0\xB0\xD0\xB9\xD0\xBA\xD0\xB8 "
-    "\xD1\x81\xD1\x82\xD0\xB0\xD0\xBB\xD1\x8C\xD0\xBD\xD1\x8B\xD0\xB5",
-    "75", "1.20", "90.00", "open"};
+const Rows& kHead = rtest::PriceListHead();
+const std::vector<std::string>& kGreek = rtest::PriceListRows()[4];
+const std::vector<std::string>& kCyrillic = rtest::PriceListRows()[5];
 
 Rows With(Rows rows, const std::vector<std::vector<std::string>>& more) {
   rows.insert(rows.end(), more.begin(), more.end());

@@ -48,6 +48,30 @@ void TableRows(const pugi::xml_node& table, Rows& rows) {
 }
 }  // namespace
 
+const Rows& PriceListHead() {
+  static const Rows head = {{"Item", "Quantity", "Price", "Total", "Note"},
+                            {"Steel widgets", "1,250", "12.50", "15,625.00", "paid"},
+                            {"Rubber gaskets", "12", "50.00", "600.00", "open"},
+                            {"Returns", "-3", "8.40", "-25.20", "credit"}};
+  return head;
+}
+
+const Rows& PriceListRows() {
+  static const Rows rows = [] {
+    Rows all = PriceListHead();
+    all.push_back(
+        {"\xCE\x9C\xCE\xB1\xCF\x8D\xCF\x81\xCE\xB5\xCF\x82 "
+         "\xCE\xB5\xCE\xBB\xCE\xB9\xCE\xAD\xCF\x82",
+         "300", "2.10", "630.00", "paid"});
+    all.push_back(
+        {"\xD0\x93\xD0\xB0\xD0\xB9\xD0\xBA\xD0\xB8 "
+         "\xD1\x81\xD1\x82\xD0\xB0\xD0\xBB\xD1\x8C\xD0\xBD\xD1\x8B\xD0\xB5",
+         "75", "1.20", "90.00", "open"});
+    return all;
+  }();
+  return rows;
+}
+
 std::optional<double> AmountOf(const std::string& cell) {
   static const std::regex amount(R"(-?[0-9]{1,3}(,[0-9]{3})*(\.[0-9]+)?)");
   if (!std::regex_match(cell, amount)) return std::nullopt;

@@ -11,6 +11,12 @@ namespace rtest {
 
 using Rows = std::vector<std::vector<std::string>>;
 
+// The price list of the sources in tables/ that rule it around its cells
+// or across, as the page shows it: its head and first three rows, and all
+// of it (a Greek and a Cyrillic row after those).
+const Rows& PriceListHead();
+const Rows& PriceListRows();
+
 // An amount as a page shows it ("15,625.00", "-3"); its value.
 std::optional<double> AmountOf(const std::string& cell);
 // The rows a spreadsheet must hold: with `numbers`, each amount as

@@ -9,6 +9,8 @@
 // inside a box or with no rule at all; Writer sets a narrow table's
 // amounts under an em after its longest item, the paragraphs above and
 // below running across that gap, with no rules or with rules across only;
+// Calc and ReportLab rule a table across only, between its rows, its
+// columns a word gap apart or less;
 // Chromium rules a table whose Hebrew and Arabic items read right to left
 // in their cells, and on a slide each cell's text must read on its own, not
 // as one right-to-left line with the amount beside it.
@@ -70,6 +72,11 @@ std::vector<Case> Cases() {
              kPriceList,
              {{"Everything else went back to the mainland by the autumn boat."}}}),
        {}},
+      // Calc and ReportLab rule the price list of the ruled-table round
+      // trip across only, its columns just wide enough, a word gap or less
+      // apart where a wide figure fills its column.
+      {"calc_ruled_across", "ruled-across.fods", Producer::LibreOffice, rtest::PriceListRows(), {}},
+      {"reportlab_ruled_across", "ruled-across.py", Producer::ReportLab, rtest::PriceListRows(), {}},
       {"chromium_right_to_left_cells",
        "rtl-rows.html",
        Producer::Chromium,

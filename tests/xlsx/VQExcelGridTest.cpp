@@ -414,7 +414,8 @@ TEST(VQExcelGrid, JoinedWordsKeepTheirLook) {
 // boxes, where a line of one box alone is a wrapped line of its cell. A
 // heading wrapped in two of three boxes is one row; a box round a whole
 // table holds columns, not one cell. Text in a ruled cell takes the cell's
-// column wherever it stands in it.
+// column wherever it stands in it. Rows ruled across only hold columns where
+// no row has text and some row's gap is wider than its words'.
 TEST(VQExcelGrid, RuledBoxesHoldCellsOrRows) {
   using R = vq::VQExcelRule;
   auto across = [](double y, double from, double to) { return R{true, y, from, to}; };
@@ -471,6 +472,18 @@ TEST(VQExcelGrid, RuledBoxesHoldCellsOrRows) {
        {line("Rivets", 5, 30, 0), line("500", 100, 15, 0), line("0.02", 160, 20, 0), line("Pins", 5, 20, 1),
         line("75", 105, 10, 1), line("0.15", 160, 20, 1)},
        {{"Rivets", {1, 1}}, {"500", {1, 2}}, {"0.02", {1, 3}}, {"Pins", {2, 1}}, {"75", {2, 2}}, {"0.15", {2, 3}}}},
+      // Rules across between every two rows and none down: where no row has
+      // text, and some row's gap is wider than a word gap, a column runs.
+      {"rows ruled across only, a column a word gap and a half apart",
+       {across(1, 0, 200), across(14, 0, 200), across(26, 0, 200), across(38, 0, 200)},
+       {line("Item", 5, 20, 0), line("Price", 30, 25, 0), line("Bolts", 5, 22, 1), line("12.50", 30, 25, 1),
+        line("Nuts", 5, 19, 2), line("0.75", 30, 20, 2)},
+       {{"Item", {1, 1}}, {"Price", {1, 2}}, {"Bolts", {2, 1}}, {"12.50", {2, 2}}, {"Nuts", {3, 1}}, {"0.75", {3, 2}}}},
+      {"rows ruled across only whose words stand a blank apart",
+       {across(1, 0, 200), across(14, 0, 200), across(26, 0, 200), across(38, 0, 200)},
+       {line("Steel", 5, 22, 0), line("bolts", 30, 22, 0), line("Steel", 5, 22, 1), line("nails", 30, 20, 1),
+        line("Steel", 5, 22, 2), line("pins", 30, 16, 2)},
+       {{"Steel bolts", {1, 1}}, {"Steel nails", {2, 1}}, {"Steel pins", {3, 1}}}},
   };
   vqtest::ScratchDir dir;
   for (const auto& c : cases) {

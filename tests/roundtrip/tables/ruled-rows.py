@@ -18,12 +18,20 @@ rows = [
     ["Μαύρες ελιές", "300", "2.10", "630.00", "paid"],
     ["Гайки стальные", "75", "1.20", "90.00", "open"],
 ]
-table = Table(rows)
-table.setStyle(TableStyle([
-    ("FONT", (0, 0), (-1, -1), "DejaVuSans", 10),
-    ("GRID", (0, 0), (-1, -1), 0.5, colors.black),
-    ("ALIGN", (1, 0), (3, -1), "RIGHT"),
-    ("LEFTPADDING", (0, 0), (-1, -1), 2),
-    ("RIGHTPADDING", (0, 0), (-1, -1), 2),
-]))
-SimpleDocTemplate(sys.argv[1], pagesize=A4).build([table])
+
+
+def build(path, rules):
+    """Prints the price list to `path`, ruled by `rules` (TableStyle commands)."""
+    table = Table(rows)
+    table.setStyle(TableStyle([
+        ("FONT", (0, 0), (-1, -1), "DejaVuSans", 10),
+        *rules,
+        ("ALIGN", (1, 0), (3, -1), "RIGHT"),
+        ("LEFTPADDING", (0, 0), (-1, -1), 2),
+        ("RIGHTPADDING", (0, 0), (-1, -1), 2),
+    ]))
+    SimpleDocTemplate(path, pagesize=A4).build([table])
+
+
+if __name__ == "__main__":
+    build(sys.argv[1], [("GRID", (0, 0), (-1, -1), 0.5, colors.black)])
