@@ -344,6 +344,13 @@ constexpr double kMostAcrossEm = 0.3;
 // lower by a third of an em.
 constexpr double kMostMarkBeforeEm = 0.2, kMostMarkPastEm = 0.3;
 constexpr double kMostRightToLeftMarkBeforeEm = 0.5, kMostRightToLeftMarkAcrossEm = 0.6;
+// Where a right-to-left mark painted before its letter stands, in ems: from
+// a third of an em before the letter's start (Writer's points under a narrow
+// yod or vav) to a tenth past it. The page paints the letters from the
+// left, so the letter before ends where this one starts; a page that paints
+// from the right sets a letter's marks at its start, its left, far from the
+// letter painted next.
+constexpr double kMostMarkBeforeLetterEm = 0.35, kMostMarkIntoLetterEm = 0.1;
 
 }  // namespace
 
@@ -359,6 +366,20 @@ bool VQPDFConentParser::reportGlyph(const std::string& text, const Size& offset)
 
 VQPDFConentParser::GlyphFate VQPDFConentParser::showGlyphText(const std::string& text, const Size& offset) {
   const ClusterPart part = ClusterPartOf(text);
+  std::string marks;  // marks painted before this glyph that go with it
+  if (held_ && !held_->nextMarks.empty()) {
+    if (part == ClusterPart::Letter && bidi::HasRightToLeft(text) && atNextMarks(std::fabs(offset.width))) {
+      marks = std::move(held_->nextMarks);
+      held_->nextMarks.clear();
+      // Marks painted with no letter before them were held alone.
+      if (held_->text.empty() && held_->tail.empty()) held_.reset();
+    } else if (part == ClusterPart::Marks && atNextMarks(0)) {
+      held_->nextMarks += text;
+      return GlyphFate::Held;
+    } else {
+      held_->takeNextMarks();
+    }
+  }
   if (held_) {
     // A mark goes with the letter before it wherever the page puts it, and
     // a letter after a virama (or after a vowel sign painted before it) goes
@@ -366,13 +387,20 @@ VQPDFConentParser::GlyphFate VQPDFConentParser::showGlyphText(const std::string&
     const bool joins = part == ClusterPart::Marks ||
                        (held_->joinsNext && (part == ClusterPart::Letter || part == ClusterPart::Joining));
     if (joins && reachesHeld()) {
+      if (part == ClusterPart::Marks && bidi::HasRightToLeft(text) && bidi::HasRightToLeft(held_->text) &&
+          atHeldEnd()) {
+        held_->nextMarks = text;
+        held_->nextMarksAt = held_->nextMarksEnd = currentRenderingState().textMatrix;
+        return GlyphFate::Held;
+      }
       held_->text += text;
       held_->joinsNext = ClusterPartOf(held_->text) == ClusterPart::Joining;
       return GlyphFate::Held;
     }
     reportHeld();
   }
-  if (part == ClusterPart::Other || part == ClusterPart::Marks)
+  const bool rightToLeftMarks = part == ClusterPart::Marks && bidi::HasRightToLeft(text);
+  if (!rightToLeftMarks && (part == ClusterPart::Other || part == ClusterPart::Marks))
     return reportGlyph(text, offset) ? GlyphFate::Reported : GlyphFate::PastTheLimit;
   held_.emplace();
   held_->state = currentRenderingState();
@@ -381,14 +409,45 @@ VQPDFConentParser::GlyphFate VQPDFConentParser::showGlyphText(const std::string&
   held_->firstOffset = offset;
   held_->end = held_->state.textMatrix;
   held_->anyGlyph = true;
-  if (part == ClusterPart::BeforeBase) {
+  if (rightToLeftMarks) {
+    // Right-to-left marks with no letter before them: the letter painted
+    // next, where they stand, may be theirs.
+    held_->nextMarks = text;
+    held_->nextMarksAt = held_->nextMarksEnd = held_->state.textMatrix;
+  } else if (part == ClusterPart::BeforeBase) {
     held_->tail = text;
     held_->joinsNext = true;
   } else {
-    held_->text = text;
+    held_->text = text + marks;
     held_->joinsNext = part == ClusterPart::Joining;
   }
   return GlyphFate::Held;
+}
+
+bool VQPDFConentParser::atHeldEnd() const {
+  const VQPDFRenderState& st = stack_->topRenderingState();
+  const VQPDFRenderState& first = held_->state;
+  const std::optional<Point> at = TextSpacePosition(first.textMatrix, st.textMatrix);
+  const std::optional<Point> end = TextSpacePosition(first.textMatrix, held_->end);
+  const double em = std::fabs(first.fontSize);
+  return at && end && em > 0 && end->x > 0 && at->x >= end->x - kMostMarkBeforeLetterEm * em;
+}
+
+bool VQPDFConentParser::atNextMarks(double advance) const {
+  const VQPDFRenderState& st = stack_->topRenderingState();
+  const VQPDFRenderState& first = held_->state;
+  if (!SameTransform(st.ctm, first.ctm) || !SameLinearPart(st.textMatrix, first.textMatrix)) return false;
+  const double em = std::fabs(first.fontSize);
+  // The letter starts where the letter held ends, or past it.
+  if (!held_->text.empty()) {
+    const std::optional<Point> letter = TextSpacePosition(first.textMatrix, st.textMatrix);
+    const std::optional<Point> end = TextSpacePosition(first.textMatrix, held_->end);
+    if (!letter || !end || letter->x < end->x - kMostMarkIntoLetterEm * em) return false;
+  }
+  // The marks stand over it, or just before it.
+  const std::optional<Point> at = TextSpacePosition(held_->nextMarksAt, st.textMatrix);
+  return at && em > 0 && at->x >= -std::max(advance, kMostMarkIntoLetterEm * em) &&
+         at->x <= kMostMarkBeforeLetterEm * em && std::fabs(at->y) <= kMostAcrossEm * em;
 }
 
 bool VQPDFConentParser::reachesHeld() const {
@@ -426,8 +485,21 @@ void VQPDFConentParser::HeldText::startFrom(const AffineTransform& now, const Af
   if (at && em > 0 && at->x < 0 && std::fabs(at->y) <= kMostAcrossEm * em) state.textMatrix = now;
 }
 
+void VQPDFConentParser::HeldText::takeNextMarks() {
+  if (nextMarks.empty()) return;
+  text += nextMarks;
+  nextMarks.clear();
+  extendTo(nextMarksEnd);
+}
+
 void VQPDFConentParser::extendHeld() {
   const AffineTransform& now = stack_->topRenderingState().textMatrix;
+  // Marks that may be the next letter's leave the letter's text ending where
+  // it did: they may stand past a word gap.
+  if (!held_->text.empty() && !held_->nextMarks.empty()) {
+    held_->nextMarksEnd = now;
+    return;
+  }
   // A vowel sign painted before its letter ends where the letter does.
   if (held_->text.empty()) held_->end = now;
   else held_->extendTo(now);
@@ -454,6 +526,8 @@ void VQPDFConentParser::reportHeld() {
   if (!held_) return;
   HeldText held = std::move(*held_);
   held_.reset();
+  if (!held.text.empty()) held.takeNextMarks();
+  else held.text = std::move(held.nextMarks);
   const std::string text = held.text + held.tail;
   if (text.empty() || !delegate_) return;
   // The report is made with the state of the first glyph on top, as a

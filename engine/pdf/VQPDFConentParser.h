@@ -160,6 +160,13 @@ class VQPDFConentParser {
     AffineTransform end;     // the text matrix after its glyphs
     bool anyGlyph = false;   // a glyph was shown in it
     bool joinsNext = false;  // the cluster goes on with the next letter (after a virama)
+    // Right-to-left marks painted at its end, which may be the next letter's:
+    // a page that paints right-to-left text from its left paints a letter's
+    // marks just before the letter. Where the next glyph, a letter, starts
+    // there they go with it; else with the text.
+    std::string nextMarks;
+    AffineTransform nextMarksAt;   // the text matrix of the first of them
+    AffineTransform nextMarksEnd;  // the text matrix after them
     // Declared here and defined with the parser, so that an optional of it
     // can be emplaced: the member initializers above are not yet read where
     // the parser's members are declared.
@@ -168,6 +175,8 @@ class VQPDFConentParser {
     Size reportOffset() const;
     // Its glyphs go on to `textPosition`, where one ends.
     void extendTo(const AffineTransform& textPosition);
+    // The next marks are its own after all.
+    void takeNextMarks();
     // A glyph of it starts at `now` (drawn with `ctm`): where that stands
     // before its start on its line, the text starts there.
     void startFrom(const AffineTransform& now, const AffineTransform& ctm);
@@ -190,6 +199,13 @@ class VQPDFConentParser {
   // Whether a glyph at the top state's text position belongs with the held
   // letter: on its line, starting within its reach.
   bool reachesHeld() const;
+  // Whether a right-to-left mark at the top state's text position stands at
+  // the end of the held letter, where the next letter painted from the left
+  // would start.
+  bool atHeldEnd() const;
+  // Whether a glyph at the top state's text position, `advance` wide,
+  // stands under the held text's next marks.
+  bool atNextMarks(double advance) const;
   // The held text goes on to where the glyph just shown ends.
   void extendHeld();
   // Reports the letter held, if any, and lets it go.

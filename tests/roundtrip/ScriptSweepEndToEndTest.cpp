@@ -166,13 +166,15 @@ std::vector<Case> Cases() {
        true,
        false,
        {{"*", "wkhtmltopdf leaves its glyph of a shadda with a vowel out of its map to text: those words lose both"}}},
+      // Writer paints the letters from the left, a letter's marks just
+      // before the letter, with no replacement text.
       {"writer_marks",
        Producer::LibreOffice,
        kMarked,
        true,
        true,
        false,
-       {{"*", "Writer paints a letter's marks before the letter, and each goes with the letter painted before it"}}},
+       {{"pptx", "a slide makes one text of the Arabic row, read from the right (amount first)"}}},
       // ReportLab sets right-to-left text left to right, unshaped: its page
       // shows Hebrew and Arabic words backwards.
       {"reportlab", Producer::ReportLab, {"Latin", "Greek", "Cyrillic", "Chinese", "Japanese", "Korean"}},
