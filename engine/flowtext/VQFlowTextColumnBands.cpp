@@ -233,6 +233,8 @@ class BandFinder {
   // and the height of those rows.
   struct BandStat {
     std::vector<ColumnStat> columns;
+    // Each column's extent down the page.
+    std::vector<float> tops, bottoms;
     size_t lines = 0;
     float top = std::numeric_limits<float>::max(), bottom = std::numeric_limits<float>::lowest();
   };
@@ -240,6 +242,8 @@ class BandFinder {
     BandStat band;
     std::vector<ColumnStat>& stats = band.columns;
     stats.resize(cuts.size() + 1);
+    band.tops.assign(stats.size(), std::numeric_limits<float>::max());
+    band.bottoms.assign(stats.size(), std::numeric_limits<float>::lowest());
     for (size_t r = first; r < last; ++r) {
       if (!rows_[r].line) continue;
       ++band.lines;
@@ -248,6 +252,8 @@ class BandFinder {
       double from = 0;
       for (const Part& p : *rows_[r].line) {
         const size_t c = columnOf(p, cuts);
+        band.tops[c] = std::min(band.tops[c], rows_[r].top);
+        band.bottoms[c] = std::max(band.bottoms[c], rows_[r].bottom);
         ColumnStat& s = stats[c];
         s.left = std::min(s.left, p.left), s.right = std::max(s.right, p.right);
         s.textSize = std::min(s.textSize, p.leastFontSize);
@@ -261,6 +267,21 @@ class BandFinder {
       }
     }
     return band;
+  }
+
+  // Whether the text left of gutter `g` and the text right of it stand
+  // side by side down the band: text only above or below the text beside
+  // it (a right-to-left paragraph over a table set at the left) makes no
+  // columns.
+  static bool sideBySide(const BandStat& band, size_t g) {
+    float leftTop = std::numeric_limits<float>::max(), leftBottom = std::numeric_limits<float>::lowest();
+    float rightTop = leftTop, rightBottom = leftBottom;
+    for (size_t c = 0; c < band.tops.size(); ++c) {
+      float& top = c <= g ? leftTop : rightTop;
+      float& bottom = c <= g ? leftBottom : rightBottom;
+      top = std::min(top, band.tops[c]), bottom = std::max(bottom, band.bottoms[c]);
+    }
+    return std::min(leftBottom, rightBottom) > std::max(leftTop, rightTop);
   }
 
   // Whether gutter `g` of `cuts` is narrower than the white that parts
@@ -283,7 +304,7 @@ class BandFinder {
                                ? NarrowGutterParts(ruled, lines, a, b)
                                : (ruled ? a.lines > 0 && b.lines > 0
                                         : lines >= kMinColumnBand && HoldsRunningText(a) && HoldsRunningText(b));
-        if (!valid) bad = g;
+        if (!valid || !sideBySide(band, g)) bad = g;
       }
       if (bad == cuts.size()) return cuts;
       cuts.erase(cuts.begin() + static_cast<std::ptrdiff_t>(bad));

@@ -293,6 +293,9 @@ void VQPDFConentParser::showString(const std::string& bytes) {
         span_->showText = scanOperatorIndex_ShowText;
         span_->firstOffset = offset;
         span_->anyGlyph = true;
+        span_->onItsLine = code->dx != 0;
+      } else if (!span_->onItsLine && code->dx != 0) {
+        span_->takeLineOf(currentRenderingState(), offset);
       } else {
         span_->startFrom(currentRenderingState().textMatrix, currentRenderingState().ctm);
       }
@@ -447,7 +450,7 @@ bool VQPDFConentParser::atNextMarks(double advance) const {
   // The marks stand over it, or just before it.
   const std::optional<Point> at = TextSpacePosition(held_->nextMarksAt, st.textMatrix);
   return at && em > 0 && at->x >= -std::max(advance, kMostMarkIntoLetterEm * em) &&
-         at->x <= kMostMarkBeforeLetterEm * em && std::fabs(at->y) <= kMostAcrossEm * em;
+         at->x <= kMostMarkBeforeLetterEm * em && std::fabs(at->y) <= kMostRightToLeftMarkAcrossEm * em;
 }
 
 bool VQPDFConentParser::reachesHeld() const {
@@ -490,6 +493,23 @@ void VQPDFConentParser::HeldText::takeNextMarks() {
   text += nextMarks;
   nextMarks.clear();
   extendTo(nextMarksEnd);
+}
+
+void VQPDFConentParser::HeldText::takeLineOf(const VQPDFRenderState& letter, const Size& offset) {
+  onItsLine = true;
+  if (!SameTransform(letter.ctm, state.ctm) || !SameLinearPart(letter.textMatrix, state.textMatrix)) return;
+  const std::optional<Point> at = TextSpacePosition(state.textMatrix, letter.textMatrix);
+  const double em = std::fabs(state.fontSize);
+  // Lines are told apart by their base lines to a point: a mark raised or
+  // lowered by a fifth of an em would set the letter on a line of its own.
+  constexpr double kOnTheLineEm = 0.01;
+  if (!at || !(em > 0) || std::fabs(at->y) <= kOnTheLineEm * em) {
+    startFrom(letter.textMatrix, letter.ctm);
+    return;
+  }
+  state = letter;
+  end = letter.textMatrix;
+  firstOffset = offset;
 }
 
 void VQPDFConentParser::extendHeld() {

@@ -180,6 +180,13 @@ class VQPDFConentParser {
     // A glyph of it starts at `now` (drawn with `ctm`): where that stands
     // before its start on its line, the text starts there.
     void startFrom(const AffineTransform& now, const AffineTransform& ctm);
+    // Whether a glyph of it that advances the text (a letter, not a mark)
+    // set its line.
+    bool onItsLine = false;
+    // Its first glyphs were marks, set above or below the line; the glyph
+    // of `letter`, `offset` wide, advances along the line: the text stands
+    // on the letter's line, from the letter, as a word processor sets it.
+    void takeLineOf(const VQPDFRenderState& letter, const Size& offset);
     // Exchanges its state (and the show counts) with the parser's top state.
     void swapOnTop(VQPDFConentParser& parser);
   };

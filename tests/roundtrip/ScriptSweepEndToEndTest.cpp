@@ -100,8 +100,16 @@ const std::vector<std::string> kEuropean = {"Latin", "Greek", "Cyrillic"};
 std::vector<Case> Cases() {
   return {
       // wkhtmltopdf sets a paragraph marked right to left too wide, its
-      // start past the page's right edge.
-      {"wkhtmltopdf", Producer::Wkhtmltopdf, {}, false},
+      // start past the page's right edge: its lines run off the page, over
+      // the table below them, which is no column beside them.
+      {"wkhtmltopdf",
+       Producer::Wkhtmltopdf,
+       {},
+       true,
+       true,
+       false,
+       {{"docx", "a DOCX loses the Arabic paragraph's first words, past the page's right edge"}}},
+      {"wkhtmltopdf_ltr", Producer::Wkhtmltopdf, {}, false},
       // pango-view sets the price list as lines of text: no column to read
       // the amounts from.
       {"pango",
@@ -150,15 +158,7 @@ std::vector<Case> Cases() {
       // and that Chromium paints before its letter, to its right, in a span
       // of replacement text.
       {"pango_marks", Producer::PangoView, kMarked, true, false},
-      {"chromium_marks",
-       Producer::Chromium,
-       kMarked,
-       true,
-       true,
-       false,
-       {{"txt", "Chromium's vowelled Arabic: words come apart in pieces of letters and marks, out of order"},
-        {"html", "as txt"},
-        {"rtf", "as txt"}}},
+      {"chromium_marks", Producer::Chromium, kMarked},
       {"wkhtmltopdf_marks",
        Producer::Wkhtmltopdf,
        kMarked,
@@ -168,13 +168,7 @@ std::vector<Case> Cases() {
        {{"*", "wkhtmltopdf leaves its glyph of a shadda with a vowel out of its map to text: those words lose both"}}},
       // Writer paints the letters from the left, a letter's marks just
       // before the letter, with no replacement text.
-      {"writer_marks",
-       Producer::LibreOffice,
-       kMarked,
-       true,
-       true,
-       false,
-       {{"pptx", "a slide makes one text of the Arabic row, read from the right (amount first)"}}},
+      {"writer_marks", Producer::LibreOffice, kMarked},
       // ReportLab sets right-to-left text left to right, unshaped: its page
       // shows Hebrew and Arabic words backwards.
       {"reportlab", Producer::ReportLab, {"Latin", "Greek", "Cyrillic", "Chinese", "Japanese", "Korean"}},
