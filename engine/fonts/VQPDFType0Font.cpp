@@ -287,12 +287,25 @@ bool readable(const uint32_t* u, int count) {
 
 }  // namespace
 
-std::optional<uint32_t> VQPDFType0Font::programCharacter(uint32_t cid) const {
-  if (!fontDescriptor || !fontDescriptor->embFont) return std::nullopt;
+int VQPDFType0Font::programText(uint32_t cid, uint32_t* u, int uSize) const {
+  if (!fontDescriptor || !fontDescriptor->embFont || uSize <= 0) return 0;
   // FontFile2 (TrueType) or FontFile3 (CFF or OpenType); a CIDFont takes no
   // Type 1 program.
-  if (fontDescriptor->embFontNum != 2 && fontDescriptor->embFontNum != 3) return std::nullopt;
-  return fontDescriptor->embFont->unicodeOfGlyph(cidTypeFont() ? cidTypeFont()->glyphForCID(cid) : cid);
+  if (fontDescriptor->embFontNum != 2 && fontDescriptor->embFontNum != 3) return 0;
+  const text::FontFace& program = *fontDescriptor->embFont;
+  const uint32_t glyph = cidTypeFont() ? cidTypeFont()->glyphForCID(cid) : cid;
+  auto c = program.unicodeOfGlyph(glyph);
+  if (!c) return 0;
+  // UTF-16 units, as the maps give them: a character past the BMP as its
+  // surrogate pair.
+  int count = 0;
+  if (*c <= 0xFFFF) {
+    u[count++] = *c;
+  } else if (uSize >= 2) {
+    u[count++] = 0xD800 + ((*c - 0x10000) >> 10);
+    u[count++] = 0xDC00 + ((*c - 0x10000) & 0x3FF);
+  }
+  return count;
 }
 
 size_t VQPDFType0Font::getNextChar(const uint8_t* bytes, size_t len, uint32_t* code, uint32_t* u, int uSize, int* uLen,
@@ -319,11 +332,8 @@ size_t VQPDFType0Font::getNextChar(const uint8_t* bytes, size_t len, uint32_t* c
   // program's own Unicode map (a TrueType or OpenType cmap, or the one
   // FreeType reads from a CFF program's glyph names) names the character
   // its glyph draws.
-  if ((got == 0 || !readable(u, got)) && uSize > 0) {
-    if (auto c = programCharacter(cid)) {
-      u[0] = *c;
-      got = 1;
-    }
+  if (got == 0 || !readable(u, got)) {
+    if (int k = programText(cid, u, uSize); k > 0) got = k;
   }
   // Else the CID itself, where the font gives no map of its own: a glyph
   // that the font's own map leaves out (wkhtmltopdf's glyph of an Arabic

@@ -3,7 +3,6 @@
 // descendant CIDFont gives advances, /ToUnicode or the collection's
 // CID-to-Unicode map gives text.
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -106,8 +105,9 @@ class VQPDFType0Font : public VQPDFFont {
                                                         int depth) const;
   void cidWidths(uint32_t cid, float* dx, float* dy, float* ox, float* oy) const;
   // The character the embedded program's own Unicode map gives the CID's
-  // glyph, outside controls and private use; nullopt without one.
-  std::optional<uint32_t> programCharacter(uint32_t cid) const;
+  // glyph (outside controls and private use) as UTF-16 units written into u
+  // (at most uSize); 0 when it gives none.
+  int programText(uint32_t cid, uint32_t* u, int uSize) const;
 };
 
 }  // namespace vq

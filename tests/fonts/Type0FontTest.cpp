@@ -282,3 +282,20 @@ TEST_F(Type0FontTest, UnreadableToUnicodeEntriesReadThroughTheProgram) {
   ASSERT_TRUE(font);
   EXPECT_EQ(vqtest::decodeAll(*font, glyphCodes(*face, "Hello, World!")), "Hellö, Wörld!");
 }
+
+// A TrueType program without any character map still names its glyphs in
+// its post table: the names give the text.
+TEST_F(Type0FontTest, GlyphNamesGiveTextWithoutAnyCharacterMap) {
+  const std::string path = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+  auto face = vq::text::FontFace::fromFile(path);
+  if (!face) GTEST_SKIP() << "no " << path;
+  std::string program = readFile(path);
+  // Renaming the table hides it from every reader.
+  const size_t tables = (static_cast<uint8_t>(program[4]) << 8) | static_cast<uint8_t>(program[5]);
+  for (size_t i = 0; i < tables; ++i)
+    if (program.compare(12 + 16 * i, 4, "cmap") == 0) program.replace(12 + 16 * i, 4, "xmap");
+  FontFixture fx;
+  auto font = embeddedProgramFont(fx, "CIDFontType2", "/FontFile2", program, "<< >>");
+  ASSERT_TRUE(font);
+  EXPECT_EQ(vqtest::decodeAll(*font, glyphCodes(*face, "Hello, World!")), "Hello, World!");
+}
