@@ -56,6 +56,37 @@ TEST_F(FontNameTest, BaseFontBecomesNamesAndReplacement) {
   }
 }
 
+// TeX's sans faces are not installed anywhere and carry no flag that says
+// sans: they must stand in as Arial, a face as wide as they are, and not as
+// the general sans stand-in, a much wider face that the text is squeezed
+// into. Roman and math faces keep the serif stand-in.
+TEST_F(FontNameTest, TeXFacesStandInByKind) {
+  struct Row {
+    const char* baseFont;
+    int flags;
+    const char* replacement;
+  } rows[] = {
+      {"YRVCJC+CMSS10", 4, "Arial"},
+      {"BMFHDT+CMSSBX10", 4, "Arial"},
+      {"TCDIOC+CMSSI10", 68, "Arial"},
+      {"QEKBYZ+CMSS9", 32, "Arial"},
+      {"ABCDEF+SFSS1000", 4, "Arial"},
+      {"ABCDEF+SFSX1200", 4, "Arial"},
+      {"ABCDEF+LMSans10-Regular", 32, "Arial"},
+      {"ABCDEF+CMUSansSerif", 32, "Arial"},
+      {"ESSHSN+CMR10", 4, "Times"},
+      {"KFYFQJ+CMMI10", 4, "Times"},
+  };
+  for (const auto& r : rows) {
+    FontFixture fx;
+    fx.addFont("F", fx.parse(std::string("<< /Type /Font /Subtype /Type1 /BaseFont /") + r.baseFont +
+                             " /FontDescriptor << /Type /FontDescriptor /Flags " + std::to_string(r.flags) + " >> >>"));
+    auto font = vq::VQPDFFont::NewFontWithDictionary(fx.font("F"), "F");
+    ASSERT_TRUE(font) << r.baseFont;
+    EXPECT_EQ(font->fontSystemReplaceName, r.replacement) << r.baseFont;
+  }
+}
+
 TEST_F(FontNameTest, FamilyMatchMarksStyleFromTheName) {
   FontFixture fx;
   fx.addFont("F", fx.parse("<< /Type /Font /Subtype /TrueType /BaseFont /LiberationMono-BoldItalic "
