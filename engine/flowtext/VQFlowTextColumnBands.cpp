@@ -487,6 +487,25 @@ class BandFinder {
     return heights[heights.size() / 2];
   }
 
+  // The white between one line of a column and the next, the commonest
+  // (the median) over the band's columns: `rows` are its text rows
+  // top-down, `held` the columns each holds.
+  double lineWhite(const std::vector<size_t>& rows, const std::vector<uint64_t>& held) const {
+    std::vector<double> whites;
+    for (size_t k = 0; k < rows.size(); ++k)
+      for (size_t n = k + 1; n < rows.size(); ++n)
+        if (held[k] & held[n]) {
+          // The next row of a column the row holds (a row of one column
+          // alone meets the next of its column).
+          if (std::popcount(held[k]) == 1 || held[n] == held[k])
+            whites.push_back(static_cast<double>(rows_[rows[n]].top) - rows_[rows[k]].bottom);
+          break;
+        }
+    if (whites.empty()) return 0;
+    std::nth_element(whites.begin(), whites.begin() + static_cast<std::ptrdiff_t>(whites.size() / 2), whites.end());
+    return std::max(0.0, whites[whites.size() / 2]);
+  }
+
   // A line of one column alone, with no text of another column beside it
   // and space above and below, under which two columns or more start
   // together (a heading between two runs of columns), ends the band: the
@@ -499,6 +518,17 @@ class BandFinder {
     const double height = medianHeight(rows_, rows), reach = kSectionReachLines * height;
     std::vector<uint64_t> held(rows.size());
     for (size_t k = 0; k < rows.size(); ++k) held[k] = columnsHeld(rows[k], band.cuts);
+    // A heading stands apart from the text above it by more (or less) than
+    // the lines of a column stand apart: a line at the column's pitch from
+    // the line above it, in its column or beside it (a paragraph's end in
+    // the next column), has white about it all the same.
+    const double white = lineWhite(rows, held), pitchTolerance = kSectionSpaceLines * height;
+    const auto atPitch = [&](double above) { return std::fabs(above - white) < pitchTolerance; };
+    const auto goesOnFromAbove = [&](size_t k) {
+      for (size_t n = k; n-- > 0;)
+        if (held[n] & held[k]) return atPitch(static_cast<double>(rows_[rows[k]].top) - rows_[rows[n]].bottom);
+      return false;
+    };
     for (size_t k = 1; k + 1 < rows.size(); ++k) {
       if (std::popcount(held[k]) != 1) continue;
       const Row& s = rows_[rows[k]];
@@ -533,7 +563,8 @@ class BandFinder {
       // starts there.
       if (beside || above == 0 || std::popcount(below) < 2 || lastStart - textBelow > kSectionStartLines * height)
         continue;
-      if (s.top - textAbove < kSectionSpaceLines * height || textBelow - s.bottom < kSectionSpaceLines * height)
+      if (s.top - textAbove < kSectionSpaceLines * height || textBelow - s.bottom < kSectionSpaceLines * height ||
+          atPitch(s.top - textAbove) || goesOnFromAbove(k))
         continue;
       band.last = band.end = rows[k];
       return;

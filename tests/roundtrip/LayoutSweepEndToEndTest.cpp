@@ -6,9 +6,10 @@
 // abstract across the page, footnotes and a figure spanning the columns, a
 // groff ms report in two columns with footnotes, and pages whose fonts make
 // no word space of code 32: pdfLaTeX's T1 and T2A fonts (code 32 a visible
-// space), and pages built here whose word spaces are positioning alone, in a
-// font whose code 32 is a letter (a Type 3 font with Greek and Cyrillic, a
-// standard font with a changed encoding). Latin, Greek, Cyrillic, Chinese
+// space), a ReportLab page set word by word in two justified columns (its
+// font subset holds no blank), and pages built here whose word spaces are
+// positioning alone, in a font whose code 32 is a letter (a Type 3 font with
+// Greek and Cyrillic, a standard font with a changed encoding). Latin, Greek, Cyrillic, Chinese
 // and Japanese stand in those layouts.
 //
 // Every word of the source must come back once, not glued to a neighbour
@@ -225,6 +226,7 @@ std::vector<Case> Cases() {
       {"pdflatex_twocolumn_floats", Producer::PdfLatex, "latex-twocolumn-floats.tex"},
       {"groff_twocolumn_notes", Producer::Groff, "groff-twocolumn-notes.ms"},
       {"pdflatex_code32_visible_space", Producer::PdfLatex, "latex-code32.tex"},
+      {"reportlab_positioned_words", Producer::ReportLab, "reportlab-positioned-words.py"},
       {"type3_code32_letter", {}, nullptr, EuropeanPage, BuiltFont::Type3Letters},
       {"type3_code32_letter_english", {}, nullptr, EnglishPage, BuiltFont::Type3Letters},
       {"helvetica_code32_e", {}, nullptr, EnglishPage, BuiltFont::HelveticaSwapped},
