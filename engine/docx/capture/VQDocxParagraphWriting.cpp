@@ -791,13 +791,6 @@ void VQDocxParagraph::writeWithXMLWriter(XMLFileWriter& writer) {
 
   // The stops are those of the groups as written: wrapped lines have none.
   const std::vector<VQDocx_Tab> stops = tabStops(groups, columnFrame.origin.x);
-  const VQDocxUtilities::AsciiTextScope ascii(std::all_of(groups.begin(), groups.end(), [](const RunGroup& group) {
-    return std::all_of(group.begin(), group.end(), [](const auto& run) {
-      const auto* text = dynamic_cast<const VQDocxRunText*>(run.get());
-      return !text || std::all_of(text->runText().begin(), text->runText().end(),
-                                  [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    });
-  }));
   VQDocxUtilities::WritePProperty(pPr, rPr, sectPr, VQDocx_Tabs{static_cast<int64_t>(stops.size()), stops.data()},
                                   writer);
 

@@ -353,9 +353,6 @@ double VQDocxUtilities::SpacingTwentieths(float spacing) {
 
 namespace {
 
-// Set while the text being written holds ASCII characters only.
-thread_local VQFlag tl_asciiText = 0;
-
 // What a run's properties are written from: all WriteRProperty reads, the
 // installed fonts that name its face, and the prefix of its namespace.
 struct WrittenRPr {
@@ -366,7 +363,7 @@ struct WrittenRPr {
   // by their bits.
   std::array<uint64_t, 6> numbers{};
   std::array<int, 3> kinds{};
-  std::array<VQFlag, 5> flags{};
+  std::array<VQFlag, 4> flags{};
 
   uint64_t hash() const {
     uint64_t h = std::hash<std::string_view>{}(font) ^ (std::hash<std::string_view>{}(lang) << 1) ^
@@ -409,7 +406,7 @@ WrittenRPr writtenRPr(const VQDocx_RPr& rPr, std::string_view prefix) {
                  std::bit_cast<uint64_t>(std::nearbyint(static_cast<double>(rPr.sz) * 2.0)),
                  rPr.sz < 8};
   key.kinds = {rPr.strikethrough, rPr.u, rPr.scrpit};
-  key.flags = {rPr.b, rPr.i, rPr.rtl, rPr.background, tl_asciiText};
+  key.flags = {rPr.b, rPr.i, rPr.rtl, rPr.background};
   return key;
 }
 
@@ -450,12 +447,6 @@ void VQDocxUtilities::WriteRProperty(const VQDocx_RPr& rPr, XMLFileWriter& write
   ++keptCount;
 }
 
-VQDocxUtilities::AsciiTextScope::AsciiTextScope(bool asciiOnly) : previous_(tl_asciiText) {
-  tl_asciiText = asciiOnly ? 1 : 0;
-}
-
-VQDocxUtilities::AsciiTextScope::~AsciiTextScope() { tl_asciiText = previous_; }
-
 bool VQDocxUtilities::IsWrittenAlikeButSpacing(const VQDocx_RPr& a, const VQDocx_RPr& b) {
   WrittenRPr x = writtenRPr(a, {}), y = writtenRPr(b, {});
   x.numbers[0] = y.numbers[0] = 0;
@@ -472,12 +463,7 @@ void VQDocxUtilities::WriteRPropertyElements(const VQDocx_RPr& rPr, XMLFileWrite
   // each run: a page of words repeats it thousands of times.
   const WrittenFace face = writtenFace(rPr);
   const std::string& font = face.family;
-  // Text of ASCII characters only is shown in the face named for them, by
-  // every reader: the faces for other characters need no name.
-  if (font != kDefaultFace) {
-    if (tl_asciiText) w.leaf("rFonts", {{"ascii", font}});
-    else w.leaf("rFonts", {{"ascii", font}, {"hAnsi", font}, {"cs", font}, {"eastAsia", font}});
-  }
+  if (font != kDefaultFace) w.leaf("rFonts", {{"ascii", font}, {"hAnsi", font}, {"cs", font}, {"eastAsia", font}});
 
   // The children follow the schema's sequence: Word refuses a document
   // whose run properties come in any other order.

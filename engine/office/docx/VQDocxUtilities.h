@@ -49,19 +49,6 @@ class VQDocxUtilities {
   static void WriteRProperty(const VQDocx_RPr& rPr, XMLFileWriter& writer);
   // The same, element by element, each time.
   static void WriteRPropertyElements(const VQDocx_RPr& rPr, XMLFileWriter& writer);
-  // While one lives on its thread, the text written holds ASCII characters
-  // only (a paragraph says so of its runs; one of a text box inside it says
-  // so of its own): run properties then name the face for ASCII text alone.
-  class AsciiTextScope {
-   public:
-    explicit AsciiTextScope(bool asciiOnly);
-    ~AsciiTextScope();
-    AsciiTextScope(const AsciiTextScope&) = delete;
-    AsciiTextScope& operator=(const AsciiTextScope&) = delete;
-
-   private:
-    VQFlag previous_;
-  };
   // True when WriteRProperty writes the two alike but for their character
   // spacing.
   static bool IsWrittenAlikeButSpacing(const VQDocx_RPr& a, const VQDocx_RPr& b);

@@ -613,41 +613,6 @@ TEST(VQDocxParagraph, WordsAndTheBlanksBetweenThemAreWrittenAsFewRuns) {
   }
 }
 
-// A paragraph of ASCII text names its runs' face for ASCII characters only;
-// one with any other character names it for every script, as does any run
-// written outside a paragraph.
-TEST(VQDocxParagraph, FaceIsNamedForTheScriptsOfItsText) {
-  const VQDocx_SectPr hidden = VQDocxUtilities::defaultSectPropertyHiden();
-  struct Case {
-    const char* text;
-    std::vector<std::string> attributes;
-  } cases[] = {
-      {"plain words, 1-2", {"w:ascii"}},
-      {"caf\u00E9", {"w:ascii", "w:hAnsi", "w:cs", "w:eastAsia"}},
-      {"\u4E2D\u6587", {"w:ascii", "w:hAnsi", "w:cs", "w:eastAsia"}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    auto run = TextRun(c.text, 10, 40);
-    VQDocxSetText(run->mutableRProperty().rFonts.ascii, "Arial");
-    VQDocxParagraph p({Line({run})}, 0, 14, 0, RectMake(0, 0, 400, 400), 0, hidden);
-    const Written w(p);
-    for (const pugi::xml_node rPr : {w.pPr().child("w:rPr"), w.p.child("w:r").child("w:rPr")}) {
-      std::vector<std::string> attributes;
-      for (const auto& a : rPr.child("w:rFonts").attributes()) {
-        attributes.push_back(a.name());
-        EXPECT_STREQ(a.value(), "Arial");
-      }
-      EXPECT_EQ(attributes, c.attributes) << w.xml;
-    }
-  }
-  // The paragraph's scope ends with it.
-  auto run = TextRun("ab", 10, 40);
-  VQDocxSetText(run->mutableRProperty().rFonts.ascii, "Arial");
-  const std::string alone = vqtest::writeXML([&](XMLFileWriter& w) { run->writeWithXMLWriter(w); });
-  EXPECT_NE(alone.find("w:eastAsia=\"Arial\""), std::string::npos) << alone;
-}
-
 TEST(VQDocxParagraph, LeaderDrawnOverTextBecomesItsUnderline) {
   struct Case {
     const char* leader;
