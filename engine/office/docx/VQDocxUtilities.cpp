@@ -85,13 +85,6 @@ WrittenFace writtenFace(const VQDocx_RPr& rPr) {
 
 constexpr VQDocx_Color kOpaqueBlack{0, 0, 0, 255};
 
-// The run defaults of the styles part ("docx-template-styles-2006.xml"): a
-// run written with these leaves them out.
-constexpr std::string_view kDefaultFace = "Times New Roman";
-constexpr std::string_view kDefaultColor = "000000";
-constexpr std::string_view kDefaultHalfPoints = "24";
-constexpr std::string_view kDefaultLanguage = "en-US";
-
 struct HighlightName {
   const char* name;
   int red, green, blue;
@@ -458,12 +451,9 @@ void VQDocxUtilities::WriteRPropertyElements(const VQDocx_RPr& rPr, XMLFileWrite
   W w{writer};
   w.start("rPr");
 
-  // What the document's defaults say (the face, black, the size, the
-  // language, no proofing: the styles part's run defaults) is left out of
-  // each run: a page of words repeats it thousands of times.
   const WrittenFace face = writtenFace(rPr);
   const std::string& font = face.family;
-  if (font != kDefaultFace) w.leaf("rFonts", {{"ascii", font}, {"hAnsi", font}, {"cs", font}, {"eastAsia", font}});
+  w.leaf("rFonts", {{"ascii", font}, {"hAnsi", font}, {"cs", font}, {"eastAsia", font}});
 
   // The children follow the schema's sequence: Word refuses a document
   // whose run properties come in any other order.
@@ -477,9 +467,10 @@ void VQDocxUtilities::WriteRPropertyElements(const VQDocx_RPr& rPr, XMLFileWrite
     if (rPr.rtl) w.leaf("iCs", {});
   }
   if (rPr.strikethrough != 0) w.leaf("strike", {{"val", "true"}});
+  w.leaf("noProof", {});
 
   const std::string colorHex = HexColor(rPr.color);
-  if (colorHex != kDefaultColor) w.leaf("color", {{"val", colorHex}});
+  w.leaf("color", {{"val", colorHex}});
 
   const double spacing = SpacingTwentieths(rPr.spacing);
   if (std::isfinite(spacing) && spacing != 0) w.leaf("spacing", {{"val", VQFormatFixed(spacing)}});
@@ -496,12 +487,8 @@ void VQDocxUtilities::WriteRPropertyElements(const VQDocx_RPr& rPr, XMLFileWrite
 
   const std::string halfPoints = VQFormatFixed(static_cast<double>(rPr.sz) * 2.0);
   // Tiny raised or lowered text keeps a readable 8 points.
-  const std::string size = rPr.sz < 8 && rPr.scrpit != 0 ? std::string("16") : halfPoints;
-  // A reader turns a raise into a share of the run's own size, which it
-  // does not look up in the defaults.
-  const bool sized = position != 0 || rPr.scrpit != 0;
-  if (sized || size != kDefaultHalfPoints) w.leaf("sz", {{"val", size}});
-  if (sized || halfPoints != kDefaultHalfPoints) w.leaf("szCs", {{"val", halfPoints}});
+  w.leaf("sz", {{"val", rPr.sz < 8 && rPr.scrpit != 0 ? std::string("16") : halfPoints}});
+  w.leaf("szCs", {{"val", halfPoints}});
 
   const char* highlight = rPr.background ? NameFromColorValue(rPr.backgroundcolor) : nullptr;
   if (highlight) w.leaf("highlight", {{"val", highlight}});
@@ -513,7 +500,7 @@ void VQDocxUtilities::WriteRPropertyElements(const VQDocx_RPr& rPr, XMLFileWrite
   if (rPr.rtl) w.leaf("rtl", {});
 
   const std::string_view lang = VQDocxText(rPr.lang);
-  if (!lang.empty() && lang != kDefaultLanguage) w.leaf("lang", {{"val", lang}, {"eastAsia", lang}, {"bidi", lang}});
+  if (!lang.empty()) w.leaf("lang", {{"val", lang}, {"eastAsia", lang}, {"bidi", lang}});
   w.end();
 }
 

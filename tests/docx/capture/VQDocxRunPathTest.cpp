@@ -310,7 +310,8 @@ TEST(VQDocxRunPathTest, VMLOfAStrokedRectangle) {
             "<v:fill opacity=\"0\"/><w10:wrap type=\"none\"/></v:shape>");
 
   const std::string whole = vqtest::writeXML([&](vq::XMLFileWriter& w) { run->writeWithXMLWriter(w); });
-  EXPECT_EQ(whole.rfind("<w:r><w:rPr/><w:pict><v:shapetype", 0), 0u) << whole;
+  EXPECT_EQ(whole.rfind("<w:r><w:rPr>", 0), 0u) << whole;
+  EXPECT_NE(whole.find("</w:rPr><w:pict><v:shapetype"), std::string::npos);
   EXPECT_NE(whole.find("</v:shape></w:pict></w:r>"), std::string::npos);
 }
 

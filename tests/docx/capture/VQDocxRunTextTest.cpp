@@ -351,14 +351,12 @@ std::string Written(VQDocxRunText& run) {
   return vqtest::writeXML([&](XMLFileWriter& w) { run.writeWithXMLWriter(w); });
 }
 
-// The face, size and colour of a default run are the document's defaults
-// and are left out; so is the default language.
 std::string RunXML(const std::string& lang, const std::string& extra, const std::string& text) {
-  std::string properties = extra;
-  if (lang != "en-US")
-    properties += "<w:lang w:val=\"" + lang + "\" w:eastAsia=\"" + lang + "\" w:bidi=\"" + lang + "\"/>";
-  return "<w:r>" + (properties.empty() ? std::string("<w:rPr/>") : "<w:rPr>" + properties + "</w:rPr>") + "<w:t" +
-         (text.front() == ' ' ? " xml:space=\"preserve\">" : ">") + text + "</w:t></w:r>";
+  return "<w:r><w:rPr><w:rFonts w:ascii=\"Times New Roman\" w:hAnsi=\"Times New Roman\" w:cs=\"Times New Roman\" "
+         "w:eastAsia=\"Times New Roman\"/><w:noProof/><w:color w:val=\"000000\"/>" +
+         extra + "<w:sz w:val=\"24\"/><w:szCs w:val=\"24\"/><w:lang w:val=\"" + lang + "\" w:eastAsia=\"" + lang +
+         "\" w:bidi=\"" + lang + "\"/></w:rPr><w:t" + (text.front() == ' ' ? " xml:space=\"preserve\">" : ">") + text +
+         "</w:t></w:r>";
 }
 
 TEST(VQDocxRunText, WritesOneRunWithItsLanguageAndSpreadSpacing) {

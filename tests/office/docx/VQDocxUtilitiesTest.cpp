@@ -120,38 +120,44 @@ TEST(VQDocxUtilities, ColorFromPlatformColor) {
 }
 
 TEST(VQDocxUtilities, RunProperties) {
-  // What equals the styles part's run defaults (Times New Roman, 12 points,
-  // black, en-US, no proofing) is left out.
+  const std::string head =
+      "<w:rPr><w:rFonts w:ascii=\"Times New Roman\" w:hAnsi=\"Times New Roman\" w:cs=\"Times New Roman\" "
+      "w:eastAsia=\"Times New Roman\"/>";
+  const std::string lang = "<w:lang w:val=\"en-US\" w:eastAsia=\"en-US\" w:bidi=\"en-US\"/></w:rPr>";
   struct Case {
     const char* name;
     std::function<void(VQDocx_RPr&)> change;
     std::string expected;
   };
   const Case cases[] = {
-      {"default", [](VQDocx_RPr&) {}, "<w:rPr/>"},
+      {"default", [](VQDocx_RPr&) {},
+       head + "<w:noProof/><w:color w:val=\"000000\"/><w:sz w:val=\"24\"/><w:szCs w:val=\"24\"/>" + lang},
       {"empty font and no language",
        [](VQDocx_RPr& r) {
          VQDocxSetText(r.rFonts.ascii, "");
          VQDocxSetText(r.lang, "");
        },
        "<w:rPr><w:rFonts w:ascii=\"Arial Unicode MS\" w:hAnsi=\"Arial Unicode MS\" w:cs=\"Arial Unicode MS\" "
-       "w:eastAsia=\"Arial Unicode MS\"/></w:rPr>"},
+       "w:eastAsia=\"Arial Unicode MS\"/><w:noProof/><w:color w:val=\"000000\"/><w:sz w:val=\"24\"/>"
+       "<w:szCs w:val=\"24\"/></w:rPr>"},
       {"bold italic face name becomes the family",
        [](VQDocx_RPr& r) {
          VQDocxSetText(r.rFonts.ascii, "Arial Bold Italic");
-         VQDocxSetText(r.lang, "de-DE");
+         VQDocxSetText(r.lang, "");
          r.b = r.i = 1;
        },
        "<w:rPr><w:rFonts w:ascii=\"Arial\" w:hAnsi=\"Arial\" w:cs=\"Arial\" w:eastAsia=\"Arial\"/>"
-       "<w:b/><w:bCs/><w:i/><w:lang w:val=\"de-DE\" w:eastAsia=\"de-DE\" w:bidi=\"de-DE\"/></w:rPr>"},
+       "<w:b/><w:bCs/><w:i/><w:noProof/><w:color w:val=\"000000\"/><w:sz w:val=\"24\"/><w:szCs w:val=\"24\"/>"
+       "</w:rPr>"},
       {"small superscript, half point size pinned",
        [](VQDocx_RPr& r) {
          r.sz = 6.25f;  // 12.5 half-points: an exact half
          r.scrpit = 1;
        },
-       "<w:rPr><w:sz w:val=\"16\"/><w:szCs w:val=\"12\"/><w:vertAlign w:val=\"superscript\"/></w:rPr>"},
-      {"raised text of the default size keeps its size", [](VQDocx_RPr& r) { r.position = 4.5f; },
-       "<w:rPr><w:position w:val=\"9\"/><w:sz w:val=\"24\"/><w:szCs w:val=\"24\"/></w:rPr>"},
+       head +
+           "<w:noProof/><w:color w:val=\"000000\"/><w:sz w:val=\"16\"/><w:szCs w:val=\"12\"/>"
+           "<w:vertAlign w:val=\"superscript\"/>" +
+           lang},
       {"highlight, underline, strike, condensed, scaled",
        [](VQDocx_RPr& r) {
          r.sz = 10.25f;  // 20.5 half-points: an exact half goes to the even 20
@@ -163,9 +169,11 @@ TEST(VQDocxUtilities, RunProperties) {
          r.spacing = -0.01f;
          r.w = 80;
        },
-       "<w:rPr><w:strike w:val=\"true\"/><w:color w:val=\"FF1001\"/><w:spacing w:val=\"-1\"/>"
-       "<w:w w:val=\"80\"/><w:sz w:val=\"20\"/><w:szCs w:val=\"20\"/><w:highlight w:val=\"yellow\"/>"
-       "<w:u w:val=\"double\" w:color=\"FF1001\"/></w:rPr>"},
+       head +
+           "<w:strike w:val=\"true\"/><w:noProof/><w:color w:val=\"FF1001\"/><w:spacing w:val=\"-1\"/>"
+           "<w:w w:val=\"80\"/><w:sz w:val=\"20\"/><w:szCs w:val=\"20\"/><w:highlight w:val=\"yellow\"/>"
+           "<w:u w:val=\"double\" w:color=\"FF1001\"/>" +
+           lang},
       {"background with no highlight name, tiny positive spacing",
        [](VQDocx_RPr& r) {
          r.background = 1;
@@ -173,10 +181,16 @@ TEST(VQDocxUtilities, RunProperties) {
          r.spacing = 0.01f;
          r.w = 0;  // out of Word's range: clamped
        },
-       "<w:rPr><w:w w:val=\"1\"/><w:shd w:fill=\"FFA500\" w:color=\"auto\" w:val=\"clear\"/></w:rPr>"},
+       head +
+           "<w:noProof/><w:color w:val=\"000000\"/><w:w w:val=\"1\"/><w:sz w:val=\"24\"/>"
+           "<w:szCs w:val=\"24\"/><w:shd w:fill=\"FFA500\" w:color=\"auto\" w:val=\"clear\"/>" +
+           lang},
       {"spacing at an exact half rounds away from zero",
        [](VQDocx_RPr& r) { r.spacing = 0.125f; },  // 2.5 twips exactly
-       "<w:rPr><w:spacing w:val=\"3\"/></w:rPr>"},
+       head +
+           "<w:noProof/><w:color w:val=\"000000\"/><w:spacing w:val=\"3\"/><w:sz w:val=\"24\"/>"
+           "<w:szCs w:val=\"24\"/>" +
+           lang},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -262,8 +276,8 @@ std::string pPrXML(const VQDocx_PPr& p, const VQDocx_SectPr& s, const VQDocx_Tab
 }
 
 constexpr const char* kMarkRun =
-    "<w:rPr><w:rFonts w:ascii=\"F\" w:hAnsi=\"F\" w:cs=\"F\" w:eastAsia=\"F\"/>"
-    "<w:sz w:val=\"0\"/><w:szCs w:val=\"0\"/></w:rPr>";
+    "<w:rPr><w:rFonts w:ascii=\"F\" w:hAnsi=\"F\" w:cs=\"F\" w:eastAsia=\"F\"/><w:noProof/>"
+    "<w:color w:val=\"000000\"/><w:sz w:val=\"0\"/><w:szCs w:val=\"0\"/></w:rPr>";
 
 TEST(VQDocxUtilities, ParagraphProperties) {
   const VQDocx_SectPr hidden = U::defaultSectPropertyHiden();
