@@ -609,7 +609,9 @@ TEST(VQDocxParagraph, WordsAndTheBlanksBetweenThemAreWrittenAsFewRuns) {
     const std::vector<double> before = SpacingAtEachCharacter(own), after = SpacingAtEachCharacter(written);
     ASSERT_EQ(after.size(), before.size());
     for (size_t k = 0; k < before.size(); ++k) EXPECT_NEAR(after[k], before[k], 5) << "character " << k;
-    if (c.jc == 2) EXPECT_EQ(after.back(), before.back());
+    if (c.jc == 2) {
+      EXPECT_EQ(after.back(), before.back());
+    }
   }
 }
 
