@@ -111,16 +111,9 @@ std::vector<Case> Cases() {
        {{"docx", "a DOCX loses the Arabic paragraph's first words, past the page's right edge"}}},
       {"wkhtmltopdf_ltr", Producer::Wkhtmltopdf, {}, false},
       // pango-view sets the price list as lines of text: no column to read
-      // the amounts from.
-      {"pango",
-       Producer::PangoView,
-       {},
-       true,
-       false,
-       false,
-       {{"docx",
-         "a DOCX joins two lines of Korean without a blank where the first stops within a syllable of the "
-         "column's edge, as where the page broke a word: here it broke at a blank"}}},
+      // the amounts from. Its Korean paragraph's one line break, at a blank,
+      // stops within a syllable of the column's edge.
+      {"pango", Producer::PangoView, {}, true, false},
       // An item and its amount two tab stops apart, a column gap or more:
       // the two parts of a right-to-left row are read from the right.
       {"pango_tab",

@@ -14,6 +14,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -174,9 +175,12 @@ class VQDocxPageSection : public VQDocxObject {
   ParagraphArray findMergeParagraphsIn(std::span<const ParagraphArray::value_type> paragraphs, int* textAlign,
                                        double columnRight);
   // `sectionWords` gives the words the section writes whole, which tell a
-  // line-end hyphen's word; without it the run's own lines tell.
+  // line-end hyphen's word; without it the run's own lines tell. So does
+  // `breaksKoreanInsideWords`, whether the section's page breaks Korean
+  // between any two syllables, inside words too.
   std::shared_ptr<VQDocxParagraph> mergeParagraphs(const ParagraphArray& run, int textAlign,
-                                                   const std::function<const VQTextWords&()>& sectionWords = {});
+                                                   const std::function<const VQTextWords&()>& sectionWords = {},
+                                                   std::optional<bool> breaksKoreanInsideWords = std::nullopt);
   bool canBeExtendWidth(const ParagraphArray& run, int textAlign,
                         double columnRight = std::numeric_limits<double>::quiet_NaN());
   bool testAllHeightEnough(const ParagraphArray& run, double lineDistanceY);

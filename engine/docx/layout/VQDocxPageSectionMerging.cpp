@@ -327,6 +327,60 @@ double measureSlack(const std::vector<VQDocxParagraph::RunGroup>& lines, int tex
 
 }  // namespace
 
+namespace {
+
+// The lines of paragraphs to be merged, every line once and in order (a line
+// that two paragraphs share is one line of text), and where they may reach:
+// the column's right edge, or the lines' own.
+struct RunLines {
+  VQDocxRunTextLine::Array lines;
+  double textRight = 0;  // where the lines end
+  double measureRight = 0;
+};
+RunLines runLinesOf(const ParagraphArray& run) {
+  RunLines out;
+  std::unordered_set<const VQDocxRunTextLine*> seen;
+  for (const auto& paragraph : run)
+    for (const auto& line : paragraph->lineArray)
+      if (line && seen.insert(line.get()).second) out.lines.push_back(line);
+  double& textRight = out.textRight;
+  textRight = -std::numeric_limits<double>::infinity();
+  for (const auto& line : out.lines)
+    if (std::isfinite(rightOf(line->lineFrame))) textRight = std::max(textRight, rightOf(line->lineFrame));
+  const double columnRight = rightOf(run.front()->columnFrame);
+  out.measureRight = std::isfinite(columnRight) ? std::max(columnRight, textRight) : textRight;
+  return out;
+}
+
+// Whether line `i` ends in Korean that the next line goes on with, and
+// stops within the next line's first syllable's width of the edge (where a
+// page that breaks Korean between any two syllables breaks it).
+std::optional<bool> koreanJoinAt(const VQDocxRunTextLine::Array& lines, double measureRight, size_t i) {
+  const VQDocxRunTextLine& line = *lines[i];
+  if (line.runTextArray().empty() || !line.runTextArray().back()) return std::nullopt;
+  const std::u32string end = endTextOf(line), start = startTextOf(*lines[i + 1]);
+  if (end.empty() || start.empty() || !isHangul(end.back()) || !isHangul(start.front())) return std::nullopt;
+  const double room = measureRight - rightOf(line.lineFrame), syllable = firstSyllableWidth(*lines[i + 1]);
+  return !(syllable > 0 && std::isfinite(room) && room > syllable);
+}
+
+// The Korean line ends of a page's text: those within a syllable of the
+// edge and those short of it.
+struct KoreanEnds {
+  size_t within = 0, shortOfIt = 0;
+  void add(const VQDocxRunTextLine::Array& lines, double measureRight) {
+    for (size_t i = 0; i + 1 < lines.size(); ++i)
+      if (const auto at = koreanJoinAt(lines, measureRight, i)) ++(*at ? within : shortOfIt);
+  }
+  // A page breaks Korean inside words where most of its lines of it, two or
+  // more, stop within a syllable of the edge (a few may stop short where a
+  // sign may not start a line): a page that breaks at blanks does so now
+  // and then, and one line alone tells nothing either way.
+  bool breakInsideWords() const { return within >= 2 && within > shortOfIt; }
+};
+
+}  // namespace
+
 ParagraphArray VQDocxPageSection::mergeParagraphsIfNeed(const ParagraphArray& paragraphs) {
   ParagraphArray work;
   work.reserve(paragraphs.size());
@@ -346,24 +400,41 @@ ParagraphArray VQDocxPageSection::mergeParagraphsIfNeed(const ParagraphArray& pa
     return *words;
   };
 
-  ParagraphArray result;
-  size_t at = 0;
-  while (at < work.size()) {
+  // The runs of paragraphs to merge, and what their Korean line ends tell
+  // of the page's breaking, which every run's joins follow.
+  struct Run {
+    size_t at = 0, count = 0;
+    int textAlign = 0;
+  };
+  std::vector<Run> runs;
+  KoreanEnds korean;
+  for (size_t at = 0; at < work.size();) {
     // What is left, seen in place: copying it for every step would cost a
     // page quadratic time in its paragraphs.
     const std::span<const ParagraphArray::value_type> rest(work.begin() + static_cast<std::ptrdiff_t>(at), work.end());
-    int textAlign = 0;
-    const ParagraphArray run = findMergeParagraphsIn(rest, &textAlign, textRightEdge(work, at));
+    Run r{at, 0, 0};
+    const ParagraphArray run = findMergeParagraphsIn(rest, &r.textAlign, textRightEdge(work, at));
     // The run is a leading part of what is left, and never empty.
-    const size_t count = std::clamp<size_t>(run.size(), 1, rest.size());
-    if (count < 2) {
-      result.push_back(rest.front());
-    } else {
-      const ParagraphArray taken(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(count));
-      auto merged = mergeParagraphs(taken, textAlign, sectionWords);
-      result.push_back(merged ? merged : rest.front());
+    r.count = std::clamp<size_t>(run.size(), 1, rest.size());
+    if (r.count >= 2) {
+      const RunLines lines =
+          runLinesOf(ParagraphArray(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(r.count)));
+      korean.add(lines.lines, lines.measureRight);
     }
-    at += count;
+    runs.push_back(r);
+    at += r.count;
+  }
+
+  ParagraphArray result;
+  for (const Run& r : runs) {
+    if (r.count < 2) {
+      result.push_back(work[r.at]);
+    } else {
+      const ParagraphArray taken(work.begin() + static_cast<std::ptrdiff_t>(r.at),
+                                 work.begin() + static_cast<std::ptrdiff_t>(r.at + r.count));
+      auto merged = mergeParagraphs(taken, r.textAlign, sectionWords, korean.breakInsideWords());
+      result.push_back(merged ? merged : work[r.at]);
+    }
   }
   return result;
 }
@@ -462,7 +533,8 @@ ParagraphArray VQDocxPageSection::findMergeParagraphsIn(std::span<const Paragrap
 }
 
 std::shared_ptr<VQDocxParagraph> VQDocxPageSection::mergeParagraphs(
-    const ParagraphArray& run, int textAlign, const std::function<const VQTextWords&()>& sectionWords) {
+    const ParagraphArray& run, int textAlign, const std::function<const VQTextWords&()>& sectionWords,
+    std::optional<bool> breaksKoreanInsideWords) {
   if (run.empty()) return nullptr;
   if (run.size() < 2) return run.front();
   for (const auto& paragraph : run)
@@ -470,28 +542,17 @@ std::shared_ptr<VQDocxParagraph> VQDocxPageSection::mergeParagraphs(
   const auto& first = run.front();
   const auto& last = run.back();
 
-  // Every line once, in order: a line that two paragraphs share is one line
-  // of text, not two.
-  VQDocxRunTextLine::Array lines;
-  std::unordered_set<const VQDocxRunTextLine*> seen;
+  // Every line once, in order, and where the lines may reach, as the page
+  // draws them, before blanks are added behind them for the joins.
+  RunLines runLines = runLinesOf(run);
+  VQDocxRunTextLine::Array& lines = runLines.lines;
+  const double textRight = runLines.textRight, measureRight = runLines.measureRight;
   bool breakColumn = false;
   double total = 0;
   for (const auto& paragraph : run) {
-    for (const auto& line : paragraph->lineArray)
-      if (line && seen.insert(line.get()).second) lines.push_back(line);
     breakColumn = breakColumn || paragraph->breakColumn;
     total += roomOf(*paragraph);
   }
-
-  // Where the lines end as the page draws them, before blanks are added
-  // behind them for the joins.
-  double textRight = -std::numeric_limits<double>::infinity();
-  for (const auto& line : lines)
-    if (std::isfinite(rightOf(line->lineFrame))) textRight = std::max(textRight, rightOf(line->lineFrame));
-
-  // Where the lines may reach: the column's right edge, or the lines' own.
-  const double columnRight = rightOf(first->columnFrame);
-  const double measureRight = std::isfinite(columnRight) ? std::max(columnRight, textRight) : textRight;
 
   // The words the text writes whole, the section's or else the run's.
   std::optional<VQTextWords> runWords;
@@ -503,6 +564,15 @@ std::shared_ptr<VQDocxParagraph> VQDocxPageSection::mergeParagraphs(
     }
     return *runWords;
   };
+
+  // Whether the page breaks Korean inside words: the section's lines tell,
+  // or else the run's own.
+  const bool breaksKoreanWords = breaksKoreanInsideWords.value_or([&] {
+    KoreanEnds own;
+    own.add(lines, measureRight);
+    return own.breakInsideWords();
+  }());
+  const auto koreanJoin = [&](size_t i) { return koreanJoinAt(lines, measureRight, i); };
 
   // Words at the end of one line and the start of the next stay apart, in
   // every alphabet, except between characters of writing that sets no blank
@@ -534,14 +604,11 @@ std::shared_ptr<VQDocxParagraph> VQDocxPageSection::mergeParagraphs(
       // broke a word, a break of no width lets the line end there again.
       // A line that stops short of its column's right edge by more than
       // the next line's first syllable was not broken inside a word (that
-      // syllable would have stood on it): the page broke it at a blank.
-      if (isHangul(end.back()) && isHangul(start.front())) {
-        const double room = measureRight - rightOf(line.lineFrame), syllable = firstSyllableWidth(*lines[i + 1]);
-        if (syllable > 0 && std::isfinite(room) && room > syllable) {
-          lines[i] = lineWithBlankBehind(line);
-          continue;
-        }
-        lines[i] = lineWithTextBehind(line, kZeroWidthBreak);
+      // syllable would have stood on it): the page broke it at a blank, as
+      // it did any other where it shows no breaking inside words.
+      if (const auto within = koreanJoin(i)) {
+        lines[i] = *within && breaksKoreanWords ? lineWithTextBehind(line, kZeroWidthBreak) : lineWithBlankBehind(line);
+        continue;
       }
       continue;
     }

@@ -375,10 +375,8 @@ TEST(VQDocxPageSectionMerging, LinesJoinWithABlankUnlessTheirWritingSetsNone) {
   EXPECT_EQ(section.mergeParagraphs({e, f}, 0)->paragraphText, "中文的第一行 Latin");
 
   // Letters of every alphabet break lines at blanks: a wrapped Greek,
-  // Cyrillic, accented Latin or Arabic line keeps its blank; Japanese kana,
-  // Korean syllables and full-width punctuation break anywhere. A Korean
-  // word broken over the line end gets a break of no width there: word
-  // processors break Korean only between words.
+  // Cyrillic, accented Latin or Arabic line keeps its blank; Japanese kana
+  // and full-width punctuation break anywhere.
   const struct {
     const char* first;
     const char* next;
@@ -388,7 +386,6 @@ TEST(VQDocxPageSectionMerging, LinesJoinWithABlankUnlessTheirWritingSetsNone) {
       {"расходы вырастут на двенадцать", "процентов", "расходы вырастут на двенадцать процентов"},
       {"une réunion très animée", "était prévue", "une réunion très animée était prévue"},
       {"التقرير السنوي", "للميناء", "التقرير السنوي للميناء"},
-      {"새로운 연구를 요", "청했다", "새로운 연구를 요\u200B청했다"},
       {"ひらがなの行", "カタカナ", "ひらがなの行カタカナ"},
       {"委员会要求，", "码头", "委员会要求，码头"},
   };
@@ -403,6 +400,36 @@ TEST(VQDocxPageSectionMerging, LinesJoinWithABlankUnlessTheirWritingSetsNone) {
   const auto g = TextParagraph({.text = "새로운 연구를", .width = 300, .top = 100, .room = 14});
   const auto h = TextParagraph({.text = "요청했다", .width = 100, .top = 114, .room = 14});
   EXPECT_EQ(section.mergeParagraphs({g, h}, 0)->paragraphText, "새로운 연구를 요청했다");
+}
+
+// Korean lines that all stop within a syllable of the column's edge (400),
+// two or more, come from a page that breaks Korean between any two
+// syllables, inside words too: each join gets a break of no width, which
+// word processors (breaking Korean between words only) can end the line
+// at again. One such line alone, or lines of which one stops short by more
+// than a syllable (a page breaking at blanks), join with a blank.
+TEST(VQDocxPageSectionMerging, KoreanLinesJoinWithoutABlankWherePagesBreakInsideWords) {
+  const struct {
+    std::vector<std::pair<const char*, double>> lines;  // text and width
+    const char* joined;
+  } cases[] = {
+      {{{"새로운 연구를 요", 380}, {"청했다 위원회는 오래된", 390}, {"창고에", 100}},
+       "새로운 연구를 요\u200B청했다 위원회는 오래된\u200B창고에"},
+      {{{"새로운 연구를", 380}, {"요청했다", 100}}, "새로운 연구를 요청했다"},
+      {{{"새로운 연구를 요", 380}, {"청했다 위원회는", 300}, {"오래된 창고에", 100}},
+       "새로운 연구를 요 청했다 위원회는 오래된 창고에"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.joined);
+    VQDocxPageSection section;
+    Paragraphs run;
+    double top = 100;
+    for (const auto& [text, width] : c.lines) {
+      run.push_back(TextParagraph({.text = text, .width = width, .top = top, .room = 14}));
+      top += 14;
+    }
+    EXPECT_EQ(section.mergeParagraphs(run, 0)->paragraphText, c.joined);
+  }
 }
 
 // A hyphen that breaks a word at a line end (one of the dictionary's, or
