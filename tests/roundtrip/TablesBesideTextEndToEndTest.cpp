@@ -2,7 +2,8 @@
 // none (the sources in tables/): each row must come back a row of its own,
 // its item and its amount apart. In XLSX and CSV every cell of the page is
 // a cell of its own, every amount a number of the page's value; in DOCX
-// the rows of a ruled table are rows of its table.
+// the rows of a ruled table are rows of its table, and a row right under a
+// paragraph is no line of that paragraph.
 //
 // pdfLaTeX rules a tabular a few points under the descenders of the line
 // above it; groff's tbl sets a column apart by drawing blanks up to it,
@@ -19,6 +20,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "Producers.h"
 #include "TableRows.h"
@@ -43,6 +45,10 @@ struct Case {
   // The page's paragraphs and rows, whose cells a slide must hold in text
   // boxes apart; empty: not looked at.
   Rows slide = {};
+  // The page's paragraphs and rows, each of its own in the DOCX: no DOCX
+  // paragraph holds words of two of them, and a row's cells stand in cells
+  // of a table or a tab apart; empty: not looked at.
+  Rows docxParagraphs = {};
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -55,6 +61,15 @@ Rows With(std::initializer_list<Rows> parts) {
   return rows;
 }
 
+// Writer's price lists under paragraphs, the first without rules, the
+// second ruled across: a row no wider than the paragraph above it, its
+// amount under a blank or two after its item, is no line of that paragraph.
+const Rows kWriterRows = With({{{"The harbour stores listed what was left after the spring repairs."}},
+                               kPriceList,
+                               {{"The yard kept these, each row ruled off from the next one."}},
+                               kPriceList,
+                               {{"Everything else went back to the mainland by the autumn boat."}}});
+
 std::vector<Case> Cases() {
   return {
       {"pdflatex_under_prose", "prose-tabular.tex", Producer::PdfLatex, {}, kPriceList},
@@ -63,15 +78,7 @@ std::vector<Case> Cases() {
        Producer::Groff,
        With({kPriceList, {{"Brass screws", "600.00"}, {"Iron washers", "-25.20"}}}),
        {}},
-      {"writer_unruled",
-       "unruled-rows.fodt",
-       Producer::LibreOffice,
-       With({{{"The harbour stores listed what was left after the spring repairs."}},
-             kPriceList,
-             {{"The yard kept these, each row ruled off from the next one."}},
-             kPriceList,
-             {{"Everything else went back to the mainland by the autumn boat."}}}),
-       {}},
+      {"writer_unruled", "unruled-rows.fodt", Producer::LibreOffice, kWriterRows, {}, {}, kWriterRows},
       // Calc and ReportLab rule the price list of the ruled-table round
       // trip across only, its columns just wide enough, a word gap or less
       // apart where a wide figure fills its column.
@@ -87,6 +94,43 @@ std::vector<Case> Cases() {
         {"\xD7\x9E\xD7\xA2\xD7\xA7\xD7\x95\xD7\xAA \xD7\xA4\xD7\x9C\xD7\x93\xD7\x94", "3,120.80"},
         {"\xD8\xAD\xD8\xA8\xD8\xA7\xD9\x84 \xD8\xA7\xD9\x84\xD8\xA5\xD8\xB1\xD8\xB3\xD8\xA7\xD8\xA1", "760.35"}}},
   };
+}
+
+// The words of `text`, one blank apart.
+std::string WordsOf(const std::string& text) {
+  std::string out;
+  for (const auto& word : rtest::NormalisedWords(text)) out += (out.empty() ? "" : " ") + word;
+  return out;
+}
+
+// What is wrong with the DOCX paragraphs against `rows`, or nothing: each
+// paragraph's pieces between tabs, in order, must be the rows' cells, and no
+// paragraph may hold pieces of two rows.
+std::string DocxRowsFault(const std::vector<vqtest::DocxParagraph>& paragraphs, const Rows& rows) {
+  std::vector<std::pair<std::string, size_t>> cells;  // a cell's words, its row
+  for (size_t r = 0; r < rows.size(); ++r)
+    for (const auto& cell : rows[r]) cells.emplace_back(WordsOf(cell), r);
+  std::string read;
+  size_t next = 0;
+  for (const auto& paragraph : paragraphs) {
+    std::optional<size_t> row;
+    read += "[";
+    size_t from = 0;
+    while (from <= paragraph.text.size()) {
+      const size_t tab = std::min(paragraph.text.find('\t', from), paragraph.text.size());
+      const std::string piece = WordsOf(paragraph.text.substr(from, tab - from));
+      from = tab + 1;
+      if (piece.empty()) continue;
+      read += "(" + piece + ")";
+      if (next >= cells.size() || cells[next].first != piece)
+        return fmt::format("piece ({}) is not the cell expected next; read: {}]", piece, read);
+      if (row && *row != cells[next].second) return fmt::format("a paragraph holds two rows: {}]", read);
+      row = cells[next++].second;
+    }
+    read += "]\n";
+  }
+  if (next != cells.size()) return "cells are missing; read: " + read;
+  return {};
 }
 
 // True when a shape of the slide (its normalised words) holds the words of
@@ -125,6 +169,12 @@ TEST_P(TablesBesideTextEndToEnd, EveryRowApartItsAmountInACellOfItsOwn) {
     ASSERT_EQ(rtest::RunConverter(pdf, "docx", docx), 0);
     const Rows rows = rtest::DocxTableRows(vqtest::ZipParts(docx).at("word/document.xml"));
     EXPECT_EQ(rows, c.docxTable) << "docx:\n" << rtest::Described(rows);
+  }
+  if (!c.docxParagraphs.empty()) {
+    const fs::path docx = dir / "paragraphs.docx";
+    ASSERT_EQ(rtest::RunConverter(pdf, "docx", docx), 0);
+    const auto paragraphs = vqtest::DocxParagraphs(vqtest::ZipParts(docx).at("word/document.xml"));
+    EXPECT_EQ(DocxRowsFault(paragraphs, c.docxParagraphs), "");
   }
   if (!c.slide.empty()) {
     const fs::path pptx = dir / "table.pptx";

@@ -151,6 +151,92 @@ bool hasWideGap(const VQDocxRunTextLine& line) {
   return widest > 0 && std::isfinite(narrowest) && widest > kUnevenGaps * narrowest;
 }
 
+// A horizontal stretch of a line with no text in it.
+struct Gap {
+  double from = 0, to = 0;
+};
+
+// The gaps of a line between its words wider than a word gap: more than
+// twice the line's blank and twice the narrowest gap between its other
+// words. Runs are taken left to right as the page sets them.
+std::vector<Gap> cellGaps(const VQDocxRunTextLine& line) {
+  const double blank = blankWidthOf(line);
+  if (!(blank > 0)) return {};
+  std::vector<Rect> frames;
+  double narrowest = std::numeric_limits<double>::infinity();
+  for (const auto& run : line.runTextArray()) {
+    if (!run || run->runText().empty() || VQConverterUtilities::isBlankString(run->runText())) continue;
+    const Rect& frame = run->ctmInfo.frame;
+    if (!(frame.size.width > 0) || !std::isfinite(frame.origin.x)) continue;
+    std::u32string text = text::utf8ToCodePoints(run->runText());
+    while (!text.empty() && isBlankCharacter(text.back())) text.pop_back();
+    text.erase(text.begin(), std::find_if_not(text.begin(), text.end(), isBlankCharacter));
+    if (std::any_of(text.begin(), text.end(), isBlankCharacter)) narrowest = std::min(narrowest, blank);
+    frames.push_back(frame);
+  }
+  std::sort(frames.begin(), frames.end(), [](const Rect& a, const Rect& b) { return a.origin.x < b.origin.x; });
+  std::vector<Gap> gaps;
+  double reach = -std::numeric_limits<double>::infinity();
+  for (const Rect& frame : frames) {
+    if (std::isfinite(reach)) gaps.push_back({reach, frame.origin.x});
+    reach = std::max(reach, rightOf(frame));
+  }
+  // Each gap against the narrowest of the others: a justified line
+  // stretches all its gaps alike.
+  std::vector<Gap> wide;
+  for (size_t i = 0; i < gaps.size(); ++i) {
+    double others = narrowest;
+    for (size_t j = 0; j < gaps.size(); ++j)
+      if (j != i) others = std::min(others, std::max(gaps[j].to - gaps[j].from, 0.0));
+    if (!std::isfinite(others)) others = blank;
+    const double width = gaps[i].to - gaps[i].from;
+    if (width > kUnevenGaps * blank && width > kUnevenGaps * others) wide.push_back(gaps[i]);
+  }
+  return wide;
+}
+
+// The first line of `paragraphs[at]` starts rows of a table without rules:
+// one of its gaps wider than a word gap stands clear, with text on either
+// side, in the lines of the paragraphs right below it too, as many as
+// kRowsBelow, each a line or two under the one before. A narrow table's
+// columns may stand little more than a blank or two apart, less than a cell
+// gap of a lone line, and its first row no wider than the paragraph above
+// it, so the row would pass for that paragraph's next line.
+constexpr size_t kRowsBelow = 2;
+constexpr double kRowPitchLines = 2;
+
+bool startsRowsBelow(std::span<const ParagraphArray::value_type> paragraphs, size_t at) {
+  if (at + kRowsBelow >= paragraphs.size() || !paragraphs[at]) return false;
+  const LinePtr line = paragraphs[at]->firstRunTextLine();
+  if (!line) return false;
+  // The line above is running text, the paragraph the table follows: a
+  // line of cells itself (a listing's numbered line, an index entry, a
+  // label in the margin) is a row already or stands apart already. And
+  // the rows end well short of it: a row as wide passes for no line of it.
+  const LinePtr previous = at > 0 && paragraphs[at - 1] ? paragraphs[at - 1]->firstRunTextLine() : nullptr;
+  if (!previous || !cellGaps(*previous).empty()) return false;
+  const double reach = rightOf(previous->lineFrame) - kUnevenGaps * blankWidthOf(*previous);
+  if (!std::isfinite(reach)) return false;
+  if (!(rightOf(line->lineFrame) < reach)) return false;
+  for (const Gap& gap : cellGaps(*line)) {
+    const auto holds = [&](const Gap& g) { return g.from <= gap.from + 1 && g.to >= gap.to - 1; };
+    LinePtr above = line;
+    size_t rows = 0;
+    for (size_t k = at + 1; k < paragraphs.size() && rows < kRowsBelow; ++k, ++rows) {
+      const LinePtr below = paragraphs[k] ? paragraphs[k]->firstRunTextLine() : nullptr;
+      if (!below) break;
+      const double pitch = below->yBaseLine - above->yBaseLine;
+      if (!(pitch > 0 && pitch <= kRowPitchLines * std::max(above->lineFrame.size.height, 1.0))) break;
+      if (!(rightOf(below->lineFrame) < reach)) break;
+      const auto gaps = cellGaps(*below);
+      if (std::none_of(gaps.begin(), gaps.end(), holds)) break;
+      above = below;
+    }
+    if (rows >= kRowsBelow) return true;
+  }
+  return false;
+}
+
 // Where the lines of a column end on the right, seen from the lines of
 // `paragraphs` near `at` that stand below or above its first line (a column
 // beside it ends elsewhere): the edge most of them reach (justified text,
@@ -478,7 +564,7 @@ ParagraphArray VQDocxPageSection::findMergeParagraphsIn(std::span<const Paragrap
     if (t.front() == U'.' || startsWithOBullet(*li, t) || startsWithListLabel(t)) break;
     // Leaders of a contents line.
     if (contains(raw, "....") || contains(raw, "····") || contains(raw, "…")) break;
-    if (hasWideGap(*li)) break;
+    if (hasWideGap(*li) || startsRowsBelow(paragraphs, i)) break;
     // A whole line of code after another one is no word a reader wraps.
     // The width is the cheap test: the faces are looked at only for a long word.
     if (pi->firstWordWidth >

@@ -150,6 +150,39 @@ TEST(VQDocxPageSectionMerging, ListItemsAndTableRows) {
   EXPECT_EQ(section.findMergeParagraphs({bulleted, rest}, &align).size(), 2u);
 }
 
+// A narrow table without rules right under a paragraph: its amounts stand
+// under a blank or two after the longest item, too close for a row of cells
+// on its own, but the gap runs clear down its rows. Its first row is no line
+// of the paragraph above. Lines each beside a label in the margin are rows
+// already in the line above, and go on merging.
+TEST(VQDocxPageSectionMerging, AParagraphEndsAboveTheRowsOfATable) {
+  VQDocxPageSection section;
+  auto row = [](double top, const char* item, double itemWidth, const char* amount, double amountX) {
+    return ParagraphOfRuns(
+        {TextRunAt(item, 1.4, itemWidth, top, 12), TextRunAt(amount, amountX, 109 - amountX, top, 12)},
+        {.top = top, .room = 14, .firstWordWidth = 22});
+  };
+  const auto paragraph = TextParagraph({.text = "The harbour stores listed what was left after the spring repairs.",
+                                        .width = 275,
+                                        .top = 100,
+                                        .room = 14});
+  const Paragraphs table = {paragraph, row(114, "Steel bollards", 61, "1,250.75", 70),
+                            row(128, "Brass hinges", 57, "16.00", 84), row(142, "Copper nails", 57, "0.25", 90)};
+  EXPECT_EQ(RunSizes(section, table), (std::vector<size_t>{1, 1, 1, 1}));
+  // Two rows are no table yet.
+  EXPECT_EQ(RunSizes(section, {table[0], table[1], table[2]}).front(), 2u);
+
+  auto beside = [](double top, const char* label, const char* text, double width) {
+    return ParagraphOfRuns({TextRunAt(label, 0, 50, top, 12), TextRunAt(text, 60, width, top, 12)},
+                           {.top = top, .room = 14, .firstWordWidth = 22});
+  };
+  const Paragraphs labelled = {beside(100, "\\first", "The text beside the labels runs on and", 320),
+                               beside(114, "\\second", "on through the lines next to them until", 320),
+                               beside(128, "\\third", "it ends in the line that has the last", 320),
+                               beside(142, "\\fourth", "label.", 40)};
+  EXPECT_EQ(RunSizes(section, labelled).front(), 4u);
+}
+
 // Whether a line ended its paragraph is measured against the column's text,
 // not the run's own lines; a line that ends short of it by less than the
 // next word and a blank was full.
