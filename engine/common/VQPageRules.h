@@ -27,7 +27,6 @@ class VQUprightRules {
  public:
   VQUprightRules() = default;
   explicit VQUprightRules(const std::vector<VQPageRule>& rules);
-  bool empty() const { return rules_.empty(); }
   // Takes in one more rule of the page (one across is left out).
   void add(const VQPageRule& rule);
   // True when a rule runs down between x `left` and `right` past the middle
