@@ -71,12 +71,15 @@ VQUprightRules::VQUprightRules(const std::vector<VQPageRule>& rules) {
 
 void VQUprightRules::add(const VQPageRule& rule) {
   if (rule.across) return;
-  rules_.insert(std::upper_bound(rules_.begin(), rules_.end(), rule,
-                                 [](const VQPageRule& a, const VQPageRule& b) { return a.at < b.at; }),
-                rule);
+  rules_.push_back(rule);
+  sorted_ = false;
 }
 
 bool VQUprightRules::between(double left, double right, double top, double bottom) const {
+  if (!sorted_) {
+    std::sort(rules_.begin(), rules_.end(), [](const auto& a, const auto& b) { return a.at < b.at; });
+    sorted_ = true;
+  }
   const double middle = (top + bottom) / 2;
   auto it = std::lower_bound(rules_.begin(), rules_.end(), left - kRuleEdgeReach,
                              [](const VQPageRule& r, double x) { return r.at < x; });

@@ -34,7 +34,11 @@ class VQUprightRules {
   bool between(double left, double right, double top, double bottom) const;
 
  private:
-  std::vector<VQPageRule> rules_;  // by `at`
+  // By `at` while `sorted_`: rules added one by one are sorted once, at the
+  // next question, as a page may draw tens of thousands of them before its
+  // text and putting each in place moves all those after it.
+  mutable std::vector<VQPageRule> rules_;
+  mutable bool sorted_ = true;
 };
 
 }  // namespace vq
