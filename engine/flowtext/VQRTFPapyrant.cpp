@@ -234,15 +234,15 @@ VQRTFPapyrant::Columns VQRTFPapyrant::columnsFor(const std::vector<double>& colu
 }
 
 double VQRTFPapyrant::indentOf(const VQFlowTextParagraph& p, const Columns& c, size_t column) const {
-  const VQFlowTextRunText* first = p.firstRunText();
-  if (!first) return 0;
+  if (!p.firstRunText()) return 0;
   // From the column's left edge, but never so far that the line, as wide as
   // in the PDF and set in a font as much wider as the reader may take,
   // would have to wrap.
   column = std::min(column, c.widths.size() - 1);
-  const double width = p.lastRunText()->right() - p.openingLeft();
+  const double left = p.openingLeft();
+  const double width = p.lastRunText()->right() - left;
   const double start = column > 0 ? c.starts[column] : document_.left;
-  return std::max(0.0, std::min(p.openingLeft() - start, c.widths[column] / 20.0 - width));
+  return std::max(0.0, std::min(left - start, c.widths[column] / 20.0 - width));
 }
 
 std::string VQRTFPapyrant::sectionStart(bool continuous, const std::vector<double>& columnLefts) {
