@@ -1103,28 +1103,6 @@ TEST(Document, ObjectsQpdfCannotReadAreReadAgain) {
   }
 }
 
-namespace {
-
-// A file of the given objects (numbered from 1, the catalog first) with a
-// cross-reference table of its own: syntax as written, which a file written
-// by qpdf would normalise.
-std::string writeObjects(const std::filesystem::path& path, const std::vector<std::string>& objects) {
-  std::string out = "%PDF-1.7\n";
-  std::vector<size_t> offsets;
-  for (size_t k = 0; k < objects.size(); ++k) {
-    offsets.push_back(out.size());
-    out += fmt::format("{} 0 obj\n{}\nendobj\n", k + 1, objects[k]);
-  }
-  const size_t xref = out.size();
-  out += fmt::format("xref\n0 {}\n0000000000 65535 f \n", objects.size() + 1);
-  for (size_t offset : offsets) out += fmt::format("{:010} 00000 n \n", offset);
-  out += fmt::format("trailer\n<< /Size {} /Root 1 0 R >>\nstartxref\n{}\n%%EOF\n", objects.size() + 1, xref);
-  std::ofstream(path, std::ios::binary) << out;
-  return path.string();
-}
-
-}  // namespace
-
 // The root of a flat page tree lists every page. A page inherits its boxes,
 // turn and resources from it, and each page thread's reading of the file
 // reads the root for that without its kids: the same entries as the whole
@@ -1157,8 +1135,10 @@ TEST(Document, InheritedEntriesAreReadWithoutTheKids) {
   int file = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string path = writeObjects(
-        dir / fmt::format("flat{}.pdf", file++),
+    // The objects as written, with a cross-reference table of their own: a
+    // file written by qpdf would normalise the syntax around the kids.
+    const std::string path = (dir / fmt::format("flat{}.pdf", file++)).string();
+    std::ofstream(path, std::ios::binary) << vqtest::BuildPDF(
         {"<< /Type /Catalog /Pages 2 0 R >>", c.root, "<< /Type /Page /Parent 2 0 R /Mark 1 >>",
          "<< /Type /Page /Parent 2 0 R /Mark 2 >>", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", fonts,
          "[0 0 200 300]", "[3 0 R 4 0 R]"});
