@@ -21,7 +21,6 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
-#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
