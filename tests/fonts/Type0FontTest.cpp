@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
 #include "FontFixture.h"
 #include "fonts/VQPDFType0Font.h"
@@ -169,11 +167,6 @@ TEST_F(Type0FontTest, CIDToGIDMapStream) {
   EXPECT_EQ(cid2->glyphForCID(2), 2u);  // beyond the map (the odd last byte is ignored)
 }
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 // One table of an OpenType file (empty when it has none).
 std::string sfntTable(const std::string& font, const std::string& tag) {
   auto u16 = [&](size_t at) { return (static_cast<uint8_t>(font[at]) << 8) | static_cast<uint8_t>(font[at + 1]); };
@@ -233,7 +226,7 @@ TEST_F(Type0FontTest, EmbeddedTrueTypeMapGivesTextWithoutToUnicode) {
   auto face = vq::text::FontFace::fromFile(path);
   if (!face) GTEST_SKIP() << "no " << path;
   FontFixture fx;
-  auto font = embeddedProgramFont(fx, "CIDFontType2", "/FontFile2", readFile(path), "<< >>");
+  auto font = embeddedProgramFont(fx, "CIDFontType2", "/FontFile2", vqtest::readFile(path), "<< >>");
   ASSERT_TRUE(font);
   EXPECT_EQ(vqtest::decodeAll(*font, glyphCodes(*face, "Hi!")), "Hi!");
 }
@@ -244,7 +237,7 @@ TEST_F(Type0FontTest, EmbeddedCFFProgramGivesTextWithoutToUnicode) {
   const std::string path = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
   auto face = vq::text::FontFace::fromFile(path);
   if (!face) GTEST_SKIP() << "no " << path;
-  const std::string otf = readFile(path);
+  const std::string otf = vqtest::readFile(path);
   const std::string bytes = glyphCodes(*face, "Hello, World");
   struct Case {
     const char* dictionary;
@@ -278,7 +271,7 @@ TEST_F(Type0FontTest, UnreadableToUnicodeEntriesReadThroughTheProgram) {
   const std::string toUnicode = "5 beginbfchar " + code('H') + " <FFFD> " + code('e') + " <E000> " + code('l') +
                                 " <0000> " + code('o') + " <00F6> " + code('!') + " <DB80DC00> endbfchar";
   FontFixture fx;
-  auto font = embeddedProgramFont(fx, "CIDFontType2", "/FontFile2", readFile(path), "<< >>", toUnicode);
+  auto font = embeddedProgramFont(fx, "CIDFontType2", "/FontFile2", vqtest::readFile(path), "<< >>", toUnicode);
   ASSERT_TRUE(font);
   EXPECT_EQ(vqtest::decodeAll(*font, glyphCodes(*face, "Hello, World!")), "Hellö, Wörld!");
 }
@@ -289,7 +282,7 @@ TEST_F(Type0FontTest, GlyphNamesGiveTextWithoutAnyCharacterMap) {
   const std::string path = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
   auto face = vq::text::FontFace::fromFile(path);
   if (!face) GTEST_SKIP() << "no " << path;
-  std::string program = readFile(path);
+  std::string program = vqtest::readFile(path);
   // Renaming the table hides it from every reader.
   const size_t tables = (static_cast<uint8_t>(program[4]) << 8) | static_cast<uint8_t>(program[5]);
   for (size_t i = 0; i < tables; ++i)

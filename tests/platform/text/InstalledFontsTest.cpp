@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "platform/text/FontFace.h"
 #include "platform/text/InstalledFacesCache.h"
@@ -148,18 +147,14 @@ TEST(InstalledFontsCoverageTest, StandInsAreKeptForTheNextProcess) {
   const std::string kept = previous ? previous : "";
   setenv("XDG_CACHE_HOME", dir.path().c_str(), 1);
   const fs::path record = vq::text::InstalledFacesCachePath();
-  ASSERT_EQ(fs::path(record).parent_path(), dir / "vqpapyrant");
-  const auto readRecord = [&] {
-    std::ifstream in(record, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  };
+  ASSERT_EQ(record.parent_path(), dir / "vqpapyrant");
 
   InstalledFonts::setProvider(std::make_shared<vq::text::FontconfigProvider>());
   const auto asked = InstalledFonts::findCovering(0x2200);
   ASSERT_TRUE(asked);
-  EXPECT_EQ(readRecord().find("C\t8704\t"), std::string::npos) << "kept only as the conversion ends";
+  EXPECT_EQ(vqtest::readFile(record).find("C\t8704\t"), std::string::npos) << "kept only as the conversion ends";
   InstalledFonts::keepAnswers();
-  std::string text = readRecord();
+  std::string text = vqtest::readFile(record);
   const size_t line = text.find("C\t8704\t");
   ASSERT_NE(line, std::string::npos);
   EXPECT_EQ(text.substr(line, text.find('\n', line) - line), "C\t8704\t" + asked->family + "\t" + asked->style + "\t" +
