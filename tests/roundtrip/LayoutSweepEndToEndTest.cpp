@@ -266,12 +266,9 @@ std::vector<std::vector<std::string>> Pieces(const fs::path& out, const std::str
     for (const auto& cell : vqtest::XlsxCells(vqtest::ZipParts(out)))
       pieces.push_back(rtest::IdeographWords(cell.shown));
   } else {
-    for (int n = 1; n < 1000; ++n) {
-      const fs::path table = out / fmt::format("Table {}.csv", n);
-      if (!fs::exists(table)) continue;
+    for (const auto& table : vqtest::CsvTables(out))
       for (const auto& row : vqtest::CsvRows(vqtest::readFile(table)))
         for (const auto& field : row) pieces.push_back(rtest::IdeographWords(field));
-    }
   }
   return pieces;
 }

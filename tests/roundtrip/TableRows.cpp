@@ -108,8 +108,8 @@ Rows WorkbookRows(const fs::path& xlsx) {
 
 Rows CsvFields(const fs::path& folder) {
   Rows rows;
-  for (int n = 1; fs::exists(folder / fmt::format("Table {}.csv", n)); ++n) {
-    for (auto& row : vqtest::CsvRows(vqtest::readFile(folder / fmt::format("Table {}.csv", n)))) {
+  for (const auto& table : vqtest::CsvTables(folder)) {
+    for (auto& row : vqtest::CsvRows(vqtest::readFile(table))) {
       std::vector<std::string> fields;
       for (const auto& f : row)
         if (const std::string t = Trimmed(f); !t.empty()) fields.push_back(t);

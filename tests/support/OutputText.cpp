@@ -739,20 +739,25 @@ std::string OutputText(const fs::path& file, const std::string& format) {
   if (format == "txt") return ReadWholeFile(file);
   if (format == "csv") {
     if (!fs::is_directory(file)) return CsvText(ReadWholeFile(file));
-    // A page without cells has no table, so the numbers may have gaps.
-    std::map<int, fs::path> tables;
-    for (const auto& entry : fs::directory_iterator(file)) {
-      const std::string name = entry.path().filename().string();
-      int n = 0;
-      if (name.rfind("Table ", 0) == 0 && entry.path().extension() == ".csv" &&
-          std::from_chars(name.data() + 6, name.data() + name.size(), n).ec == std::errc())
-        tables[n] = entry.path();
-    }
     std::string out;
-    for (const auto& [n, path] : tables) out += CsvText(ReadWholeFile(path)) + "\n";
+    for (const auto& path : CsvTables(file)) out += CsvText(ReadWholeFile(path)) + "\n";
     return out;
   }
   throw OutputTextError("no reader for the format " + format);
+}
+
+std::vector<fs::path> CsvTables(const fs::path& folder) {
+  std::map<int, fs::path> tables;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    int n = 0;
+    if (name.rfind("Table ", 0) == 0 && entry.path().extension() == ".csv" &&
+        std::from_chars(name.data() + 6, name.data() + name.size(), n).ec == std::errc())
+      tables[n] = entry.path();
+  }
+  std::vector<fs::path> paths;
+  for (auto& [n, path] : tables) paths.push_back(std::move(path));
+  return paths;
 }
 
 std::vector<std::string> SplitWords(const std::string& utf8) {

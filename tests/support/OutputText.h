@@ -80,6 +80,10 @@ std::string RtfText(const std::string& rtf);
 // or txt). A CSV conversion is a folder of tables Table 1.csv, Table 2.csv,
 // ... read in page order; a single file is read as one table.
 std::string OutputText(const std::filesystem::path& file, const std::string& format);
+// The tables of a CSV conversion's folder, Table 1.csv, Table 2.csv, ... in
+// page order (a page without cells has no table, so the numbers may have
+// gaps).
+std::vector<std::filesystem::path> CsvTables(const std::filesystem::path& folder);
 
 // The text split at white space (Unicode's), the empty pieces left out.
 std::vector<std::string> SplitWords(const std::string& utf8);
