@@ -80,7 +80,9 @@ fs::path PdfLatexPDF(const fs::path& source, const vqtest::ScratchDir& dir) {
 
 fs::path ReportLabPDF(const fs::path& source, const vqtest::ScratchDir& dir) {
   const fs::path pdf = dir / (source.stem().string() + ".pdf");
-  vqtest::runCommand("timeout 120 /usr/bin/python3 " + Quoted(source) + " " + Quoted(pdf) + " > /dev/null 2>&1");
+  // -B: a script that loads a sibling (ruled-across.py its price list) would
+  // leave the sibling's compiled form in a __pycache__ of the source tree.
+  vqtest::runCommand("timeout 120 /usr/bin/python3 -B " + Quoted(source) + " " + Quoted(pdf) + " > /dev/null 2>&1");
   return pdf;
 }
 
