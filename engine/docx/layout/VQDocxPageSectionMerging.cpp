@@ -411,10 +411,6 @@ double measureSlack(const std::vector<VQDocxParagraph::RunGroup>& lines, int tex
   return std::min(kMeasureSlack, kJustifiedMeasureSlack + over);
 }
 
-}  // namespace
-
-namespace {
-
 // The lines of paragraphs to be merged, every line once and in order (a line
 // that two paragraphs share is one line of text), and where they may reach:
 // the column's right edge, or the lines' own.
@@ -438,16 +434,22 @@ RunLines runLinesOf(const ParagraphArray& run) {
   return out;
 }
 
+// Whether `line` stops no farther from the edge than the width of the first
+// syllable of `next` (where a page that breaks Korean between any two
+// syllables breaks it).
+bool stopsWithinSyllable(const VQDocxRunTextLine& line, const VQDocxRunTextLine& next, double measureRight) {
+  const double room = measureRight - rightOf(line.lineFrame), syllable = firstSyllableWidth(next);
+  return !(syllable > 0 && std::isfinite(room) && room > syllable);
+}
+
 // Whether line `i` ends in Korean that the next line goes on with, and
-// stops within the next line's first syllable's width of the edge (where a
-// page that breaks Korean between any two syllables breaks it).
+// stops within a syllable of the edge.
 std::optional<bool> koreanJoinAt(const VQDocxRunTextLine::Array& lines, double measureRight, size_t i) {
   const VQDocxRunTextLine& line = *lines[i];
   if (line.runTextArray().empty() || !line.runTextArray().back()) return std::nullopt;
   const std::u32string end = endTextOf(line), start = startTextOf(*lines[i + 1]);
   if (end.empty() || start.empty() || !isHangul(end.back()) || !isHangul(start.front())) return std::nullopt;
-  const double room = measureRight - rightOf(line.lineFrame), syllable = firstSyllableWidth(*lines[i + 1]);
-  return !(syllable > 0 && std::isfinite(room) && room > syllable);
+  return stopsWithinSyllable(line, *lines[i + 1], measureRight);
 }
 
 // The Korean line ends of a page's text: those within a syllable of the
@@ -652,13 +654,12 @@ std::shared_ptr<VQDocxParagraph> VQDocxPageSection::mergeParagraphs(
   };
 
   // Whether the page breaks Korean inside words: the section's lines tell,
-  // or else the run's own.
-  const bool breaksKoreanWords = breaksKoreanInsideWords.value_or([&] {
+  // or else the run's own (read only then, and before joins change them).
+  const bool breaksKoreanWords = breaksKoreanInsideWords ? *breaksKoreanInsideWords : [&] {
     KoreanEnds own;
     own.add(lines, measureRight);
     return own.breakInsideWords();
-  }());
-  const auto koreanJoin = [&](size_t i) { return koreanJoinAt(lines, measureRight, i); };
+  }();
 
   // Words at the end of one line and the start of the next stay apart, in
   // every alphabet, except between characters of writing that sets no blank
@@ -692,10 +693,10 @@ std::shared_ptr<VQDocxParagraph> VQDocxPageSection::mergeParagraphs(
       // the next line's first syllable was not broken inside a word (that
       // syllable would have stood on it): the page broke it at a blank, as
       // it did any other where it shows no breaking inside words.
-      if (const auto within = koreanJoin(i)) {
-        lines[i] = *within && breaksKoreanWords ? lineWithTextBehind(line, kZeroWidthBreak) : lineWithBlankBehind(line);
-        continue;
-      }
+      if (isHangul(end.back()) && isHangul(start.front()))
+        lines[i] = stopsWithinSyllable(line, *lines[i + 1], measureRight) && breaksKoreanWords
+                       ? lineWithTextBehind(line, kZeroWidthBreak)
+                       : lineWithBlankBehind(line);
       continue;
     }
     lines[i] = lineWithBlankBehind(line);
