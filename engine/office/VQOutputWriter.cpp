@@ -181,6 +181,17 @@ bool listFolder(const fs::path& folder, bool keepParentDirectory, const std::vec
   return true;
 }
 
+// The entry of the file at `path` named `name` in the archive, with its size
+// when it is a regular file; none when there is no such file.
+std::optional<Entry> fileEntry(const std::string& path, std::string name) {
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  if (!fs::exists(status)) return std::nullopt;
+  std::optional<uintmax_t> size;
+  if (fs::is_regular_file(status)) size = fs::file_size(path, ec);
+  return Entry{path, std::move(name), false, ec ? std::nullopt : size};
+}
+
 // Lists an archive's entries into `entries`, leaving out the `skip` files;
 // the reason when a part cannot be listed.
 using ListEntries =
@@ -290,10 +301,8 @@ bool VQOutputWriter::CreateZipFileAtPath(const std::string& path, const std::vec
           const fs::path p(listed);
           if (fs::is_directory(p, ec)) {
             if (!listFolder(p, keepParentDirectory, skip, entries)) return "a part of the package cannot be read";
-          } else if (const fs::file_status status = fs::status(p, ec); fs::exists(status)) {
-            std::optional<uintmax_t> size;
-            if (fs::is_regular_file(status)) size = fs::file_size(p, ec);
-            entries.push_back({listed, p.filename().string(), false, ec ? std::nullopt : size});
+          } else if (std::optional<Entry> entry = fileEntry(listed, p.filename().string())) {
+            entries.push_back(std::move(*entry));
           } else {
             return "a part of the package is missing";
           }
@@ -313,12 +322,9 @@ bool VQOutputWriter::CreateZipFileFromParts(const std::string& path, const std::
             entries.push_back({{}, part.name, true, std::nullopt});
             continue;
           }
-          std::error_code ec;
-          const fs::file_status status = fs::status(part.path, ec);
-          if (!fs::exists(status)) return "a part of the package is missing";
-          std::optional<uintmax_t> size;
-          if (fs::is_regular_file(status)) size = fs::file_size(part.path, ec);
-          entries.push_back({part.path, part.name, false, ec ? std::nullopt : size});
+          std::optional<Entry> entry = fileEntry(part.path, part.name);
+          if (!entry) return "a part of the package is missing";
+          entries.push_back(std::move(*entry));
         }
         return std::nullopt;
       },
