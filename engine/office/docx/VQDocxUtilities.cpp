@@ -358,6 +358,7 @@ struct WrittenRPr {
   std::array<int, 3> kinds{};
   std::array<VQFlag, 4> flags{};
 
+  bool operator==(const WrittenRPr&) const = default;
   uint64_t hash() const {
     uint64_t h = std::hash<std::string_view>{}(font) ^ (std::hash<std::string_view>{}(lang) << 1) ^
                  (std::hash<std::string_view>{}(prefix) << 2) ^ fontsGeneration;
@@ -442,9 +443,9 @@ void VQDocxUtilities::WriteRProperty(const VQDocx_RPr& rPr, XMLFileWriter& write
 
 bool VQDocxUtilities::IsWrittenAlikeButSpacing(const VQDocx_RPr& a, const VQDocx_RPr& b) {
   WrittenRPr x = writtenRPr(a, {}), y = writtenRPr(b, {});
+  // The character spacing, the first of the numbers.
   x.numbers[0] = y.numbers[0] = 0;
-  return x.font == y.font && x.lang == y.lang && x.colors == y.colors && x.numbers == y.numbers && x.kinds == y.kinds &&
-         x.flags == y.flags;
+  return x == y;
 }
 
 void VQDocxUtilities::WriteRPropertyElements(const VQDocx_RPr& rPr, XMLFileWriter& writer) {
