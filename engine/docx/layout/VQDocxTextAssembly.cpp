@@ -168,15 +168,24 @@ Line::Array linesOfBands(const Band::Array& bands, size_t first, size_t last) {
   return lines;
 }
 
-uint64_t columnsHeld(const Band& band, const std::vector<Rect>& rivers);
-
 // The column between `rivers` (left to right, the outer ones included) that
-// `x` stands in.
-size_t columnAt(double x, const std::vector<Rect>& rivers) {
+// the middle of `r` stands in.
+size_t columnOf(const Rect& r, const std::vector<Rect>& rivers) {
+  const double middle = r.origin.x + r.size.width / 2;
   size_t column = 0;
   for (size_t k = 1; k + 1 < rivers.size(); ++k)
-    if (rivers[k].origin.x + rivers[k].size.width / 2 < x) column = k;
+    if (rivers[k].origin.x + rivers[k].size.width / 2 < middle) column = k;
   return column;
+}
+
+// The columns between `rivers` (left to right, the outer ones included)
+// that a band's runs stand in, as bits (the first 64).
+uint64_t columnsHeld(const Band& band, const std::vector<Rect>& rivers) {
+  uint64_t held = 0;
+  for (const auto& line : band.lineArray())
+    for (const auto& run : line->runTextArray())
+      held |= uint64_t{1} << std::min<size_t>(columnOf(run->displayRect(), rivers), 63);
+  return held;
 }
 
 // A column of the set goes on alone below its neighbours' ends (the rest of
@@ -197,7 +206,7 @@ bool columnGoesOnBelow(const Band& current, const Band& lower, double gap, doubl
   for (const auto& line : current.lineArray())
     for (const auto& run : line->runTextArray()) {
       const Rect r = run->displayRect();
-      double& b = bottoms[std::min(columnAt(r.origin.x + r.size.width / 2, rivers), bottoms.size() - 1)];
+      double& b = bottoms[std::min(columnOf(r, rivers), bottoms.size() - 1)];
       b = std::max(b, bottomOf(r));
     }
   for (size_t c = 0; c < bottoms.size(); ++c)
@@ -227,18 +236,6 @@ bool mayExtend(const Band::Array& bands, size_t h, Band& current, Band& extensio
     if (gap > nextGap) return false;
   }
   return true;
-}
-
-// The columns between `rivers` (left to right, the outer ones included)
-// that a band's runs stand in, as bits (the first 64).
-uint64_t columnsHeld(const Band& band, const std::vector<Rect>& rivers) {
-  uint64_t held = 0;
-  for (const auto& line : band.lineArray())
-    for (const auto& run : line->runTextArray()) {
-      const Rect r = run->displayRect();
-      held |= uint64_t{1} << std::min<size_t>(columnAt(r.origin.x + r.size.width / 2, rivers), 63);
-    }
-  return held;
 }
 
 // A line of one column alone, with white above and below it across the
