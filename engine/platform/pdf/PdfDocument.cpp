@@ -827,9 +827,10 @@ std::shared_ptr<Document> Document::open(const std::string& path, const std::str
       // tree's nodes, checked again below).
       reads = bytes ? nullptr : opened.reads ? std::move(opened.reads) : impl->readsFor(*q);
       impl->flatPageIds.reset();
-      if (const auto counted = countFromTreeRoot(*q, FileBytes{path, bytes.get(), reads.get(), false})) {
+      const FileBytes asRead{path, bytes.get(), reads.get(), false};
+      if (const auto counted = countFromTreeRoot(*q, asRead)) {
         impl->pageCount = *counted;
-        impl->flatPageIds = flatPageIdsOf(*q, FileBytes{path, bytes.get(), reads.get(), false}, *counted);
+        impl->flatPageIds = flatPageIdsOf(*q, asRead, *counted);
       } else {
         uint64_t read = 0;
         impl->pageIds = std::make_shared<const std::vector<QPDFObjGen>>(
