@@ -298,9 +298,7 @@ std::vector<double> rowStarts(const std::vector<RuledCell*>& cells) {
   }
   return starts;
 }
-}  // namespace
 
-namespace {
 // Rows ruled apart one above the other, this many or more, are a table
 // ruled across; two might be lines of a form.
 constexpr size_t kRuledAcrossRows = 3;
