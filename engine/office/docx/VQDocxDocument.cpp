@@ -94,18 +94,17 @@ std::string_view settingsView(std::string_view view) {
 }  // namespace
 
 std::shared_ptr<VQDocxDocument> VQDocxDocument::initWithPath(const std::string& path, int64_t toTotalPages) {
-  const std::string tempFolder = VQPDFPathUtilities::tempFolder();
   // The work folder is the fresh "Temp-" folder itself, its parts beside the
   // pages' part files: a folder of its own would be one more to make and
-  // take down (the parts' names are the destination's by no means, which may
-  // be ".." or as long as a name can be).
-  const std::string workFolder = tempFolder;
-  if (!VQPDFPathUtilities::createFolderIfNeed(workFolder)) {
+  // take down. The parts are named by their entries, never after the
+  // destination, whose name may be ".." or as long as a name can be.
+  const std::string tempFolder = VQPDFPathUtilities::tempFolder();
+  if (!VQPDFPathUtilities::createFolderIfNeed(tempFolder)) {
     std::error_code ec;
     fs::remove_all(tempFolder, ec);
-    throw VQDocxDocumentException(fmt::format("Can't create the work folder {}", workFolder));
+    throw VQDocxDocumentException(fmt::format("Can't create the work folder {}", tempFolder));
   }
-  return std::shared_ptr<VQDocxDocument>(new VQDocxDocument(path, tempFolder, workFolder, toTotalPages));
+  return std::shared_ptr<VQDocxDocument>(new VQDocxDocument(path, tempFolder, tempFolder, toTotalPages));
 }
 
 VQDocxDocument::VQDocxDocument(std::string path, std::string tempFolder, std::string workFolder, int64_t total)
