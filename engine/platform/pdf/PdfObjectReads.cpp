@@ -257,10 +257,15 @@ std::optional<std::pair<QPDFObjectHandle, uint64_t>> ObjectReads::parseWithoutKi
   return std::pair{object, static_cast<uint64_t>(std::max<qpdf_offset_t>(after - at->from, 0))};
 }
 
+std::optional<QPDFObjectHandle> ObjectReads::held(QPDFObjGen og) const {
+  if (auto it = kept_.find(og); it != kept_.end()) return it->second;
+  if (auto it = page_.find(og); it != page_.end()) return it->second;
+  return std::nullopt;
+}
+
 std::optional<QPDFObjectHandle> ObjectReads::readWithoutKids(QPDFObjGen og) {
   if (keep_) {
-    if (auto it = kept_.find(og); it != kept_.end()) return it->second;
-    if (auto it = page_.find(og); it != page_.end()) return it->second;
+    if (auto object = held(og)) return object;
     if (auto it = nodes_.find(og); it != nodes_.end()) return it->second;
   }
   if (!xref_ || xref_->isQpdfs(og.getObj())) return std::nullopt;
@@ -280,8 +285,7 @@ std::optional<QPDFObjectHandle> ObjectReads::readWithoutKids(QPDFObjGen og) {
 
 std::optional<QPDFObjectHandle> ObjectReads::read(QPDFObjGen og) {
   if (keep_) {
-    if (auto it = kept_.find(og); it != kept_.end()) return it->second;
-    if (auto it = page_.find(og); it != page_.end()) return it->second;
+    if (auto object = held(og)) return object;
   }
   if (!xref_ || xref_->isQpdfs(og.getObj())) return std::nullopt;
   std::optional<std::pair<QPDFObjectHandle, uint64_t>> object;

@@ -109,6 +109,8 @@ class ObjectReads {
   // Whether the object read from `at` ends there as anything but a stream.
   static bool endsObject(const Located& at, QPDFTokenizer& tokenizer);
   // The object with the bytes of its syntax; nullopt where qpdf is to read it.
+  // The object as read whole before, for this page or for two or more.
+  std::optional<QPDFObjectHandle> held(QPDFObjGen og) const;
   std::optional<std::pair<QPDFObjectHandle, uint64_t>> parse(QPDFObjGen og);
   // As parse, a dictionary without its /Kids arrays.
   std::optional<std::pair<QPDFObjectHandle, uint64_t>> parseWithoutKids(QPDFObjGen og);
