@@ -2,7 +2,8 @@
 // producers that make them and converted to every text format: newsletters
 // in columns with headings across them, pull quotes and captioned pictures
 // (Chromium, WeasyPrint and wkhtmltopdf from one web page, Writer sections of
-// three and two columns), a pdfLaTeX two-column article with its title and
+// three and two columns), an Impress slide of text boxes side by side in
+// five scripts, a pdfLaTeX two-column article with its title and
 // abstract across the page, footnotes and a figure spanning the columns, a
 // groff ms report in two columns with footnotes, and pages whose fonts make
 // no word space of code 32: pdfLaTeX's T1 and T2A fonts (code 32 a visible
@@ -223,6 +224,9 @@ std::vector<Case> Cases() {
       // wkhtmltopdf's engine sets no CSS columns: one column, small type.
       {"wkhtmltopdf_newsletter", Producer::Wkhtmltopdf, "newsletter-columns.html"},
       {"writer_sections", Producer::LibreOffice, "writer-sections.fodt"},
+      // Text boxes side by side in five scripts on an Impress slide, the
+      // Chinese and Japanese lines wrapped, Hebrew and Arabic right to left.
+      {"impress_script_boxes", Producer::LibreOffice, "impress-script-boxes.fodp"},
       {"pdflatex_twocolumn_floats", Producer::PdfLatex, "latex-twocolumn-floats.tex"},
       {"groff_twocolumn_notes", Producer::Groff, "groff-twocolumn-notes.ms"},
       {"pdflatex_code32_visible_space", Producer::PdfLatex, "latex-code32.tex"},
@@ -233,12 +237,12 @@ std::vector<Case> Cases() {
   };
 }
 
-// The source's words in reading order: an HTML page's or a Writer
-// document's own, else those of the text file of the source's name.
+// The source's words in reading order: an HTML page's, a Writer
+// document's or an Impress slide's own, else those of the text file of the source's name.
 std::vector<std::string> SourceWords(const Case& c) {
   if (c.built) return rtest::IdeographWords(Text(c.built()));
   const fs::path source = LayoutsDir() / c.source;
-  if (source.extension() == ".html" || source.extension() == ".fodt") {
+  if (source.extension() == ".html" || source.extension() == ".fodt" || source.extension() == ".fodp") {
     std::string text;
     for (const auto& stream : rtest::SourceStreams(source))
       for (const auto& w : stream) text += w + " ";
@@ -255,24 +259,6 @@ fs::path MakePDF(const Case& c, const vqtest::ScratchDir& dir) {
   return pdf;
 }
 
-// The pieces a format sets apart on its own terms, each read on its own:
-// a slide's shapes, a workbook's cells, the CSV tables' fields.
-std::vector<std::vector<std::string>> Pieces(const fs::path& out, const std::string& format) {
-  std::vector<std::vector<std::string>> pieces;
-  if (format == "pptx") {
-    for (const auto& shape : vqtest::PptxShapeTexts(vqtest::ZipParts(out)))
-      pieces.push_back(rtest::IdeographWords(shape));
-  } else if (format == "xlsx") {
-    for (const auto& cell : vqtest::XlsxCells(vqtest::ZipParts(out)))
-      pieces.push_back(rtest::IdeographWords(cell.shown));
-  } else {
-    for (const auto& table : vqtest::CsvTables(out))
-      for (const auto& row : vqtest::CsvRows(vqtest::readFile(table)))
-        for (const auto& field : row) pieces.push_back(rtest::IdeographWords(field));
-  }
-  return pieces;
-}
-
 // How one format's output keeps the source's words, and the text it was
 // read as (for a failure's message): text, HTML, RTF and DOCX as one
 // stream, slides, cells and CSV fields piece by piece.
@@ -282,7 +268,7 @@ std::pair<rtest::WordCheck, std::string> Checked(const fs::path& out, const std:
     std::string text = vqtest::OutputText(out, format);
     return {rtest::CompareWords({source}, rtest::IdeographWords(text), false), std::move(text)};
   }
-  const auto pieces = Pieces(out, format);
+  const auto pieces = rtest::PieceWords(out, format);
   std::string text;
   for (const auto& p : pieces) {
     for (const auto& w : p) text += w + " ";

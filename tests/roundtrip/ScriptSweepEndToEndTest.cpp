@@ -6,6 +6,13 @@
 // Kangxi radical for the ideograph whose glyph it shares), and in XLSX and
 // CSV every amount must be a number in a cell of its own.
 //
+// Some cases set the paragraphs in two or three columns over a price list
+// ruled across or not at all, its amounts as German, French and Russian
+// pages write them (a full stop, a narrow no-break space, a no-break space
+// or TeX's thin space between digit groups, a decimal comma, a minus sign):
+// the text formats keep them as written, a workbook and the CSV tables hold
+// each as a number of its value.
+//
 // Each producer's source is written from the one text at test time: a web
 // page for the browsers and wkhtmltopdf (right-to-left paragraphs marked so),
 // the plain text for pango-view and ReportLab, ms macros with a tbl table for
@@ -24,6 +31,7 @@
 #include <fmt/format.h>
 
 #include "Producers.h"
+#include "TableRows.h"
 #include "WordCheck.h"
 #include "support/OutputText.h"
 #include "support/TestSupport.h"
@@ -38,6 +46,7 @@ fs::path ScriptsDir() { return fs::path(VQ_ROUNDTRIP_SCRIPTS); }
 
 struct ScriptText {
   std::string name, paragraph, item, amount;
+  double value = 0;  // the amount's
 };
 
 // The blocks of scripts.txt: a script's name, its paragraph, and its item and
@@ -48,9 +57,10 @@ const std::vector<ScriptText>& AllScripts() {
     std::ifstream in(ScriptsDir() / "scripts.txt");
     std::vector<std::string> block;
     auto flush = [&] {
-      if (block.size() == 3 && block[2].find('\t') != std::string::npos)
-        out.push_back(
-            {block[0], block[1], block[2].substr(0, block[2].find('\t')), block[2].substr(block[2].find('\t') + 1)});
+      if (block.size() == 3 && block[2].find('\t') != std::string::npos) {
+        const std::string amount = block[2].substr(block[2].find('\t') + 1);
+        out.push_back({block[0], block[1], block[2].substr(0, block[2].find('\t')), amount, *rtest::AmountOf(amount)});
+      }
       block.clear();
     };
     for (std::string line; std::getline(in, line);) {
@@ -74,6 +84,14 @@ const std::vector<std::string> kMarked = {"Pointed Hebrew", "Vowelled Arabic"};
 
 bool Marked(const ScriptText& s) { return std::find(kMarked.begin(), kMarked.end(), s.name) != kMarked.end(); }
 
+// A price list ruled around every cell, across between its rows only, or
+// not at all (its columns a gap apart).
+enum class Rules { Grid, Across, None };
+// Amounts as English ("1,250.75"), German ("-1.250,75"), French
+// ("\u22121\u202F250,75", narrow no-break spaces grouping the digits) and
+// Russian ("-1\u00A0250,75") pages write them.
+enum class Locale { English, German, French, Russian };
+
 struct Case {
   const char* name;
   Producer producer;
@@ -91,11 +109,31 @@ struct Case {
   std::map<std::string, const char*> knownFaults = {};
   // What parts an item from its amount in a plain text (pango-view's).
   std::string apart = " ";
+  // How the price list is ruled, and in how many columns the paragraphs
+  // above it stand (the price list across the page under them, or in the
+  // columns too where the producer sets no span).
+  Rules rules = Rules::Grid;
+  int columns = 1;
+  // How the amounts are written; in another locale than English, the
+  // third row's amount is negative.
+  Locale locale = Locale::English;
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 const std::vector<std::string> kEuropean = {"Latin", "Greek", "Cyrillic"};
+
+// A price list right under paragraphs in balanced columns, below the ends
+// of them all but narrower than the first, is read as the first column's
+// last lines, before the second.
+const std::map<std::string, const char*> kUnderBalancedColumns = {
+    {"txt", "the price list under the columns is read as the first column's end, before the second column"},
+    {"html", "as txt"},
+    {"rtf", "as txt"},
+    {"docx", "as txt"}};
+// A row whose item reads right to left is read from the right, its amount
+// first, though the table's columns read from the left.
+constexpr const char* kAmountFirst = "a Hebrew or Arabic row's amount is read before its item";
 
 std::vector<Case> Cases() {
   return {
@@ -165,7 +203,69 @@ std::vector<Case> Cases() {
       // ReportLab sets right-to-left text left to right, unshaped: its page
       // shows Hebrew and Arabic words backwards.
       {"reportlab", Producer::ReportLab, {"Latin", "Greek", "Cyrillic", "Chinese", "Japanese", "Korean"}},
+      // Paragraphs in columns over a price list ruled across or not at all,
+      // its amounts in a locale of their own, figures grouped by a full
+      // stop, a no-break space, a narrow one or TeX's thin space.
+      {.name = "chromium_3col_unruled_de",
+       .producer = Producer::Chromium,
+       .scripts = {},
+       .knownFaults = kUnderBalancedColumns,
+       .rules = Rules::None,
+       .columns = 3,
+       .locale = Locale::German},
+      {.name = "weasyprint_2col_across_fr",
+       .producer = Producer::WeasyPrint,
+       .scripts = {"Latin", "Greek", "Cyrillic", "Chinese", "Japanese", "Korean"},
+       .knownFaults = kUnderBalancedColumns,
+       .rules = Rules::Across,
+       .columns = 2,
+       .locale = Locale::French},
+      // Writer sets the Hebrew and Arabic rows' items flush right in their
+      // cells, the amounts right of them as in every other row.
+      {.name = "writer_unruled_ru",
+       .producer = Producer::LibreOffice,
+       .scripts = {},
+       .knownFaults = {{"txt", kAmountFirst}, {"html", kAmountFirst}, {"rtf", kAmountFirst}, {"docx", kAmountFirst}},
+       .rules = Rules::None,
+       .locale = Locale::Russian},
+      {.name = "groff_2col_across_de",
+       .producer = Producer::Groff,
+       .scripts = kEuropean,
+       .rules = Rules::Across,
+       .columns = 2,
+       .locale = Locale::German},
+      {.name = "pdflatex_2col_unruled_ru",
+       .producer = Producer::PdfLatex,
+       .scripts = {"Latin", "Cyrillic"},
+       .knownFaults = {{"xlsx",
+                        "the first row of a tabular without rules, under a paragraph in a column, is one cell: "
+                        "its item and its amount glued (\"Steel bollards 1 250,75\")"},
+                       {"csv", "as xlsx"}},
+       .rules = Rules::None,
+       .columns = 2,
+       .locale = Locale::Russian},
+      {.name = "reportlab_across_fr",
+       .producer = Producer::ReportLab,
+       .scripts = {"Latin", "Greek", "Cyrillic", "Chinese", "Japanese", "Korean"},
+       .knownFaults = {{"xlsx",
+                        "an amount grouped by a blank in a table ruled across is cut at the blank into two cells"},
+                       {"csv", "as xlsx"}},
+       .rules = Rules::Across,
+       .locale = Locale::French},
   };
+}
+
+// An English amount ("1,250.75") as `locale` writes it, negative or not.
+std::string Localised(const std::string& amount, Locale locale, bool negative) {
+  if (locale == Locale::English) return (negative ? "-" : "") + amount;
+  static const std::map<Locale, std::pair<const char*, const char*>> signAndGroup = {
+      {Locale::German, {"-", "."}},
+      {Locale::French, {"\xE2\x88\x92", "\xE2\x80\xAF"}},
+      {Locale::Russian, {"-", "\xC2\xA0"}}};
+  const auto& [sign, group] = signAndGroup.at(locale);
+  std::string out = negative ? sign : "";
+  for (char ch : amount) out += ch == ',' ? group : ch == '.' ? "," : std::string(1, ch);
+  return out;
 }
 
 std::vector<ScriptText> ScriptsOf(const Case& c) {
@@ -173,6 +273,11 @@ std::vector<ScriptText> ScriptsOf(const Case& c) {
   for (const auto& s : AllScripts())
     if (c.scripts.empty() ? !Marked(s) : std::find(c.scripts.begin(), c.scripts.end(), s.name) != c.scripts.end())
       out.push_back(s);
+  if (c.locale != Locale::English)
+    for (size_t k = 0; k < out.size(); ++k) {
+      out[k].amount = Localised(out[k].amount, c.locale, k == 2);
+      if (k == 2) out[k].value = -out[k].value;
+    }
   return out;
 }
 
@@ -185,17 +290,26 @@ const char* LanguageOf(const ScriptText& s) {
 
 // A Korean page keeps its words whole at a line's end, as Korean pages do
 // (a browser may break a Korean word between any two syllables otherwise,
-// and WeasyPrint does, whatever the style sheet's word-break).
-std::string Html(const std::vector<ScriptText>& scripts, bool rightToLeftParagraphs, bool justified) {
+// and WeasyPrint does, whatever the style sheet's word-break). Paragraphs in
+// columns stand in a box of their own above the price list, which spans the
+// page; a price list not ruled around its cells sets its amounts flush right.
+std::string Html(const std::vector<ScriptText>& scripts, const Case& c) {
+  static const std::map<Rules, const char*> cellStyle = {
+      {Rules::Grid, "td { border: 0.75pt solid #000; padding: 2pt; }\n"},
+      {Rules::Across,
+       "td { border-top: 0.75pt solid #000; border-bottom: 0.75pt solid #000; padding: 2pt 8pt; }\n"
+       "td + td { text-align: right; }\n"},
+      {Rules::None, "td { padding: 2pt 8pt; }\ntd + td { text-align: right; }\n"}};
   std::string html =
       "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"/><title>Scripts</title><style>\n"
       "body { font-family: 'Noto Sans'; font-size: 11pt; }\n"
       ".word { white-space: nowrap; }\n" +
-      std::string(justified ? "p { text-align: justify; }\n" : "") +
-      "table { border-collapse: collapse; } td { border: 0.75pt solid #000; padding: 2pt; }\n"
-      "</style></head><body>\n";
+      std::string(c.justified ? "p { text-align: justify; }\n" : "") +
+      (c.columns > 1 ? fmt::format(".columns {{ column-count: {}; column-gap: 2em; }}\n", c.columns) : "") +
+      "table { border-collapse: collapse; } " + cellStyle.at(c.rules) + "</style></head><body>\n";
   auto attributes = [&](const ScriptText& s) {
-    return fmt::format(" lang=\"{}\"{}", LanguageOf(s), RightToLeft(s) && rightToLeftParagraphs ? " dir=\"rtl\"" : "");
+    return fmt::format(" lang=\"{}\"{}", LanguageOf(s),
+                       RightToLeft(s) && c.rightToLeftParagraphs ? " dir=\"rtl\"" : "");
   };
   auto wholeWords = [](const ScriptText& s) {
     if (s.name != "Korean") return s.paragraph;
@@ -204,9 +318,11 @@ std::string Html(const std::vector<ScriptText>& scripts, bool rightToLeftParagra
       out += (out.empty() ? "" : " ") + ("<span class=\"word\">" + word + "</span>");
     return out;
   };
+  if (c.columns > 1) html += "<div class=\"columns\">\n";
   for (const auto& s : scripts) html += fmt::format("<p{}>{}</p>\n", attributes(s), wholeWords(s));
+  if (c.columns > 1) html += "</div>\n";
   // Writer takes a table's rules from its border attribute alone.
-  html += "<table border=\"1\">\n";
+  html += c.rules == Rules::Grid ? "<table border=\"1\">\n" : "<table>\n";
   for (const auto& s : scripts)
     html += fmt::format("<tr><td{}>{}</td><td>{}</td></tr>\n", attributes(s), s.item, s.amount);
   return html + "</table>\n</body></html>\n";
@@ -221,26 +337,40 @@ std::string PlainText(const std::vector<ScriptText>& scripts, const std::string&
   return text;
 }
 
-std::string Ms(const std::vector<ScriptText>& scripts) {
+// tbl rules a row across with a line of its own ("_"); in two columns the
+// price list stands in the second.
+std::string Ms(const std::vector<ScriptText>& scripts, const Case& c) {
   // No hyphens (ms sets them at every paragraph by HY): the text formats
   // keep a line-end hyphen as the page draws it.
   std::string ms = ".ds FAM U\n.nr HY 0\n";
+  if (c.columns == 2) ms += ".2C\n";
   for (const auto& s : scripts) ms += ".PP\n" + s.paragraph + "\n";
-  ms += ".TS\nallbox;\nl r.\n";
-  for (const auto& s : scripts) ms += s.item + "\t" + s.amount + "\n";
+  ms += c.rules == Rules::Grid ? ".TS\nallbox;\nl r.\n" : ".TS\nl r.\n";
+  if (c.rules == Rules::Across) ms += "_\n";
+  for (const auto& s : scripts) ms += s.item + "\t" + s.amount + (c.rules == Rules::Across ? "\n_\n" : "\n");
   return ms + ".TE\n";
 }
 
-std::string Tex(const std::vector<ScriptText>& scripts) {
-  std::string tex =
-      "\\documentclass{article}\n\\usepackage[T2A,T1]{fontenc}\n\\usepackage[utf8]{inputenc}\n"
-      "\\usepackage[russian,english]{babel}\n\\pagestyle{empty}\n\\begin{document}\n";
+// A digit group of an amount is set a thin space apart, as TeX writes a
+// blank inside a number.
+std::string Tex(const std::vector<ScriptText>& scripts, const Case& c) {
+  std::string tex = fmt::format(
+      "\\documentclass{}{{article}}\n\\usepackage[T2A,T1]{{fontenc}}\n\\usepackage[utf8]{{inputenc}}\n"
+      "\\usepackage[russian,english]{{babel}}\n\\pagestyle{{empty}}\n\\begin{{document}}\n"
+      // No hyphens: the text formats keep a line-end hyphen as the page
+      // draws it.
+      "\\hyphenpenalty=10000\\sloppy\n",
+      c.columns == 2 ? "[twocolumn]" : "");
   auto inLanguage = [](const ScriptText& s, const std::string& text) {
     return s.name == "Cyrillic" ? "\\foreignlanguage{russian}{" + text + "}" : text;
   };
+  auto amount = [](const std::string& text) {
+    return std::regex_replace(text, std::regex("\xC2\xA0|\xE2\x80\xAF"), "\\,");
+  };
   for (const auto& s : scripts) tex += inLanguage(s, s.paragraph) + "\n\n";
-  tex += "\\begin{tabular}{|l|r|}\\hline\n";
-  for (const auto& s : scripts) tex += inLanguage(s, s.item) + " & " + s.amount + "\\\\\\hline\n";
+  const std::string rule = c.rules == Rules::None ? "" : "\\hline";
+  tex += (c.rules == Rules::Grid ? "\\begin{tabular}{|l|r|}" : "\\begin{tabular}{lr}") + rule + "\n";
+  for (const auto& s : scripts) tex += inLanguage(s, s.item) + " & " + amount(s.amount) + "\\\\" + rule + "\n";
   return tex + "\\end{tabular}\n\\end{document}\n";
 }
 
@@ -265,6 +395,10 @@ fs::path GroffFonts(const vqtest::ScratchDir& dir) {
   return fs::exists(device / "UR") ? fonts : fs::path();
 }
 
+const char* RulesName(Rules rules) {
+  return rules == Rules::Grid ? "grid" : rules == Rules::Across ? "across" : "none";
+}
+
 fs::path MakePDF(const Case& c, const std::vector<ScriptText>& scripts, const vqtest::ScratchDir& dir) {
   switch (c.producer) {
     case Producer::PangoView: {
@@ -275,39 +409,33 @@ fs::path MakePDF(const Case& c, const std::vector<ScriptText>& scripts, const vq
       WriteFile(dir / "scripts.txt", PlainText(scripts, "\t"));
       const fs::path pdf = dir / "scripts.pdf";
       vqtest::runCommand("timeout 120 /usr/bin/python3 " + Quoted(ScriptsDir() / "reportlab-scripts.py") + " " +
-                         Quoted(dir / "scripts.txt") + " " + Quoted(pdf) + " > /dev/null 2>&1");
+                         Quoted(dir / "scripts.txt") + " " + Quoted(pdf) + " " + RulesName(c.rules) +
+                         " > /dev/null 2>&1");
       return pdf;
     }
     case Producer::Groff: {
       const fs::path fonts = GroffFonts(dir);
       if (fonts.empty()) return {};
-      WriteFile(dir / "scripts.ms", Ms(scripts));
+      WriteFile(dir / "scripts.ms", Ms(scripts, c));
       const fs::path pdf = dir / "scripts.pdf";
       vqtest::runCommand("GROFF_FONT_PATH=" + Quoted(fonts) + " timeout 60 groff -k -t -ms -Tpdf " +
                          Quoted(dir / "scripts.ms") + " > " + Quoted(pdf) + " 2> /dev/null");
       return pdf;
     }
     case Producer::PdfLatex:
-      WriteFile(dir / "scripts.tex", Tex(scripts));
+      WriteFile(dir / "scripts.tex", Tex(scripts, c));
       return rtest::MakePDF(c.producer, dir / "scripts.tex", dir);
     case Producer::LibreOffice: {
       // A folder of its own, which LibreOffice converts in one run.
       const fs::path folder = dir / "writer";
       fs::create_directories(folder);
-      WriteFile(folder / "scripts.html", Html(scripts, c.rightToLeftParagraphs, c.justified));
+      WriteFile(folder / "scripts.html", Html(scripts, c));
       return rtest::MakePDF(c.producer, folder / "scripts.html", dir);
     }
     default:
-      WriteFile(dir / "scripts.html", Html(scripts, c.rightToLeftParagraphs, c.justified));
+      WriteFile(dir / "scripts.html", Html(scripts, c));
       return rtest::MakePDF(c.producer, dir / "scripts.html", dir);
   }
-}
-
-// An amount as the page shows it ("1,250.75"); its value.
-std::optional<double> AmountOf(const std::string& text) {
-  static const std::regex amount(R"(\s*-?[0-9]{1,3}(,[0-9]{3})*(\.[0-9]+)?\s*)");
-  if (!std::regex_match(text, amount)) return std::nullopt;
-  return std::stod(std::regex_replace(text, std::regex("[, ]"), ""));
 }
 
 // The amounts of `scripts` that no cell of the workbook holds as a number of
@@ -316,7 +444,7 @@ std::vector<std::string> AmountsNotNumbers(const fs::path& xlsx, const std::vect
   const auto cells = vqtest::XlsxCells(vqtest::ZipParts(xlsx));
   std::vector<std::string> missing;
   for (const auto& s : scripts) {
-    const double value = *AmountOf(s.amount);
+    const double value = s.value;
     if (std::none_of(cells.begin(), cells.end(),
                      [&](const vqtest::XlsxCell& c) { return c.number && std::fabs(c.value - value) < 1e-9; }))
       missing.push_back(s.amount);
@@ -330,10 +458,10 @@ std::vector<std::string> AmountsNotFields(const fs::path& folder, const std::vec
   for (int n = 1; fs::exists(folder / fmt::format("Table {}.csv", n)); ++n)
     for (const auto& row : vqtest::CsvRows(vqtest::readFile(folder / fmt::format("Table {}.csv", n))))
       for (const auto& field : row)
-        if (const auto value = AmountOf(field)) values.push_back(*value);
+        if (const auto value = rtest::AmountOf(field)) values.push_back(*value);
   std::vector<std::string> missing;
   for (const auto& s : scripts)
-    if (std::none_of(values.begin(), values.end(), [&](double v) { return std::fabs(v - *AmountOf(s.amount)) < 1e-9; }))
+    if (std::none_of(values.begin(), values.end(), [&](double v) { return std::fabs(v - s.value) < 1e-9; }))
       missing.push_back(s.amount);
   return missing;
 }
@@ -342,6 +470,17 @@ std::string Joined(const std::vector<std::string>& words) {
   std::string out;
   for (const auto& w : words) out += (out.empty() ? "" : " ") + w;
   return out;
+}
+
+// The words that are no figures (amounts or pieces of them, "-1" or
+// "250,75"), where amounts are written in another locale than English.
+std::vector<std::string> WithoutFigures(std::vector<std::string> words, Locale locale) {
+  if (locale == Locale::English) return words;
+  static const std::regex figure("(-|\xE2\x88\x92)?[0-9][0-9.,]*");
+  words.erase(
+      std::remove_if(words.begin(), words.end(), [](const std::string& w) { return std::regex_match(w, figure); }),
+      words.end());
+  return words;
 }
 
 class ScriptSweepEndToEnd : public testing::TestWithParam<Case> {};
@@ -368,6 +507,7 @@ TEST_P(ScriptSweepEndToEnd, EveryWordOnceInOrderInEveryFormat) {
     ASSERT_EQ(rtest::RunConverter(pdf, format, out), 0);
     rtest::WordCheck check;
     std::string text;
+    const bool sheet = format == "xlsx" || format == "csv";
     if (format == "pptx") {
       std::vector<std::vector<std::string>> shapes;
       for (const auto& shape : vqtest::PptxShapeTexts(vqtest::ZipParts(out))) {
@@ -375,15 +515,26 @@ TEST_P(ScriptSweepEndToEnd, EveryWordOnceInOrderInEveryFormat) {
         text += shape + "\n";
       }
       check = rtest::CompareShapeWords({source}, shapes);
+    } else if (sheet && (c.columns > 1 || c.locale != Locale::English)) {
+      // A row of a sheet holds a line of each column, so each cell is read
+      // on its own. A workbook shows an amount in the reader's own locale,
+      // and the amounts are checked as numbers below: figures are left out.
+      text = vqtest::OutputText(out, format);
+      auto pieces = rtest::PieceWords(out, format);
+      for (auto& piece : pieces) piece = WithoutFigures(piece, c.locale);
+      check = rtest::CompareShapeWords({WithoutFigures(source, c.locale)}, pieces);
     } else {
       text = vqtest::OutputText(out, format);
       check = rtest::CompareWords({source}, rtest::IdeographWords(text), false);
     }
+    std::vector<std::string> amounts;
+    if (format == "xlsx" && c.table) amounts = AmountsNotNumbers(out, scripts);
+    if (format == "csv" && c.table) amounts = AmountsNotFields(out, scripts);
     auto known = c.knownFaults.find(format);
     if (known == c.knownFaults.end()) known = c.knownFaults.find("*");
     if (known != c.knownFaults.end()) {
       // Its table entry tells whether it is still wrong.
-      const bool ok = check.ok() && rtest::UnsearchableCharacters(text).empty();
+      const bool ok = check.ok() && rtest::UnsearchableCharacters(text).empty() && amounts.empty();
       table += fmt::format(" {}:{:<10}", format, ok ? "ok (known)" : "known");
       if (!ok)
         std::printf("  %s to %s, known: %s\n%s", c.name, format.c_str(), known->second, check.describe().c_str());
@@ -392,9 +543,6 @@ TEST_P(ScriptSweepEndToEnd, EveryWordOnceInOrderInEveryFormat) {
     EXPECT_TRUE(check.ok()) << c.name << " to " << format << ":\n" << check.describe() << text;
     const auto unsearchable = rtest::UnsearchableCharacters(text);
     EXPECT_TRUE(unsearchable.empty()) << c.name << " to " << format << ": " << Joined(unsearchable);
-    std::vector<std::string> amounts;
-    if (format == "xlsx" && c.table) amounts = AmountsNotNumbers(out, scripts);
-    if (format == "csv" && c.table) amounts = AmountsNotFields(out, scripts);
     EXPECT_TRUE(amounts.empty()) << c.name << " to " << format
                                  << ": amounts not a number of their own: " << Joined(amounts) << "\n"
                                  << text;

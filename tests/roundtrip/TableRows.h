@@ -17,7 +17,9 @@ using Rows = std::vector<std::vector<std::string>>;
 const Rows& PriceListHead();
 const Rows& PriceListRows();
 
-// An amount as a page shows it ("15,625.00", "-3"); its value.
+// An amount as an English, German, French or Russian page shows it
+// ("15,625.00", "-3", "-1.250,75", "\u22121\u202F250,75", "1\u00A0250,75");
+// its value. A figure both read ("1.250") is read as English.
 std::optional<double> AmountOf(const std::string& cell);
 // The rows a spreadsheet must hold: with `numbers`, each amount as
 // "=value" (a numeric cell of the value), text as it stands.

@@ -61,6 +61,15 @@ Rows With(std::initializer_list<Rows> parts) {
   return rows;
 }
 
+const Rows kGermanPriceList = {
+    {"Artikel", "Menge", "Betrag"},
+    {"\xCE\x9C\xCE\xB1\xCF\x8D\xCF\x81\xCE\xB5\xCF\x82 \xCE\xB5\xCE\xBB\xCE\xB9\xCE\xAD\xCF\x82", "300", "630,40"},
+    {"\xD0\x93\xD0\xB0\xD0\xB9\xD0\xBA\xD0\xB8 \xD1\x81\xD1\x82\xD0\xB0\xD0\xBB\xD1\x8C\xD0\xBD\xD1\x8B\xD0\xB5", "75",
+     "-1.250,75"},
+    {"\xE9\x92\xA2\xE5\x88\xB6\xE7\xB3\xBB\xE7\xBC\x86\xE6\xA1\xA9", "12", "1.875,50"},
+    {"\xD7\x9E\xD7\xA2\xD7\xA7\xD7\x95\xD7\xAA \xD7\xA4\xD7\x9C\xD7\x93\xD7\x94", "4", "3.120,80"},
+    {"\xD8\xAD\xD8\xA8\xD8\xA7\xD9\x84 \xD8\xA7\xD9\x84\xD8\xA5\xD8\xB1\xD8\xB3\xD8\xA7\xD8\xA1", "40", "760,35"}};
+
 // Writer's price lists under paragraphs, the first without rules, the
 // second ruled across: a row no wider than the paragraph above it, its
 // amount under a blank or two after its item, is no line of that paragraph.
@@ -84,6 +93,10 @@ std::vector<Case> Cases() {
       // apart where a wide figure fills its column.
       {"calc_ruled_across", "ruled-across.fods", Producer::LibreOffice, rtest::PriceListRows(), {}},
       {"reportlab_ruled_across", "ruled-across.py", Producer::ReportLab, rtest::PriceListRows(), {}},
+      // Calc's price list in German, ruled around every cell: Greek,
+      // Cyrillic, Chinese, Hebrew and Arabic items, amounts grouped by a
+      // full stop with a decimal comma.
+      {"calc_scripts_german", "ruled-scripts-de.fods", Producer::LibreOffice, kGermanPriceList, kGermanPriceList},
       {"chromium_right_to_left_cells",
        "rtl-rows.html",
        Producer::Chromium,

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "support/OutputText.h"
+#include "support/TestSupport.h"
 
 namespace rtest {
 
@@ -424,6 +425,20 @@ ParagraphCheck CompareParagraphs(const std::vector<SourceParagraph>& source,
     }
   }
   return check;
+}
+
+std::vector<std::vector<std::string>> PieceWords(const std::filesystem::path& out, const std::string& format) {
+  std::vector<std::vector<std::string>> pieces;
+  if (format == "pptx") {
+    for (const auto& shape : vqtest::PptxShapeTexts(vqtest::ZipParts(out))) pieces.push_back(IdeographWords(shape));
+  } else if (format == "xlsx") {
+    for (const auto& cell : vqtest::XlsxCells(vqtest::ZipParts(out))) pieces.push_back(IdeographWords(cell.shown));
+  } else {
+    for (const auto& table : vqtest::CsvTables(out))
+      for (const auto& row : vqtest::CsvRows(vqtest::readFile(table)))
+        for (const auto& field : row) pieces.push_back(IdeographWords(field));
+  }
+  return pieces;
 }
 
 std::string ParagraphCheck::describe() const {

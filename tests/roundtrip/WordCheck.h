@@ -78,6 +78,11 @@ double WordOrder(const std::vector<std::string>& source, const std::vector<std::
 WordCheck CompareShapeWords(const std::vector<std::vector<std::string>>& streams,
                             const std::vector<std::vector<std::string>>& shapes);
 
+// The pieces a format sets apart on its own terms, each as its words
+// (IdeographWords): a slide's shapes, a workbook's cells, the CSV tables'
+// fields. Each may be read on its own, as CompareShapeWords does.
+std::vector<std::vector<std::string>> PieceWords(const std::filesystem::path& out, const std::string& format);
+
 // The text of a source document as streams of normalised words: LibreOffice
 // flat XML (.fodt, .fodp, .fods: paragraphs, headings, list items, table
 // cells and text boxes in document order), well-formed HTML (the body's

@@ -1,8 +1,10 @@
 # Lays out a text as ReportLab sets it: paragraphs apart by blank lines, and
 # a last block of price-list rows (an item and its amount apart by a tab) as a
 # ruled table. Latin, Greek and Cyrillic in Noto Sans, embedded; Chinese,
-# Japanese and Korean in the CID fonts the reader supplies.
-# Usage: python3 reportlab-scripts.py SOURCE.txt OUT.pdf
+# Japanese and Korean in the CID fonts the reader supplies. RULES is "grid"
+# (the default: every cell ruled around), "across" (a rule above and below
+# every row) or "none" (amounts flush right, no rules).
+# Usage: python3 reportlab-scripts.py SOURCE.txt OUT.pdf [RULES]
 import sys
 
 from reportlab.lib.pagesizes import A4
@@ -27,14 +29,22 @@ def font_of(text):
     return "NotoSans"
 
 
-def style(text):
-    return ParagraphStyle("p", fontName=font_of(text), fontSize=11, leading=15, spaceAfter=11)
+def style(text, alignment=0):
+    return ParagraphStyle("p", fontName=font_of(text), fontSize=11, leading=15, spaceAfter=11, alignment=alignment)
 
 
+rules = sys.argv[3] if len(sys.argv) > 3 else "grid"
 blocks = [b for b in open(sys.argv[1], encoding="utf-8").read().split("\n\n") if b.strip()]
 story = [Paragraph(" ".join(b.split()), style(b)) for b in blocks[:-1]]
-rows = [[Paragraph(cell, style(cell)) for cell in line.split("\t")] for line in blocks[-1].splitlines()]
+# An amount stands flush right (alignment 2) under rules that leave its
+# column unboxed.
+rows = [[Paragraph(cell, style(cell, 2 if k == 1 and rules != "grid" else 0)) for k, cell in enumerate(line.split("\t"))]
+        for line in blocks[-1].splitlines()]
 table = Table(rows, colWidths=[200, 100])
-table.setStyle(TableStyle([("GRID", (0, 0), (-1, -1), 0.75, "black")]))
+table.setStyle(TableStyle({
+    "grid": [("GRID", (0, 0), (-1, -1), 0.75, "black")],
+    "across": [("LINEABOVE", (0, 0), (-1, -1), 0.75, "black"), ("LINEBELOW", (0, -1), (-1, -1), 0.75, "black")],
+    "none": [],
+}[rules]))
 story.append(table)
 SimpleDocTemplate(sys.argv[2], pagesize=A4).build(story)
