@@ -93,7 +93,7 @@ void VQExcelPage::addToAllRunTextArray(const VQExcelRunPtr& run, double lineGap)
       if (alongLine && gap > kSeamGap)
         last.seams.push_back({end, last.text.size() - run->text.size(), leftEnd, run->xLeft()});
       else if (alongLine && run->text == " " && run->textWidth > kSeamGap)
-        last.seams.push_back({last.text.size() - 1, last.text.size(), run->xLeft(), run->xRight()});
+        last.seams.push_back({last.text.size() - 1, last.text.size(), run->xLeft(), run->xRight(), true});
       last.textWidth += run->textWidth + (word ? gap : 0);
       return true;
     };
@@ -335,12 +335,20 @@ InkBand inkBandOf(const VQExcelRuns& runs) {
     band.top = std::min(band.top, r->yTop()), band.bottom = std::max(band.bottom, r->yBottom());
     band.base = std::min(band.base, r->yBase()), band.lastBase = std::max(band.lastBase, r->yBase());
     band.left = std::min(band.left, r->xLeft()), band.right = std::max(band.right, r->xRight());
-    // The run's ink between the gaps it was joined across.
+    // The run's ink between the gaps it was joined across. A lone blank
+    // glyph of a word's width between two words of one string is no gap:
+    // the producer showed them together, as one phrase or one figure
+    // grouped by a blank ("1 250,75"), never two cells.
     std::vector<VQExcelRunText::Seam> seams = r->seams;
     std::sort(seams.begin(), seams.end(), [](const auto& a, const auto& b) { return a.leftEnd < b.leftEnd; });
+    auto loneBlank = [&](const VQExcelRunText::Seam& seam) {
+      const std::string& t = r->text;
+      return seam.blankGlyph && seam.end > 0 && seam.at < t.size() && t[seam.end - 1] != ' ' && t[seam.at] != ' ' &&
+             VQPDFClassifyGap(seam.rightStart - seam.leftEnd, r->gapFont) != VQPDFGapKind::Wide;
+    };
     double start = r->xLeft();
     for (const auto& seam : seams) {
-      if (!(seam.rightStart > seam.leftEnd)) continue;
+      if (!(seam.rightStart > seam.leftEnd) || loneBlank(seam)) continue;
       if (seam.leftEnd > start) band.ink.emplace_back(start, seam.leftEnd);
       start = std::max(start, seam.rightStart);
     }
@@ -542,7 +550,8 @@ VQExcelRunPtr pieceOf(const VQExcelRunText& whole, size_t from, size_t to, doubl
   }
   piece->seams.clear();
   for (const auto& s : whole.seams)
-    if (s.end > from && s.at < to) piece->seams.push_back({s.end - from, s.at - from, s.leftEnd, s.rightStart});
+    if (s.end > from && s.at < to)
+      piece->seams.push_back({s.end - from, s.at - from, s.leftEnd, s.rightStart, s.blankGlyph});
   piece->lineStarts.clear();
   for (size_t at : whole.lineStarts)
     if (at > from && at < to) piece->lineStarts.push_back(at - from);

@@ -81,6 +81,9 @@ struct VQExcelRunText {
   struct Seam {
     size_t end = 0, at = 0;
     double leftEnd = 0, rightStart = 0;
+    // The gap is a blank glyph drawn in the string ("1 250,75" shown at
+    // once), not a gap between two shows.
+    bool blankGlyph = false;
   };
   std::vector<Seam> seams;
   // The x from the left to the right rule of the ruled cell the run stands

@@ -247,9 +247,6 @@ std::vector<Case> Cases() {
       {.name = "reportlab_across_fr",
        .producer = Producer::ReportLab,
        .scripts = {"Latin", "Greek", "Cyrillic", "Chinese", "Japanese", "Korean"},
-       .knownFaults = {{"xlsx",
-                        "an amount grouped by a blank in a table ruled across is cut at the blank into two cells"},
-                       {"csv", "as xlsx"}},
        .rules = Rules::Across,
        .locale = Locale::French},
   };
