@@ -120,6 +120,63 @@ bool setLoosely(const VQExcelRuns& line, double base, double reach, double left,
   return widestOtherGap(line, base, reach, left, right) >= kLooseShare * (right - left);
 }
 
+// The right end of the phrase that `runs[i]` starts on its line: the
+// pieces after it up to the next gap wider than a word's (a figure set in
+// two pieces a thin space apart, "1" and "250,75", ends with the second).
+double phraseRightOf(const VQExcelRuns& runs, size_t i) {
+  const VQExcelRunText* last = runs[i].get();
+  double right = last->xRight();
+  for (size_t k = i + 1; k < runs.size(); ++k) {
+    if (std::fabs(runs[k]->yBase() - runs[i]->yBase()) >= 1) continue;
+    const double between = runs[k]->xLeft() - right;
+    if (between < -1 ||
+        VQPDFClassifyGap(between, VQExcelSortUtilities::GapFontBetween(*last, *runs[k])) == VQPDFGapKind::Wide)
+      break;
+    right = std::max(right, runs[k]->xRight());
+    last = runs[k].get();
+  }
+  return right;
+}
+
+// Whether `text` is a leader's dots alone: they lead along an index's or a
+// contents' line to its page, lined up with the dots of the next lines.
+bool leaderDots(const std::string& text) {
+  return text.find('.') != std::string::npos && text.find_first_not_of(". ") == std::string::npos;
+}
+
+// True when `line`, whose text runs across the middle of a gap from `left`
+// to `right` on the line at `base`, is the next row of a table all the same:
+// it has a gap as wide as columns are that shares some of that white, and
+// the phrase after its gap lines up with the one after the other (from
+// `afterLeft` to `afterRight`) at its left or its right edge. The items of
+// a table's rows are as long as they are, and its amounts set flush right,
+// so the gaps of two rows need not share their middles.
+bool rowGoesOnInColumns(const VQExcelRuns& line, double base, double reach, double left, double right, double afterLeft,
+                        double afterRight) {
+  VQExcelRuns on;
+  for (const auto& r : line)
+    if (std::fabs(r->yBase() - base) <= reach) on.push_back(r);
+  std::stable_sort(on.begin(), on.end(), [](const auto& a, const auto& b) { return a->xLeft() < b->xLeft(); });
+  size_t best = 0;
+  double most = 0, reached = on.empty() ? 0 : on.front()->xRight();
+  for (size_t k = 1; k < on.size(); ++k) {
+    const double shared = std::min(on[k]->xLeft(), right) - std::max(reached, left);
+    if (on[k]->xLeft() > reached && shared > most) most = shared, best = k;
+    reached = std::max(reached, on[k]->xRight());
+  }
+  if (best == 0) return false;
+  double from = on.front()->xRight();
+  for (size_t k = 1; k < best; ++k) from = std::max(from, on[k]->xRight());
+  const VQExcelRunText& next = *on[best];
+  if (leaderDots(next.text) ||
+      VQPDFClassifyGap(next.xLeft() - from, VQExcelSortUtilities::GapFontBetween(*on[best - 1], next)) !=
+          VQPDFGapKind::Wide ||
+      setLoosely(line, base, reach, from, next.xLeft()))
+    return false;
+  return std::fabs(next.xLeft() - afterLeft) <= kColumnEdge ||
+         std::fabs(phraseRightOf(on, best) - afterRight) <= kColumnEdge;
+}
+
 // True when `line` goes on in columns through a gap from `left` to `right`
 // on the line at `base` whose text after the gap is `after`: within `reach`
 // the line leaves the middle of the gap open, between two of its pieces as
@@ -229,6 +286,15 @@ VQExcelRuns VQExcelSortUtilities::FindRunTextsMergedInWidth(const VQExcelRuns& r
       bool crosses[2] = {false, false};
       for (size_t k = 0; k < 2; ++k)
         crosses[k] = next[k] && lineCrosses(*next[k], lead->yBase(), reach, right, r->xLeft());
+      // A neighbour that runs across the gap's middle may still be the
+      // next row of a table whose rows' gaps only overlap.
+      bool goesOn[2] = {false, false};
+      const double phraseRight = phraseRightOf(runs, i);
+      for (size_t k = 0; k < 2; ++k)
+        if (crosses[k] && crosses[1 - k] && !leaderDots(r->text)) {
+          goesOn[k] = rowGoesOnInColumns(*next[k], lead->yBase(), reach, right, r->xLeft(), r->xLeft(), phraseRight);
+          crosses[k] = !goesOn[k];
+        }
       word = word || crosses[0] || crosses[1];
       // A row of a table just above or below a paragraph: the paragraph's
       // line runs across the gap, the table's next row on the other side
@@ -237,8 +303,10 @@ VQExcelRuns VQExcelSortUtilities::FindRunTextsMergedInWidth(const VQExcelRuns& r
       bool columns = false;
       if (crosses[0] != crosses[1]) {
         const VQExcelRuns* other = next[crosses[0] ? 1 : 0];
-        columns = other && lineGoesOnInColumns(*other, lead->yBase(), reach, right, r->xLeft(), *r) &&
-                  !setLoosely(runs, lead->yBase(), 1, right, r->xLeft());
+        columns =
+            other &&
+            (goesOn[crosses[0] ? 1 : 0] || lineGoesOnInColumns(*other, lead->yBase(), reach, right, r->xLeft(), *r)) &&
+            !setLoosely(runs, lead->yBase(), 1, right, r->xLeft());
       }
       if (columns) word = false;
       // As wide as the blank the line's last word was taken at: a blank of

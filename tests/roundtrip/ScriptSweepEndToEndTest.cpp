@@ -237,10 +237,6 @@ std::vector<Case> Cases() {
       {.name = "pdflatex_2col_unruled_ru",
        .producer = Producer::PdfLatex,
        .scripts = {"Latin", "Cyrillic"},
-       .knownFaults = {{"xlsx",
-                        "the first row of a tabular without rules, under a paragraph in a column, is one cell: "
-                        "its item and its amount glued (\"Steel bollards 1 250,75\")"},
-                       {"csv", "as xlsx"}},
        .rules = Rules::None,
        .columns = 2,
        .locale = Locale::Russian},
