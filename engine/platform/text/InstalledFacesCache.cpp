@@ -47,12 +47,18 @@ size_t splitTabs(std::string_view line, std::string_view* fields, size_t most) {
 
 }  // namespace
 
-std::string InstalledFacesCachePath() {
+std::string UserCacheFolder() {
   std::string base;
   if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg == '/') base = xdg;
   else if (const char* home = std::getenv("HOME"); home && *home == '/') base = std::string(home) + "/.cache";
   if (base.empty()) return "";
-  return base + "/vqpapyrant/" + kFileName;
+  return base + "/vqpapyrant";
+}
+
+std::string InstalledFacesCachePath() {
+  const std::string folder = UserCacheFolder();
+  if (folder.empty()) return "";
+  return folder + "/" + kFileName;
 }
 
 std::vector<std::pair<std::string, std::string>> StampSources(const std::vector<std::string>& paths) {

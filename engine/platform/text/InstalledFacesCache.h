@@ -30,8 +30,11 @@ struct InstalledFontsRecord {
   std::map<uint32_t, std::optional<InstalledFace>> covering;
 };
 
-// The record's file in the user's cache folder ($XDG_CACHE_HOME, else
+// The program's folder in the user's cache folder ($XDG_CACHE_HOME, else
 // ~/.cache); empty when there is no such folder to use.
+std::string UserCacheFolder();
+
+// The record's file in that folder; empty when there is none.
 std::string InstalledFacesCachePath();
 
 // Stamps files and folders (present or not) as they are now.

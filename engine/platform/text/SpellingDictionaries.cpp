@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "platform/loader/VQSystemLibrary.h"
+#include "platform/text/InstalledFacesCache.h"
 #include "platform/text/SpellingWordIndex.h"
 #include "platform/text/Utf8.h"
 #include "platform/text/VQIcu.h"
@@ -130,7 +131,7 @@ bool SpellingDictionaries::Dictionary::load() {
     tried_ = true;
     // Reading the whole list costs tens of milliseconds; the index of it a
     // few, and each question then a fraction of one.
-    if (!readWhole_) index_ = SpellingWordIndex::open(aff_, dic_);
+    if (!readWhole_) index_ = SpellingWordIndex::open(aff_, dic_, UserCacheFolder());
     if (index_) {
       const SpellingWordIndex::Lines always = index_->always();
       // A long list whose entries are mostly read always (a language

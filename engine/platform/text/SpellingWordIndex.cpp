@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -157,13 +158,160 @@ bool isNumber(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// The kept index's file: its name, the form of its contents (a reader of
+// another form finds another head and makes its own), and its head.
+constexpr const char* kCacheName = "spelling-index-1-";
+// Lists shorter than this are indexed anew (in a fraction of a millisecond).
+constexpr size_t kKeptFrom = 128 * 1024;
+constexpr char kCacheMagic[16] = "vq spelling ix1";
+struct KeptHead {
+  char magic[16];
+  uint64_t keySize, lines, always, cores;
+};
+
+// Moves `n` bytes in as many calls of `step` (given the bytes done so far,
+// answering how many more it moved) as the system takes.
+template <class Step>
+bool inFull(size_t n, Step&& step) {
+  for (size_t done = 0; done < n;) {
+    const ssize_t moved = step(done);
+    if (moved <= 0) return false;
+    done += static_cast<size_t>(moved);
+  }
+  return true;
+}
+
+// What the index is made of, as the files are now: a changed, replaced or
+// moved file (another device, inode, size or time) makes another key.
+std::string keyOf(const std::filesystem::path& aff, const std::filesystem::path& dic) {
+  std::string key;
+  for (const auto* path : {&aff, &dic}) {
+    struct stat st {};
+    if (::stat(path->c_str(), &st) != 0) return "";
+    key += path->string() + '\n' + std::to_string(st.st_dev) + ' ' + std::to_string(st.st_ino) + ' ' +
+           std::to_string(st.st_size) + ' ' + std::to_string(st.st_mtim.tv_sec) + '.' +
+           std::to_string(st.st_mtim.tv_nsec) + ' ' + std::to_string(st.st_ctim.tv_sec) + '.' +
+           std::to_string(st.st_ctim.tv_nsec) + '\n';
+  }
+  return key;
+}
+
 }  // namespace
 
 std::unique_ptr<SpellingWordIndex> SpellingWordIndex::open(const std::filesystem::path& aff,
-                                                           const std::filesystem::path& dic) {
+                                                           const std::filesystem::path& dic,
+                                                           const std::filesystem::path& cacheFolder) {
   std::unique_ptr<SpellingWordIndex> index(new SpellingWordIndex());
-  if (!index->build(aff, dic)) return nullptr;
+  // The affix file is read every time: it is short, and says whether the
+  // index can follow the dictionary at all.
+  if (!index->readAffixes(aff) || !index->mapList(dic)) return nullptr;
+  // A short list is indexed in less time than a kept index is read. The
+  // files are named as they are, not by a link to them: a dictionary under
+  // several names has one kept index.
+  std::string key;
+  std::filesystem::path kept;
+  if (!cacheFolder.empty() && index->list_.size >= kKeptFrom) {
+    std::error_code error;
+    const std::filesystem::path realAff = std::filesystem::canonical(aff, error);
+    const std::filesystem::path realDic = error ? std::filesystem::path() : std::filesystem::canonical(dic, error);
+    if (!error) {
+      key = keyOf(realAff, realDic);
+      kept = CachePath(cacheFolder, realDic);
+    }
+  }
+  if (!key.empty() && index->readKept(kept, key)) return index;
+  if (!index->build()) return nullptr;
+  if (!key.empty()) index->keep(kept, key);
   return index;
+}
+
+std::filesystem::path SpellingWordIndex::CachePath(const std::filesystem::path& cacheFolder,
+                                                   const std::filesystem::path& dic) {
+  // Named after the list, and told apart from a list of that name in
+  // another folder by its path's hash.
+  const std::string path = dic.string();
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (const char c : path) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+  return cacheFolder / (std::string(kCacheName) + dic.stem().string() + "-" + hex);
+}
+
+bool SpellingWordIndex::readKept(const std::filesystem::path& path, const std::string& key) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const auto readExactly = [fd](void* into, size_t n) {
+    return inFull(n, [&](size_t done) { return ::read(fd, static_cast<char*>(into) + done, n - done); });
+  };
+  KeptHead head{};
+  if (!readExactly(&head, sizeof head) || std::memcmp(head.magic, kCacheMagic, sizeof head.magic) != 0 ||
+      head.keySize != key.size())
+    return false;
+  std::string keptKey(key.size(), '\0');
+  if (!readExactly(keptKey.data(), keptKey.size()) || keptKey != key) return false;
+  // Counts the list bounds and the file's own size confirms, before
+  // anything is made of them.
+  if (head.lines > list_.size || head.always > head.lines || head.cores > head.lines) return false;
+  const uint64_t expected =
+      sizeof head + head.keySize + 4 * (head.lines + head.always + kBuckets + 1) + sizeof(Core) * head.cores;
+  if (static_cast<uint64_t>(st.st_size) != expected) return false;
+  lineStart_.resize(head.lines);
+  always_.resize(head.always);
+  bucketStart_.resize(kBuckets + 1);
+  cores_.resize(head.cores);
+  bool sound = readExactly(lineStart_.data(), 4 * lineStart_.size()) &&
+               readExactly(always_.data(), 4 * always_.size()) &&
+               readExactly(bucketStart_.data(), 4 * bucketStart_.size()) &&
+               readExactly(cores_.data(), sizeof(Core) * cores_.size());
+  // A damaged file is read as no index at all: every line and bucket must
+  // lie where the list and the cores have them.
+  sound = sound && bucketStart_.front() == 0 && bucketStart_.back() == cores_.size();
+  for (size_t b = 0; sound && b < kBuckets; ++b) sound = bucketStart_[b] <= bucketStart_[b + 1];
+  for (size_t i = 0; sound && i < lineStart_.size(); ++i)
+    sound = lineStart_[i] < list_.size && (i == 0 || lineStart_[i - 1] < lineStart_[i]);
+  for (size_t i = 0; sound && i < always_.size(); ++i) sound = always_[i] < lineStart_.size();
+  for (size_t i = 0; sound && i < cores_.size(); ++i) sound = cores_[i].line < lineStart_.size();
+  if (!sound) {
+    // Made anew in their place.
+    lineStart_.clear();
+    always_.clear();
+    bucketStart_.clear();
+    cores_.clear();
+    return false;
+  }
+  taken_.assign(lineStart_.size(), 0);
+  return true;
+}
+
+void SpellingWordIndex::keep(const std::filesystem::path& path, const std::string& key) const {
+  std::error_code error;
+  std::filesystem::create_directories(path.parent_path(), error);
+  // Written under a name of its own and renamed: a reader sees the whole
+  // file or none.
+  const std::string temporary = path.string() + ".tmp" + std::to_string(::getpid());
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  KeptHead head{};
+  std::memcpy(head.magic, kCacheMagic, sizeof head.magic);
+  head.keySize = key.size();
+  head.lines = lineStart_.size();
+  head.always = always_.size();
+  head.cores = cores_.size();
+  const auto writeAll = [fd](const void* from, size_t n) {
+    return inFull(n, [&](size_t done) { return ::write(fd, static_cast<const char*>(from) + done, n - done); });
+  };
+  const bool written =
+      writeAll(&head, sizeof head) && writeAll(key.data(), key.size()) &&
+      writeAll(lineStart_.data(), 4 * lineStart_.size()) && writeAll(always_.data(), 4 * always_.size()) &&
+      writeAll(bucketStart_.data(), 4 * bucketStart_.size()) && writeAll(cores_.data(), sizeof(Core) * cores_.size());
+  const bool closed = ::close(fd) == 0;
+  if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) std::remove(temporary.c_str());
 }
 
 bool SpellingWordIndex::readAffixes(const std::filesystem::path& aff) {
@@ -205,20 +353,21 @@ SpellingWordIndex::Mapping::~Mapping() {
   if (data) munmap(const_cast<char*>(data), size);
 }
 
-bool SpellingWordIndex::build(const std::filesystem::path& aff, const std::filesystem::path& dic) {
-  if (!readAffixes(aff)) return false;
-  {
-    const int fd = ::open(dic.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    void* data = MAP_FAILED;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size < UINT32_MAX)
-      data = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-    ::close(fd);
-    if (data == MAP_FAILED) return false;
-    list_.data = static_cast<const char*>(data);
-    list_.size = static_cast<size_t>(st.st_size);
-  }
+bool SpellingWordIndex::mapList(const std::filesystem::path& dic) {
+  const int fd = ::open(dic.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  void* data = MAP_FAILED;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size < UINT32_MAX)
+    data = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+  ::close(fd);
+  if (data == MAP_FAILED) return false;
+  list_.data = static_cast<const char*>(data);
+  list_.size = static_cast<size_t>(st.st_size);
+  return true;
+}
+
+bool SpellingWordIndex::build() {
   const char* const base = list_.data;
   const size_t size = list_.size;
   // The first line counts the entries.
@@ -227,7 +376,7 @@ bool SpellingWordIndex::build(const std::filesystem::path& aff, const std::files
   const size_t counted = std::min<size_t>(std::strtoul(base, nullptr, 10), size);
 
   lineStart_.reserve(counted);
-  std::vector<std::pair<uint32_t, uint32_t>> cores;  // core hash, line
+  std::vector<Core> cores;
   cores.reserve(counted);
   const auto* const bytes = reinterpret_cast<const unsigned char*>(base);
   const unsigned char* const limit = bytes + size;
@@ -255,17 +404,17 @@ bool SpellingWordIndex::build(const std::filesystem::path& aff, const std::files
       always_.push_back(line);
       continue;
     }
-    cores.emplace_back(
-        pieceHash(bytes + stemStart + prefixStrip, stemEnd - suffixStrip - stemStart - prefixStrip, limit), line);
+    cores.push_back(
+        {pieceHash(bytes + stemStart + prefixStrip, stemEnd - suffixStrip - stemStart - prefixStrip, limit), line});
   }
   // The cores by the high bits of their hash, each bucket's together.
   bucketStart_.assign(kBuckets + 1, 0);
-  for (const auto& core : cores) ++bucketStart_[(core.first >> kBucketShift) + 1];
+  for (const auto& core : cores) ++bucketStart_[(core.hash >> kBucketShift) + 1];
   for (size_t b = 0; b < kBuckets; ++b) bucketStart_[b + 1] += bucketStart_[b];
   cores_.resize(cores.size());
   {
     std::vector<uint32_t> next(bucketStart_.begin(), bucketStart_.end() - 1);
-    for (const auto& core : cores) cores_[next[core.first >> kBucketShift]++] = core;
+    for (const auto& core : cores) cores_[next[core.hash >> kBucketShift]++] = core;
   }
   taken_.assign(lineStart_.size(), 0);
   return true;
@@ -284,7 +433,7 @@ void SpellingWordIndex::linesOfCoresIn(std::u32string_view text, size_t fromAtMo
       const uint32_t key = pieceHash(bytes + i, j + 1 - i, bytes + ascii.size());
       const size_t bucket = key >> kBucketShift;
       for (size_t k = bucketStart_[bucket]; k < bucketStart_[bucket + 1]; ++k)
-        if (cores_[k].first == key) visit(cores_[k].second);
+        if (cores_[k].hash == key) visit(cores_[k].line);
     }
 }
 

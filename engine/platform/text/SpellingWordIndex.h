@@ -15,6 +15,11 @@
 // empty or holds a letter outside ASCII, whose case forms are the library's
 // own. Every answer is then the whole list's.
 //
+// Indexing a long list costs a few milliseconds, every process again: the
+// index is kept in a folder of the user's cache, one file for each list,
+// with the stamps (device, inode, size, times) of the list and of its affix
+// file, and read back while both stamps hold.
+//
 // The index follows only what it knows the reach of: an affix file of
 // settings for suggestions, input conversion, number compounds and affixes
 // without continuation classes, with one-character flags, and a word list of
@@ -33,8 +38,14 @@ namespace vq::text {
 class SpellingWordIndex {
  public:
   // The index of a dictionary's word list; nullptr when the dictionary must
-  // be read whole.
-  static std::unique_ptr<SpellingWordIndex> open(const std::filesystem::path& aff, const std::filesystem::path& dic);
+  // be read whole. With a cache folder, the index of a long list kept there
+  // is read when it was made of these very files, and one made here is kept
+  // there.
+  static std::unique_ptr<SpellingWordIndex> open(const std::filesystem::path& aff, const std::filesystem::path& dic,
+                                                 const std::filesystem::path& cacheFolder = {});
+  // The file in `cacheFolder` that keeps the index of `dic` (an absolute
+  // path, links resolved).
+  static std::filesystem::path CachePath(const std::filesystem::path& cacheFolder, const std::filesystem::path& dic);
 
   // Entries of the word list, as lines of one: read together, in the order
   // the list has them.
@@ -53,8 +64,12 @@ class SpellingWordIndex {
 
  private:
   SpellingWordIndex() = default;
-  bool build(const std::filesystem::path& aff, const std::filesystem::path& dic);
+  bool mapList(const std::filesystem::path& dic);
+  bool build();
   bool readAffixes(const std::filesystem::path& aff);
+  // The index kept under `key` at `path`, or false; written there.
+  bool readKept(const std::filesystem::path& path, const std::string& key);
+  void keep(const std::filesystem::path& path, const std::string& key) const;
   // Takes the entry, not taken yet, into `taken`.
   void take(uint32_t line, std::vector<uint32_t>& taken);
   // Takes the entry's group (the entries whose stems differ from its in
@@ -90,7 +105,12 @@ class SpellingWordIndex {
   // cores_[bucketStart_[b] .. bucketStart_[b + 1]).
   static constexpr unsigned kBucketShift = 20;
   static constexpr size_t kBuckets = size_t{1} << (32 - kBucketShift);
-  std::vector<std::pair<uint32_t, uint32_t>> cores_;
+  // Kept as they are in memory: the record is this machine's own.
+  struct Core {
+    uint32_t hash, line;
+  };
+  static_assert(sizeof(Core) == 8);
+  std::vector<Core> cores_;
   std::vector<uint32_t> bucketStart_;
 };
 

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/text/SpellingWordIndex.h"
 #include "platform/text/Utf8.h"
 #include "support/TestSupport.h"
 
@@ -314,3 +318,77 @@ TEST_F(SpellingWordPartsTest, TheInstalledEnglishDictionary) {
     }
   }
 }
+
+namespace {
+
+using vq::text::SpellingWordIndex;
+
+// The entries each word reaches, and those every question reaches.
+std::vector<std::string> Reached(SpellingWordIndex& index, const std::vector<std::string>& words) {
+  std::vector<std::string> out{index.always().text};
+  for (const auto& word : words) {
+    SpellingWordIndex::Lines lines;
+    out.push_back(index.reach({word}, lines) ? lines.text : "(whole)");
+  }
+  return out;
+}
+
+ino_t InodeOf(const std::filesystem::path& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// A long list's index is kept in the cache folder and read back: it
+// answers as an index made anew, a damaged one is made anew, and a list
+// changed since is indexed anew.
+TEST(SpellingWordIndexKeptTest, KeptIndexAnswersAsANewOne) {
+  vqtest::ScratchDir dir;
+  std::ofstream(dir / "en_XX.aff") << "SET UTF-8\nSFX S Y 1\nSFX S 0 s .\n";
+  std::vector<std::string> entries;
+  for (int i = 0; i < 20000; ++i) entries.push_back("w" + std::to_string(i) + "ord/S");
+  entries.push_back("caf\xC3\xA9");
+  WriteDictionary(dir.path(), "en_XX", entries);
+  std::filesystem::create_symlink("en_XX.aff", dir / "en_YY.aff");
+  std::filesystem::create_symlink("en_XX.dic", dir / "en_YY.dic");
+  const std::filesystem::path cache = dir / "cache";
+  const std::filesystem::path kept = SpellingWordIndex::CachePath(cache, std::filesystem::canonical(dir / "en_XX.dic"));
+  const std::vector<std::string> words = {"w17ords", "W42ORD", "w99999ord", "caf\xC3\xA9", "x"};
+  const auto open = [&](const char* name, const std::filesystem::path& folder) {
+    auto index =
+        SpellingWordIndex::open(dir / (std::string(name) + ".aff"), dir / (std::string(name) + ".dic"), folder);
+    EXPECT_TRUE(index);
+    return index;
+  };
+  const std::vector<std::string> expected = Reached(*open("en_XX", {}), words);
+  ASSERT_NE(expected[1], "");
+
+  EXPECT_EQ(Reached(*open("en_XX", cache), words), expected);
+  ASSERT_TRUE(std::filesystem::exists(kept));
+  const ino_t first = InodeOf(kept);
+  // Read back, under the list's other name too: not made and written again.
+  EXPECT_EQ(Reached(*open("en_XX", cache), words), expected);
+  EXPECT_EQ(Reached(*open("en_YY", cache), words), expected);
+  EXPECT_EQ(InodeOf(kept), first);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(cache), {}), 1);
+
+  // Damaged: cut short, or lines beyond the list.
+  const auto size = std::filesystem::file_size(kept);
+  std::filesystem::resize_file(kept, size / 2);
+  EXPECT_EQ(Reached(*open("en_XX", cache), words), expected);
+  EXPECT_EQ(std::filesystem::file_size(kept), size);
+  {
+    std::fstream f(kept, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(static_cast<std::streamoff>(size - 4));
+    f.write("\xff\xff\xff\x7f", 4);
+  }
+  EXPECT_EQ(Reached(*open("en_XX", cache), words), expected);
+
+  // Changed: the new entry is reached.
+  entries.push_back("x");
+  WriteDictionary(dir.path(), "en_XX", entries);
+  std::vector<std::string> changed = Reached(*open("en_XX", {}), words);
+  EXPECT_EQ(changed.back(), "x\n");
+  EXPECT_EQ(Reached(*open("en_XX", cache), words), changed);
+}
+
+}  // namespace
