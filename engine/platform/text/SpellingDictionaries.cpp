@@ -233,15 +233,36 @@ void SpellingDictionaries::list() {
   listed_ = true;
   std::error_code error;
   std::vector<std::filesystem::path> seen;
+  // A name that links to another dictionary's files is that dictionary. The
+  // folder is resolved once: a file in it is itself, and a link to a name
+  // beside it is that name's. Resolving each name whole asked the system
+  // about every folder above it (some 350 questions for Debian's forty
+  // names, most of them links).
+  const std::filesystem::path folder = std::filesystem::canonical(folder_, error);
+  if (error) return;
+  const auto real = [&folder, &error](const std::filesystem::path& path) {
+    std::filesystem::path at = folder / path.filename();
+    for (int hops = 0; hops < 40; ++hops) {
+      const std::filesystem::file_status status = std::filesystem::symlink_status(at, error);
+      if (!error && !std::filesystem::exists(status))
+        error = std::make_error_code(std::errc::no_such_file_or_directory);
+      if (error) return std::filesystem::path();
+      if (!std::filesystem::is_symlink(status)) return at;
+      const std::filesystem::path target = std::filesystem::read_symlink(at, error);
+      if (error) return std::filesystem::path();
+      if (target.has_parent_path() || target.filename() == "." || target.filename() == "..") break;
+      at = folder / target;
+    }
+    return std::filesystem::canonical(at, error);
+  };
   for (const auto& item : std::filesystem::directory_iterator(folder_, error)) {
     const std::filesystem::path& path = item.path();
     if (path.extension() != ".dic") continue;
     std::filesystem::path aff = path;
     aff.replace_extension(".aff");
-    // A name that links to another dictionary's files is that dictionary.
-    const std::filesystem::path dic = std::filesystem::canonical(path, error);
+    const std::filesystem::path dic = real(path);
     if (error) continue;
-    aff = std::filesystem::canonical(aff, error);
+    aff = real(aff);
     if (error || std::find(seen.begin(), seen.end(), dic) != seen.end()) continue;
     seen.push_back(dic);
     // Words are asked in UTF-8; a dictionary of another encoding would take
