@@ -113,6 +113,10 @@ bool VQConverterUtilities::isBlankString(const std::optional<std::string>& s) {
   if (!s) return true;
   // The layouts ask this of every run; most answers come at its first character.
   return text::visitUTF8(*s, [](uint32_t cp) {
+    // ASCII's blanks are its white space and control characters, all at or
+    // below the space but DEL: answered without the Unicode library, which a
+    // text of ASCII alone then never has to load.
+    if (cp < 0x80) return cp <= 0x20 || cp == 0x7F;
     int8_t type = text::icu().u_charType(static_cast<UChar32>(cp));
     // Control characters include the invisible format ones (zero-width space, BOM).
     return text::icu().u_isUWhiteSpace(static_cast<UChar32>(cp)) || type == U_CONTROL_CHAR || type == U_FORMAT_CHAR ||

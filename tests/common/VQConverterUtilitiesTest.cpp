@@ -6,6 +6,7 @@
 #include "platform/text/InstalledFonts.h"
 #include "platform/text/SpellingDictionaries.h"
 #include "platform/text/Utf8.h"
+#include "platform/text/VQIcu.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -83,6 +84,15 @@ TEST(VQConverterUtilitiesTest, TextTests) {
   EXPECT_TRUE(VQConverterUtilities::isBlankString(std::nullopt));
   EXPECT_TRUE(VQConverterUtilities::isBlankString(std::string(" \t\n\r\x01\xE3\x80\x80\xE2\x80\x8B")));
   EXPECT_FALSE(VQConverterUtilities::isBlankString(std::string(" a ")));
+  // ASCII is answered without the Unicode library, as the library answers:
+  // white space and control characters are blank.
+  const auto& icu = vq::text::icu();
+  for (UChar32 c = 0; c < 0x80; ++c) {
+    const int8_t type = icu.u_charType(c);
+    EXPECT_EQ(VQConverterUtilities::isBlankString(std::string(1, static_cast<char>(c))),
+              icu.u_isUWhiteSpace(c) || type == U_CONTROL_CHAR || type == U_FORMAT_CHAR)
+        << c;
+  }
   EXPECT_TRUE(VQConverterUtilities::IsFullWidthCharacter("\xC3\xA9t\xC3\xA9"));
   EXPECT_FALSE(VQConverterUtilities::IsFullWidthCharacter("A\xC3\xA9"));
   EXPECT_FALSE(VQConverterUtilities::IsFullWidthCharacter(""));
