@@ -4,10 +4,12 @@
 // in other fonts, sizes or spacing are left as they are.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "common/VQBidi.h"
@@ -237,52 +239,6 @@ bool startsRowsBelow(std::span<const ParagraphArray::value_type> paragraphs, siz
   return false;
 }
 
-// Where the lines of a column end on the right, seen from the lines of
-// `paragraphs` near `at` that stand below or above its first line (a column
-// beside it ends elsewhere): the edge most of them reach (justified text,
-// whose every full line ends there, and where a wider line such as a heading
-// says nothing), or else the widest one's (ragged text, whose lines each end
-// where the next word would not fit).
-double textRightEdge(const VQDocxPageSection::ParagraphArray& paragraphs, size_t at) {
-  const LinePtr own = paragraphs[at]->firstRunTextLine();
-  if (!own) return std::numeric_limits<double>::quiet_NaN();
-  const Rect& frame = own->lineFrame;
-  std::vector<double> rights;
-  const size_t from = at > kEdgeNeighbours ? at - kEdgeNeighbours : 0;
-  const size_t to = std::min(paragraphs.size(), at + kEdgeNeighbours);
-  for (size_t k = from; k < to; ++k)
-    for (const auto& line : paragraphs[k]->lineArray) {
-      if (!line) continue;
-      const Rect& f = line->lineFrame;
-      if (std::isfinite(rightOf(f)) && f.origin.x < rightOf(frame) && rightOf(f) > frame.origin.x)
-        rights.push_back(rightOf(f));
-    }
-  if (rights.empty()) return std::numeric_limits<double>::quiet_NaN();
-  std::sort(rights.begin(), rights.end());
-  size_t best = 0;
-  double edge = rights.back();
-  for (size_t i = 0, j = 0; j < rights.size(); ++j) {
-    while (rights[j] - rights[i] >= 1) ++i;
-    if (j - i + 1 >= kSharedEdgeLines && j - i + 1 > best) best = j - i + 1, edge = rights[j];
-  }
-  return edge;
-}
-
-// The text a line ends its last run with, or its plain text without runs.
-std::u32string endTextOf(const VQDocxRunTextLine& line) {
-  const auto& runs = line.runTextArray();
-  if (!runs.empty() && runs.back() && !runs.back()->runText().empty())
-    return text::utf8ToCodePoints(runs.back()->runText());
-  return text::utf8ToCodePoints(line.lineText);
-}
-
-std::u32string startTextOf(const VQDocxRunTextLine& line) {
-  const auto& runs = line.runTextArray();
-  if (!runs.empty() && runs.front() && !runs.front()->runText().empty())
-    return text::utf8ToCodePoints(runs.front()->runText());
-  return text::utf8ToCodePoints(line.lineText);
-}
-
 // Lines set in a typewriter face (a program listing, text printed as it was
 // typed) break where their author broke them: a line of code that is one
 // long word (a command with its arguments) follows a short line because it
@@ -301,6 +257,57 @@ bool isTypewriterLine(const VQDocxRunTextLine& line) {
     if (VQDocxIsMonospacedFace(std::string(VQDocxText(run->rProperty().rFonts.ascii)))) typed += count;
   }
   return all > 0 && 2 * typed > all;
+}
+
+// Where the lines of a column end on the right, seen from the lines of
+// `paragraphs` near `at` that stand below or above its first line (a column
+// beside it ends elsewhere): the edge most of them reach (justified text,
+// whose every full line ends there, and where a wider line such as a heading
+// says nothing), or else the widest one's (ragged text, whose lines each end
+// where the next word would not fit). Lines in a typewriter face that end
+// together only hold as many characters (the like lines of a listing): they
+// make no edge of justified text. `typewriter` answers for a line, once each.
+double textRightEdge(const VQDocxPageSection::ParagraphArray& paragraphs, size_t at,
+                     const std::function<bool(const VQDocxRunTextLine&)>& typewriter) {
+  const LinePtr own = paragraphs[at]->firstRunTextLine();
+  if (!own) return std::numeric_limits<double>::quiet_NaN();
+  const Rect& frame = own->lineFrame;
+  std::vector<double> rights, sharedRights;
+  const size_t from = at > kEdgeNeighbours ? at - kEdgeNeighbours : 0;
+  const size_t to = std::min(paragraphs.size(), at + kEdgeNeighbours);
+  for (size_t k = from; k < to; ++k)
+    for (const auto& line : paragraphs[k]->lineArray) {
+      if (!line) continue;
+      const Rect& f = line->lineFrame;
+      if (std::isfinite(rightOf(f)) && f.origin.x < rightOf(frame) && rightOf(f) > frame.origin.x) {
+        rights.push_back(rightOf(f));
+        if (!typewriter(*line)) sharedRights.push_back(rightOf(f));
+      }
+    }
+  if (rights.empty()) return std::numeric_limits<double>::quiet_NaN();
+  std::sort(sharedRights.begin(), sharedRights.end());
+  size_t best = 0;
+  double edge = *std::max_element(rights.begin(), rights.end());
+  for (size_t i = 0, j = 0; j < sharedRights.size(); ++j) {
+    while (sharedRights[j] - sharedRights[i] >= 1) ++i;
+    if (j - i + 1 >= kSharedEdgeLines && j - i + 1 > best) best = j - i + 1, edge = sharedRights[j];
+  }
+  return edge;
+}
+
+// The text a line ends its last run with, or its plain text without runs.
+std::u32string endTextOf(const VQDocxRunTextLine& line) {
+  const auto& runs = line.runTextArray();
+  if (!runs.empty() && runs.back() && !runs.back()->runText().empty())
+    return text::utf8ToCodePoints(runs.back()->runText());
+  return text::utf8ToCodePoints(line.lineText);
+}
+
+std::u32string startTextOf(const VQDocxRunTextLine& line) {
+  const auto& runs = line.runTextArray();
+  if (!runs.empty() && runs.front() && !runs.front()->runText().empty())
+    return text::utf8ToCodePoints(runs.front()->runText());
+  return text::utf8ToCodePoints(line.lineText);
 }
 
 // The horizontal scaling the most characters of the line are set with.
@@ -488,6 +495,15 @@ ParagraphArray VQDocxPageSection::mergeParagraphsIfNeed(const ParagraphArray& pa
     return *words;
   };
 
+  // Whether a line is set in a typewriter face, asked of each line once: the
+  // edge of every run start looks at the lines around it.
+  std::unordered_map<const VQDocxRunTextLine*, bool> typewriterLines;
+  const auto typewriter = [&](const VQDocxRunTextLine& line) {
+    const auto [at, added] = typewriterLines.try_emplace(&line, false);
+    if (added) at->second = isTypewriterLine(line);
+    return at->second;
+  };
+
   // The runs of paragraphs to merge, and what their Korean line ends tell
   // of the page's breaking, which every run's joins follow.
   struct Run {
@@ -501,7 +517,7 @@ ParagraphArray VQDocxPageSection::mergeParagraphsIfNeed(const ParagraphArray& pa
     // page quadratic time in its paragraphs.
     const std::span<const ParagraphArray::value_type> rest(work.begin() + static_cast<std::ptrdiff_t>(at), work.end());
     Run r{at, 0, 0};
-    const ParagraphArray run = findMergeParagraphsIn(rest, &r.textAlign, textRightEdge(work, at));
+    const ParagraphArray run = findMergeParagraphsIn(rest, &r.textAlign, textRightEdge(work, at, typewriter));
     // The run is a leading part of what is left, and never empty.
     r.count = std::clamp<size_t>(run.size(), 1, rest.size());
     if (r.count >= 2) {

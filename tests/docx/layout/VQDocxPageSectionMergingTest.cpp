@@ -267,6 +267,29 @@ TEST(VQDocxPageSectionMerging, ListingLinesInATypewriterFaceStayApart) {
   EXPECT_EQ(RunSizes(section, sentence), (std::vector<size_t>{2}));
 }
 
+// Under a justified paragraph, a listing whose like lines ("test & row")
+// end together: they hold as many characters and make no edge of the
+// column, so a longer line of it does not reach the edge and the short line
+// after it starts a line of its own.
+TEST(VQDocxPageSectionMerging, ListingLinesThatEndTogetherMakeNoEdgeOfTheColumn) {
+  const auto courier = text::InstalledFonts::findShownFace("Courier");
+  const auto loaded = courier ? text::InstalledFonts::load(*courier) : nullptr;
+  if (!loaded || !loaded->traits().monospace) GTEST_SKIP() << "no monospaced face stands in for Courier";
+  double top = 100;
+  const auto add = [&](Paragraphs& lines, const std::string& text, double x, double width, const std::string& face) {
+    lines.push_back(LineInFace(
+        {.text = text, .x = x, .width = width, .top = top, .room = 12, .firstWordWidth = std::min(width, 60.0)}, face));
+    top += 12;
+  };
+  Paragraphs page;
+  for (int i = 0; i < 3; ++i) add(page, "Justified running text that fills the column", 0, 380, "Helvetica");
+  add(page, "\\rowcolors[\\hline]{3}{green}{yellow}", 20, 180, "Courier");
+  add(page, "\\arrayrulecolor{red}", 20, 100, "Courier");
+  for (int i = 0; i < 4; ++i) add(page, "test & row \\therownum\\\\", 20, 120, "Courier");
+  VQDocxPageSection section;
+  EXPECT_EQ(RunSizes(section, page), (std::vector<size_t>{3, 1, 1, 1, 1, 1, 1}));
+}
+
 TEST(VQDocxPageSectionMerging, AContentBoxWithoutHeightIsNeverDividedBy) {
   VQDocxPageSection section;
   auto a = TextParagraph({.text = "Wide line", .width = 300, .top = 100, .room = 14});
