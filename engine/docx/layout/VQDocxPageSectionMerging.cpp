@@ -295,6 +295,22 @@ double textRightEdge(const VQDocxPageSection::ParagraphArray& paragraphs, size_t
   return edge;
 }
 
+// Whether the lines of a run of paragraphs but the last end at one edge, as
+// justified text does: two of them at least and half of them, within a point
+// and a half. The alignment of the first three lines can take two ragged
+// lines that end together by chance for justified text.
+bool endsTogether(const VQDocxPageSection::ParagraphArray& run) {
+  constexpr double kEdgeSlack = 1.5;
+  std::vector<double> rights;
+  for (size_t k = 0; k + 1 < run.size(); ++k)
+    if (const LinePtr line = run[k] ? run[k]->firstRunTextLine() : nullptr) rights.push_back(rightOf(line->lineFrame));
+  if (rights.empty()) return false;
+  const double edge = *std::max_element(rights.begin(), rights.end());
+  const auto atEdge = static_cast<size_t>(
+      std::count_if(rights.begin(), rights.end(), [&](double r) { return edge - r <= kEdgeSlack; }));
+  return atEdge >= 2 && 2 * atEdge >= rights.size();
+}
+
 // The text a line ends its last run with, or its plain text without runs.
 std::u32string endTextOf(const VQDocxRunTextLine& line) {
   const auto& runs = line.runTextArray();
@@ -632,6 +648,7 @@ ParagraphArray VQDocxPageSection::findMergeParagraphsIn(std::span<const Paragrap
     run = std::move(candidate);
     if (endsWithColon(t)) break;
   }
+  if (a == 3 && run.size() >= 3 && !endsTogether(run)) a = 0;
   if (run.size() >= 2 && textAlign) *textAlign = a;
   return run;
 }

@@ -61,6 +61,29 @@ TEST(VQDocxPageSectionMerging, EmptyAndSingleColumnsAreReturnedAsTheyAre) {
   EXPECT_EQ(section.mergeParagraphs({lone}, 3), lone);
 }
 
+// Ragged lines in a narrow column whose first two end together by chance
+// stay ragged: justified text ends most of its lines at one edge. Lines
+// that do so are justified.
+TEST(VQDocxPageSectionMerging, RaggedLinesThatEndTogetherByChanceStayLeftAligned) {
+  const auto lines = [](const std::vector<double>& widths) {
+    Paragraphs out;
+    for (size_t i = 0; i < widths.size(); ++i)
+      out.push_back(TextParagraph({.text = "words of a narrow cell",
+                                   .width = widths[i],
+                                   .top = 100 + 12 * static_cast<double>(i),
+                                   .firstWordWidth = 40,
+                                   .column = RectMake(0, 0, 155, 800)}));
+    return out;
+  };
+  VQDocxPageSection section;
+  int align = -1;
+  EXPECT_EQ(section.findMergeParagraphs(lines({150, 150.5, 120, 140, 125, 132, 90}), &align).size(), 7u);
+  EXPECT_EQ(align, 0);
+  align = -1;
+  EXPECT_EQ(section.findMergeParagraphs(lines({150, 150.5, 150, 149.5, 150, 150, 90}), &align).size(), 7u);
+  EXPECT_EQ(align, 3);
+}
+
 TEST(VQDocxPageSectionMerging, WrappedLinesBecomeOneParagraph) {
   VQDocxPageSection section;
   const auto lines = Wrapped({"The first line of text", "the second line of it", "and the last one"});
