@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <map>
 
 #include "pdf/VQPDFObjectValues.h"
@@ -284,22 +286,30 @@ bool VQPDFShadingParametric::colorAtPoint(const Point& p, Color* color) {
   return true;
 }
 
-void VQPDFShadingParametric::paintPicture(Bitmap& picture, const AffineTransform& toPicture) {
+const std::vector<std::array<uint8_t, 4>>& VQPDFShadingParametric::stepPixels() {
   if (pixels_.empty()) {
     pixels_.reserve(kParameterSteps + 1);
+    stretches_.reserve(kParameterSteps + 1);
     for (const Color& color : steps()) {
       const RGBA c = ColorToRGBA(color);
       pixels_.push_back({static_cast<uint8_t>(std::lround(c.r * 255)), static_cast<uint8_t>(std::lround(c.g * 255)),
                          static_cast<uint8_t>(std::lround(c.b * 255)), 255});
+      const size_t step = pixels_.size() - 1;
+      stretches_.push_back(step > 0 && pixels_[step] == pixels_[step - 1] ? stretches_[step - 1] : step);
     }
   }
+  return pixels_;
+}
+
+void VQPDFShadingParametric::paintPicture(Bitmap& picture, const AffineTransform& toPicture) {
+  const auto& pixels = stepPixels();
   const AffineTransform toShading = AffineTransformInvert(toPicture);
   for (int row = 0; row < picture.height && !VQPDFDrawingStop::requested(); ++row) {
     uint8_t* p = picture.row(row);
     for (int col = 0; col < picture.width; ++col, p += 4) {
       double s = 0;
       if (!parameterAtPoint(PointApplyAffineTransform({col + 0.5, row + 0.5}, toShading), &s)) continue;
-      const std::array<uint8_t, 4>& bytes = pixels_[stepOf(s)];
+      const std::array<uint8_t, 4>& bytes = pixels[stepOf(s)];
       std::copy(bytes.begin(), bytes.end(), p);
     }
   }
@@ -321,20 +331,102 @@ bool VQPDFShadingAxial::initWithDictionary(const Object& dict, const std::string
   return true;
 }
 
+namespace {
+
+// Where a point of an axial shading falls unpainted: before a start or
+// past an end that is not extended.
+constexpr int kBeforeStart = -1;
+constexpr int kPastEnd = -2;
+
+int SignOf(double v) { return (v > 0) - (v < 0); }
+
+}  // namespace
+
+int VQPDFShadingAxial::placeOnAxis(const Point& p, double dx, double dy, double len2, double* parameter) const {
+  double s = ((p.x - coordsStart.x) * dx + (p.y - coordsStart.y) * dy) / len2;
+  if (s < 0) {
+    if (!extendStart) return kBeforeStart;
+    s = 0;
+  } else if (s > 1) {
+    if (!extendEnd) return kPastEnd;
+    s = 1;
+  }
+  *parameter = s;
+  return 0;
+}
+
 bool VQPDFShadingAxial::parameterAtPoint(const Point& p, double* parameter) {
   const double dx = coordsEnd.x - coordsStart.x, dy = coordsEnd.y - coordsStart.y;
   const double len2 = dx * dx + dy * dy;
   if (!(len2 > 0) || !std::isfinite(len2)) return false;
-  double s = ((p.x - coordsStart.x) * dx + (p.y - coordsStart.y) * dy) / len2;
-  if (s < 0) {
-    if (!extendStart) return false;
-    s = 0;
-  } else if (s > 1) {
-    if (!extendEnd) return false;
-    s = 1;
+  return placeOnAxis(p, dx, dy, len2, parameter) == 0;
+}
+
+void VQPDFShadingAxial::paintPicture(Bitmap& picture, const AffineTransform& toPicture) {
+  const double dx = coordsEnd.x - coordsStart.x, dy = coordsEnd.y - coordsStart.y;
+  const double len2 = dx * dx + dy * dy;
+  if (!(len2 > 0) || !std::isfinite(len2) || picture.width <= 0) return;  // no axis: nothing is painted
+  const auto& pixels = stepPixels();
+  const AffineTransform toShading = AffineTransformInvert(toPicture);
+  // A pixel's step, or where it falls unpainted, as parameterAtPoint works
+  // it out, to the last bit: the picture is the same as pixel by pixel.
+  auto placeOf = [&](double col, double row) -> long {
+    double s = 0;
+    const int where = placeOnAxis(PointApplyAffineTransform({col + 0.5, row + 0.5}, toShading), dx, dy, len2, &s);
+    return where < 0 ? where : static_cast<long>(stepOf(s));
+  };
+  // Along a row the point moves by (a, b) of shading space a column. Each
+  // of the parameter's two terms then moves one way only, rounding and all
+  // (every operation on it is monotonic): when they do not move opposite
+  // ways, nor does their sum, nor the step or where nothing is painted. Then
+  // a stretch whose ends take the same bytes takes them throughout. The
+  // bound keeps every value finite, so that none is NaN.
+  const double bound = 1e100;
+  const double values[] = {toShading.a,  toShading.b,  toShading.c,   toShading.d,
+                           toShading.tx, toShading.ty, coordsStart.x, coordsStart.y};
+  const bool bounded = std::all_of(std::begin(values), std::end(values),
+                                   [&](double v) { return std::isfinite(v) && std::fabs(v) < bound; });
+  const int xWay = SignOf(toShading.a) * SignOf(dx), yWay = SignOf(toShading.b) * SignOf(dy);
+  const bool oneWay = bounded && xWay * yWay >= 0;
+  auto sameBytes = [&](long first, long last) {
+    return first < 0 || last < 0 ? first == last
+                                 : stretchOf(static_cast<size_t>(first)) == stretchOf(static_cast<size_t>(last));
+  };
+  const int width = picture.width;
+  for (int row = 0; row < picture.height && !VQPDFDrawingStop::requested(); ++row) {
+    uint8_t* line = picture.row(row);
+    auto put = [&](int col, long place) {
+      if (place >= 0) std::memcpy(line + 4 * static_cast<size_t>(col), pixels[static_cast<size_t>(place)].data(), 4);
+    };
+    if (!oneWay) {
+      for (int col = 0; col < width; ++col) put(col, placeOf(col, row));
+      continue;
+    }
+    // Stretches still to look into, halved until their ends agree.
+    struct Stretch {
+      int first, last;
+      long firstPlace, lastPlace;
+    };
+    Stretch pending[80];
+    int count = 0;
+    const long firstPlace = placeOf(0, row), lastPlace = placeOf(width - 1, row);
+    put(0, firstPlace);
+    put(width - 1, lastPlace);
+    pending[count++] = {0, width - 1, firstPlace, lastPlace};
+    while (count > 0) {
+      const Stretch stretch = pending[--count];
+      if (stretch.last - stretch.first < 2) continue;
+      if (sameBytes(stretch.firstPlace, stretch.lastPlace)) {
+        for (int col = stretch.first + 1; col < stretch.last; ++col) put(col, stretch.firstPlace);
+        continue;
+      }
+      const int middle = stretch.first + (stretch.last - stretch.first) / 2;
+      const long middlePlace = placeOf(middle, row);
+      put(middle, middlePlace);
+      pending[count++] = {middle, stretch.last, middlePlace, stretch.lastPlace};
+      pending[count++] = {stretch.first, middle, stretch.firstPlace, middlePlace};
+    }
   }
-  *parameter = s;
-  return true;
 }
 
 bool VQPDFShadingRadial::initWithDictionary(const Object& dict, const std::string& key) {

@@ -122,14 +122,20 @@ class VQPDFShadingParametric : public VQPDFShadingUnivariate {
   // Each pixel takes the bytes of its parameter's step, worked out once per
   // step rather than once per pixel.
   void paintPicture(Bitmap& picture, const AffineTransform& toPicture) override;
+  // The pixel bytes of the domain's steps, worked out at the first call.
+  const std::vector<std::array<uint8_t, 4>>& stepPixels();
+  // The first step of the stretch of neighbouring steps whose bytes are
+  // the same as step `step`'s (after stepPixels).
+  size_t stretchOf(size_t step) const { return stretches_[step]; }
+  // The step of parameter `s` (0..1 across the domain).
+  static size_t stepOf(double s);
 
  private:
-  // The colours of the domain's steps, worked out at the first call, and
-  // the step of parameter `s`.
+  // The colours of the domain's steps, worked out at the first call.
   const std::vector<Color>& steps();
-  static size_t stepOf(double s);
   std::vector<Color> table_;
   std::vector<std::array<uint8_t, 4>> pixels_;  // their pixel bytes, once a picture is painted
+  std::vector<size_t> stretches_;               // for each step, its stretchOf
 };
 
 class VQPDFShadingAxial : public VQPDFShadingParametric {
@@ -140,6 +146,16 @@ class VQPDFShadingAxial : public VQPDFShadingParametric {
  protected:
   bool initWithDictionary(const pdf::Object& dictionary, const std::string& key) override;
   bool parameterAtPoint(const Point& point, double* s) override;
+  // Where the parameter cannot fall and rise along a row, a stretch of a
+  // row whose ends take the same bytes takes them throughout: it is filled
+  // without working out its pixels between.
+  void paintPicture(Bitmap& picture, const AffineTransform& toPicture) override;
+
+ private:
+  // The parameter of `p` along the axis (dx, dy) of squared length len2,
+  // clamped to an extended end: 0 with *parameter set, or a negative value
+  // where nothing is painted.
+  int placeOnAxis(const Point& p, double dx, double dy, double len2, double* parameter) const;
 };
 
 class VQPDFShadingRadial : public VQPDFShadingParametric {

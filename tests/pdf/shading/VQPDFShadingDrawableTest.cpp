@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "pdf/PdfFixture.h"
@@ -145,54 +146,79 @@ TEST(Shading, ColoursAlongAxialRadialAndFunctionShadings) {
 }
 
 // A picture of an axial or radial shading gives each pixel the colour its
-// centre has, and leaves the pixels the shading does not reach untouched.
+// centre has, and leaves the pixels the shading does not reach untouched:
+// under turned, flipped and straight transforms, with the parameter rising,
+// falling or held along a row, and colours that stay level over many steps.
 TEST(Shading, ParametricPicturesHoldTheColoursOfTheirPixelCentres) {
   struct Axial : vq::VQPDFShadingAxial {
     using VQPDFShadingAxial::initWithDictionary;
-    using VQPDFShadingParametric::paintPicture;
+    using VQPDFShadingAxial::paintPicture;
   };
   struct Radial : vq::VQPDFShadingRadial {
     using VQPDFShadingParametric::paintPicture;
     using VQPDFShadingRadial::initWithDictionary;
   };
   vqtest::PdfFixture pdf;
-  const std::string f = kRedToBlue;
-  const std::string axial = "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [10 0 70 30] /Function " + f + " >>";
+  const std::string level = "<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 8 >>";
+  struct Case {
+    const char* coords;
+    const char* extend;
+    std::string function;
+  };
+  const Case axials[] = {
+      {"[10 0 70 30]", "[false false]", kRedToBlue}, {"[60 5 20 25]", "[true false]", kRedToBlue},
+      {"[30 0 30 40]", "[false true]", level},       {"[0 20 80 20]", "[true true]", level},
+      {"[20 30 50 10]", "[false false]", level},
+  };
   const std::string radial =
       "<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [40 20 5 30 25 30] /Extend [false true] "
       "/Function " +
-      f + " >>";
-  Axial a;
-  Radial r;
-  ASSERT_TRUE(a.initWithDictionary(pdf.object(axial), "Sh1"));
-  ASSERT_TRUE(r.initWithDictionary(pdf.object(radial), "Sh2"));
-  // Shading space onto a 50 x 40 picture, turned and scaled.
-  const vq::AffineTransform toPicture{0.6, 0.2, -0.1, 0.7, 4, -3};
-  const vq::AffineTransform toShading = vq::AffineTransformInvert(toPicture);
-  for (vq::VQPDFShadingParametric* shading :
-       {static_cast<vq::VQPDFShadingParametric*>(&a), static_cast<vq::VQPDFShadingParametric*>(&r)}) {
+      std::string(kRedToBlue) + " >>";
+  // Shading space onto a 50 x 40 picture: turned and scaled, flipped, on its side.
+  const vq::AffineTransform toPictures[] = {
+      {0.6, 0.2, -0.1, 0.7, 4, -3}, {0.5, 0, 0, -0.5, 2, 30}, {-0.4, 0.3, 0.3, 0.4, 30, 5}, {0, 0.6, 0.7, 0, -2, 1}};
+  auto check = [&](vq::VQPDFShadingParametric& shading, const vq::AffineTransform& toPicture,
+                   const std::function<void(vq::Bitmap&)>& paint, const std::string& what) {
+    const vq::AffineTransform toShading = vq::AffineTransformInvert(toPicture);
     vq::Bitmap picture = vq::Bitmap::make(50, 40, vq::PixelFormat::RGBA8);
-    if (shading == &a) a.paintPicture(picture, toPicture);
-    else r.paintPicture(picture, toPicture);
+    paint(picture);
     int painted = 0, left = 0;
     for (int y = 0; y < picture.height; ++y) {
       for (int x = 0; x < picture.width; ++x) {
         Color c;
         const vq::Point centre = vq::PointApplyAffineTransform({x + 0.5, y + 0.5}, toShading);
-        if (shading->colorAtPoint(centre, &c)) {
+        if (shading.colorAtPoint(centre, &c)) {
           ++painted;
           const auto rgb = Rgb(c);
-          EXPECT_EQ(Rgba(picture, x, y), (std::array<int, 4>{rgb[0], rgb[1], rgb[2], 255})) << x << "," << y;
+          EXPECT_EQ(Rgba(picture, x, y), (std::array<int, 4>{rgb[0], rgb[1], rgb[2], 255})) << what << x << "," << y;
         } else {
           ++left;
-          EXPECT_EQ(Rgba(picture, x, y), (std::array<int, 4>{0, 0, 0, 0})) << x << "," << y;
+          EXPECT_EQ(Rgba(picture, x, y), (std::array<int, 4>{0, 0, 0, 0})) << what << x << "," << y;
         }
       }
     }
-    // Both kinds of pixel are there to compare.
-    EXPECT_GT(painted, 0);
-    EXPECT_GT(left, 0);
+    return std::make_pair(painted, left);
+  };
+  int painted = 0, left = 0;
+  for (const vq::AffineTransform& toPicture : toPictures) {
+    for (const Case& c : axials) {
+      Axial a;
+      const std::string dict = std::string("<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords ") + c.coords +
+                               " /Extend " + c.extend + " /Function " + c.function + " >>";
+      ASSERT_TRUE(a.initWithDictionary(pdf.object(dict), "Sh1"));
+      const auto counts = check(
+          a, toPicture, [&](vq::Bitmap& picture) { a.paintPicture(picture, toPicture); }, dict + " at ");
+      painted += counts.first;
+      left += counts.second;
+    }
+    Radial r;
+    ASSERT_TRUE(r.initWithDictionary(pdf.object(radial), "Sh2"));
+    check(
+        r, toPicture, [&](vq::Bitmap& picture) { r.paintPicture(picture, toPicture); }, "radial at ");
   }
+  // Both kinds of pixel are there to compare.
+  EXPECT_GT(painted, 0);
+  EXPECT_GT(left, 0);
 }
 
 std::string Bytes(std::initializer_list<int> values) {
