@@ -417,7 +417,12 @@ void VQPDFShadingAxial::paintPicture(Bitmap& picture, const AffineTransform& toP
       const Stretch stretch = pending[--count];
       if (stretch.last - stretch.first < 2) continue;
       if (sameBytes(stretch.firstPlace, stretch.lastPlace)) {
-        for (int col = stretch.first + 1; col < stretch.last; ++col) put(col, stretch.firstPlace);
+        if (stretch.firstPlace >= 0) {
+          // The first pixel's bytes copied on, twice as many each time.
+          uint8_t* from = line + 4 * static_cast<size_t>(stretch.first);
+          const size_t all = 4 * static_cast<size_t>(stretch.last - stretch.first);
+          for (size_t done = 4; done < all; done *= 2) std::memcpy(from + done, from, std::min(done, all - done));
+        }
         continue;
       }
       const int middle = stretch.first + (stretch.last - stretch.first) / 2;
