@@ -66,12 +66,23 @@ class VQDocxRun : public VQDocxObject {
   requires std::derived_from<R, VQDocxRun>
   static void UpdateRunArrayPDFScanIndex(std::vector<std::shared_ptr<R>>& runs) {
     SortByScanIndex(runs);
-    uint64_t counter = 0;
-    for (auto& run : runs) {
-      run->setPdfScanIndex(counter);
-      run->pdfScanLength = 1;
-      counter += run->pdfScanLength;
-    }
+    NumberInOrder(runs);
+  }
+  // The same for runs held elsewhere: a page numbers all its kinds of run
+  // together through plain pointers, without taking a share of each.
+  static void UpdateRunArrayPDFScanIndex(std::vector<VQDocxRun*>& runs) {
+    SortByScanIndex(runs);
+    NumberInOrder(runs);
+  }
+
+  // Scan order: by index, runs with equal indexes keep their order. Runs
+  // mostly come already in it (a page renumbers its runs at every step), so
+  // the order is looked at before anything is moved.
+  template <class Runs>
+  static void SortByScanIndex(Runs& runs) {
+    const auto before = [](const auto& a, const auto& b) { return a->pdfScanIndex() < b->pdfScanIndex(); };
+    if (std::is_sorted(runs.begin(), runs.end(), before)) return;
+    std::stable_sort(runs.begin(), runs.end(), before);
   }
 
   // Sorts into scan order and answers whether the indexes then run without
@@ -102,12 +113,16 @@ class VQDocxRun : public VQDocxObject {
     return found;
   }
 
-  // Scan order: by index, runs with equal indexes keep their order.
-  template <class R>
-  requires std::derived_from<R, VQDocxRun>
-  static void SortByScanIndex(std::vector<std::shared_ptr<R>>& runs) {
-    std::stable_sort(runs.begin(), runs.end(),
-                     [](const auto& a, const auto& b) { return a->pdfScanIndex() < b->pdfScanIndex(); });
+ private:
+  // Numbers the runs 0, 1, 2, ... in their order, with length 1 each.
+  template <class Runs>
+  static void NumberInOrder(Runs& runs) {
+    uint64_t counter = 0;
+    for (auto& run : runs) {
+      run->setPdfScanIndex(counter);
+      run->pdfScanLength = 1;
+      counter += run->pdfScanLength;
+    }
   }
 
  protected:

@@ -103,14 +103,19 @@ void VQDocxPage::removeSoftMaskRuns() {
 }
 
 void VQDocxPage::updateAllPDFScanIndex() {
-  std::vector<std::shared_ptr<VQDocxRun>> all;
+  // The page holds its runs throughout: plain pointers number them without
+  // taking and giving back a share of each, several times a page.
+  std::vector<VQDocxRun*> all;
   all.reserve(allRunTextBoxArray.size() + allRunTextArray.size() + allRunImageArray.size() + allRunPathArray.size() +
               allTableArray.size());
-  all.insert(all.end(), allRunTextBoxArray.begin(), allRunTextBoxArray.end());
-  all.insert(all.end(), allRunTextArray.begin(), allRunTextArray.end());
-  all.insert(all.end(), allRunImageArray.begin(), allRunImageArray.end());
-  all.insert(all.end(), allRunPathArray.begin(), allRunPathArray.end());
-  all.insert(all.end(), allTableArray.begin(), allTableArray.end());
+  const auto add = [&all](const auto& runs) {
+    for (const auto& run : runs) all.push_back(run.get());
+  };
+  add(allRunTextBoxArray);
+  add(allRunTextArray);
+  add(allRunImageArray);
+  add(allRunPathArray);
+  add(allTableArray);
   VQDocxRun::UpdateRunArrayPDFScanIndex(all);
   VQDocxRunText::UpdateRunTextArrayPDFScanIndex(allRunTextArray);
 }
