@@ -107,7 +107,9 @@ std::string_view utf8PrefixCharacters(std::string_view text, size_t maxCharacter
 
 size_t utf8CharacterCount(std::string_view text) {
   size_t count = 0;
-  for (size_t i = 0; i < text.size(); ++count) i += stepAt(text, i);
+  // Runs of text are counted many times over while a page is laid out, and
+  // are mostly ASCII: a byte below 0x80 is a character of its own.
+  for (size_t i = 0; i < text.size(); ++count) i += static_cast<unsigned char>(text[i]) < 0x80 ? 1 : stepAt(text, i);
   return count;
 }
 
