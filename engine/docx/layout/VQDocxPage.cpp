@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <span>
 
 #include "office/VQOpenXMLNameSpace.h"
 #include "office/XMLFileWriter.h"
@@ -108,8 +110,19 @@ void VQDocxPage::updateAllPDFScanIndex() {
   std::vector<VQDocxRun*> all;
   all.reserve(allRunTextBoxArray.size() + allRunTextArray.size() + allRunImageArray.size() + allRunPathArray.size() +
               allTableArray.size());
+  // Each kind comes mostly in scan order already: it is put in order on its
+  // own and merged into the kinds before it, equal indexes keeping the
+  // kinds' order, which is all of them sorted at once without sorting what
+  // is in order.
   const auto add = [&all](const auto& runs) {
+    const auto start = static_cast<std::ptrdiff_t>(all.size());
     for (const auto& run : runs) all.push_back(run.get());
+    std::span<VQDocxRun*> added(all.begin() + start, all.end());
+    VQDocxRun::SortByScanIndex(added);
+    const auto before = [](const VQDocxRun* a, const VQDocxRun* b) { return a->pdfScanIndex() < b->pdfScanIndex(); };
+    const auto middle = all.begin() + start;
+    if (start > 0 && middle != all.end() && before(*middle, *(middle - 1)))
+      std::inplace_merge(all.begin(), middle, all.end(), before);
   };
   add(allRunTextBoxArray);
   add(allRunTextArray);
