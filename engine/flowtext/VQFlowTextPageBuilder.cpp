@@ -6,6 +6,7 @@
 #include <limits>
 #include <span>
 
+#include "common/VQAccents.h"
 #include "common/VQBidi.h"
 #include "common/VQStableOrder.h"
 #include "flowtext/VQFlowTextColumnBands.h"
@@ -804,6 +805,21 @@ void appendParagraphs(std::vector<std::vector<Column>>& blockColumns, std::vecto
   }
 }
 
+// An accent drawn as a glyph of its own over a letter (TeX's, the stroke of
+// its ł) joins that letter, a glyph of the page's runs each: the letter
+// takes the accented text, and a word gap seen before either.
+void joinAccentsToLetters(std::vector<Run>& runs) {
+  VQJoinAccentRuns(
+      runs, [](const Run& r) -> std::string_view { return r.runText; },
+      [](const Run& r) {
+        return VQGlyphSpan{r.left(), r.right(), r.top(), r.bottom()};
+      },
+      [](Run& letter, const Run& accent, std::string text) {
+        letter.runText = std::move(text);
+        letter.wordGapBefore = letter.wordGapBefore || accent.wordGapBefore;
+      });
+}
+
 }  // namespace
 
 VQFlowTextPageLayout VQFlowTextCreatParagraphs(const std::vector<VQFlowTextRunText>& runs,
@@ -818,6 +834,7 @@ VQFlowTextPageLayout VQFlowTextCreatParagraphs(std::vector<VQFlowTextRunText>&& 
   // paragraphs point at them.
   out.runs = std::move(given);
   std::vector<Run>& runs = out.runs;
+  joinAccentsToLetters(runs);
   if (runs.empty()) {
     out.textMargin.left = 1000000;
     return out;

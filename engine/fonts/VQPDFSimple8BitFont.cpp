@@ -102,6 +102,9 @@ const std::map<std::string, uint32_t>& texGlyphNames() {
       {"rho1", 0x03F1},
       {"similarequal", 0x2243},
       {"star", 0x22C6},
+      // The stroke of Computer Modern's ł and Ł, drawn over the l after it:
+      // the text layers join it to that l.
+      {"suppress", 0x0337},
       {"triangleleft", 0x25C1},
       {"triangleright", 0x25B7},
       {"turnstileleft", 0x22A2},

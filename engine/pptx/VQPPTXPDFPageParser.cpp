@@ -6,6 +6,7 @@
 #include <mutex>
 #include <numbers>
 
+#include "common/VQAccents.h"
 #include "common/VQBidi.h"
 #include "common/VQHexColor.h"
 #include "common/VQLineUtilites.h"
@@ -56,18 +57,6 @@ double VQPPTXSnapRotation(double r) {
   if (r > 85 && r < 95) return 90;
   if (r > 265 && r < 275) return 270;
   return r;
-}
-
-uint32_t VQPPTXCombiningAccent(uint32_t c) {
-  // Grave, acute, circumflex, tilde, macron, breve, dot above, dieresis,
-  // ring, double acute, caron, cedilla, ogonek.
-  static constexpr std::pair<uint32_t, uint32_t> kAccents[] = {
-      {0x60, 0x300}, {0xB4, 0x301},  {0x2C6, 0x302}, {0x2DC, 0x303}, {0xAF, 0x304}, {0x2D8, 0x306}, {0x2D9, 0x307},
-      {0xA8, 0x308}, {0x2DA, 0x30A}, {0x2DD, 0x30B}, {0x2C7, 0x30C}, {0xB8, 0x327}, {0x2DB, 0x328},
-  };
-  for (const auto& [spacing, combining] : kAccents)
-    if (spacing == c) return combining;
-  return 0;
 }
 
 VQPPTXPDFPageParser::VQPPTXPDFPageParser(VQPPTXDocument& document, VQPDFPageCaptureSettings settings)
@@ -288,8 +277,10 @@ void VQPPTXPDFPageParser::usingPPTXTextBox(const Glyph& glyph, const std::string
   // is a new line or a second printing.
   const bool setBackOverLast =
       along < 0 && along > -lastGlyph_.advance + VQPDFOverprintFilter::ReachForType(gapFont.fontSize);
+  // An accent and its letter, set over each other, are one letter however
+  // far back the second is set (a wide ring over a narrow u).
+  if (across > -lineHeight && along < 0 && joinAccent(glyph, text, along)) return;
   if (across > -lineHeight && (along >= -0.6 * L || setBackOverLast) && v > 0 && gap != VQPDFGapKind::Wide) {
-    if (along < 0 && joinAccent(glyph, text, along)) return;
     // A word gap (the capture's, or one of the text's own scale) is at
     // least one blank, and as many as fill it; a blank glyph before the
     // glyph is one already.
@@ -331,34 +322,24 @@ bool VQPPTXPDFPageParser::startStretchFromItsRight(const Glyph& glyph, const std
 bool VQPPTXPDFPageParser::joinAccent(const Glyph& glyph, const std::string& text, double along) {
   VQPPTXRun* run = page_->cachedTextBoxLastParagraph().lastRunText();
   if (!run || run->text.empty()) return false;
-  // Over each other, not merely touching: at least a third of the glyph
-  // lies back over the one before.
+  // Over each other, not merely touching: along the line the glyph lies
+  // from `along` on, the one before it up to 0.
   const Point next = glyph.nextTopLeft(), at = glyph.placement().topLeft;
   const double advance =
       isRightAngle(page_->cachedTextBoxInfo.rotation) ? std::fabs(next.y - at.y) : std::fabs(next.x - at.x);
-  if (!(along <= -advance / 3)) return false;
-  const auto added = text::decodeUTF8(text);
-  if (added.size() != 1) return false;
+  if (!(VQAccentOverlap({-lastGlyph_.advance, 0, 0, 1}, {along, along + advance, 0, 1}) > 0)) return false;
   size_t start = run->text.size() - 1;
   while (start > 0 && (static_cast<unsigned char>(run->text[start]) & 0xC0) == 0x80) --start;
-  const auto last = text::decodeUTF8(std::string_view(run->text).substr(start));
-  if (last.size() != 1) return false;
+  const std::string_view last = std::string_view(run->text).substr(start);
   // An accent set over the letter it overlaps (before or after it) is one
-  // accented letter: the letter, then the accent's combining form.
-  if (const uint32_t mark = VQPPTXCombiningAccent(last[0]); mark && !VQPPTXCombiningAccent(added[0])) {
-    run->text.resize(start);
-    std::string joined = text;
-    text::appendUTF8(joined, mark);
-    appendPPTXTextBox(glyph, joined, 0);
-    return true;
-  }
-  if (const uint32_t mark = VQPPTXCombiningAccent(added[0]); mark && !VQPPTXCombiningAccent(last[0])) {
-    std::string joined;
-    text::appendUTF8(joined, mark);
-    appendPPTXTextBox(glyph, joined, 0);
-    return true;
-  }
-  return false;
+  // accented letter.
+  std::string joined;
+  if (VQIsAccentGlyph(last) && !VQIsAccentGlyph(text)) joined = VQAccentedLetter(text, last);
+  else if (VQIsAccentGlyph(text) && !VQIsAccentGlyph(last)) joined = VQAccentedLetter(last, text);
+  if (joined.empty()) return false;
+  run->text.resize(start);
+  appendPPTXTextBox(glyph, joined, 0);
+  return true;
 }
 
 VQPDFWordGapFont VQPPTXPDFPageParser::wordGapFont(const Glyph& glyph) {

@@ -30,10 +30,6 @@ class VQPPTXPage;
 // about 90 and about 270 snap to those; anything else stays.
 double VQPPTXSnapRotation(double rotation);
 
-// The combining form of a spacing accent (U+00A8 dieresis gives U+0308),
-// or 0 for any other character.
-uint32_t VQPPTXCombiningAccent(uint32_t c);
-
 class VQPPTXPDFPageParser : public VQPDFConentParserDelegate {
  public:
   // Pages are parsed with the conversion's `settings`.
@@ -76,9 +72,9 @@ class VQPPTXPDFPageParser : public VQPDFConentParserDelegate {
   // text, in slide points along the glyph's base line.
   VQPDFWordGapFont wordGapFont(const Glyph& glyph);
   // Joins a lone letter and a spacing accent drawn over each other (in
-  // either order; `along` is the gap before the glyph) into the letter with
-  // its combining accent; false when the text and the open run's last
-  // character are no such pair.
+  // either order; `along` is the gap before the glyph) into the accented
+  // letter; false when the text and the open run's last character are no
+  // such pair.
   bool joinAccent(const Glyph& glyph, const std::string& text, double along);
   void resetNextChar();
   // Takes a glyph of an upright line drawn left of the paragraph's text

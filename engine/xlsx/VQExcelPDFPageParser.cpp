@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/VQAccents.h"
 #include "common/VQHexColor.h"
 #include "fonts/VQPDFFont.h"
 #include "fonts/VQPDFFontDescriptor.h"
@@ -47,9 +48,54 @@ bool VQExcelPDFPageParser::convertPDFPage(const std::optional<pdf::Page>& page, 
                                                documentHandle_.manager(), documentHandle_.excelStyle(),
                                                documentHandle_.sharedStrings(), overprints_);
   capture_.run(*this);
+  flushAccents();
   capture_.endPage();
   documentHandle_.writePage(*currentPage_);
   return true;
+}
+
+namespace {
+VQGlyphSpan spanOf(const VQExcelRunText& run) {
+  return {run.ctmInfo.xLeft, run.ctmInfo.xRight, run.ctmInfo.yTop, run.ctmInfo.yBottom};
+}
+}  // namespace
+
+void VQExcelPDFPageParser::addRun(const std::shared_ptr<VQExcelRunText>& run, double lineGap) {
+  // Accents drawn as glyphs of their own (TeX's, the stroke of its ł) wait
+  // for the glyph after them: when that is the letter they sit on, the
+  // letter takes the accented text, starting a word where the first did.
+  if (run->ctmInfo.rotation == 0 && VQIsAccentGlyph(run->text)) {
+    accents_.push_back({run, lineGap});
+    return;
+  }
+  if (!accents_.empty() && run->ctmInfo.rotation == 0) {
+    std::string text = run->text;
+    double top = 0;
+    bool joined = false;
+    for (auto& held : accents_) {
+      const VQExcelRunText& accent = *held.run;
+      if (!(VQAccentOverlap(spanOf(accent), spanOf(*run)) > 0)) continue;
+      // An accent set lower than the one joined before is the nearer.
+      std::string accented = VQAccentedLetter(text, accent.text, !joined || accent.yTop() > top);
+      if (accented.empty()) continue;
+      text = std::move(accented);
+      top = accent.yTop();
+      run->wordGapBefore = run->wordGapBefore || accent.wordGapBefore;
+      if (!joined) lineGap = held.lineGap + (run->xLeft() - accent.xLeft());
+      joined = true;
+      held.run.reset();
+    }
+    run->text = std::move(text);
+  }
+  flushAccents();
+  currentPage_->addToAllRunTextArray(run, lineGap);
+}
+
+void VQExcelPDFPageParser::flushAccents() {
+  // An accent over no letter is text of its own; a stroke over no l goes.
+  for (const auto& held : accents_)
+    if (held.run && !VQIsLetterStroke(held.run->text)) currentPage_->addToAllRunTextArray(held.run, held.lineGap);
+  accents_.clear();
 }
 
 VQExcelRunTextProperty VQExcelPDFPageParser::currentRProperty(const VQPDFPageCapture::Glyph& glyph) const {
@@ -113,7 +159,7 @@ void VQExcelPDFPageParser::didScanTextTextOffset(VQPDFConentParser*, const std::
   if (!std::isfinite(run->ctmInfo.xLeft) || !std::isfinite(run->ctmInfo.xRight) || !std::isfinite(run->ctmInfo.yTop) ||
       !std::isfinite(run->ctmInfo.yBottom) || !std::isfinite(run->textWidth))
     return;
-  currentPage_->addToAllRunTextArray(run, glyph.lineGapBefore());
+  addRun(run, glyph.lineGapBefore());
 
   std::string name = run->rPr.rFont;
   if (!VQPDFFontUtilities::SystemFontNameIsExist(name) && !run->rPr.rFont_replace.empty() &&

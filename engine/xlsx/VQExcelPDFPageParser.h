@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "pdf/VQPDFConentParserDelegate.h"
 #include "pdf/capture/VQPDFPageCapture.h"
@@ -35,6 +36,11 @@ class VQExcelPDFPageParser : public VQPDFConentParserDelegate {
 
  private:
   VQExcelRunTextProperty currentRProperty(const VQPDFPageCapture::Glyph& glyph) const;
+  // Adds a glyph's run to the page, `lineGap` after the glyph before it on
+  // its line; accent glyphs are held until the glyph after them.
+  void addRun(const std::shared_ptr<VQExcelRunText>& run, double lineGap);
+  // Adds the accents held, those not joined to a letter.
+  void flushAccents();
 
   VQExcelDocument& documentHandle_;
   const std::atomic<bool>& isShouldCancel_;
@@ -43,6 +49,13 @@ class VQExcelPDFPageParser : public VQPDFConentParserDelegate {
   bool isNotScanTextYet_ = true;
   std::unique_ptr<VQExcelPage> currentPage_;
   std::shared_ptr<VQPDFOverprintFilter> overprints_;
+  // The accent glyphs held for the letter they may sit on, each with its
+  // line gap; one joined leaves its run empty.
+  struct HeldAccent {
+    std::shared_ptr<VQExcelRunText> run;
+    double lineGap = 0;
+  };
+  std::vector<HeldAccent> accents_;
 };
 
 }  // namespace vq

@@ -79,10 +79,13 @@ bool RightToLeft(const ScriptText& s) {
 }
 
 // The scripts whose marks are glyphs of their own, printed only where a case
-// names them.
+// names them, as is the accented Latin.
 const std::vector<std::string> kMarked = {"Pointed Hebrew", "Vowelled Arabic"};
+const std::string kAccented = "Accented Latin";
 
-bool Marked(const ScriptText& s) { return std::find(kMarked.begin(), kMarked.end(), s.name) != kMarked.end(); }
+bool NamedOnly(const ScriptText& s) {
+  return s.name == kAccented || std::find(kMarked.begin(), kMarked.end(), s.name) != kMarked.end();
+}
 
 // A price list ruled around every cell, across between its rows only, or
 // not at all (its columns a gap apart).
@@ -117,6 +120,8 @@ struct Case {
   // How the amounts are written; in another locale than English, the
   // third row's amount is negative.
   Locale locale = Locale::English;
+  // pdfLaTeX's font encodings; none for TeX's own OT1.
+  std::string fontenc = "T2A,T1";
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -171,6 +176,12 @@ std::vector<Case> Cases() {
       // faces of its own for every program, which other conversions' text
       // would then fall back to.
       {"pdflatex", Producer::PdfLatex, {"Latin", "Cyrillic"}},
+      // Polish, Lithuanian, Czech and German letters that OT1 draws as a
+      // letter with an accent glyph over it (a capital's raised on a line of
+      // its own), ł as an l with a stroke glyph over it; T1 has most of them
+      // as glyphs of their own, and draws the rest so too.
+      {.name = "pdflatex_ot1_accents", .producer = Producer::PdfLatex, .scripts = {"Latin", kAccented}, .fontenc = ""},
+      {.name = "pdflatex_t1_accents", .producer = Producer::PdfLatex, .scripts = {"Latin", kAccented}, .fontenc = "T1"},
       // Justified: the word gaps stretched, Hebrew and Arabic too; a Korean
       // line that the page broke at a blank short of the column's edge.
       {"chromium_justified", Producer::Chromium, {}, true, true, true},
@@ -262,7 +273,7 @@ std::string Localised(const std::string& amount, Locale locale, bool negative) {
 std::vector<ScriptText> ScriptsOf(const Case& c) {
   std::vector<ScriptText> out;
   for (const auto& s : AllScripts())
-    if (c.scripts.empty() ? !Marked(s) : std::find(c.scripts.begin(), c.scripts.end(), s.name) != c.scripts.end())
+    if (c.scripts.empty() ? !NamedOnly(s) : std::find(c.scripts.begin(), c.scripts.end(), s.name) != c.scripts.end())
       out.push_back(s);
   if (c.locale != Locale::English)
     for (size_t k = 0; k < out.size(); ++k) {
@@ -274,8 +285,9 @@ std::vector<ScriptText> ScriptsOf(const Case& c) {
 
 const char* LanguageOf(const ScriptText& s) {
   static const std::map<std::string, const char*> languages = {
-      {"Latin", "en"},  {"Greek", "el"},  {"Cyrillic", "ru"}, {"Chinese", "zh"},        {"Japanese", "ja"},
-      {"Korean", "ko"}, {"Hebrew", "he"}, {"Arabic", "ar"},   {"Pointed Hebrew", "he"}, {"Vowelled Arabic", "ar"}};
+      {"Latin", "en"},          {"Greek", "el"},           {"Cyrillic", "ru"}, {"Chinese", "zh"},
+      {"Japanese", "ja"},       {"Korean", "ko"},          {"Hebrew", "he"},   {"Arabic", "ar"},
+      {"Pointed Hebrew", "he"}, {"Vowelled Arabic", "ar"}, {kAccented, "pl"}};
   return languages.at(s.name);
 }
 
@@ -345,13 +357,16 @@ std::string Ms(const std::vector<ScriptText>& scripts, const Case& c) {
 // A digit group of an amount is set a thin space apart, as TeX writes a
 // blank inside a number.
 std::string Tex(const std::vector<ScriptText>& scripts, const Case& c) {
+  const bool russian =
+      std::any_of(scripts.begin(), scripts.end(), [](const ScriptText& s) { return s.name == "Cyrillic"; });
   std::string tex = fmt::format(
-      "\\documentclass{}{{article}}\n\\usepackage[T2A,T1]{{fontenc}}\n\\usepackage[utf8]{{inputenc}}\n"
-      "\\usepackage[russian,english]{{babel}}\n\\pagestyle{{empty}}\n\\begin{{document}}\n"
+      "\\documentclass{}{{article}}\n{}\\usepackage[utf8]{{inputenc}}\n"
+      "\\usepackage[{}english]{{babel}}\n\\pagestyle{{empty}}\n\\begin{{document}}\n"
       // No hyphens: the text formats keep a line-end hyphen as the page
       // draws it.
       "\\hyphenpenalty=10000\\sloppy\n",
-      c.columns == 2 ? "[twocolumn]" : "");
+      c.columns == 2 ? "[twocolumn]" : "",
+      c.fontenc.empty() ? std::string() : "\\usepackage[" + c.fontenc + "]{fontenc}\n", russian ? "russian," : "");
   auto inLanguage = [](const ScriptText& s, const std::string& text) {
     return s.name == "Cyrillic" ? "\\foreignlanguage{russian}{" + text + "}" : text;
   };

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <span>
 
+#include "common/VQAccents.h"
 #include "office/VQOpenXMLNameSpace.h"
 #include "office/XMLFileWriter.h"
 #include "office/docx/VQDocxDocument.h"
@@ -96,6 +97,21 @@ double VQDocxPage::cachedTextBoxWidthMax() const {
   return widest;
 }
 
+void VQDocxPage::joinAccentsToLetters() {
+  // An accent drawn as a glyph of its own over a letter (TeX's, the stroke
+  // of its ł) joins that letter, a glyph of the page's runs each: the letter
+  // takes the accented text, and a word gap seen before either.
+  VQJoinAccentRuns(
+      allRunTextArray, [](const auto& r) -> std::string_view { return r->runText(); },
+      [](const auto& r) {
+        return VQGlyphSpan{r->ctmInfo.xLeft, r->ctmInfo.xRight, r->ctmInfo.yTop, r->ctmInfo.yBottom};
+      },
+      [](auto& letter, const auto& accent, std::string text) {
+        letter->setRunText(std::move(text));
+        letter->wordGapBefore = letter->wordGapBefore || accent->wordGapBefore;
+      });
+}
+
 void VQDocxPage::removeSoftMaskRuns() {
   // A soft mask's content only shapes another picture's transparency; it is
   // never page content of its own.
@@ -134,6 +150,7 @@ void VQDocxPage::updateAllPDFScanIndex() {
 }
 
 void VQDocxPage::processPDFPage() {
+  joinAccentsToLetters();
   removeSoftMaskRuns();
   updateAllPDFScanIndex();
   optimizeAllRunTextPropertyIfNeed(moreOptions_.wordOptions.isNeedReplaceFont);

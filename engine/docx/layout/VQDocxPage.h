@@ -239,6 +239,8 @@ class VQDocxPage : public VQDocxDocumentPage {
 
  private:
   // The stages of processPDFPage, in their order.
+  // Joins each accent glyph of the text to the letter it sits on.
+  void joinAccentsToLetters();
   void removeSoftMaskRuns();
   void optimizeAllRunTextPropertyIfNeed(bool isNeedReplaceFont);
   // Chinese pages get Chinese stand-in faces and their language; pages of

@@ -33,7 +33,8 @@
   F(ucnv_open) F(ucnv_close) F(ucnv_setToUCallBack) F(ucnv_toUChars) F(UCNV_TO_U_CALLBACK_STOP) \
   F(uregex_open) F(uregex_close) F(uregex_setText) F(uregex_matches) \
   F(utrans_openU) F(utrans_close) F(utrans_transUChars) \
-  F(unorm2_getNFKCInstance) F(unorm2_normalize) F(u_getCombiningClass)
+  F(unorm2_getNFKCInstance) F(unorm2_getNFCInstance) F(unorm2_getNFDInstance) F(unorm2_composePair) F(unorm2_normalize) \
+  F(u_getCombiningClass)
 // clang-format on
 
 namespace vq::text {
