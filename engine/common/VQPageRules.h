@@ -3,6 +3,8 @@
 // read from its paths in display space: the converters that rebuild text
 // from where it stands tell by them where one cell ends and the next
 // begins, however close the text of the two stands.
+#include <limits>
+#include <utility>
 #include <vector>
 
 #include "platform/graphics/VQPath.h"
@@ -40,5 +42,24 @@ class VQUprightRules {
   mutable std::vector<VQPageRule> rules_;
   mutable bool sorted_ = true;
 };
+
+// Without a blank to believe, the blank of a typical face (in ems).
+inline constexpr double kVQTypicalBlankEm = 0.3;
+
+// A line of text (or a row of a few lines) of the page, where it stands
+// and where its ink is along it, and the blank of its type.
+struct VQInkBand {
+  double top = 0, bottom = 0, base = 0, lastBase = 0, left = 0, right = 0;
+  std::vector<std::pair<double, double>> ink;  // from left to right
+  double blank = std::numeric_limits<double>::infinity();
+};
+
+// The rules down the gutters of each table ruled across only, between every
+// two of its rows and none down, that `rules` draw over the lines or rows
+// `bands` (top-down): its columns stand as far apart as its cells' padding,
+// which may be no wider than a word gap and a half, but no row has text in
+// them. Ruled down, they part its cells as a fully ruled table's are parted.
+std::vector<VQPageRule> VQGutterRulesOfRowsRuledAcross(const std::vector<VQPageRule>& rules,
+                                                       const std::vector<VQInkBand>& bands);
 
 }  // namespace vq

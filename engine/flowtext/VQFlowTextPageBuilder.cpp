@@ -8,6 +8,7 @@
 
 #include "common/VQAccents.h"
 #include "common/VQBidi.h"
+#include "common/VQPageRules.h"
 #include "common/VQStableOrder.h"
 #include "flowtext/VQFlowTextColumnBands.h"
 #include "flowtext/VQFlowTextLayoutParts.h"
@@ -820,6 +821,51 @@ void joinAccentsToLetters(std::vector<Run>& runs) {
       });
 }
 
+// The page's rules and, where its lines stand in a table ruled across only
+// (between every two rows, none down), rules down that table's gutters.
+std::vector<Rect> withGutterRules(const std::vector<SectLine>& lines, const std::vector<Rect>& rules) {
+  std::vector<VQPageRule> pageRules;
+  for (const Rect& r : rules) {
+    if (r.size.width >= r.size.height)
+      pageRules.push_back({true, r.origin.y + r.size.height / 2, r.origin.x, r.origin.x + r.size.width});
+    else pageRules.push_back({false, r.origin.x + r.size.width / 2, r.origin.y, r.origin.y + r.size.height});
+  }
+  // Two rules across at least part the rows of such a table.
+  if (std::count_if(pageRules.begin(), pageRules.end(), [](const VQPageRule& r) { return r.across; }) < 2) return rules;
+  std::vector<VQInkBand> bands;
+  bands.reserve(lines.size());
+  for (const SectLine& line : lines) {
+    VQInkBand& band = bands.emplace_back();
+    band.top = band.base = band.left = std::numeric_limits<double>::infinity();
+    band.bottom = band.lastBase = band.right = -band.top;
+    for (const Part& part : line)
+      for (size_t k = 0; k < part.runs.size(); ++k) {
+        const Run* r = part.runs[k];
+        band.top = std::min(band.top, r->top()), band.bottom = std::max(band.bottom, r->bottom());
+        band.base = std::min(band.base, r->base()), band.lastBase = std::max(band.lastBase, r->base());
+        band.left = std::min(band.left, r->left()), band.right = std::max(band.right, r->right());
+        // A blank glyph is no ink, the gap it fills a gap; but a lone blank
+        // of a word's width between two words of one string is no gap: the
+        // producer showed them together, as one phrase or one figure grouped
+        // by a blank ("1 250,75"), never two cells.
+        const auto blankRun = [&](size_t i) {
+          return part.runs[i]->runText.find_first_not_of(' ') == std::string::npos;
+        };
+        const bool loneBlank = blankRun(k) && k > 0 && k + 1 < part.runs.size() && !blankRun(k - 1) &&
+                               !blankRun(k + 1) && VQPDFClassifyGap(r->textWidth, r->gapFont) != VQPDFGapKind::Wide;
+        if (!blankRun(k) || loneBlank) band.ink.emplace_back(r->left(), r->right());
+        double blank = VQPDFCredibleBlankWidth(r->gapFont);
+        if (!(blank > 0)) blank = kVQTypicalBlankEm * std::max(std::fabs(r->ctmInfo.fontSize.width), 1.0);
+        band.blank = std::min(band.blank, blank);
+      }
+    std::sort(band.ink.begin(), band.ink.end());
+  }
+  const std::vector<VQPageRule> gutters = VQGutterRulesOfRowsRuledAcross(pageRules, bands);
+  std::vector<Rect> out = rules;
+  for (const VQPageRule& g : gutters) out.push_back(RectMake(g.at, g.from, 0, g.to - g.from));
+  return out;
+}
+
 }  // namespace
 
 VQFlowTextPageLayout VQFlowTextCreatParagraphs(const std::vector<VQFlowTextRunText>& runs,
@@ -861,10 +907,14 @@ VQFlowTextPageLayout VQFlowTextCreatParagraphs(std::vector<VQFlowTextRunText>&& 
   std::vector<SectLine> sectLines = cutLinesIntoParts(lines, leftMost, inXOrder);
   out.textMargin.left = leftMost;
 
+  // A table ruled across only has its gutters ruled down, so that its cells
+  // stand apart as a fully ruled table's do.
+  const std::vector<Rect> withGutters = withGutterRules(sectLines, rules);
+
   // 5-6. Bands of text columns over the page, read column by column; the
   // other lines in blocks, and the blocks' columns.
   std::vector<std::vector<Column>> blockColumns;
-  for (LineStretch& stretch : FindColumnBands(sectLines, rules)) {
+  for (LineStretch& stretch : FindColumnBands(sectLines, withGutters)) {
     if (stretch.isBand()) {
       blockColumns.push_back(std::move(stretch.columns));
       continue;
@@ -874,7 +924,7 @@ VQFlowTextPageLayout VQFlowTextCreatParagraphs(std::vector<VQFlowTextRunText>&& 
   }
 
   // 7-9. Paragraphs.
-  appendParagraphs(blockColumns, out.paragraphs, downRulesOf(rules));
+  appendParagraphs(blockColumns, out.paragraphs, downRulesOf(withGutters));
   return out;
 }
 

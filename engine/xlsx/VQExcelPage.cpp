@@ -299,35 +299,10 @@ std::vector<double> rowStarts(const std::vector<RuledCell*>& cells) {
   return starts;
 }
 
-// Rows ruled apart one above the other, this many or more, are a table
-// ruled across; two might be lines of a form.
-constexpr size_t kRuledAcrossRows = 3;
-// Where such a table's rows leave a gap down through all of them, a row's
-// own gap there is at least this many blanks of its type wide, in one row
-// or more: a word gap is one blank, the gap between two cells their
-// padding on either side and more. (The gap that all rows leave is often
-// narrower, and so is a row's: a heading set flush left over a column of
-// figures set flush right, a wide figure in a narrow column.)
-constexpr double kGutterBlanks = 1.2;
-// Narrower than this, a gap between the rows' ink is glyphs touching.
-constexpr double kLeastGutter = 0.5;
-// Without a blank to believe, the blank of a typical face (in ems).
-constexpr double kTypicalBlankEm = 0.3;
-// Rules across this close in height are on one line.
-constexpr double kRuleSlant = 0.5;
-
 std::vector<VQExcelTempGroup> cutBands(VQExcelRuns runs);
 
-// A line of text (or a row of a few lines) of the page, where it stands
-// and where its ink is along it.
-struct InkBand {
-  double top = 0, bottom = 0, base = 0, lastBase = 0, left = 0, right = 0;
-  std::vector<std::pair<double, double>> ink;  // from left to right
-  double blank = std::numeric_limits<double>::infinity();
-};
-
-InkBand inkBandOf(const VQExcelRuns& runs) {
-  InkBand band;
+VQInkBand inkBandOf(const VQExcelRuns& runs) {
+  VQInkBand band;
   band.top = band.base = std::numeric_limits<double>::infinity();
   band.left = band.top;
   band.bottom = band.lastBase = band.right = -band.top;
@@ -354,119 +329,23 @@ InkBand inkBandOf(const VQExcelRuns& runs) {
     }
     if (r->xRight() > start) band.ink.emplace_back(start, r->xRight());
     double blank = VQPDFCredibleBlankWidth(r->gapFont);
-    if (blank <= 0) blank = kTypicalBlankEm * std::max(r->rPr.sz, 1.0);
+    if (blank <= 0) blank = kVQTypicalBlankEm * std::max(r->rPr.sz, 1.0);
     band.blank = std::min(band.blank, blank);
   }
   std::sort(band.ink.begin(), band.ink.end());
   return band;
 }
 
-// The rules across of `rules`, those that meet end to end on one line
-// joined into one (a spreadsheet rules each cell's edge apart).
-std::vector<VQExcelRule> rulesAcross(const std::vector<VQExcelRule>& rules) {
-  std::vector<VQExcelRule> across;
-  for (const auto& r : rules)
-    if (r.across) across.push_back(r);
-  std::sort(across.begin(), across.end(), [](const auto& a, const auto& b) {
-    return std::fabs(a.at - b.at) > kRuleSlant ? a.at < b.at : a.from < b.from;
-  });
-  std::vector<VQExcelRule> joined;
-  for (const auto& r : across) {
-    if (!joined.empty() && std::fabs(joined.back().at - r.at) <= kRuleSlant && r.from <= joined.back().to + kRuleReach)
-      joined.back().to = std::max(joined.back().to, r.to);
-    else joined.push_back(r);
-  }
-  return joined;
-}
-
-// True when a rule of `across` parts `above` from `below`, the band right
-// under it, along both their lengths.
-bool ruledApart(const InkBand& above, const InkBand& below, const std::vector<VQExcelRule>& across) {
-  return std::any_of(across.begin(), across.end(), [&](const VQExcelRule& rule) {
-    return rule.at > above.lastBase && rule.at < below.top + kRuleReach &&
-           rule.from <= std::min(above.left, below.left) + kRuleReach &&
-           rule.to >= std::max(above.right, below.right) - kRuleReach;
-  });
-}
-
-// True when a rule of `across` runs along `band` right above it (`above`)
-// or right under it, within a line's height of it and short of the band
-// next to it on that side, if any.
-bool ruledAlong(const InkBand& band, const InkBand* beside, const std::vector<VQExcelRule>& across, bool above) {
-  const double height = band.bottom - band.top;
-  return std::any_of(across.begin(), across.end(), [&](const VQExcelRule& rule) {
-    const bool near =
-        above ? rule.at < band.base && rule.at > band.top - height && (!beside || rule.at > beside->lastBase)
-              : rule.at > band.lastBase && rule.at < band.bottom + height &&
-                    (!beside || rule.at < beside->top + kRuleReach);
-    return near && rule.from <= band.left + kRuleReach && rule.to >= band.right - kRuleReach;
-  });
-}
-
-// The gap of `band` around the gap from `from` to `to` that no row has ink
-// in: from its ink before to its ink after; none when it has ink on one
-// side only.
-std::optional<double> gapAround(const InkBand& band, double from, double to) {
-  double before = -std::numeric_limits<double>::infinity(), after = std::numeric_limits<double>::infinity();
-  for (const auto& [l, r] : band.ink) {
-    if (r <= from) before = std::max(before, r);
-    if (l >= to) after = std::min(after, l);
-  }
-  if (!std::isfinite(before) || !std::isfinite(after)) return std::nullopt;
-  return after - before;
-}
 }  // namespace
 
 void VQExcelPage::ruleColumnsOfRowsRuledAcross() {
-  const std::vector<VQExcelRule> across = rulesAcross(rules);
-  if (across.size() + 1 < kRuledAcrossRows) return;
   VQExcelRuns upright;
   for (const auto& r : allRunTextArray)
     if (r->ctmInfo.rotation == 0 && !r->ctmInfo.flip) upright.push_back(r);
-  std::vector<InkBand> bands;
+  std::vector<VQInkBand> bands;
   for (const auto& band : cutBands(S::SortRunTextsByY(S::SortRunTextsByX(upright))))
     bands.push_back(inkBandOf(band.runTexts));
-  std::vector<VQExcelRule> added;
-  for (size_t first = 0; first < bands.size();) {
-    size_t last = first;
-    while (last + 1 < bands.size() && ruledApart(bands[last], bands[last + 1], across)) ++last;
-    const size_t next = last + 1;
-    // Rows ruled above and below: the table's first and last rows have a
-    // rule on their open side too (a row after a table's last rule is no
-    // row of it).
-    size_t top = first;
-    if (top < last && !ruledAlong(bands[top], top > 0 ? &bands[top - 1] : nullptr, across, true)) ++top;
-    if (last > top && !ruledAlong(bands[last], next < bands.size() ? &bands[next] : nullptr, across, false)) --last;
-    const size_t count = last - top + 1;
-    if (count >= kRuledAcrossRows) {
-      // The gaps that no row of the stack has ink in.
-      std::vector<std::pair<double, double>> ink;
-      double blank = std::numeric_limits<double>::infinity();
-      for (size_t b = top; b <= last; ++b) {
-        ink.insert(ink.end(), bands[b].ink.begin(), bands[b].ink.end());
-        blank = std::min(blank, bands[b].blank);
-      }
-      std::sort(ink.begin(), ink.end());
-      double reach = ink.empty() ? 0 : ink.front().second;
-      for (size_t k = 1; k < ink.size(); ++k) {
-        const double from = reach, to = ink[k].first;
-        reach = std::max(reach, ink[k].second);
-        if (!(to - from > kLeastGutter)) continue;
-        // Text on both sides of it in two rows or more, and in half of
-        // them; in one row at least as far apart as cells, not words.
-        size_t around = 0;
-        bool wide = false;
-        for (size_t b = top; b <= last; ++b)
-          if (const auto gap = gapAround(bands[b], from, to)) {
-            ++around;
-            wide = wide || *gap >= kGutterBlanks * blank;
-          }
-        if (!wide || around < 2 || 2 * around < count) continue;
-        added.push_back({false, (from + to) / 2, bands[top].top, bands[last].bottom});
-      }
-    }
-    first = next;
-  }
+  const std::vector<VQPageRule> added = VQGutterRulesOfRowsRuledAcross(rules, bands);
   rules.insert(rules.end(), added.begin(), added.end());
 }
 

@@ -1,6 +1,7 @@
 // A price list ruled around its cells, as LibreOffice Calc, Chromium,
 // WeasyPrint, groff's tbl, pdfLaTeX and ReportLab print it (the sources in
-// tables/), converted by the command-line program. In plain text, HTML and
+// tables/), or ruled across only, as Calc and ReportLab print it, converted
+// by the command-line program. In plain text, HTML and
 // RTF every word must come out once and in order, and each cell of a row
 // apart from the next: a rule with a gap narrower than a column gap still
 // parts two cells, and a single blank between them would make "12" and
@@ -77,6 +78,10 @@ std::vector<Source> Sources() {
       {"groff", "ruled-rows.tbl", Producer::Groff, groff},
       {"pdflatex", "ruled-rows.tex", Producer::PdfLatex, kHead},
       {"reportlab", "ruled-rows.py", Producer::ReportLab, all},
+      // Ruled across only, between the rows: the gaps down through all rows
+      // part the cells, however narrow.
+      {"calc_across", "ruled-across.fods", Producer::LibreOffice, all},
+      {"reportlab_across", "ruled-across.py", Producer::ReportLab, all},
   };
 }
 
