@@ -9,6 +9,7 @@
 #include <set>
 #include <utility>
 
+#include "common/VQBidi.h"
 #include "common/VQPageRules.h"
 #include "office/VQOpenXMLNameSpace.h"
 #include "office/XMLFileWriter.h"
@@ -795,6 +796,7 @@ void VQExcelPage::typesetRunTexts() {
     a = m;
   }
   correctColumnNumber(0);
+  readRowsRightToLeft();
   caculateRunTextMergeLength();
 }
 
@@ -858,6 +860,52 @@ void VQExcelPage::correctColumnNumber(int level) {
       }
     }
     if (!changed) return;
+  }
+}
+
+// A row of cells on one line, that gaps wider than a column's part (an item
+// and its amount tabs apart), is read as its line is: where the line reads
+// right to left, its right-most cell is read first, and takes the first of
+// the row's columns; an amount set left of its item follows the item, as
+// it does in a row read left to right. The cells of a ruled table keep
+// their order: whether a table reads from the right its row alone does not
+// tell (a table read from the left may hold Hebrew items beside their
+// amounts). Nor does a row with a cell of several lines, which is no one
+// line of the page.
+void VQExcelPage::readRowsRightToLeft() {
+  const VQExcelUprightRules upright(rules);
+  for (const VQExcelRuns& row : creatRowArray()) {
+    std::map<uint64_t, std::vector<VQExcelRunText*>> cells;
+    bool single = true;
+    for (const auto& r : row) {
+      single = single && !r->ruledColumn && r->lineStarts.empty() && r->lines == 1 &&
+               std::fabs(r->yBase() - row.front()->yBase()) <= kSameLine;
+      cells[r->columnIndex].push_back(r.get());
+    }
+    if (!single || cells.size() < 2) continue;
+    std::vector<std::string_view> pieces;
+    double right = 0;
+    bool ruledApart = false, first = true;
+    for (auto& [column, runs] : cells) {
+      std::sort(runs.begin(), runs.end(), [](const auto* a, const auto* b) { return a->xLeft() < b->xLeft(); });
+      if (!first && upright.between(right, runs.front()->xLeft(), runs.front()->yTop(), runs.front()->yBottom()))
+        ruledApart = true;
+      first = false;
+      for (const auto* r : runs) {
+        pieces.push_back(r->text);
+        right = std::max(right, r->xRight());
+      }
+    }
+    if (ruledApart || !std::any_of(pieces.begin(), pieces.end(), [](auto t) { return bidi::HasRightToLeft(t); }) ||
+        bidi::LineDirection(pieces) != bidi::Direction::RightToLeft)
+      continue;
+    std::vector<uint64_t> columns;
+    for (const auto& [column, runs] : cells) columns.push_back(column);
+    size_t k = columns.size();
+    for (const auto& [column, runs] : cells) {
+      --k;
+      for (auto* r : runs) r->columnIndex = columns[k];
+    }
   }
 }
 

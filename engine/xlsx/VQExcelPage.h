@@ -111,6 +111,9 @@ class VQExcelPage {
   // Moves runs that belong to a later column there, where that cell is
   // free; `level` counts the passes made (at most 21).
   void correctColumnNumber(int level);
+  // Puts the cells of each row that reads right to left in reading order
+  // across the row's columns.
+  void readRowsRightToLeft();
 
  private:
   void caculateRunTextMergeLength();

@@ -313,6 +313,7 @@ TEST(VQExcelWriters, CsvTables) {
     const char* name;
     vq::VQExcelRuns runs;
     std::string expected;
+    bool ruled = false;  // each run in a ruled cell of its own
   };
   const std::vector<Case> cases = {
       {"empty first row, value in the third column",
@@ -321,10 +322,21 @@ TEST(VQExcelWriters, CsvTables) {
       {"quoting",
        {MakeRun("a,b", 10, 10, 20), MakeRun("say \"hi\"", 100, 10, 40), MakeRun("\"x\";y", 200, 10, 40)},
        "\"a,b\"\t\"say \"\"hi\"\"\"\t\"\"\"x\"\";y\"\n"},
+
+      // A line read right to left, its item a column right of its amount
+      // (Hebrew stands in a run as painted), reads from its right-most cell;
+      // the cells of a ruled row keep their order.
+      {"right-to-left row", {MakeRun("2.5", 10, 10, 30), MakeRun("\u05D1\u05D0", 100, 10, 30)}, "\u05D0\u05D1\t2.5\n"},
+      {"right-to-left ruled row",
+       {MakeRun("2.5", 10, 10, 30), MakeRun("\u05D1\u05D0", 100, 10, 30)},
+       "2.5\t\u05D0\u05D1\n",
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Fixture f("tables.csv");
+    if (c.ruled)
+      for (const auto& r : c.runs) r->ruledColumn = std::pair(r->xLeft() - 2, r->xRight() + 2);
     auto page = f.page(1, c.runs);
     const auto text = page->creatCSV();
     ASSERT_TRUE(text);
