@@ -68,6 +68,7 @@ void VQPPTXPDFPageParser::beginPage(int64_t pageIndex) {
   placedTexts_.clear();
   insertion_.reset();
   rightToLeftSeen_ = false;
+  stretchesApart_.clear();
   uprightRules_ = {};
   page_ = std::make_unique<VQPPTXPage>(static_cast<uint64_t>(pageIndex), document_.savedWorkFolder());
   rasterPictures_.beginPage(
@@ -315,7 +316,8 @@ bool VQPPTXPDFPageParser::startStretchFromItsRight(const Glyph& glyph, const std
   const double floor = nextCharCTMInfo_.topLeft.x;
   const size_t at = page_->cachedTextBoxLastParagraph().runArray.size();
   appendPPTXTextBox(glyph, text, 0, true);
-  front_ = Front{at, glyph.placement().topLeft.x, floor, font};
+  front_ = Front{at,   glyph.placement().topLeft.x, floor,
+                 font, glyph.placement().topLeft.y, glyph.placement().fontSize.height};
   return true;
 }
 
@@ -438,8 +440,22 @@ void VQPPTXPDFPageParser::closeFront() {
   VQPPTXRun& run = para.runArray[done.run];
   const std::string& before = para.runArray[done.run - 1].text;
   const double gap = done.x - done.floor;
-  if (VQPDFClassifyGap(gap, done.font) == VQPDFGapKind::Word && !run.text.empty() && run.text.front() != ' ' &&
-      !before.empty() && before.back() != ' ') {
+  const VQPDFGapKind kind = VQPDFClassifyGap(gap, done.font);
+  // A gap wider than the words of one phrase parts two boxes, as it does
+  // where text is drawn left to right.
+  if (kind == VQPDFGapKind::Wide && page_->cachedTextBoxInfo.rotation == 0) {
+    StretchApart apart{VQPPTXParagraph{}, done.x, done.top};
+    apart.paragraph.pProperty = para.pProperty;
+    apart.paragraph.pProperty.marL = 0;
+    apart.paragraph.pProperty.lnSpc = done.height;
+    const auto from = para.runArray.begin() + static_cast<std::ptrdiff_t>(done.run);
+    apart.paragraph.runArray.assign(std::make_move_iterator(from), std::make_move_iterator(para.runArray.end()));
+    para.runArray.erase(from, para.runArray.end());
+    stretchesApart_.push_back(std::move(apart));
+    return;
+  }
+  if (kind == VQPDFGapKind::Word && !run.text.empty() && run.text.front() != ' ' && !before.empty() &&
+      before.back() != ' ') {
     run.text.insert(run.text.begin(), ' ');
     run.textWidth += gap;
   }
@@ -508,6 +524,22 @@ void VQPPTXPDFPageParser::endTextBoxWritingIfNeed() {
   if (!page_ || !page_->isUsingTextBox) return;
   closeInsertion();
   closeFront();
+  const VQPPTXTextBoxInfo info = page_->cachedTextBoxInfo;
+  writeCachedTextBox();
+  std::vector<StretchApart> apart = std::move(stretchesApart_);
+  stretchesApart_.clear();
+  for (auto& stretch : apart) {
+    page_->cachedTextBoxInfo = info;
+    page_->cachedTextBoxInfo.displayX = stretch.x;
+    page_->cachedTextBoxInfo.displayY = stretch.top;
+    page_->cachedTextBoxParagraphs.push_back(std::move(stretch.paragraph));
+    writeCachedTextBox();
+  }
+  page_->isUsingTextBox = false;
+  page_->cachedTextBoxInfo = {};
+}
+
+void VQPPTXPDFPageParser::writeCachedTextBox() {
   // As wide as its widest line: the text starts at the box's left edge
   // (no insets), and a wider box would let a program that centres a line in
   // its box move it off the page's place.
@@ -537,9 +569,7 @@ void VQPPTXPDFPageParser::endTextBoxWritingIfNeed() {
     p.putInReadingOrder();
   }
   if (!isOverprint(*box)) page_->addShape(std::move(box));
-  page_->isUsingTextBox = false;
   page_->cachedTextBoxParagraphs.clear();
-  page_->cachedTextBoxInfo = {};
 }
 
 void VQPPTXPDFPageParser::didScanPathStrokeFill(VQPDFConentParser*, const Path& path, bool stroke, bool fill) {

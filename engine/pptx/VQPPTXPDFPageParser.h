@@ -91,8 +91,12 @@ class VQPPTXPDFPageParser : public VQPDFConentParserDelegate {
   // between them where they stand a word apart.
   void closeInsertion();
   // Ends the gap being filled from its right end: a blank goes between its
-  // text and the text before it where they stand a word apart.
+  // text and the text before it where they stand a word apart; where they
+  // stand a column apart, its text is taken out of the box into a box of
+  // its own.
   void closeFront();
+  // Makes a shape of the open box's paragraphs, as the box's info places it.
+  void writeCachedTextBox();
   // Opens the paragraph's text for stretches drawn in front of it (a
   // paragraph starting at `x` on the slide).
   void resetFront(double x) {
@@ -147,8 +151,20 @@ class VQPPTXPDFPageParser : public VQPDFConentParserDelegate {
     double x = 0;
     double floor = 0;
     VQPDFWordGapFont font;
+    // The top of the stretch's first glyph on the slide, and its type's
+    // height.
+    double top = 0, height = 0;
   };
   Front front_;
+  // Right-to-left stretches drawn from their right ends that stopped short
+  // of the text before them by a column's gap (an item a tab stop right of
+  // its amount), taken out of the open box: each is a box of its own, with
+  // its one line, at `x` and `top` on the slide.
+  struct StretchApart {
+    VQPPTXParagraph paragraph;
+    double x = 0, top = 0;
+  };
+  std::vector<StretchApart> stretchesApart_;
   // The page has shown Hebrew or Arabic text: a stretch of its lines drawn
   // in front of the text so far (numbers, blanks, Latin names) is no other
   // text's.

@@ -250,6 +250,17 @@ TEST(VQPPTXPDFPageParser, TextJoinsLinesParagraphsAndBoxes) {
        {0, 0}},
       // An OCR layer keeps its text, in runs of its own.
       {"invisible text", {{"A", 100, 700}, {"B", 106, 700, 0, 3}, {"C", 112, 700, 0, 7}}, {{"ABC"}}, {0}},
+      // A right-to-left item drawn from its right end after its amount: a
+      // word apart it is read with the amount; a column apart it is a box
+      // of its own, where it stands, as text drawn left to right would be.
+      {"right-to-left words drawn from their right end",
+       {{"1", 100, 700}, {"2", 106, 700}, {"א", 126.5, 700}, {"ב", 120.5, 700}, {"ג", 114.5, 700}},
+       {{"אבג 12"}},
+       {0}},
+      {"right-to-left item a column right of its amount",
+       {{"1", 100, 700}, {"2", 106, 700}, {"א", 160, 700}, {"ב", 154, 700}, {"ג", 148, 700}},
+       {{"12"}, {"אבג"}},
+       {0, 0}},
   };
   vqtest::ScratchDir dir;
   VQPPTXDocument doc((dir / "t.pptx").string(), 1);
@@ -290,6 +301,10 @@ TEST(VQPPTXPDFPageParser, TextJoinsLinesParagraphsAndBoxes) {
         EXPECT_EQ(runs[0].rProperty.invisible, 0);
         EXPECT_EQ(runs[1].rProperty.invisible, 1);
         EXPECT_EQ(runs[1].text, "BC");
+      }
+      if (std::string(c.name) == "right-to-left item a column right of its amount") {
+        EXPECT_NEAR(box->spInfo.displayX, b == 0 ? 100 : 148, 1e-6);
+        EXPECT_NEAR(box->spInfo.displayWidth, b == 0 ? 12 : 18, 1e-6);
       }
       if (std::string(c.name) == "next line") {
         ASSERT_EQ(box->paragraphs.size(), 2u);
