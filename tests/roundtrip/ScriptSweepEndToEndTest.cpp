@@ -156,17 +156,7 @@ std::vector<Case> Cases() {
       {"pango", Producer::PangoView, {}, true, false},
       // An item and its amount two tab stops apart, a column gap or more:
       // the two parts of a right-to-left row are read from the right.
-      {"pango_tab",
-       Producer::PangoView,
-       {},
-       true,
-       false,
-       false,
-       {{"docx", "a DOCX reads the Arabic paragraph's last line after the price list"},
-        {"pptx", "a slide makes one text of a right-to-left row's item and amount, glued"},
-        {"xlsx", "a right-to-left row's cells stand as painted, its amount first"},
-        {"csv", "as xlsx"}},
-       "\t\t"},
+      {"pango_tab", Producer::PangoView, {}, true, false, false, {}, "\t\t"},
       {"chromium", Producer::Chromium, {}},
       // WeasyPrint maps the glyphs of right-to-left runs to the wrong text.
       {"weasyprint", Producer::WeasyPrint, {"Latin", "Greek", "Cyrillic", "Chinese", "Japanese", "Korean"}},

@@ -190,8 +190,13 @@ double lineSlack(int jc, const Rect& line, const Rect& content) {
   return RectGetMaxX(line) - RectGetMaxX(content);
 }
 
-// One left stop per tab run, measured from the column's left edge.
-std::vector<VQDocx_Tab> tabStops(const std::vector<RunGroup>& groups, double originX) {
+// One left stop per tab run, measured from the column's left edge. In a
+// paragraph that reads right to left the stops are measured from the
+// column's right edge, and a "left" stop is where the text after the tab
+// starts on its right: that text, read from the right, is the text that
+// stood left of the tab's gap as painted, and its right end is where the
+// gap starts.
+std::vector<VQDocx_Tab> tabStops(const std::vector<RunGroup>& groups, const Rect& column, bool rightToLeft) {
   std::vector<VQDocx_Tab> stops;
   for (const auto& group : groups) {
     for (const auto& run : group) {
@@ -200,7 +205,8 @@ std::vector<VQDocx_Tab> tabStops(const std::vector<RunGroup>& groups, double ori
       VQDocx_Tab stop{};
       VQDocxSetText(stop.leader, "none");
       VQDocxSetText(stop.val, "left");
-      const double pos = tab->tabPostion - originX;
+      const double pos =
+          rightToLeft ? RectGetMaxX(column) - (tab->tabPostion - tab->tabWidth) : tab->tabPostion - column.origin.x;
       stop.pos = static_cast<float>(std::isfinite(pos) ? pos : 0);
       stops.push_back(stop);
     }
@@ -649,7 +655,7 @@ bool VQDocxParagraph::haveRunTab() const {
 }
 
 std::vector<VQDocx_Tab> VQDocxParagraph::createTabsPropertyInParagraph() const {
-  return tabStops(writeRunGroupArray, columnFrame.origin.x);
+  return tabStops(writeRunGroupArray, columnFrame, pProperty.bidi != 0);
 }
 
 double VQDocxParagraph::ShareOutDroppedCondensing(RunGroup& group) { return shareOutCondensing(group, true); }
@@ -737,9 +743,13 @@ void VQDocxParagraph::writeWithXMLWriter(XMLFileWriter& writer) {
   // font, and a line that then wraps pushes everything below it down, often
   // past the page's end. A tenth of its width (at most half an inch) past
   // the column's right edge lets it stay one line.
+  // A line read right to left ends on its left: the room is left of it.
   if (pPr.jc == 0 && groups.size() == 1 && !paragraphText.empty() && pPr.ind.right <= 0) {
     const double room = std::min(36.0, 0.1 * contentFrame.size.width);
-    if (room >= 1 && std::isfinite(room)) pPr.ind.right = -static_cast<float>(std::floor(room));
+    if (room >= 1 && std::isfinite(room)) {
+      if (!pPr.bidi) pPr.ind.right = -static_cast<float>(std::floor(room));
+      else pPr.ind.left -= static_cast<float>(std::floor(room));
+    }
   }
 
   if (!paragraphText.empty()) {
@@ -790,7 +800,7 @@ void VQDocxParagraph::writeWithXMLWriter(XMLFileWriter& writer) {
     for (auto& group : groups) group = foldAlikeRuns(group, pPr.jc == 1 || pPr.jc == 2);
 
   // The stops are those of the groups as written: wrapped lines have none.
-  const std::vector<VQDocx_Tab> stops = tabStops(groups, columnFrame.origin.x);
+  const std::vector<VQDocx_Tab> stops = tabStops(groups, columnFrame, pPr.bidi != 0);
   VQDocxUtilities::WritePProperty(pPr, rPr, sectPr, VQDocx_Tabs{static_cast<int64_t>(stops.size()), stops.data()},
                                   writer);
 

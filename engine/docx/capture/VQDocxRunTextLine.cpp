@@ -25,6 +25,17 @@ double floatMax(double current, double candidate) {
 
 double finiteOrZero(double value) { return std::isfinite(value) ? value : 0; }
 
+// Runs of a line read right to left that touch, overlap, or stand no
+// further apart than the sliver touching runs get: the text drawn from its
+// right end stands with its glyphs out of the text's order, and touches its
+// neighbours on the page (joined letters, the full stop a shaper sets
+// against the line's last word, drawn first). No white parts them, as a
+// river would need; only text set elsewhere that runs into a line does.
+bool touchInRightToLeftText(const VQDocxRunText& left, const VQDocxRunText& right) {
+  return !(right.ctmInfo.xLeft - left.ctmInfo.xRight > VQDocxRunTextLineSpace::kTouchingWidth) &&
+         (bidi::HasRightToLeft(left.runText()) || bidi::HasRightToLeft(right.runText()));
+}
+
 // Removes the picked run from `from` and appends it to `to` until `from` is empty.
 template <class Pick>
 VQDocxRunTextLine::RunArray drain(VQDocxRunTextLine::RunArray from, Pick pick) {
@@ -145,7 +156,7 @@ std::vector<VQDocxRunTextLineSpace> VQDocxRunTextLine::_findRowSpace(const RunAr
       else text += "\t" + run->runText();
     } else {
       text += " | " + run->runText();
-      add(previous, run);
+      if (!touchInRightToLeftText(*previous, *run)) add(previous, run);
     }
     previous = run;
   }

@@ -831,6 +831,19 @@ TEST(VQDocxParagraph, RightToLeftLinesAreWrittenInReadingOrder) {
       EXPECT_EQ(static_cast<bool>(r.child("w:rPr").child("w:rtl")), hebrew) << t;
     }
   }
+  {
+    // A Hebrew item a tab stop right of its amount: the stop is measured
+    // from the column's right edge, to where the amount ends on its right
+    // (at 130 points, 190 in from the column's edge at 320), and the room a
+    // wider face may take is left of the line, where it ends.
+    VQDocxParagraph p({Line({TextRun("3.5", 100, 30), TextRun("ןאכ", 200, 30)})}, 0, 14, 0, column, 0, hidden);
+    const Written w(p);
+    EXPECT_EQ(w.text(), "כאן\t3.5");
+    EXPECT_TRUE(w.pPr().child("w:bidi"));
+    EXPECT_EQ(w.pPr().child("w:tabs").child("w:tab").attribute("w:pos").as_int(), 190 * 20);
+    EXPECT_EQ(w.pPr().child("w:ind").attribute("w:left").as_int(), 0);
+    EXPECT_EQ(w.pPr().child("w:ind").attribute("w:right").as_int(), (80 - 13) * 20);
+  }
 }
 
 }  // namespace

@@ -158,6 +158,27 @@ TEST(VQDocxRunTextLine, SeparatorsInTheLineText) {
   }
 }
 
+// Runs apart in text order that touch or overlap leave a sliver between
+// them, where text set elsewhere runs into a line; not in a line read right
+// to left, whose full stop, drawn before the line's words from its right
+// end, stands against its last word.
+TEST(VQDocxRunTextLine, TouchingRunsPartedBySliverUnlessRightToLeft) {
+  struct Case {
+    const char* what;
+    const char* right;
+    size_t gaps;
+  } cases[] = {
+      {"Latin", "cd", 3},
+      {"Arabic", "\u0645\u064A\u062F\u0642\u0644\u0627", 2},
+  };
+  for (const auto& c : cases) {
+    auto stop = TextRun(".", 1, 10, 3.2);
+    auto word = TextRun(c.right, 9, 12.8, 30);
+    VQDocxRunTextLine line({stop, word});
+    EXPECT_EQ(line.spaceRowArray.size(), c.gaps) << c.what;
+  }
+}
+
 TEST(VQDocxRunTextLine, MeasuresOverSeveralRuns) {
   auto tall = TextRun("A", 1, 10, 10, 90, 20, 106);
   auto low = TextRun("b", 4, 40, 10, 100, 12, 112);
