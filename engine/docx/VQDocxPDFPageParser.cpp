@@ -28,6 +28,16 @@ namespace {
 // boxes of their own.
 constexpr double kFarApartEms = 3;
 
+// Glyphs whose base lines are this share of the type apart stand on one
+// line.
+constexpr double kSameLineShare = 0.25;
+// The widest blank margin a page's printable area leaves at its edge.
+constexpr double kPrintableMargin = 36;
+// How far past a line's end, in ems, a glyph drawn next may stand and go on
+// with it: a word drawn from its right end (Hebrew, Arabic) starts a word's
+// width and a gap away.
+constexpr double kRunOnEms = 40;
+
 bool isLoneControlCharacter(std::string_view text) {
   return text.size() == 1 && static_cast<unsigned char>(text[0]) < 32;
 }
@@ -100,6 +110,7 @@ void VQDocxPDFPageParser::beginPass(int64_t pdfPageIndex, int64_t toPageIndex, b
   // A pass may have a page set-up of its own (turned), which moves every
   // clip path's place on the page.
   haveVisibleArea_ = false;
+  shownLine_.reset();
   const Rect& crop = currentPageCropBox();
   currentPage_ = newPage(crop.size.width, crop.size.height, currentPageTransform(), pdfPageIndex, toPageIndex,
                          isFirstPage, isLastPage);
@@ -430,6 +441,19 @@ const Rect& VQDocxPDFPageParser::visibleArea(const VQPDFRenderState& state) {
   return visibleArea_;
 }
 
+bool VQDocxPDFPageParser::runsOnPastPageEdge(const Glyph& glyph, const Rect& visible) const {
+  const VQPDF_CTMInfo& cur = glyph.placement();
+  if (!shownLine_ || cur.rotation != 0 || std::fabs(cur.yBase - shownLine_->base) > kSameLineShare * shownLine_->size)
+    return false;
+  // Reaching past the right edge of the printable area a producer clips
+  // its page to, near the page's own edge (a clip well inside the page,
+  // round a table's cell, hides what it leaves out), and not far from the
+  // line's end.
+  const double page = currentPageCropBox().size.width, edge = RectGetMaxX(visible);
+  return edge < page && edge >= page - kPrintableMargin && RectGetMaxX(cur.frame) > edge && cur.frame.origin.x >= 0 &&
+         cur.frame.origin.x <= shownLine_->right + kRunOnEms * shownLine_->size;
+}
+
 void VQDocxPDFPageParser::didScanTextTextOffset(VQPDFConentParser* parser, const std::string& text,
                                                 const Size& offset) {
   if (!currentPage_ || text.empty()) return;
@@ -442,7 +466,7 @@ void VQDocxPDFPageParser::didScanTextTextOffset(VQPDFConentParser* parser, const
   if (!isFinite(cur)) return;
   const double size = glyph.fontSize().width;
   if (!(size >= 3)) return;
-  if (!RectIntersectsRect(cur.frame, visible)) return;
+  if (!RectIntersectsRect(cur.frame, visible) && !runsOnPastPageEdge(glyph, visible)) return;
   if (!(static_cast<float>(s.currentFillAlpha()) >= 0.01f)) return;
   if (s.textRenderMode == 3) return;
   if (isShouldCancel && isShouldCancel->load()) return;
@@ -451,6 +475,9 @@ void VQDocxPDFPageParser::didScanTextTextOffset(VQPDFConentParser* parser, const
   } else if (isLoneControlCharacter(text)) {
     return;
   }
+  if (shownLine_ && std::fabs(cur.yBase - shownLine_->base) <= kSameLineShare * shownLine_->size)
+    shownLine_->right = std::max(shownLine_->right, RectGetMaxX(cur.frame));
+  else shownLine_ = ShownLine{cur.yBase, size, RectGetMaxX(cur.frame)};
   if (currentPage_->isUsingTextBox) {
     usingDocxTextBox(parser, text, glyph);
     return;
@@ -478,7 +505,9 @@ void VQDocxPDFPageParser::usingDocxMainText(VQPDFConentParser* parser, const std
     return;
   }
   const Rect& crop = currentPageCropBox();
-  if (cur.xLeft < 0 || cur.xRight > crop.size.width || cur.yTop < 0 || cur.yBottom > crop.size.height) return;
+  if (cur.xLeft < 0 || cur.yTop < 0 || cur.yBottom > crop.size.height ||
+      (cur.xRight > crop.size.width && !runsOnPastPageEdge(glyph, visibleArea(glyph.state()))))
+    return;
   const VQPDF_CTMInfo& next = glyph.nextPlacement();
   if (!isFinite(next)) return;
 

@@ -187,6 +187,16 @@ class VQDocxPDFPageParser : public VQPDFConentParserDelegate {
   VQPDFClipStack visibleAreaClips_;
   Rect visibleArea_;
   bool haveVisibleArea_ = false;
+  // The line the glyphs shown last stand on: its base line, type size and
+  // right end. A line set wider than the page runs on past the page's
+  // printable area, out of its clip, and its words there go on with it.
+  struct ShownLine {
+    double base = 0, size = 0, right = 0;
+  };
+  std::optional<ShownLine> shownLine_;
+  // True when `glyph` goes on with the line shown last past the right edge
+  // of the page's printable area (`visible`).
+  bool runsOnPastPageEdge(const Glyph& glyph, const Rect& visible) const;
 
   // The face names the last glyph's record took, by their text: glyphs of one
   // font follow each other, and their records then share the names.

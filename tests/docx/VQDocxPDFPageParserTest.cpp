@@ -395,6 +395,17 @@ TEST(VQDocxPDFPageParserTest, GlyphFiltersAndRoutes) {
       {"clip half a point wide over it", "/F1 12 Tf 1 0 0 1 20 100 Tm (A) Tj", "||", "22 90 0.5 30 re W n "},
       {"clip beside it", "/F1 12 Tf 1 0 0 1 20 100 Tm (A) Tj", "||", "100 90 50 30 re W n "},
       {"clip restored before it", "/F1 12 Tf 1 0 0 1 20 100 Tm (A) Tj", "A||", "q 100 90 50 30 re W n Q "},
+      // A line set wider than the printable area a producer clips its page
+      // to runs on past its clip and the page's edge: its words there are
+      // the line's. A clip well inside the page hides the end of a line,
+      // and so does the page's edge alone; a line wholly off the page is
+      // none of it.
+      {"a line runs on past the printable area", "/F1 12 Tf 1 0 0 1 150 100 Tm (ABCDEFGH) Tj", "ABCDEFGH||",
+       "10 10 180 180 re W n "},
+      {"a clip inside the page hides a line's end", "/F1 12 Tf 1 0 0 1 150 100 Tm (ABCDEFGH) Tj", "AB||",
+       "10 90 150 30 re W n "},
+      {"the page's edge hides a line's end", "/F1 12 Tf 1 0 0 1 150 100 Tm (ABCDEFGH) Tj", "ABCDEFG||"},
+      {"a line off the page", "/F1 12 Tf 1 0 0 1 210 100 Tm (AB) Tj", "||", "10 10 180 180 re W n "},
   };
   vqtest::ScratchDir dir;
   for (const auto& c : cases) {

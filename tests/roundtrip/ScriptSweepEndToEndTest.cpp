@@ -142,13 +142,7 @@ std::vector<Case> Cases() {
       // wkhtmltopdf sets a paragraph marked right to left too wide, its
       // start past the page's right edge: its lines run off the page, over
       // the table below them, which is no column beside them.
-      {"wkhtmltopdf",
-       Producer::Wkhtmltopdf,
-       {},
-       true,
-       true,
-       false,
-       {{"docx", "a DOCX loses the Arabic paragraph's first words, past the page's right edge"}}},
+      {"wkhtmltopdf", Producer::Wkhtmltopdf, {}},
       {"wkhtmltopdf_ltr", Producer::Wkhtmltopdf, {}, false},
       // pango-view sets the price list as lines of text: no column to read
       // the amounts from. Its Korean paragraph's one line break, at a blank,
