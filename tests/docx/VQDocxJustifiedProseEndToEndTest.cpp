@@ -241,4 +241,72 @@ TEST(VQDocxJustifiedProseEndToEnd, WordProcessorSetsKoreanAndEnglishJustifiedLin
   EXPECT_EQ(full, 6u);
 }
 
+// Commands named in justified prose, in a typewriter face that the PDF does
+// not mark fixed-width (as ghostscript writes TeX's CMTT): the face stands in
+// as Courier, condensed to the page's narrower pitch (0.525 em a letter), and
+// a word processor that leaves each run's last letter uncondensed still fits
+// every line of the page on its line.
+TEST(VQDocxJustifiedProseEndToEnd, TypewriterCommandsInJustifiedLinesKeepThePageLines) {
+  for (const char* tool : {"soffice", "pdftotext"})
+    if (vqtest::runCommand(std::string("command -v ") + tool + " > /dev/null") != 0)
+      GTEST_SKIP() << tool << " is not installed";
+  // Words in capitals are commands, set in the typewriter face, lower case.
+  const std::vector<std::string> page = {"Rules set with TOPRULE and MIDRULE and BOTTOMRULE in turn",
+                                         "are as thick as HEAVYRULEWIDTH and LIGHTRULEWIDTH say and",
+                                         "CMIDRULE trims them where CMIDRULEKERN says it should do",
+                                         "so, and ADDLINESPACE adds the space that is wanted."};
+  constexpr double kMeasure = 400;
+  std::string content = "BT\n";
+  double y = 700;
+  for (size_t i = 0; i < page.size(); ++i, y -= kLeading) {
+    std::istringstream in(page[i]);
+    std::vector<std::pair<std::string, bool>> words;
+    double letters = 0;
+    for (std::string w; in >> w;) {
+      const bool typed = std::all_of(w.begin(), w.end(), [](char c) { return c >= 'A' && c <= 'Z'; }) && w.size() > 1;
+      if (typed) std::transform(w.begin(), w.end(), w.begin(), [](char c) { return static_cast<char>(c - 'A' + 'a'); });
+      letters += static_cast<double>(w.size()) * (typed ? 5.25 : kAdvance);
+      words.emplace_back(w, typed);
+    }
+    const bool last = i + 1 == page.size();
+    const double gap = last ? kAdvance : (kMeasure - letters) / static_cast<double>(words.size() - 1);
+    double x = kLeft;
+    for (const auto& [w, typed] : words) {
+      content += fmt::format("/{} {} Tf 1 0 0 1 {} {} Tm ({}) Tj\n", typed ? "F2" : "F1", kSize, x, y, w);
+      x += static_cast<double>(w.size()) * (typed ? 5.25 : kAdvance) + gap;
+    }
+  }
+  content += "ET";
+  std::string widths;
+  for (int c = 32; c <= 126; ++c) widths += " 525";
+  const std::string pdf = vqtest::BuildPDF({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R /F2 6 0 R >> >> "
+      "/Contents 5 0 R >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding >>",
+      vqtest::PDFStream(content),
+      "<< /Type /Font /Subtype /Type1 /BaseFont /FPBXSK+CMTT10 /FirstChar 32 /LastChar 126 /Widths [" + widths +
+          " ] /Encoding /WinAnsiEncoding /FontDescriptor 7 0 R >>",
+      "<< /Type /FontDescriptor /FontName /FPBXSK+CMTT10 /Flags 4 /FontBBox [-4 -233 537 696] /ItalicAngle 0 "
+      "/Ascent 696 /Descent -233 /CapHeight 611 /StemV 69 >>",
+  });
+  vqtest::ScratchDir dir;
+  const std::string mainPart = vqtest::ConvertToMainPart(pdf, dir);
+  ASSERT_FALSE(mainPart.empty());
+  EXPECT_NE(mainPart.find("w:ascii=\"Courier\""), std::string::npos);
+  ASSERT_EQ(vqtest::libreOfficePageCounts({dir / "out.docx"}, dir.path()), std::vector<int>{1});
+  const auto layout = PlacedLines(dir / "out" / "out.pdf");
+  ASSERT_EQ(layout.size(), page.size());
+  for (size_t i = 0; i < page.size(); ++i) {
+    std::string expected = page[i];
+    std::transform(expected.begin(), expected.end(), expected.begin(),
+                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+    std::string laidOut = Words(layout[i]);
+    std::transform(laidOut.begin(), laidOut.end(), laidOut.begin(),
+                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+    EXPECT_EQ(laidOut, expected) << "line " << i;
+  }
+}
+
 }  // namespace

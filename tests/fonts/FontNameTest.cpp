@@ -59,7 +59,8 @@ TEST_F(FontNameTest, BaseFontBecomesNamesAndReplacement) {
 // TeX's sans faces are not installed anywhere and carry no flag that says
 // sans: they must stand in as Arial, a face as wide as they are, and not as
 // the general sans stand-in, a much wider face that the text is squeezed
-// into. Roman and math faces keep the serif stand-in.
+// into. Typewriter faces stand in as Courier whatever their flags say; roman
+// and math faces keep the serif stand-in.
 TEST_F(FontNameTest, TeXFacesStandInByKind) {
   struct Row {
     const char* baseFont;
@@ -74,6 +75,13 @@ TEST_F(FontNameTest, TeXFacesStandInByKind) {
       {"ABCDEF+SFSX1200", 4, "Arial"},
       {"ABCDEF+LMSans10-Regular", 32, "Arial"},
       {"ABCDEF+CMUSansSerif", 32, "Arial"},
+      // Typewriter faces that the PDF does not mark fixed-width (ghostscript
+      // writes CMTT so) stand in as the fixed-width serif face, as marked ones do.
+      {"FPBXSK+CMTT10", 4, "Courier"},
+      {"ABCDEF+CMSLTT10", 4, "Courier"},
+      {"ABCDEF+SFTT1000", 4, "Courier"},
+      {"ABCDEF+LMMono10-Regular", 32, "Courier"},
+      {"ABCDEF+CMTT10", 5, "Courier"},
       {"ESSHSN+CMR10", 4, "Times"},
       {"KFYFQJ+CMMI10", 4, "Times"},
   };

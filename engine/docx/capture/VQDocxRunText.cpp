@@ -368,9 +368,11 @@ double VQDocxRunText::writtenCharacterSpacing() const {
   return finiteOr(spacing, 0);
 }
 
-double VQDocxRunText::widthOverPage() const {
+double VQDocxRunText::widthOverPage(bool lastLeftAlone) const {
   const double written = VQDocxUtilities::SpacingTwentieths(static_cast<float>(writtenCharacterSpacing())) / 20.0;
-  return finiteOr(characterCount(runText_) * written - outsideSpacing, 0);
+  const double count = characterCount(runText_);
+  const double spaced = lastLeftAlone && written < 0 && count >= 2 ? count - 1 : count;
+  return finiteOr(spaced * written - outsideSpacing, 0);
 }
 
 VQDocx_RPr VQDocxRunText::writtenRProperty() const {

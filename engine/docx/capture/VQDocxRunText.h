@@ -132,8 +132,10 @@ class VQDocxRunText : public VQDocxRun {
   double writtenCharacterSpacing() const;
   // How much wider than the page a reader sets the run: its spacing is
   // written in whole twentieths of a point a character, and condensing is
-  // shared out over one character fewer than it is applied to.
-  double widthOverPage() const;
+  // shared out over one character fewer than it is applied to (or, with
+  // `lastLeftAlone`, as the reader that leaves the last character
+  // uncondensed sets it).
+  double widthOverPage(bool lastLeftAlone = false) const;
 
   // The properties the run is written with: its own, with the written
   // character spacing and language.

@@ -416,7 +416,10 @@ LinePtr lineWithSoftHyphenBehind(const VQDocxRunTextLine& line) {
 // a reader sets a little wider (its own rounding, a face measured slightly
 // otherwise) still holds its last word. A justified line is stretched to the
 // measure, every gap of it: there the room is what the written spacing is
-// known to add, and a point over.
+// known to add, and a point over. A typewriter face stands in for a
+// narrower one (TeX's, 0.525 em a letter) and is condensed by an eighth of
+// every letter: its runs count as the reader that leaves a run's last letter
+// uncondensed sets them, a whole letter's condensing wider than the other.
 constexpr double kMeasureSlack = 3;
 constexpr double kJustifiedMeasureSlack = 1;
 
@@ -428,7 +431,8 @@ double measureSlack(const std::vector<VQDocxParagraph::RunGroup>& lines, int tex
   for (size_t i = 0; i < stretched; ++i) {
     double line = 0;
     for (const auto& run : lines[i])
-      if (const auto* text = dynamic_cast<const VQDocxRunText*>(run.get())) line += text->widthOverPage();
+      if (const auto* text = dynamic_cast<const VQDocxRunText*>(run.get()))
+        line += text->widthOverPage(VQDocxIsMonospacedFace(std::string(VQDocxText(text->rProperty().rFonts.ascii))));
     over = std::max(over, line);
   }
   return std::min(kMeasureSlack, kJustifiedMeasureSlack + over);
