@@ -85,6 +85,20 @@ bool fitsSuperscript(double scale, double raise) {
 // reader already sets lower than the page (a formula's).
 bool fitsSubscript(double scale, double lower) { return scale >= 0.5 && scale <= 0.8 && lower > 0.03 && lower < 0.35; }
 
+// Whether the line stands inside a line of the band, across and in height,
+// as a letter set a little above or below its line does (the lowered E of
+// the TeX logo): it belongs to that line's band even where a taller line of
+// another column, beside it, is what later lines are measured against.
+bool standsWithin(const Line& line, const Line::Array& band) {
+  const double mid = top(line) + height(line) / 2;
+  const double left = line.lineFrame.origin.x, right = left + line.lineFrame.size.width;
+  return std::any_of(band.begin(), band.end(), [&](const LinePtr& other) {
+    const double otherLeft = other->lineFrame.origin.x;
+    return height(line) < height(*other) * 1.1 && mid > top(*other) && mid < bottom(*other) && left >= otherLeft &&
+           right <= otherLeft + other->lineFrame.size.width;
+  });
+}
+
 }  // namespace
 
 // How far a reader moves text written raised or lowered by one point: it
@@ -215,7 +229,7 @@ Line::Array Line::FindIntersectRunTextLineArrayY(const Array& lines) {
     const Line& middle = nextIsTaller ? *reference : *next;
     if (nextIsTaller) reference = next;
     const double mid = top(middle) + height(middle) / 2;
-    if (!(mid > top(frame) && mid < bottom(frame))) break;
+    if (!(mid > top(frame) && mid < bottom(frame)) && !standsWithin(*next, band)) break;
     band.push_back(next);
   }
   return SortRunTextLineArrayByBaseY(band);

@@ -187,6 +187,29 @@ TEST(VQDocxPageTextAssemblyTest, RaisedTextJoinsItsLine) {
   EXPECT_EQ(textOf({lines[0]}), "w0w1w2w32");
 }
 
+// A letter set a little below its line within a word (the TeX logo's E,
+// lowered by a fifth of the type) stays in its line and word, also where a
+// line of the column beside it, taller and a few points higher, is what the
+// lines around are measured against.
+TEST(VQDocxPageTextAssemblyTest, LoweredLetterStaysInItsWordBesideAnotherColumn) {
+  TextPage t;
+  for (int k = 0; k < 2; ++k) t.line(4, 72, 349.42 + 12.0 * k, "L");
+  t.word("telling", 72, 373.42, 9.96);
+  t.word("T", 120, 373.42, 9.96);
+  t.word("E", 125.5, 375.56, 9.96);
+  t.word("X", 131, 373.42, 9.96);
+  t.word("to", 150, 373.42, 9.96);
+  t.line(4, 72, 385.42, "L");
+  for (int k = 0; k < 4; ++k)
+    for (int w = 0; w < 4; ++w) t.word("R" + std::to_string(w), 330 + 40.0 * w, 344.71 + 12.0 * k, 10.44);
+  const auto& page = t.assemble();
+  std::vector<std::string> lines;
+  for (const auto& set : page.allColumSetArray)
+    for (const auto& line : set->lineArray()) lines.push_back(textOf({line}));
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "tellingTEXto"), lines.end()) << ::testing::PrintToString(lines);
+  EXPECT_EQ(std::find(lines.begin(), lines.end(), "E"), lines.end()) << ::testing::PrintToString(lines);
+}
+
 // A short piece a clear gap beside the column's justified edge, where no
 // line of the column reaches, is a note in the margin: beside a paragraph's
 // later line it leaves the line for a box of its own (with the drop
