@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace vq {
 namespace {
@@ -11,6 +12,20 @@ namespace {
 constexpr double kFilledLines = 0.4, kFilledWidth = 0.6;
 // A rule is at most this thick and at least this long, in points.
 constexpr double kThickestRule = 4, kShortestRule = 6;
+// Balanced columns end within this many line heights of one another (a
+// browser's balance may leave the first two lines longer).
+constexpr double kBalancedLines = 3.0;
+// A table under the first column has this many rows at least.
+constexpr size_t kLeastTableRows = 2;
+
+double medianHeight(const std::vector<ColumnBandRow>& rows) {
+  std::vector<double> heights;
+  heights.reserve(rows.size());
+  for (const ColumnBandRow& r : rows) heights.push_back(r.bottom - r.top);
+  if (heights.empty()) return 0;
+  std::nth_element(heights.begin(), heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2), heights.end());
+  return heights[heights.size() / 2];
+}
 
 }  // namespace
 
@@ -38,6 +53,24 @@ bool RunsDownThePage(const Rect& r) {
   const double thin = r.size.width, length = r.size.height;
   return std::isfinite(thin) && std::isfinite(length) && thin >= 0 && thin <= kThickestRule &&
          length >= kShortestRule && length >= 2 * thin;
+}
+
+size_t TableUnderBalancedColumns(const std::vector<ColumnBandRow>& rows) {
+  const size_t none = rows.size();
+  if (rows.size() < kLeastColumnBandLines) return none;
+  double othersBottom = std::numeric_limits<double>::lowest();
+  for (const ColumnBandRow& r : rows)
+    if (r.columns & ~uint64_t{1}) othersBottom = std::max(othersBottom, r.bottom);
+  size_t tail = rows.size();
+  while (tail > 0 && rows[tail - 1].columns == 1 && rows[tail - 1].top >= othersBottom && rows[tail - 1].pieces >= 2)
+    --tail;
+  if (tail == 0 || rows.size() - tail < kLeastTableRows) return none;
+  // Where the first column ends above the table.
+  double firstBottom = std::numeric_limits<double>::lowest();
+  for (size_t k = 0; k < tail; ++k)
+    if (rows[k].columns & 1) firstBottom = std::max(firstBottom, rows[k].bottom);
+  if (std::fabs(firstBottom - othersBottom) > kBalancedLines * medianHeight(rows)) return none;
+  return tail;
 }
 
 }  // namespace vq

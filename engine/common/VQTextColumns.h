@@ -12,6 +12,7 @@
 // table stand as close to their rules, but hold short text and keep their
 // rows.
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -57,5 +58,21 @@ bool NarrowGutterParts(bool ruled, size_t lines, const TextColumnFill& a, const 
 
 // Whether `r` is a thin rule running down the page.
 bool RunsDownThePage(const Rect& r);
+
+// A text row of a band of columns, as the band's columns part it.
+struct ColumnBandRow {
+  double top = 0, bottom = 0;
+  uint64_t columns = 0;  // the columns it holds text in, as bits (the first 64)
+  size_t pieces = 0;     // its stretches of text, a column's white apart
+};
+
+// Where a table under balanced columns starts among a band's text rows
+// (top-down): rows at the band's bottom in the first column alone, below
+// the end of every other column, each in two pieces or more (an item, its
+// amount), two rows at least, where the first column's text above them ends
+// within three line heights of the others'. Balanced columns and then a
+// table no wider than the first column under them all: the table comes
+// after the columns, not at the first one's end. rows.size() for none.
+size_t TableUnderBalancedColumns(const std::vector<ColumnBandRow>& rows);
 
 }  // namespace vq

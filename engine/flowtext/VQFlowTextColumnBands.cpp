@@ -33,11 +33,6 @@ constexpr double kBodyReach = 0.75;
 // rest by white across the band at least this many of its own heights high
 // (a page's running head or foot), is read apart from the columns.
 constexpr double kApartLines = 1.5;
-// Balanced columns end within this many line heights of one another (a
-// browser's balance may leave the first two lines longer).
-constexpr double kBalancedLines = 3.0;
-// A table under the first column has this many rows at least.
-constexpr size_t kLeastTableRows = 2;
 // Horizontal rules shorter than this cross no gutter worth ending a band.
 constexpr double kLeastRuleLength = 12.0;
 
@@ -394,33 +389,19 @@ class BandFinder {
     return !band.cuts.empty();
   }
 
-  // Rows of a table under the first column alone at the band's bottom,
-  // below the end of every other column, where the columns end together
-  // but for them (balanced columns, then a table no wider than the first
-  // under them all): they come after the columns, not at the first one's
-  // end. Each row stands in pieces a column's white apart (an item, its
-  // amount), and two rows at least, where a column's last lines hold
-  // running text.
+  // A table under balanced columns, below them all, comes after the
+  // columns, not at the first one's end: the band ends above it.
   void detachTableBelow(Band& band) const {
     const std::vector<size_t> rows = textRows(band.first, band.last);
-    if (rows.size() < kMinColumnBand) return;
-    std::vector<uint64_t> held(rows.size());
-    float othersBottom = std::numeric_limits<float>::lowest();
-    for (size_t k = 0; k < rows.size(); ++k) {
-      held[k] = columnsHeld(rows[k], band.cuts);
-      if (held[k] & ~uint64_t{1}) othersBottom = std::max(othersBottom, rows_[rows[k]].bottom);
-    }
-    size_t tail = rows.size();
-    while (tail > 0 && held[tail - 1] == 1 && rows_[rows[tail - 1]].top >= othersBottom &&
-           rows_[rows[tail - 1]].text.size() >= 2)
-      --tail;
-    if (tail == 0 || rows.size() - tail < kLeastTableRows) return;
-    // Where the first column ends above the table.
-    float firstBottom = std::numeric_limits<float>::lowest();
-    for (size_t k = 0; k < tail; ++k)
-      if (held[k] & 1) firstBottom = std::max(firstBottom, rows_[rows[k]].bottom);
-    if (std::fabs(firstBottom - othersBottom) > kBalancedLines * medianHeight(rows_, rows)) return;
-    band.last = band.end = rows[tail];
+    std::vector<ColumnBandRow> weighed;
+    weighed.reserve(rows.size());
+    for (size_t r : rows)
+      weighed.push_back({.top = rows_[r].top,
+                         .bottom = rows_[r].bottom,
+                         .columns = columnsHeld(r, band.cuts),
+                         .pieces = rows_[r].text.size()});
+    if (const size_t table = TableUnderBalancedColumns(weighed); table < rows.size())
+      band.last = band.end = rows[table];
   }
 
   // Rules in the band's gutters that run down it from its top to its last

@@ -128,11 +128,6 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 const std::vector<std::string> kEuropean = {"Latin", "Greek", "Cyrillic"};
 
-// A DOCX reads a price list right under paragraphs in balanced columns,
-// below the ends of them all but narrower than the first, as the first
-// column's last lines, before the second.
-constexpr const char* kUnderBalancedColumns =
-    "a DOCX reads the price list under the columns as the first column's end, before the second column";
 // A row whose item reads right to left is read from the right, its amount
 // first, though the table's columns read from the left.
 constexpr const char* kAmountFirst = "a Hebrew or Arabic row's amount is read before its item";
@@ -201,15 +196,13 @@ std::vector<Case> Cases() {
       {.name = "chromium_3col_unruled_de",
        .producer = Producer::Chromium,
        .scripts = {},
-       .knownFaults =
-           {{"txt", kAmountFirst}, {"html", kAmountFirst}, {"rtf", kAmountFirst}, {"docx", kUnderBalancedColumns}},
+       .knownFaults = {{"txt", kAmountFirst}, {"html", kAmountFirst}, {"rtf", kAmountFirst}, {"docx", kAmountFirst}},
        .rules = Rules::None,
        .columns = 3,
        .locale = Locale::German},
       {.name = "weasyprint_2col_across_fr",
        .producer = Producer::WeasyPrint,
        .scripts = {"Latin", "Greek", "Cyrillic", "Chinese", "Japanese", "Korean"},
-       .knownFaults = {{"docx", kUnderBalancedColumns}},
        .rules = Rules::Across,
        .columns = 2,
        .locale = Locale::French},

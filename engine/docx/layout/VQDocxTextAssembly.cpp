@@ -12,6 +12,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "common/VQTextColumns.h"
+
 namespace vq::docxtext {
 namespace {
 
@@ -186,6 +188,66 @@ uint64_t columnsHeld(const Band& band, const std::vector<Rect>& rivers) {
     for (const auto& run : line->runTextArray())
       held |= uint64_t{1} << std::min<size_t>(columnOf(run->displayRect(), rivers), 63);
   return held;
+}
+
+// The stretches of a line's text, left to right, that white as wide as a
+// column gap of the smaller type beside it parts.
+size_t piecesOf(const Line& line) {
+  std::vector<Rect> frames;
+  std::vector<double> sizes;
+  for (const auto& run : line.runTextArray()) {
+    if (Line::IsBankSpaceRunTextArray({run})) continue;
+    frames.push_back(run->displayRect());
+    sizes.push_back(std::fabs(run->ctmInfo.fontSize.width));
+  }
+  std::vector<size_t> order(frames.size());
+  for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return frames[a].origin.x < frames[b].origin.x; });
+  size_t pieces = 0;
+  double right = -std::numeric_limits<double>::infinity(), size = 0;
+  for (size_t k : order) {
+    const Rect& r = frames[k];
+    if (pieces == 0 || r.origin.x - right >= kLeastColumnGapEm * std::min(size, sizes[k])) ++pieces;
+    right = std::max(right, r.origin.x + r.size.width);
+    size = sizes[k];
+  }
+  return pieces;
+}
+
+// A table under balanced columns, below them all, comes after the columns,
+// not at the first one's end: its rows leave the set and make a set of
+// their own, of one column, after it.
+Band::Array detachTablesUnderColumns(const Band::Array& sets) {
+  Band::Array out;
+  out.reserve(sets.size());
+  for (const auto& set : sets) {
+    const std::vector<Rect>& rivers = set->spaceColumArray;
+    const Line::Array& lines = set->lineArray();
+    if (rivers.size() < 3) {
+      out.push_back(set);
+      continue;
+    }
+    std::vector<ColumnBandRow> rows;
+    rows.reserve(lines.size());
+    for (const auto& line : lines) {
+      uint64_t held = 0;
+      for (const auto& run : line->runTextArray())
+        held |= uint64_t{1} << std::min<size_t>(columnOf(run->displayRect(), rivers), 63);
+      rows.push_back({.top = line->lineFrame.origin.y,
+                      .bottom = bottomOf(line->lineFrame),
+                      .columns = held,
+                      .pieces = piecesOf(*line)});
+    }
+    const size_t table = TableUnderBalancedColumns(rows);
+    if (table == rows.size()) {
+      out.push_back(set);
+      continue;
+    }
+    const auto at = lines.begin() + static_cast<std::ptrdiff_t>(table);
+    out.push_back(Band::CreateRunTextColum(Line::Array(lines.begin(), at), set->isColumnMode, set->columnRules));
+    out.push_back(Band::CreateRunTextColum(Line::Array(at, lines.end()), false, set->columnRules));
+  }
+  return out;
 }
 
 // A column of the set goes on alone below its neighbours' ends (the rest of
@@ -399,6 +461,7 @@ Band::Array AssembleColumSets(RunArray& runs, const TextAssemblyMode& mode, cons
     Band::Array sets = columSetsOfBands(bandsOf(rules));
     sets = mergeColumSets(sets, &findMergeUpToHeading, mode.columnMode);
     sets = mergeColumSets(sets, &Band::FindSingleRunTextColumArray, false);
+    sets = detachTablesUnderColumns(sets);
     for (const auto& set : sets) {
       set->createColumGroup();
       set->optimizeColumnSpaces();
