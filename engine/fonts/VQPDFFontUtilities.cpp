@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <mutex>
 #include <pugixml.hpp>
+#include <string_view>
 #include <unordered_map>
 
 #include "common/VQPDFPathUtilities.h"
@@ -61,24 +62,39 @@ std::string wordName(const std::string& family, const std::string& face, const s
 }
 
 // Everything derived from one font book, built once per provider generation.
+// Every process that names a font builds it, from some thousands of names:
+// the keys are kept end to end in one buffer and the values are the book's
+// own strings, so that building it makes no string of its own.
 struct BookIndex {
   std::shared_ptr<const VQFontBook> book;
-  std::unordered_map<std::string, std::string> fullNameByKey;  // normalised name -> "Full name"
-  std::unordered_map<std::string, std::string> familyByKey;    // normalised name -> family or "Full name"
+  std::string keys;                                                      // never grows past its first reservation
+  std::unordered_map<std::string_view, std::string_view> fullNameByKey;  // normalised name -> "Full name"
+  std::unordered_map<std::string_view, std::string_view> familyByKey;    // normalised name -> family or "Full name"
 };
 
 std::shared_ptr<const BookIndex> buildIndex(std::shared_ptr<const VQFontBook> book) {
   auto index = std::make_shared<BookIndex>();
   index->book = book;
   if (!book) return index;
-  size_t records = 0;
-  for (const auto& [family, faces] : *book) records += faces.size();
+  size_t records = 0, room = 0;
+  for (const auto& [family, faces] : *book) {
+    records += faces.size();
+    room += family.size();
+    for (const auto& [ps, r] : faces) room += 2 * (r.fullName.size() + r.wordName.size() + r.postScriptName.size());
+  }
+  // A key is never longer than its name, so the buffer never moves and the
+  // keys seen in it stay valid.
+  index->keys.reserve(room);
   index->fullNameByKey.reserve(3 * records);
   index->familyByKey.reserve(3 * records + book->size());
   // The first value given for a key stands.
   std::string k;
-  auto add = [&k](std::unordered_map<std::string, std::string>& map, const std::string& value) {
-    if (!k.empty()) map.try_emplace(k, value);
+  std::string& keys = index->keys;
+  auto add = [&k, &keys](std::unordered_map<std::string_view, std::string_view>& map, const std::string& value) {
+    if (k.empty()) return;
+    const size_t at = keys.size();
+    keys += k;
+    if (!map.try_emplace(std::string_view(keys).substr(at), value).second) keys.resize(at);
   };
   for (const auto& [family, records] : *book) {
     for (const auto& [ps, r] : records)
@@ -298,7 +314,7 @@ std::optional<std::string> VQPDFFontUtilities::FontNameExistInFontBook(const std
   auto index = currentIndex();
   auto it = index->fullNameByKey.find(key);
   if (it == index->fullNameByKey.end()) return std::nullopt;
-  return it->second;
+  return std::string(it->second);
 }
 
 std::optional<std::string> VQPDFFontUtilities::FamilyNameExistInFontBook(const std::string& name) {
@@ -307,7 +323,7 @@ std::optional<std::string> VQPDFFontUtilities::FamilyNameExistInFontBook(const s
   auto index = currentIndex();
   auto it = index->familyByKey.find(key);
   if (it == index->familyByKey.end()) return std::nullopt;
-  return it->second;
+  return std::string(it->second);
 }
 
 std::string VQPDFFontUtilities::FamilyNameCut(const std::string& name) {
