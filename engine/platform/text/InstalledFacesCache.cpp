@@ -1,9 +1,11 @@
 #include "platform/text/InstalledFacesCache.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -71,11 +73,28 @@ std::vector<std::pair<std::string, std::string>> StampSources(const std::vector<
 std::optional<InstalledFontsRecord> ReadInstalledFacesCache(const std::string& path, const std::string& key) {
   // Read whole and taken apart in place: every conversion that names a font
   // reads this record, and it grows with the fonts installed.
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream whole;
-  whole << in.rdbuf();
-  const std::string text = std::move(whole).str();
+  std::string text;
+  {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    // Read at its size in one go (a stream copies it through its buffer
+    // piece by piece); a record that changes meanwhile reads as damaged.
+    bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (read) {
+      text.resize(static_cast<size_t>(st.st_size));
+      size_t done = 0;
+      while (done < text.size()) {
+        const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+      }
+      read = done == text.size();
+    }
+    ::close(fd);
+    if (!read) return std::nullopt;
+  }
   std::string_view rest(text);
   auto nextLine = [&rest](std::string_view& line) {
     if (rest.empty()) return false;
