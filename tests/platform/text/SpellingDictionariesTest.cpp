@@ -370,6 +370,11 @@ TEST(SpellingWordIndexKeptTest, KeptIndexAnswersAsANewOne) {
   EXPECT_EQ(Reached(*open("en_YY", cache), words), expected);
   EXPECT_EQ(InodeOf(kept), first);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(cache), {}), 1);
+  // A cache folder that cannot be made (a file stands where its parent
+  // would) keeps nothing, and the list is indexed as without one.
+  std::ofstream(dir / "taken") << "a file\n";
+  EXPECT_EQ(Reached(*open("en_XX", dir / "taken" / "cache"), words), expected);
+  EXPECT_FALSE(std::filesystem::exists(dir / "taken" / "cache"));
 
   // Damaged: cut short, or lines beyond the list.
   const auto size = std::filesystem::file_size(kept);
