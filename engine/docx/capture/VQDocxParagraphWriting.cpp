@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/VQConverterUtilities.h"
 #include "docx/capture/VQDocxParagraph.h"
 #include "docx/capture/VQDocxReadingOrder.h"
 #include "docx/capture/VQDocxRunTab.h"
@@ -190,6 +191,44 @@ double lineSlack(int jc, const Rect& line, const Rect& content) {
   return RectGetMaxX(line) - RectGetMaxX(content);
 }
 
+bool isBlankText(const std::string& text) { return !text.empty() && text.find_first_not_of(' ') == std::string::npos; }
+
+// A justified line's blanks carry the page's stretch as spacing, which sets
+// the line as wide as the measure: a reader that sets it a hair wider (its
+// own rounding and kerning, a column that starts a fraction of a point to
+// the right) breaks it a word early, and the paragraph takes a line more.
+// Up to this much of the stretch is left to the reader's justification,
+// which gives it back to the blanks, over the point the measure already
+// holds beyond the lines. More would move every justified word off the
+// page's place (the reader gives each blank the same back); it is far less
+// than a blank and a letter, so the next line's first word never comes up.
+constexpr double kJustifiedLineRoom = 0.5;
+
+// Takes up to kJustifiedLineRoom of the spacing that widens the line's
+// blanks off them, in proportion to each one's. A line of writing that
+// breaks between any two characters (Chinese, Japanese, Korean) keeps it:
+// the reader spreads its room between the characters too, off the page's
+// places; so does one of letters that join (Arabic), whose joins it may
+// stretch.
+void leaveRoomInJustifiedLine(RunGroup& group) {
+  double widened = 0;
+  std::vector<VQDocxRunText*> blanks;
+  for (const auto& run : group) {
+    auto* text = dynamic_cast<VQDocxRunText*>(run.get());
+    if (!text) continue;
+    const std::u32string characters = text::utf8ToCodePoints(text->runText());
+    if (std::any_of(characters.begin(), characters.end(), VQConverterUtilities::BreaksWithoutBlank) ||
+        text::HasJoiningLetters(text->runText()))
+      return;
+    if (!isBlankText(text->runText()) || !(text->outsideSpacing > 0)) continue;
+    blanks.push_back(text);
+    widened += text->outsideSpacing;
+  }
+  if (!(widened > 0) || !std::isfinite(widened)) return;
+  const double share = std::min(kJustifiedLineRoom, widened) / widened;
+  for (auto* blank : blanks) blank->outsideSpacing -= blank->outsideSpacing * share;
+}
+
 // One left stop per tab run, measured from the column's left edge. In a
 // paragraph that reads right to left the stops are measured from the
 // column's right edge, and a "left" stop is where the text after the tab
@@ -306,8 +345,6 @@ constexpr double kMostFoldShiftEm = 0.025;
 double writtenSpacing(const VQDocxRunText& run) {
   return VQDocxUtilities::SpacingTwentieths(static_cast<float>(run.writtenCharacterSpacing()));
 }
-
-bool isBlankText(const std::string& text) { return !text.empty() && text.find_first_not_of(' ') == std::string::npos; }
 
 // A text run that may be written in one run with its neighbours: text in a
 // script that is neither shaped nor set right to left, spaced out or
@@ -716,6 +753,12 @@ void VQDocxParagraph::writeWithXMLWriter(XMLFileWriter& writer) {
       }
     }
   }
+
+  // A justified paragraph stretches every line but its last (or every one,
+  // distributed).
+  if ((pPr.jc == 3 || pPr.jc == 4) && groups.size() >= 2)
+    for (size_t l = 0; l < groups.size(); ++l)
+      if (pPr.jc == 4 || l + 1 < groups.size()) leaveRoomInJustifiedLine(groups[l]);
 
   for (auto& group : groups) ShareOutDroppedCondensing(group);
 

@@ -530,6 +530,61 @@ TEST(VQDocxParagraph, WrappedLinesShareTheirSlackAsSpacing) {
   EXPECT_EQ(std::dynamic_pointer_cast<VQDocxRunText>(p.writeRunGroupArray[1][0])->outsideSpacing, before);
 }
 
+// A justified line's blanks carry the page's stretch as spacing; half a
+// point of it is left to the word processor's justification, which gives
+// it back, so that a line it sets a hair wider than measured still holds
+// its last word. A justified paragraph's last line is not stretched, nor is
+// any line of a ragged one, and lines of Korean (whose room the reader
+// spreads between the syllables too) keep their spacing.
+TEST(VQDocxParagraph, JustifiedLinesLeaveHalfAPointOfTheirStretchToTheReader) {
+  const VQDocx_SectPr hidden = VQDocxUtilities::defaultSectPropertyHiden();
+  // Two lines of four words each, 6 points apart where a blank is 3 wide.
+  const auto paragraph = [&](int jc, const std::string& word) {
+    VQDocxParagraph::LineArray lines;
+    uint64_t index = 0;
+    for (const double top : {100.0, 120.0}) {
+      VQDocxRunText::Array runs;
+      double x = 10;
+      for (int k = 0; k < 4; ++k) {
+        auto run = TextRun(word, x, 20, 3, top, index);
+        // A scan position a letter: the blank after the word is cut off
+        // into a run of its own.
+        run->pdfScanLength = 4;
+        index += 5;
+        x += run->textWidth + 6;
+        runs.push_back(run);
+      }
+      lines.push_back(Line(runs));
+    }
+    return std::make_unique<VQDocxParagraph>(std::move(lines), 0, 34, 0, RectMake(0, 0, 400, 400), jc, hidden);
+  };
+  struct Case {
+    const char* name;
+    int jc;
+    std::string word;
+    double firstLine, lastLine;  // the blanks' spacing, in twentieths
+  } cases[] = {
+      {"justified", 3, "word", 170, 180},
+      {"distributed", 4, "word", 170, 170},
+      {"ragged", 0, "word", 180, 180},
+      {"justified Korean", 3, "\uac00\ub098", 180, 180},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto p = paragraph(c.jc, c.word);
+    ASSERT_EQ(p->writeRunGroupArray.size(), 2u);
+    const Written w(*p);
+    std::vector<double> blanks;
+    for (const auto& r : w.p.children("w:r"))
+      if (std::string_view(r.child("w:t").text().as_string()) == " ")
+        blanks.push_back(r.child("w:rPr").child("w:spacing").attribute("w:val").as_double());
+    ASSERT_EQ(blanks.size(), 6u) << w.xml;
+    // Each blank's spacing is rounded to whole twentieths.
+    EXPECT_NEAR(blanks[0] + blanks[1] + blanks[2], c.firstLine, 1.5) << w.xml;
+    EXPECT_NEAR(blanks[3] + blanks[4] + blanks[5], c.lastLine, 1.5) << w.xml;
+  }
+}
+
 // Each written run's characters with their spacing in twentieths, the
 // spacing summed up to each character's end: where a word processor sets
 // each character, less the advances of the glyphs, which are the same
