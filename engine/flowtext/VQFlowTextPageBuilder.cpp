@@ -698,7 +698,9 @@ std::vector<VQFlowTextParagraph> paragraphsOfColumn(std::vector<std::vector<Part
 // that gaps wider than a column's have parted (an item and its amount a tab
 // apart). Where that line reads right to left, so do its parts: its
 // right-most part is read first, and the line is opened where its left-most
-// part stands. The cells of a ruled table keep their order: whether a table
+// part stands. A line whose right-most part holds no right-to-left text (a
+// Hebrew item left of its amount) reads from the left, as its table's other
+// rows do. The cells of a ruled table keep their order: whether a table
 // reads from the right its row alone does not tell (a table read from the
 // left may hold Hebrew items beside their amounts).
 void readRowRightToLeft(std::vector<VQFlowTextParagraph>& output, size_t first, const DownRules& down) {
@@ -713,7 +715,8 @@ void readRowRightToLeft(std::vector<VQFlowTextParagraph>& output, size_t first, 
       return;
     for (const Run* r : q.runArray) pieces.push_back(r->runText);
   }
-  if (!std::any_of(pieces.begin(), pieces.end(), [](std::string_view t) { return bidi::HasRightToLeft(t); }) ||
+  if (std::none_of(output.back().runArray.begin(), output.back().runArray.end(),
+                   [](const Run* r) { return bidi::HasRightToLeft(r->runText); }) ||
       bidi::LineDirection(pieces) != bidi::Direction::RightToLeft)
     return;
   const double left = output[first].firstRunText()->left();

@@ -867,7 +867,9 @@ void VQExcelPage::correctColumnNumber(int level) {
 // and its amount tabs apart), is read as its line is: where the line reads
 // right to left, its right-most cell is read first, and takes the first of
 // the row's columns; an amount set left of its item follows the item, as
-// it does in a row read left to right. The cells of a ruled table keep
+// it does in a row read left to right. A row whose right-most cell holds no
+// right-to-left text (a Hebrew item left of its amount) reads from the left,
+// as its table's other rows do. The cells of a ruled table keep
 // their order: whether a table reads from the right its row alone does not
 // tell (a table read from the left may hold Hebrew items beside their
 // amounts). Nor does a row with a cell of several lines, which is no one
@@ -896,7 +898,9 @@ void VQExcelPage::readRowsRightToLeft() {
         right = std::max(right, r->xRight());
       }
     }
-    if (ruledApart || !std::any_of(pieces.begin(), pieces.end(), [](auto t) { return bidi::HasRightToLeft(t); }) ||
+    const auto& rightMost = cells.rbegin()->second;
+    if (ruledApart ||
+        std::none_of(rightMost.begin(), rightMost.end(), [](const auto* r) { return bidi::HasRightToLeft(r->text); }) ||
         bidi::LineDirection(pieces) != bidi::Direction::RightToLeft)
       continue;
     std::vector<uint64_t> columns;

@@ -327,6 +327,11 @@ TEST(VQExcelWriters, CsvTables) {
       // (Hebrew stands in a run as painted), reads from its right-most cell;
       // the cells of a ruled row keep their order.
       {"right-to-left row", {MakeRun("2.5", 10, 10, 30), MakeRun("\u05D1\u05D0", 100, 10, 30)}, "\u05D0\u05D1\t2.5\n"},
+      // A Hebrew item left of its amount stands as in a table read from the
+      // left.
+      {"right-to-left item left of its amount",
+       {MakeRun("\u05D1\u05D0", 10, 10, 30), MakeRun("2.5", 100, 10, 30)},
+       "\u05D0\u05D1\t2.5\n"},
       {"right-to-left ruled row",
        {MakeRun("2.5", 10, 10, 30), MakeRun("\u05D1\u05D0", 100, 10, 30)},
        "2.5\t\u05D0\u05D1\n",
