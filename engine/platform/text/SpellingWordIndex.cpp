@@ -6,12 +6,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
+#include "platform/files/VQTemporarySibling.h"
 #include "platform/text/Utf8.h"
 #include "platform/text/VQIcu.h"
 
@@ -170,11 +173,13 @@ struct KeptHead {
 };
 
 // Moves `n` bytes in as many calls of `step` (given the bytes done so far,
-// answering how many more it moved) as the system takes.
+// answering how many more it moved) as the system takes, a signal's
+// interruption and all.
 template <class Step>
 bool inFull(size_t n, Step&& step) {
   for (size_t done = 0; done < n;) {
     const ssize_t moved = step(done);
+    if (moved < 0 && errno == EINTR) continue;
     if (moved <= 0) return false;
     done += static_cast<size_t>(moved);
   }
@@ -292,11 +297,13 @@ bool SpellingWordIndex::readKept(const std::filesystem::path& path, const std::s
 void SpellingWordIndex::keep(const std::filesystem::path& path, const std::string& key) const {
   std::error_code error;
   std::filesystem::create_directories(path.parent_path(), error);
-  // Written under a name of its own and renamed: a reader sees the whole
-  // file or none.
-  const std::string temporary = path.string() + ".tmp" + std::to_string(::getpid());
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return;
+  // Written under a new name of its own and renamed: a reader sees the
+  // whole file or none. The name is made afresh (never opened through a
+  // link standing there) and no other writer, of this process or another,
+  // writes into it; a process that ends meanwhile leaves none behind.
+  int fd = -1;
+  std::optional<VQTemporarySibling> temporary = VQTemporarySibling::file(path.string(), &fd);
+  if (!temporary) return;
   KeptHead head{};
   std::memcpy(head.magic, kCacheMagic, sizeof head.magic);
   head.keySize = key.size();
@@ -311,7 +318,7 @@ void SpellingWordIndex::keep(const std::filesystem::path& path, const std::strin
       writeAll(lineStart_.data(), 4 * lineStart_.size()) && writeAll(always_.data(), 4 * always_.size()) &&
       writeAll(bucketStart_.data(), 4 * bucketStart_.size()) && writeAll(cores_.data(), sizeof(Core) * cores_.size());
   const bool closed = ::close(fd) == 0;
-  if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) std::remove(temporary.c_str());
+  if (written && closed) temporary->renameTo(path.string());
 }
 
 bool SpellingWordIndex::readAffixes(const std::filesystem::path& aff) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -387,6 +388,21 @@ TEST(SpellingWordIndexKeptTest, KeptIndexAnswersAsANewOne) {
     f.write("\xff\xff\xff\x7f", 4);
   }
   EXPECT_EQ(Reached(*open("en_XX", cache), words), expected);
+
+  // Written anew under a name made for it: a link standing beside the kept
+  // file, at a name a writer could foresee (the file's own with this
+  // process's number), is not written through, and nothing is left beside
+  // the kept file.
+  std::filesystem::remove(kept);
+  std::ofstream(dir / "victim") << "untouched\n";
+  const std::filesystem::path foreseen = kept.string() + ".tmp" + std::to_string(::getpid());
+  std::filesystem::create_symlink(dir / "victim", foreseen);
+  EXPECT_EQ(Reached(*open("en_XX", cache), words), expected);
+  EXPECT_EQ(Reached(*open("en_XX", cache), words), expected);
+  EXPECT_TRUE(vqtest::readFile(dir / "victim") == "untouched\n") << "written through the link";
+  std::filesystem::remove(foreseen);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(cache), {}), 1);
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(kept)));
 
   // Changed: the new entry is reached.
   entries.push_back("x");
