@@ -10,9 +10,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <sstream>
 #include <string_view>
+
+#include "platform/files/VQTemporarySibling.h"
 
 namespace vq::text {
 
@@ -203,22 +205,22 @@ bool WriteInstalledFacesCache(const std::string& path, const std::string& key, c
   std::error_code ec;
   const std::filesystem::path target(path);
   std::filesystem::create_directories(target.parent_path(), ec);
-  const std::string temporary = path + ".tmp" + std::to_string(::getpid());
-  {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    if (!file) return false;
-    file << out.str();
-    file.flush();
-    if (!file) {
-      file.close();
-      std::remove(temporary.c_str());
-      return false;
-    }
+  // Written under a new name of its own and renamed: a reader sees the
+  // whole record or none, and a link standing where a foreseeable name
+  // would be is never written through.
+  int fd = -1;
+  std::optional<VQTemporarySibling> temporary = VQTemporarySibling::file(path, &fd);
+  if (!temporary) return false;
+  const std::string text = out.str();
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
   }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    return false;
-  }
+  const bool closed = ::close(fd) == 0;
+  if (done < text.size() || !closed || !temporary->renameTo(path)) return false;
   return true;
 }
 

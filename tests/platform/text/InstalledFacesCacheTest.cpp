@@ -1,6 +1,7 @@
 // The record of installed faces kept between processes: read back while its
 // key and stamps hold, refused otherwise.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -63,6 +64,16 @@ TEST(InstalledFacesCache, ReadBackWhileKeyAndStampsHold) {
   EXPECT_EQ(Text(*read), Text(Record()));
   EXPECT_EQ(read->stamps, Record(sources).stamps);
   EXPECT_FALSE(ReadInstalledFacesCache(record, "key 2")) << "another configuration";
+  // Written anew under a name made for it: a link standing beside the
+  // record, at a name a writer could foresee (the record's own with this
+  // process's number), is not written through.
+  std::ofstream(dir / "victim") << "untouched\n";
+  const fs::path foreseen = record + ".tmp" + std::to_string(::getpid());
+  fs::create_symlink(dir / "victim", foreseen);
+  ASSERT_TRUE(WriteInstalledFacesCache(record, "key 1", Record(sources)));
+  EXPECT_EQ(vqtest::readFile(dir / "victim"), "untouched\n");
+  EXPECT_TRUE(ReadInstalledFacesCache(record, "key 1"));
+  fs::remove(foreseen);
 
   struct Change {
     const char* name;
