@@ -25,6 +25,9 @@ namespace {
 // its own (kFileName).
 constexpr const char* kMagic = "vqpapyrant installed faces 2";
 constexpr const char* kFileName = "installed-faces-2";
+// A record of every face of a large font collection is some megabytes: a
+// file far larger is none of ours, and is not read into memory.
+constexpr off_t kLargestRecord = off_t{256} << 20;
 
 // "<mtime ns> <size>" of a path as it is now; "absent" when it is not there.
 std::string stampOf(const std::string& path) {
@@ -82,7 +85,7 @@ std::optional<InstalledFontsRecord> ReadInstalledFacesCache(const std::string& p
     struct stat st {};
     // Read at its size in one go (a stream copies it through its buffer
     // piece by piece); a record that changes meanwhile reads as damaged.
-    bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kLargestRecord;
     if (read) {
       text.resize(static_cast<size_t>(st.st_size));
       size_t done = 0;

@@ -124,6 +124,11 @@ TEST(InstalledFacesCache, DamagedOrUnholdableRecordsAreRefused) {
     std::ofstream(record, std::ios::binary | std::ios::trunc) << text;
     EXPECT_FALSE(ReadInstalledFacesCache(record, "k"));
   }
+  // A whole record followed by far more than any record holds (a sparse
+  // file here) is refused without being read into memory.
+  std::ofstream(record, std::ios::binary | std::ios::trunc) << whole;
+  fs::resize_file(record, uintmax_t{1} << 40);
+  EXPECT_FALSE(ReadInstalledFacesCache(record, "k"));
 
   auto tab = Record();
   tab.faces[1].family = "Tab\tFamily";
