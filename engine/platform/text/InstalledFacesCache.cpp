@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "platform/files/VQInFull.h"
 #include "platform/files/VQTemporarySibling.h"
 
 namespace vq::text {
@@ -88,14 +89,7 @@ std::optional<InstalledFontsRecord> ReadInstalledFacesCache(const std::string& p
     bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kLargestRecord;
     if (read) {
       text.resize(static_cast<size_t>(st.st_size));
-      size_t done = 0;
-      while (done < text.size()) {
-        const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-      }
-      read = done == text.size();
+      read = VQMoveInFull(text.size(), [&](size_t done) { return ::read(fd, text.data() + done, text.size() - done); });
     }
     ::close(fd);
     if (!read) return std::nullopt;
@@ -215,15 +209,10 @@ bool WriteInstalledFacesCache(const std::string& path, const std::string& key, c
   std::optional<VQTemporarySibling> temporary = VQTemporarySibling::file(path, &fd);
   if (!temporary) return false;
   const std::string text = out.str();
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
+  const bool written =
+      VQMoveInFull(text.size(), [&](size_t done) { return ::write(fd, text.data() + done, text.size() - done); });
   const bool closed = ::close(fd) == 0;
-  if (done < text.size() || !closed || !temporary->renameTo(path)) return false;
+  if (!written || !closed || !temporary->renameTo(path)) return false;
   return true;
 }
 

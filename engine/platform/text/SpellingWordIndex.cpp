@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +13,7 @@
 #include <iterator>
 #include <optional>
 
+#include "platform/files/VQInFull.h"
 #include "platform/files/VQTemporarySibling.h"
 #include "platform/text/Utf8.h"
 #include "platform/text/VQIcu.h"
@@ -172,20 +172,6 @@ struct KeptHead {
   uint64_t keySize, lines, always, cores;
 };
 
-// Moves `n` bytes in as many calls of `step` (given the bytes done so far,
-// answering how many more it moved) as the system takes, a signal's
-// interruption and all.
-template <class Step>
-bool inFull(size_t n, Step&& step) {
-  for (size_t done = 0; done < n;) {
-    const ssize_t moved = step(done);
-    if (moved < 0 && errno == EINTR) continue;
-    if (moved <= 0) return false;
-    done += static_cast<size_t>(moved);
-  }
-  return true;
-}
-
 // What the index is made of, as the files are now: a changed, replaced or
 // moved file (another device, inode, size or time) makes another key.
 std::string keyOf(const std::filesystem::path& aff, const std::filesystem::path& dic) {
@@ -252,7 +238,7 @@ bool SpellingWordIndex::readKept(const std::filesystem::path& path, const std::s
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
   const auto readExactly = [fd](void* into, size_t n) {
-    return inFull(n, [&](size_t done) { return ::read(fd, static_cast<char*>(into) + done, n - done); });
+    return VQMoveInFull(n, [&](size_t done) { return ::read(fd, static_cast<char*>(into) + done, n - done); });
   };
   KeptHead head{};
   if (!readExactly(&head, sizeof head) || std::memcmp(head.magic, kCacheMagic, sizeof head.magic) != 0 ||
@@ -311,7 +297,7 @@ void SpellingWordIndex::keep(const std::filesystem::path& path, const std::strin
   head.always = always_.size();
   head.cores = cores_.size();
   const auto writeAll = [fd](const void* from, size_t n) {
-    return inFull(n, [&](size_t done) { return ::write(fd, static_cast<const char*>(from) + done, n - done); });
+    return VQMoveInFull(n, [&](size_t done) { return ::write(fd, static_cast<const char*>(from) + done, n - done); });
   };
   const bool written =
       writeAll(&head, sizeof head) && writeAll(key.data(), key.size()) &&
