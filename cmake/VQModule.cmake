@@ -85,10 +85,15 @@ function(vq_test)
   # Tests that read the corpus or run other programs have "Corpus" or
   # "EndToEnd" in their names and carry the label "integration"; the rest are
   # "unit" tests, the quick loop (ctest -L unit).
+  # The program keeps its records (installed faces, spelling indexes) in the
+  # user's cache folder: a test run keeps them in the build folder instead,
+  # emptied as the run starts, so that no test reads what an earlier run or
+  # the user's own conversions left, and none writes into the user's cache.
+  set(cache ENVIRONMENT "XDG_CACHE_HOME=${PROJECT_BINARY_DIR}/test-cache" FIXTURES_REQUIRED test_cache)
   gtest_discover_tests(${name} TEST_FILTER "*Corpus*:*EndToEnd*" DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 300 LABELS integration)
+                       PROPERTIES TIMEOUT 300 LABELS integration ${cache})
   gtest_discover_tests(${name} TEST_FILTER "-*Corpus*:*EndToEnd*" DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 300 LABELS unit)
+                       PROPERTIES TIMEOUT 300 LABELS unit ${cache})
 endfunction()
 
 # Adds every folder below `base` that has a CMakeLists.txt of its own.
