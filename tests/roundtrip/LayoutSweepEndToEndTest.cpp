@@ -3,7 +3,7 @@
 // in columns with headings across them, pull quotes and captioned pictures
 // (Chromium, WeasyPrint and wkhtmltopdf from one web page, Writer sections of
 // three and two columns), an Impress slide of text boxes side by side in
-// five scripts, a pdfLaTeX two-column article with its title and
+// seven scripts, a pdfLaTeX two-column article with its title and
 // abstract across the page, footnotes and a figure spanning the columns, a
 // groff ms report in two columns with footnotes, and pages whose fonts make
 // no word space of code 32: pdfLaTeX's T1 and T2A fonts (code 32 a visible
@@ -224,7 +224,7 @@ std::vector<Case> Cases() {
       // wkhtmltopdf's engine sets no CSS columns: one column, small type.
       {"wkhtmltopdf_newsletter", Producer::Wkhtmltopdf, "newsletter-columns.html"},
       {"writer_sections", Producer::LibreOffice, "writer-sections.fodt"},
-      // Text boxes side by side in five scripts on an Impress slide, the
+      // Text boxes side by side in seven scripts on an Impress slide, the
       // Chinese and Japanese lines wrapped, Hebrew and Arabic right to left.
       {"impress_script_boxes", Producer::LibreOffice, "impress-script-boxes.fodp"},
       {"pdflatex_twocolumn_floats", Producer::PdfLatex, "latex-twocolumn-floats.tex"},
