@@ -64,6 +64,7 @@ void VQExcelPDFPageParser::addRun(const std::shared_ptr<VQExcelRunText>& run, do
   // Accents drawn as glyphs of their own (TeX's, the stroke of its ł) wait
   // for the glyph after them: when that is the letter they sit on, the
   // letter takes the accented text, starting a word where the first did.
+  // One that sits more on the letter drawn before it joins that one.
   if (run->ctmInfo.rotation == 0 && VQIsAccentGlyph(run->text)) {
     accents_.push_back({run, lineGap});
     return;
@@ -74,7 +75,8 @@ void VQExcelPDFPageParser::addRun(const std::shared_ptr<VQExcelRunText>& run, do
     bool joined = false;
     for (auto& held : accents_) {
       const VQExcelRunText& accent = *held.run;
-      if (!(VQAccentOverlap(spanOf(accent), spanOf(*run)) > 0)) continue;
+      const double onNext = VQAccentOverlap(spanOf(accent), spanOf(*run));
+      if (!(onNext > 0) || onNext < overlapWithLastLetter(accent)) continue;
       // An accent set lower than the one joined before is the nearer.
       std::string accented = VQAccentedLetter(text, accent.text, !joined || accent.yTop() > top);
       if (accented.empty()) continue;
@@ -89,12 +91,34 @@ void VQExcelPDFPageParser::addRun(const std::shared_ptr<VQExcelRunText>& run, do
   }
   flushAccents();
   currentPage_->addToAllRunTextArray(run, lineGap);
+  if (run->ctmInfo.rotation == 0) lastLetter_ = LastLetter{run->text, spanOf(*run)};
+  else lastLetter_.reset();
+}
+
+double VQExcelPDFPageParser::overlapWithLastLetter(const VQExcelRunText& accent) const {
+  return lastLetter_ ? VQAccentOverlap(spanOf(accent), lastLetter_->span) : 0;
+}
+
+bool VQExcelPDFPageParser::joinToLastLetter(const VQExcelRunText& accent) {
+  if (!lastLetter_ || currentPage_->allRunTextArray.empty() || !(overlapWithLastLetter(accent) > 0)) return false;
+  // The letter is the end of the page's last run, which it may have joined.
+  std::string& text = currentPage_->allRunTextArray.back()->text;
+  if (!text.ends_with(lastLetter_->text)) return false;
+  std::string accented = VQAccentedLetter(lastLetter_->text, accent.text);
+  if (accented.empty()) return false;
+  text.replace(text.size() - lastLetter_->text.size(), std::string::npos, accented);
+  lastLetter_->text = std::move(accented);
+  return true;
 }
 
 void VQExcelPDFPageParser::flushAccents() {
-  // An accent over no letter is text of its own; a stroke over no l goes.
-  for (const auto& held : accents_)
-    if (held.run && !VQIsLetterStroke(held.run->text)) currentPage_->addToAllRunTextArray(held.run, held.lineGap);
+  // An accent over no letter, after it or before it, is text of its own; a
+  // stroke over no l goes.
+  for (const auto& held : accents_) {
+    if (!held.run || joinToLastLetter(*held.run) || VQIsLetterStroke(held.run->text)) continue;
+    currentPage_->addToAllRunTextArray(held.run, held.lineGap);
+    lastLetter_.reset();
+  }
   accents_.clear();
 }
 

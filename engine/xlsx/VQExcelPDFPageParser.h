@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/VQAccents.h"
 #include "pdf/VQPDFConentParserDelegate.h"
 #include "pdf/capture/VQPDFPageCapture.h"
 #include "platform/pdf/PdfDocument.h"
@@ -39,8 +40,13 @@ class VQExcelPDFPageParser : public VQPDFConentParserDelegate {
   // Adds a glyph's run to the page, `lineGap` after the glyph before it on
   // its line; accent glyphs are held until the glyph after them.
   void addRun(const std::shared_ptr<VQExcelRunText>& run, double lineGap);
-  // Adds the accents held, those not joined to a letter.
+  // Adds the accents held, those not joined to a letter: each joins the
+  // letter added last where it sits on it.
   void flushAccents();
+  // How far `accent` lies over the letter added last (0: not on it).
+  double overlapWithLastLetter(const VQExcelRunText& accent) const;
+  // Gives the letter added last the accent, in the page's last run.
+  bool joinToLastLetter(const VQExcelRunText& accent);
 
   VQExcelDocument& documentHandle_;
   const std::atomic<bool>& isShouldCancel_;
@@ -56,6 +62,13 @@ class VQExcelPDFPageParser : public VQPDFConentParserDelegate {
     double lineGap = 0;
   };
   std::vector<HeldAccent> accents_;
+  // The text and place of the upright glyph added last, which an accent
+  // drawn after it may sit on.
+  struct LastLetter {
+    std::string text;
+    VQGlyphSpan span;
+  };
+  std::optional<LastLetter> lastLetter_;
 };
 
 }  // namespace vq

@@ -69,6 +69,16 @@ TEST(VQExcelPageParser, CapturesAndJoinsRuns) {
       // One word in two colours is one word; the cell's rich text keeps both.
       {"a colour change inside a word", "BT /F1 12 Tf 72 700 Td (ab) Tj 1 0 0 rg (cd) Tj ET", {"abcd"}, 0},
       {"a larger size keeps runs apart", "BT /F1 12 Tf 72 700 Td (ab) Tj /F1 20 Tf (cd) Tj ET", {"ab", "cd"}, 0},
+      // A spacing accent drawn over a letter, before it or after it, makes
+      // one accented letter with it.
+      {"an accent drawn before its letter",
+       "BT /F1 12 Tf 1 0 0 1 72 700 Tm (Fa) Tj 1 0 0 1 87 700 Tm (\\270) Tj 1 0 0 1 86 700 Tm (cade) Tj ET",
+       {"Fa\u00E7ade"},
+       0},
+      {"an accent drawn after its letter",
+       "BT /F1 12 Tf 1 0 0 1 72 700 Tm (Fac) Tj 1 0 0 1 87 700 Tm (\\270) Tj 1 0 0 1 92 700 Tm (ade) Tj ET",
+       {"Fa\u00E7ade"},
+       0},
       // Rising text turns clockwise in display space: 88 degrees snap to 270.
       {"88 degrees count as vertical", "BT /F1 12 Tf 0.0349 0.99939 -0.99939 0.0349 300 300 Tm (Up) Tj ET", {}, 270},
       {"45 degrees are kept", "BT /F1 12 Tf 0.7071 0.7071 -0.7071 0.7071 300 300 Tm (Slant) Tj ET", {}, 315},
