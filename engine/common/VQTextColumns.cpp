@@ -22,12 +22,16 @@ double medianHeight(const std::vector<ColumnBandRow>& rows) {
   std::vector<double> heights;
   heights.reserve(rows.size());
   for (const ColumnBandRow& r : rows) heights.push_back(r.bottom - r.top);
-  if (heights.empty()) return 0;
-  std::nth_element(heights.begin(), heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2), heights.end());
-  return heights[heights.size() / 2];
+  return MedianOf(std::move(heights));
 }
 
 }  // namespace
+
+double MedianOf(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
+  return values[values.size() / 2];
+}
 
 bool HoldsRunningText(const TextColumnFill& s) {
   const double width = s.right - s.left;

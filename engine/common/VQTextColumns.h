@@ -59,6 +59,10 @@ bool NarrowGutterParts(bool ruled, size_t lines, const TextColumnFill& a, const 
 // Whether `r` is a thin rule running down the page.
 bool RunsDownThePage(const Rect& r);
 
+// The middle value of `values` (the upper one of an even count), 0 for none:
+// the commonest line height or line white of a band of columns.
+double MedianOf(std::vector<double> values);
+
 // A text row of a band of columns, as the band's columns part it.
 struct ColumnBandRow {
   double top = 0, bottom = 0;

@@ -498,9 +498,7 @@ class BandFinder {
   static double medianHeight(const std::vector<Row>& rows, const std::vector<size_t>& which) {
     std::vector<double> heights;
     for (size_t r : which) heights.push_back(rows[r].bottom - rows[r].top);
-    if (heights.empty()) return 0;
-    std::nth_element(heights.begin(), heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2), heights.end());
-    return heights[heights.size() / 2];
+    return MedianOf(std::move(heights));
   }
 
   // The white between one line of a column and the next, the commonest
@@ -517,9 +515,7 @@ class BandFinder {
             whites.push_back(static_cast<double>(rows_[rows[n]].top) - rows_[rows[k]].bottom);
           break;
         }
-    if (whites.empty()) return 0;
-    std::nth_element(whites.begin(), whites.begin() + static_cast<std::ptrdiff_t>(whites.size() / 2), whites.end());
-    return std::max(0.0, whites[whites.size() / 2]);
+    return std::max(0.0, MedianOf(std::move(whites)));
   }
 
   // A line of one column alone, with no text of another column beside it
