@@ -15,6 +15,7 @@
 
 #include "fonts/VQPDFFontDescriptor.h"
 #include "platform/graphics/VQGeometry.h"
+#include "platform/graphics/VQPath.h"
 #include "platform/pdf/PdfObject.h"
 
 namespace vq {
@@ -73,6 +74,13 @@ class VQPDFFont {
   // Every code is one byte and reads the same wherever it stands: getNextChar
   // looks at the first byte alone, so a code's reading can be kept.
   virtual bool codesAreOneByte() const { return false; }
+
+  // The outline, at size 1 in text space, of a code whose glyph draws a
+  // piece of a picture rather than a character
+  // (VQPDFFontUtilities::IsPictureGlyph): such a code reads as no text, and
+  // its glyph is painted as a shape. Empty when the font program is not
+  // embedded or lacks the glyph; nullptr for every other code.
+  virtual const Path* pictureGlyph(uint32_t /*code*/) const { return nullptr; }
 
   // Metrics in text-space units (1 = font size).
   virtual double embFontWidthForCode(uint32_t code) const;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <mutex>
 #include <pugixml.hpp>
+#include <regex>
 #include <string_view>
 #include <unordered_map>
 
@@ -206,6 +207,29 @@ bool VQPDFFontUtilities::isSerifFontName(const std::string& name) {
 }
 
 bool VQPDFFontUtilities::isAllCapFontName(const std::string& name) { return containsAny(name, {"cmcsc"}); }
+
+bool VQPDFFontUtilities::IsPictureGlyph(const std::string& fontName, const std::string& glyphName) {
+  // The line and circle fonts hold nothing but pieces of drawings, under
+  // names (a0, a1 ...) that say nothing of what they draw.
+  static constexpr std::string_view kPictureFonts[] = {"line10", "linew10", "lcircle10", "lcirclew10"};
+  const size_t plus = fontName.find('+');
+  const std::string name = lower(plus == 6 ? fontName.substr(7) : fontName);
+  if (std::find(std::begin(kPictureFonts), std::end(kPictureFonts), name) != std::end(kPictureFonts)) return true;
+  // Glyph names only TeX's fonts use, each for a shape that is no letter:
+  // the heads of drawn arrows, and the circle drawn round a figure.
+  static constexpr std::string_view kPictureGlyphs[] = {
+      "LHD",         "RHD",           "UParrow",      "DOWNarrow", "leftarrowhead", "rightarrowhead",
+      "uparrowhead", "downarrowhead", "circlecopyrt", "bigcircle",
+  };
+  if (std::find(std::begin(kPictureGlyphs), std::end(kPictureGlyphs), glyphName) != std::end(kPictureGlyphs))
+    return true;
+  // The European Computer Modern fonts (sfrm1000, tcss1000 ...) name the
+  // big circle of their companion encoding plainly "circle": in them it is
+  // the circle drawn round a figure, while elsewhere the name is the
+  // character.
+  static const std::regex kTeXCompanionFont("(sf|tc)[a-z]{2,4}[0-9]{3,4}");
+  return glyphName == "circle" && std::regex_match(name, kTeXCompanionFont);
+}
 
 std::shared_ptr<const VQFontBook> VQPDFFontUtilities::GetFontBookInThisDevice() {
   static Cached<VQFontBook> cache;

@@ -38,6 +38,15 @@ class VQPDFFontUtilities {
   static bool isSerifFontName(const std::string& name);
   static bool isAllCapFontName(const std::string& name);
 
+  // Whether a glyph draws a piece of a picture rather than a character:
+  // every glyph of the fonts LaTeX's picture environment builds slanted
+  // lines, arrowheads and circles from (line10, linew10, lcircle10,
+  // lcirclew10), and the arrowheads and big circles other TeX fonts lend to
+  // drawings and to circled figures (wasy's arrowheads, the symbol fonts'
+  // big circle). `fontName` as the PDF or the font program names the font,
+  // with or without a subset prefix; `glyphName` the glyph's name in it.
+  static bool IsPictureGlyph(const std::string& fontName, const std::string& glyphName);
+
   static std::shared_ptr<const VQFontBook> GetFontBookInThisDevice();
   static std::shared_ptr<const VQFontBook> GetFontBookInMyBundlePlist();
   static std::shared_ptr<const VQFontReplaceBook> GetFontBookInMyBundlePlist_Replace();

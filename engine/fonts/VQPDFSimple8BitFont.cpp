@@ -384,12 +384,12 @@ void VQPDFSimple8BitFont::readDifferences(const pdf::Object& array) {
   textlessCodes = std::move(textless);
 }
 
-void VQPDFSimple8BitFont::addBuiltinEncoding(const pdf::Object& encoding) {
+std::vector<std::string> VQPDFSimple8BitFont::addBuiltinEncoding(const pdf::Object& encoding) {
   // A Type 1 font without /Encoding, or whose /Differences name no base
   // encoding, uses the encoding of its font program: TeX's fonts put quotes,
   // dashes, ligatures and math symbols at codes where WinAnsi has other
   // characters, and only the program's glyph names say which.
-  if (!(encoding.isNull() || (encoding.isDictionary() && !encoding.get("BaseEncoding").name()))) return;
+  if (!(encoding.isNull() || (encoding.isDictionary() && !encoding.get("BaseEncoding").name()))) return {};
   auto take = [&](int c, const std::string& name) {
     if (name.empty() || !differences[c].empty() || textlessCodes.count(c)) return;
     // Only names that resolve: a private name says nothing about the text.
@@ -403,12 +403,49 @@ void VQPDFSimple8BitFont::addBuiltinEncoding(const pdf::Object& encoding) {
     if (builtinFont && builtinFont->hasOwnEncoding() && subtype != "Type3")
       for (int c = 0; c < 256; ++c)
         if (const char* name = builtinFont->glyphNameForCode(static_cast<uint8_t>(c))) take(c, name);
-    return;
+    return {};
   }
-  if (subtype != "Type1" && subtype != "MMType1") return;
-  if (fontDescriptor->embFontNum != 1 && fontDescriptor->embFontNum != 3) return;
-  const std::vector<std::string> names = fontDescriptor->embFont->builtinEncodingGlyphNames();
+  if (subtype != "Type1" && subtype != "MMType1") return {};
+  if (fontDescriptor->embFontNum != 1 && fontDescriptor->embFontNum != 3) return {};
+  std::vector<std::string> names = fontDescriptor->embFont->builtinEncodingGlyphNames();
   for (size_t code = 0; code < names.size() && code < 256; ++code) take(static_cast<int>(code), names[code]);
+  return names;
+}
+
+void VQPDFSimple8BitFont::findPictureGlyphs(const pdf::Object& encoding, const std::vector<std::string>& programNames) {
+  // A Type 3 glyph is a procedure of its own, drawn by nobody here.
+  if (subtype == "Type3") return;
+  std::array<std::string, 256> names;
+  for (size_t c = 0; c < programNames.size() && c < names.size(); ++c) names[c] = programNames[c];
+  if (encoding.isDictionary()) {
+    if (pdf::Object differences = encoding.get("Differences"); differences.isArray()) {
+      int64_t code = 0;
+      for (const pdf::Object& item : differences.elements()) {
+        if (auto number = item.number()) {
+          code = DifferencesCode(*number);
+        } else if (auto name = item.name()) {
+          if (code >= 0 && code <= 255) names[static_cast<size_t>(code)] = *name;
+          ++code;
+        }
+      }
+    }
+  }
+  const text::FontFace* program = fontDescriptor ? fontDescriptor->embFont.get() : nullptr;
+  const std::string programName = program ? program->postScriptName() : std::string();
+  for (size_t c = 0; c < names.size(); ++c) {
+    if (!VQPDFFontUtilities::IsPictureGlyph(baseFontName, names[c]) &&
+        !(program && VQPDFFontUtilities::IsPictureGlyph(programName, names[c])))
+      continue;
+    Path& outline = pictureGlyphs[static_cast<int>(c)];
+    if (program)
+      if (std::optional<Path> found = program->outlineOfGlyphName(names[c])) outline = std::move(*found);
+  }
+}
+
+const Path* VQPDFSimple8BitFont::pictureGlyph(uint32_t code) const {
+  if (pictureGlyphs.empty()) return nullptr;
+  auto it = pictureGlyphs.find(static_cast<int>(code));
+  return it == pictureGlyphs.end() ? nullptr : &it->second;
 }
 
 void VQPDFSimple8BitFont::setEncodingWithEncodingObject(const pdf::Object& encoding) {
@@ -451,8 +488,9 @@ bool VQPDFSimple8BitFont::initWithDictionary(const pdf::Object& dictionary, cons
 
   if (subtype == "Type3") orientGlyphsDrawnDownwards(dictionary);
 
-  setEncodingWithEncodingObject(dictionary.get("Encoding"));
-  addBuiltinEncoding(dictionary.get("Encoding"));
+  const pdf::Object encoding = dictionary.get("Encoding");
+  setEncodingWithEncodingObject(encoding);
+  findPictureGlyphs(encoding, addBuiltinEncoding(encoding));
   if (stringEncoding == kVQStringEncodingNone) {
     stringEncoding = defaultStringEncoding();
     fontEncodingName = stringEncoding == kVQStringEncodingWindowsCP1252 ? "WinAnsiEncoding" : "StandardEncoding";
@@ -623,6 +661,7 @@ size_t VQPDFSimple8BitFont::getNextChar(const uint8_t* bytes, size_t len, uint32
   if (symbolCharacters && *uLen == 1 && u[0] >= 0xF000 && u[0] <= 0xF0FF) {
     if (const uint32_t v = symbolCharacters(static_cast<uint8_t>(u[0] - 0xF000))) u[0] = v;
   }
+  if (pictureGlyph(c)) *uLen = 0;
   *dx = static_cast<float>(charWidths[c]);
   if (!charRises.empty()) *dy = static_cast<float>(charRises[c]);
   return 1;

@@ -36,6 +36,7 @@ class VQPDFSimple8BitFont : public VQPDFFont {
   size_t getNextChar(const uint8_t* bytes, size_t len, uint32_t* code, uint32_t* u, int uSize, int* uLen, float* dx,
                      float* dy, float* ox, float* oy) const override;
   bool codesAreOneByte() const override { return true; }
+  const Path* pictureGlyph(uint32_t code) const override;
   double embFontWidthForCode(uint32_t code) const override;
   double widthOfSpace() const override;
   double ascent() const override;
@@ -70,6 +71,9 @@ class VQPDFSimple8BitFont : public VQPDFFont {
   // The code-to-character table of a symbol font known by name (Symbol,
   // Wingdings), null for other fonts: what its private-use text stands for.
   uint32_t (*symbolCharacters)(uint8_t code) = nullptr;
+  // The codes whose glyphs are pieces of pictures, with their outlines at
+  // size 1 in text space (see pictureGlyph).
+  std::map<int, Path> pictureGlyphs;
   std::map<std::string, VQPDFFontCharProc> type3_charProcs;
   pdf::Object type3_resources;  // stays null after set-up
 
@@ -95,7 +99,13 @@ class VQPDFSimple8BitFont : public VQPDFFont {
   static constexpr size_t kGlyphsLookedAt = 4;
   // Adds the text of the embedded program's own encoding for the codes that
   // /Differences leaves open, when /Encoding calls for that encoding.
-  void addBuiltinEncoding(const pdf::Object& encoding);
+  // Returns the program's glyph names of the codes 0-255 when its own
+  // encoding is in force, else nothing.
+  std::vector<std::string> addBuiltinEncoding(const pdf::Object& encoding);
+  // Finds the codes whose glyphs are pieces of pictures by the font's names
+  // and the glyph names of its codes (/Differences first, then
+  // `programNames`), and reads their outlines.
+  void findPictureGlyphs(const pdf::Object& encoding, const std::vector<std::string>& programNames);
 };
 
 class VQPDFType1Font : public VQPDFSimple8BitFont {

@@ -13,6 +13,7 @@
 namespace vq {
 
 class VQPDFFont;
+class Path;
 
 // One character code as a glyph reports it: the bytes it takes, how many
 // UTF-16 units it reads as (unusual maps fixed), whether it is the one-byte
@@ -23,6 +24,9 @@ struct VQPDFCodeReading {
   bool isSpace = false;
   float dx = 0, dy = 0;
   std::string text;
+  // The outline of a glyph that is a piece of a picture, not text (owned by
+  // the font); null for any other.
+  const Path* picture = nullptr;
 };
 
 class VQPDFCodeReadings {

@@ -34,6 +34,7 @@ VQPDFCodeReading ReadCode(const VQPDFFont& font, const uint8_t* p, size_t remain
   r.isSpace = ch.isSpace;
   r.dx = ch.dx;
   r.dy = ch.dy;
+  r.picture = font.pictureGlyph(ch.code);
   if (r.uLen == 1 && IsWhiteSpace(static_cast<uint16_t>(ch.units[0] & 0xFFFF))) {
     r.text = " ";
   } else if (r.uLen == ch.uLen) {
@@ -280,12 +281,14 @@ void VQPDFConentParser::showString(const std::string& bytes) {
     // a blank of any other code (a two-byte <0020>, a no-break space) is
     // set as wide as its glyph.
     if (code->isSpace) dx = static_cast<float>(dx + st.wordSpacing);
-    if (uLen >= 1) dx = static_cast<float>(dx + st.characterSpacing);
+    if (uLen >= 1 || code->picture) dx = static_cast<float>(dx + st.characterSpacing);
     dx = static_cast<float>(dx * st.horizontalScaling);
     // A span with a replacement text takes every glyph, one without text of
     // its own too: the span runs from its first glyph to its last.
     bool extendsHeld = false, extendsSpan = false;
-    if (span_) {
+    if (code->picture) {
+      if (delegate_ && !paintPictureGlyph(*code->picture)) return;
+    } else if (span_) {
       if (!span_->anyGlyph) {
         span_->state = currentRenderingState();
         span_->end = span_->state.textMatrix;
@@ -357,13 +360,45 @@ constexpr double kMostMarkBeforeLetterEm = 0.35, kMostMarkIntoLetterEm = 0.1;
 
 }  // namespace
 
-bool VQPDFConentParser::reportGlyph(const std::string& text, const Size& offset) {
+bool VQPDFConentParser::countGlyph() {
   if (context_ && ++context_->glyphs > RunContext::kMostGlyphs) {
     if (context_->glyphs == RunContext::kMostGlyphs + 1)
       VQDiagnose(VQDiagnosticCategory::PDF, "The page shows more glyphs than are kept; the rest is skipped.");
     return false;
   }
+  return true;
+}
+
+bool VQPDFConentParser::reportGlyph(const std::string& text, const Size& offset) {
+  if (!countGlyph()) return false;
   if (delegate_) delegate_->didScanTextTextOffset(this, text, offset);
+  return true;
+}
+
+bool VQPDFConentParser::paintPictureGlyph(const Path& outline) {
+  const VQPDFRenderState& st = currentRenderingState();
+  const int mode = st.textRenderMode;
+  const bool fill = mode == 0 || mode == 2 || mode == 4 || mode == 6;
+  const bool stroke = mode == 1 || mode == 2 || mode == 5 || mode == 6;
+  if (outline.isEmpty() || !(fill || stroke)) return true;
+  if (!countGlyph()) return false;
+  if ((!stroke || st.strokeAlpha < kInvisibleAlpha) && (!fill || st.fillAlpha < kInvisibleAlpha)) return true;
+  // Glyph space at size 1 to page space: the font size, the horizontal
+  // scaling and the rise, then the text matrix and the CTM.
+  const AffineTransform glyphToText{st.fontSize * st.horizontalScaling, 0, 0, st.fontSize, 0, st.textRise};
+  const Path pagePath =
+      outline.transformed(AffineTransformConcat(AffineTransformConcat(glyphToText, st.textMatrix), st.ctm));
+  const bool strokePattern =
+      stroke && st.strokeColorSpace && st.strokeColorSpace->getMode() == VQPDFColorSpaceModePattern;
+  const bool fillPattern = fill && st.fillColorSpace && st.fillColorSpace->getMode() == VQPDFColorSpaceModePattern;
+  reportHeld();
+  // Glyph outlines fill by the non-zero winding rule, whatever rule the
+  // last painted path used.
+  const bool evenOdd = st.usesEvenOddFillRule;
+  currentRenderingState().usesEvenOddFillRule = false;
+  if (strokePattern || fillPattern) delegate_->didScanPatternPathStrokeFill(this, pagePath, strokePattern, fillPattern);
+  else delegate_->didScanPathStrokeFill(this, pagePath, stroke, fill);
+  currentRenderingState().usesEvenOddFillRule = evenOdd;
   return true;
 }
 

@@ -219,9 +219,16 @@ class VQPDFConentParser {
   void reportHeld();
   // Ends the replacement span: its text is shown as one glyph's.
   void endSpan();
+  // Counts a glyph shown; false once the page has shown more glyphs than
+  // are kept.
+  bool countGlyph();
   // Reports one glyph of the top state; false once the page has shown more
   // glyphs than are kept.
   bool reportGlyph(const std::string& text, const Size& offset);
+  // Paints a glyph that is a piece of a picture (VQPDFFont::pictureGlyph)
+  // as the shape of its outline, filled or stroked as the text render mode
+  // says; false once the page has shown more glyphs than are kept.
+  bool paintPictureGlyph(const Path& outline);
   // Marked content: BMC and BDC (with its properties, inline or named), EMC.
   void beginMarkedContent(const pdf::Object& properties);
   void endMarkedContent();

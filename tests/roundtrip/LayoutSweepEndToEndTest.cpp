@@ -230,6 +230,9 @@ std::vector<Case> Cases() {
       {"pdflatex_twocolumn_floats", Producer::PdfLatex, "latex-twocolumn-floats.tex"},
       {"groff_twocolumn_notes", Producer::Groff, "groff-twocolumn-notes.ms"},
       {"pdflatex_code32_visible_space", Producer::PdfLatex, "latex-code32.tex"},
+      // A diagram of the picture environment between two paragraphs: its
+      // line, circle and arrowhead glyphs read as no words.
+      {"pdflatex_picture", Producer::PdfLatex, "latex-picture.tex"},
       {"reportlab_positioned_words", Producer::ReportLab, "reportlab-positioned-words.py"},
       {"type3_code32_letter", {}, nullptr, EuropeanPage, BuiltFont::Type3Letters},
       {"type3_code32_letter_english", {}, nullptr, EnglishPage, BuiltFont::Type3Letters},

@@ -12,6 +12,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 #include FT_ADVANCES_H
 #include FT_CID_H
 #include FT_SFNT_NAMES_H
@@ -336,6 +337,48 @@ std::optional<uint32_t> FontFace::unicodeOfGlyphName(const std::string& name) co
   const Impl::Characters* found = impl_->characters(glyph);
   if (!found) return std::nullopt;
   return found->lowest;
+}
+
+std::optional<Path> FontFace::outlineOfGlyphName(const std::string& name) const {
+  std::lock_guard lock(impl_->mutex);
+  FT_Face face = impl_->face.get();
+  if (name.empty() || !FT_HAS_GLYPH_NAMES(face) || face->units_per_EM == 0) return std::nullopt;
+  const FT_UInt glyph = FT_Get_Name_Index(face, const_cast<FT_String*>(name.c_str()));
+  if (glyph == 0) return std::nullopt;
+  // Unscaled and unhinted: the shape as designed, in font units.
+  if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 ||
+      face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+    return std::nullopt;
+  struct Sink {
+    Path path;
+    double unit;
+    Point at(const FT_Vector* v) const { return {v->x * unit, v->y * unit}; }
+  } sink{Path(), 1.0 / face->units_per_EM};
+  FT_Outline_Funcs funcs{};
+  funcs.move_to = [](const FT_Vector* to, void* user) {
+    auto* s = static_cast<Sink*>(user);
+    s->path.closeSubpath();
+    s->path.moveTo(s->at(to));
+    return 0;
+  };
+  funcs.line_to = [](const FT_Vector* to, void* user) {
+    auto* s = static_cast<Sink*>(user);
+    s->path.lineTo(s->at(to));
+    return 0;
+  };
+  funcs.conic_to = [](const FT_Vector* control, const FT_Vector* to, void* user) {
+    auto* s = static_cast<Sink*>(user);
+    s->path.quadCurveTo(s->at(control), s->at(to));
+    return 0;
+  };
+  funcs.cubic_to = [](const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
+    auto* s = static_cast<Sink*>(user);
+    s->path.curveTo(s->at(c1), s->at(c2), s->at(to));
+    return 0;
+  };
+  if (FT_Outline_Decompose(&face->glyph->outline, &funcs, &sink) != 0) return std::nullopt;
+  sink.path.closeSubpath();
+  return std::move(sink.path);
 }
 
 std::optional<uint32_t> FontFace::unicodeOfGlyph(uint32_t glyph) const {

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/graphics/VQPath.h"
+
 namespace vq::text {
 
 struct FontTraits {
@@ -63,6 +65,11 @@ class FontFace {
   // nullopt when the font has no such glyph, no glyph names or no Unicode map
   // reaching it.
   std::optional<uint32_t> unicodeOfGlyphName(const std::string& name) const;
+  // The outline of the glyph of that name at size 1 (the font's units
+  // divided by its units per em, y upwards, origin at the glyph's origin),
+  // filled by the non-zero winding rule; nullopt when the font has no glyph
+  // names, no glyph of that name, or the glyph is no outline.
+  std::optional<Path> outlineOfGlyphName(const std::string& name) const;
   // The lowest character outside the private-use area that the font's
   // Unicode map takes to the glyph; nullopt when none does.
   std::optional<uint32_t> unicodeOfGlyph(uint32_t glyph) const;
