@@ -179,6 +179,21 @@ TEST(VQDocxTablesEndToEnd, WordAcrossAColumnRuleStaysWhole) {
   EXPECT_EQ(cells, (std::vector<std::string>{"alphaoverflowing", "meaning", "12", "beta", "short", ""}));
 }
 
+// A label beside a table that runs into it (a word beside a box of a
+// diagram, drawn over the box's edge) goes whole to the table when most of
+// it lies inside, and whole to the page when most of it lies outside.
+TEST(VQDocxTablesEndToEnd, WordAcrossTheTablesEdgeStaysWhole) {
+  std::string c = RuledGrid({72, 132, 300, 450}, {700, 676, 652}, false);
+  c += "BT /F1 9 Tf 60 684 Td (ghostscript) Tj ET BT /F1 9 Tf 150 684 Td (meaning) Tj ET ";
+  c += "BT /F1 9 Tf 430 660 Td (thumbnails) Tj ET BT /F1 9 Tf 136 660 Td (short) Tj ET ";
+  std::string mainPart;
+  const Counts counts = ConvertValid(c, &mainPart);
+  EXPECT_EQ(counts.tables, 1u);
+  ExpectOnlyInCells(counts, {"ghostscript", "meaning", "short"});
+  EXPECT_EQ(counts.bodyTexts.count("thumbnails"), 1u) << mainPart;
+  EXPECT_EQ(counts.cellTexts.count("thumbnails"), 0u) << mainPart;
+}
+
 TEST(VQDocxTablesEndToEnd, PageFrameBecomesThePageBorderAndIsNotDrawnToo) {
   // A frame 36 points inside a 612 x 792 page (about 77 % of it), and a
   // table inside it.

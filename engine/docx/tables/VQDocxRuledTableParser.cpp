@@ -248,30 +248,33 @@ VQDocxTable::Array VQDocxRuledTableParser::createTablesWithPage(VQDocxPage& page
     area->setAllTableLinesInvalid();
     return true;
   });
-  // Texts: more than half inside goes to the area, or to the first nested
-  // area that holds more than half of it.
-  VQDocxRunText::Array texts = page.allRunTextArray;
+  // Texts, a word at a time: a word more than half inside goes whole to the
+  // area, or to the first nested area that holds more than half of it. A
+  // word drawn across the table's edge (a label beside a box of a diagram,
+  // set in runs of its own) is not cut in two.
+  std::vector<VQDocxRunText::Array> words;
+  if (!areas.empty()) words = VQDocxTableArea::WordsOfRunTexts(page.allRunTextArray);
   for (const auto& area : areas) {
-    auto moreThanHalf = [](const Rect& bounds, const Rect& r) {
-      if (!RectIntersectsRect(bounds, r)) return false;
-      const Rect i = RectIntersection(bounds, r);
-      return i.size.width * i.size.height > areaOf(r) / 2;
+    auto moreThanHalf = [](const Rect& bounds, const VQDocxRunText::Array& word) {
+      double inside = 0, whole = 0;
+      for (const auto& text : word) {
+        const Rect r = text->displayRect();
+        whole += areaOf(r);
+        if (RectIntersectsRect(bounds, r)) inside += areaOf(RectIntersection(bounds, r));
+      }
+      return inside > whole / 2;
     };
-    VQDocxRunText::Array taken;
-    for (const auto& text : texts) {
-      const Rect r = text->displayRect();
-      if (!moreThanHalf(area->bounds, r)) continue;
-      bool nested = false;
+    std::erase_if(words, [&](const VQDocxRunText::Array& word) {
+      if (!moreThanHalf(area->bounds, word)) return false;
+      VQDocxTableArea* holder = area.get();
       for (const auto& sub : area->allSubAreaArray)
-        if (moreThanHalf(sub->bounds, r)) {
-          sub->addRunText(text);
-          nested = true;
+        if (moreThanHalf(sub->bounds, word)) {
+          holder = sub.get();
           break;
         }
-      if (!nested) area->addRunText(text);
-      taken.push_back(text);
-    }
-    std::erase_if(texts, [&](const auto& t) { return contains(taken, t); });
+      for (const auto& text : word) holder->addRunText(text);
+      return true;
+    });
   }
   VQDocxTable::Array tables;
   for (const auto& area : areas) {

@@ -29,10 +29,9 @@ double overlapArea(const Rect& a, const Rect& b) {
   return i.size.width * i.size.height;
 }
 
-// The runs grouped into words: runs on one base line that follow each other
-// in the text as on the page, without a gap or a blank between them (a
-// string drawn over its neighbour's place still reads as its own word).
-std::vector<VQDocxRunText::Array> WordsOfRunTexts(const VQDocxRunText::Array& texts) {
+}  // namespace
+
+std::vector<VQDocxRunText::Array> VQDocxTableArea::WordsOfRunTexts(const VQDocxRunText::Array& texts) {
   VQDocxRunText::Array sorted = texts;
   std::stable_sort(sorted.begin(), sorted.end(),
                    [](const auto& a, const auto& b) { return a->textScanIndex < b->textScanIndex; });
@@ -56,8 +55,6 @@ std::vector<VQDocxRunText::Array> WordsOfRunTexts(const VQDocxRunText::Array& te
   }
   return words;
 }
-
-}  // namespace
 
 VQDocxTableArea::VQDocxTableArea(const VQDocxTableLine::Array& lines)
     : tableLines(lines), bounds(VQDocxTableLine::BoundsOfTableLines(lines)) {
@@ -345,7 +342,7 @@ std::shared_ptr<VQDocxRuledTable> VQDocxTableArea::createTableWithPage(VQDocxPag
   table->runTexts = texts;
   // A word goes whole to the cell that holds most of it: a word drawn
   // across a column rule (too long for its cell) is not cut in two.
-  for (const auto& word : WordsOfRunTexts(texts)) {
+  for (const auto& word : VQDocxTableArea::WordsOfRunTexts(texts)) {
     VQDocxTableCell* best = nullptr;
     double bestArea = 0;
     for (VQDocxTableCell* cell : cells) {

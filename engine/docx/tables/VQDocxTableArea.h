@@ -44,6 +44,10 @@ class VQDocxTableArea {
   // is no table after all.
   std::shared_ptr<VQDocxRuledTable> createTableWithPage(VQDocxPage* page);
 
+  // The runs grouped into words: runs on one base line that follow each
+  // other in the text as on the page, without a gap or a blank between them
+  // (a string drawn over its neighbour's place still reads as its own word).
+  static std::vector<VQDocxRunText::Array> WordsOfRunTexts(const VQDocxRunText::Array& texts);
   static Array FindTable(const VQDocxTableArea& area, const Array& areas);
   static VQDocxTablePoint::Array FindSameXYTablePoints(const VQDocxTablePoint::Array& points, bool compareY);
   static std::vector<VQDocxTablePoint::Array> SortTablePointsGroup(const VQDocxTablePoint::Array& points);
