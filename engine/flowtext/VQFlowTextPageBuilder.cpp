@@ -786,6 +786,8 @@ void appendParagraphs(std::vector<std::vector<Column>>& blockColumns, std::vecto
     const size_t firstColumnAt = output.size();
     std::vector<double> lefts;
     bool multiLine = false;
+    std::vector<std::vector<VQFlowTextParagraph>> lists;
+    lists.reserve(columns.size());
     for (size_t ci = 0; ci < columns.size(); ++ci) {
       std::vector<std::vector<Part>> columnLines = linesOfColumn(columns[ci]);
       double left = leftX(columnLines.front().front());
@@ -793,8 +795,18 @@ void appendParagraphs(std::vector<std::vector<Column>>& blockColumns, std::vecto
       lefts.push_back(left);
       multiLine = multiLine || columnLines.size() > 1;
       const double columnX = ci > 0 ? left : 0;
-
-      std::vector<VQFlowTextParagraph> list = paragraphsOfColumn(columnLines, columnX, top, P, R, down);
+      lists.push_back(paragraphsOfColumn(columnLines, columnX, top, P, R, down));
+    }
+    for (size_t ci = 0; ci < lists.size(); ++ci) {
+      std::vector<VQFlowTextParagraph>& list = lists[ci];
+      // The parts of a single line (a table's row, its cells parted by
+      // rules or wide gaps) go on along the line: the white above the line
+      // is written once, before its first part. Each column's own blank
+      // lines before its text would break the line after every part.
+      if (ci > 0 && !multiLine) {
+        const auto text = std::find_if(list.begin(), list.end(), [](const auto& q) { return !q.runArray.empty(); });
+        list.erase(list.begin(), text);
+      }
       if (!list.empty()) {
         if (ci > 0) list.front().breakColumn = true;
         output.insert(output.end(), std::make_move_iterator(list.begin()), std::make_move_iterator(list.end()));

@@ -2,10 +2,11 @@
 // WeasyPrint, groff's tbl, pdfLaTeX and ReportLab print it (the sources in
 // tables/), or ruled across only, as Calc and ReportLab print it, converted
 // by the command-line program. In plain text, HTML and
-// RTF every word must come out once and in order, and each cell of a row
-// apart from the next: a rule with a gap narrower than a column gap still
-// parts two cells, and a single blank between them would make "12" and
-// "50.00" read as one figure. The HTML is also printed by Chromium, where
+// RTF every word must come out once and in order, each row of the table a
+// line of the text (its head too), and each cell of a row apart from the
+// next: a rule with a gap narrower than a column gap still parts two cells,
+// and a single blank between them would make "12" and "50.00" read as one
+// figure. The HTML is also printed by Chromium, where
 // the cells must stand as far apart as the blanks written between them
 // (a browser shows a run of blanks as one unless the style sheet keeps
 // them), in the page's own fonts where they are installed (a style sheet
@@ -108,11 +109,11 @@ std::vector<Token> Tokens(const std::string& text) {
   return tokens;
 }
 
-// The pairs of neighbouring cells that the text parts by a single blank
-// (or nothing), each as "left|right"; the rows are looked for in order.
-std::vector<std::string> CellsRunTogether(const Rows& rows, const std::string& text) {
+// The pairs of neighbouring cells of a row, each as "left|right", with the
+// white space the text parts them by; the rows are looked for in order.
+std::vector<std::pair<std::string, std::string>> CellGaps(const Rows& rows, const std::string& text) {
   const std::vector<Token> tokens = Tokens(text);
-  std::vector<std::string> joined;
+  std::vector<std::pair<std::string, std::string>> gaps;
   size_t at = 0;
   for (const auto& row : rows) {
     for (size_t c = 0; c < row.size(); ++c) {
@@ -125,12 +126,29 @@ std::vector<std::string> CellsRunTogether(const Rows& rows, const std::string& t
                        [](const std::string& w, const Token& t) { return w == t.word; }))
           found = k;
       if (found == tokens.size()) continue;  // the word check tells
-      const std::string& before = tokens[found].before;
-      if (c > 0 && (before.empty() || before == " ")) joined.push_back(row[c - 1] + "|" + row[c]);
+      if (c > 0) gaps.emplace_back(row[c - 1] + "|" + row[c], tokens[found].before);
       at = found + words.size();
     }
   }
+  return gaps;
+}
+
+// The pairs of neighbouring cells that the text parts by a single blank
+// (or nothing).
+std::vector<std::string> CellsRunTogether(const Rows& rows, const std::string& text) {
+  std::vector<std::string> joined;
+  for (const auto& [cells, before] : CellGaps(rows, text))
+    if (before.empty() || before == " ") joined.push_back(cells);
   return joined;
+}
+
+// The pairs of neighbouring cells that the text puts on lines of their own:
+// a row of the table is a line of the text.
+std::vector<std::string> CellsOnLinesApart(const Rows& rows, const std::string& text) {
+  std::vector<std::string> apart;
+  for (const auto& [cells, before] : CellGaps(rows, text))
+    if (before.find('\n') != std::string::npos) apart.push_back(cells);
+  return apart;
 }
 
 // The text of a PDF as its words stand on the page, read from pdftotext's
@@ -215,7 +233,10 @@ TEST_P(RuledTablesEndToEnd, EveryCellApartInEveryFormat) {
     const auto joined = CellsRunTogether(s.rows, text);
     EXPECT_TRUE(joined.empty()) << format << ": cells parted by a single blank: " << fmt::format("{}", joined) << "\n"
                                 << text;
-    table += fmt::format(" {} {}", format, check.ok() && joined.empty() ? "ok" : "fails");
+    const auto apart = CellsOnLinesApart(s.rows, text);
+    EXPECT_TRUE(apart.empty()) << format << ": cells of a row on lines apart: " << fmt::format("{}", apart) << "\n"
+                               << text;
+    table += fmt::format(" {} {}", format, check.ok() && joined.empty() && apart.empty() ? "ok" : "fails");
     if (format == "html" && rtest::Installed("chromium")) {
       // As a reader sees it: the page a browser prints of the HTML keeps
       // the cells of a row as far apart as the blanks written between them.
