@@ -568,6 +568,16 @@ void VQPDFSimple8BitFont::setWidthsWithFontDictionary(const pdf::Object& diction
   double missing = fontDescriptor ? fontDescriptor->missingWidth : 0;
   charWidths.assign(kWidthCount, missing);
   charRises.clear();
+  // The character a code reads as: the one its /Differences entry names,
+  // else the encoding's (WinAnsi's quotes, dashes and euro at 128 to 159,
+  // Mac Roman's accented letters), else the code itself.
+  auto characterOf = [&](int code) -> uint32_t {
+    if (code > 255) return static_cast<uint32_t>(code);
+    const std::string& diff = differences[static_cast<size_t>(code)];
+    if (char32_t c = 0; !diff.empty() && text::decodeUTF8At(diff, 0, &c) == diff.size()) return c;
+    const uint32_t v = DecodeByte(stringEncoding, static_cast<uint8_t>(code));
+    return v != 0 ? v : static_cast<uint32_t>(code);
+  };
   auto fillFrom = [&](const BuiltinFont& f, int count) {
     uint16_t w = 0;
     if (f.fontWidths.widthOfSpace(&w)) charWidths[32] = w / 1000.0;
@@ -576,7 +586,10 @@ void VQPDFSimple8BitFont::setWidthsWithFontDictionary(const pdf::Object& diction
       // the others by the glyph of the character the code reads as.
       bool found = false;
       if (!f.hasOwnEncoding()) {
-        found = f.fontWidths.getCharacter(static_cast<uint32_t>(i), &w);
+        // A character the font has no glyph of (a stand-in's) is measured
+        // by the code's own.
+        found =
+            f.fontWidths.getCharacter(characterOf(i), &w) || f.fontWidths.getCharacter(static_cast<uint32_t>(i), &w);
       } else if (i < 256) {
         const char* name = f.glyphNameForCode(static_cast<uint8_t>(i));
         found = name && f.fontWidths.getString(name, &w);

@@ -65,12 +65,14 @@ TEST_P(SimpleDecodeTest, DecodesCodeToTextAndAdvance) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, SimpleDecodeTest,
     ::testing::Values(
+        // A code is measured by the glyph of the character it reads as:
+        // WinAnsi's quotes and euro at 128 to 159, Mac Roman's é at 142.
         DecodeCase{"TrueTypeDefaultsToWinAnsi", "<< /Type /Font /Subtype /TrueType /BaseFont /Foo >>", "\x93",
-                   "\xE2\x80\x9C", 0},
+                   "\xE2\x80\x9C", 0.6},
         DecodeCase{"WinAnsiEuro", "<< /Type /Font /Subtype /Type1 /BaseFont /Foo /Encoding /WinAnsiEncoding >>", "\x80",
-                   "\xE2\x82\xAC", 0},
+                   "\xE2\x82\xAC", 0.6},
         DecodeCase{"MacRoman", "<< /Type /Font /Subtype /Type1 /BaseFont /Foo /Encoding /MacRomanEncoding >>", "\x8E",
-                   "\xC3\xA9", 0},
+                   "\xC3\xA9", 0.6},
         DecodeCase{"Type3WithoutEncodingKeepsTheCode",
                    "<< /Type /Font /Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] /CharProcs << >> "
                    "/FirstChar 147 /LastChar 147 /Widths [500] >>",
