@@ -9,6 +9,7 @@
 // the accent of a letter may come before or after it, and next to another.
 #include <algorithm>
 #include <cstddef>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -48,6 +49,16 @@ double VQAccentOverlap(const VQGlyphSpan& accent, const VQGlyphSpan& letter);
 // accent. Empty when `letter` is no letter, or the stroke is on anything
 // but a plain l or L.
 std::string VQAccentedLetter(std::string_view letter, std::string_view accent, bool nearer = true);
+
+// The letter `letter` with the accent glyph `accent`, whose span's top is
+// `top`, on it too: `lastTop` is the top of the accent glyph it took last,
+// not a number when it has taken none. The accent goes nearer the letter
+// than the accents the letter has when it is set lower than that one (two
+// accents on one letter, Vietnamese ế, drawn the upper first), else further:
+// over them, and over a letter's own (an acute set over a glyph of ê).
+inline std::string VQAccentedLetterAt(std::string_view letter, std::string_view accent, double top, double lastTop) {
+  return VQAccentedLetter(letter, accent, top > lastTop);
+}
 
 // The accents among a page's glyphs (in the order drawn) joined to the
 // letters they sit on: for each accent glyph, the glyph it joins and the
@@ -93,11 +104,10 @@ std::vector<VQAccentJoin> VQFindAccentJoins(size_t count, TextOf textOf, SpanOf 
       if (k == i || VQIsAccentGlyph(textOf(k))) continue;
       const double overlap = VQAccentOverlap(span, spanOf(k));
       if (!(overlap > best)) continue;
-      // An accent set lower than the letter's first is the nearer of the two.
       const auto earlier = takenOf(k);
       std::string text = earlier == taken.end()
-                             ? VQAccentedLetter(textOf(k), accent)
-                             : VQAccentedLetter(joins[earlier->join].text, accent, span.top > earlier->accentTop);
+                             ? VQAccentedLetterAt(textOf(k), accent, span.top, std::numeric_limits<double>::quiet_NaN())
+                             : VQAccentedLetterAt(joins[earlier->join].text, accent, span.top, earlier->accentTop);
       if (text.empty()) continue;
       best = overlap;
       join.letter = k;

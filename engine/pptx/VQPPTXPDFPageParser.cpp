@@ -280,7 +280,7 @@ void VQPPTXPDFPageParser::usingPPTXTextBox(const Glyph& glyph, const std::string
       along < 0 && along > -lastGlyph_.advance + VQPDFOverprintFilter::ReachForType(gapFont.fontSize);
   // An accent and its letter, set over each other, are one letter however
   // far back the second is set (a wide ring over a narrow u).
-  if (across > -lineHeight && along < 0 && joinAccent(glyph, text, along)) return;
+  if (across > -lineHeight && along < 0 && joinAccent(glyph, text)) return;
   if (across > -lineHeight && (along >= -0.6 * L || setBackOverLast) && v > 0 && gap != VQPDFGapKind::Wide) {
     // A word gap (the capture's, or one of the text's own scale) is at
     // least one blank, and as many as fill it; a blank glyph before the
@@ -321,27 +321,77 @@ bool VQPPTXPDFPageParser::startStretchFromItsRight(const Glyph& glyph, const std
   return true;
 }
 
-bool VQPPTXPDFPageParser::joinAccent(const Glyph& glyph, const std::string& text, double along) {
+namespace {
+// Where a glyph stands on the slide, whichever way it is turned: the box of
+// its corners and of those after its advance.
+VQGlyphSpan slideSpan(const VQPDFPageCapture::Glyph& glyph) {
+  const VQPDF_CTMInfo& c = glyph.placement();
+  const Point next = glyph.nextTopLeft();
+  const Point nextBottom{next.x + c.bottomLeft.x - c.topLeft.x, next.y + c.bottomLeft.y - c.topLeft.y};
+  const std::initializer_list<double> xs = {c.topLeft.x, c.bottomLeft.x, next.x, nextBottom.x};
+  const std::initializer_list<double> ys = {c.topLeft.y, c.bottomLeft.y, next.y, nextBottom.y};
+  return {std::min(xs), std::max(xs), std::min(ys), std::max(ys)};
+}
+}  // namespace
+
+bool VQPPTXPDFPageParser::joinAccent(const Glyph& glyph, const std::string& text) {
   VQPPTXRun* run = page_->cachedTextBoxLastParagraph().lastRunText();
-  if (!run || run->text.empty()) return false;
-  // Over each other, not merely touching: along the line the glyph lies
-  // from `along` on, the one before it up to 0.
-  const Point next = glyph.nextTopLeft(), at = glyph.placement().topLeft;
-  const double advance =
-      isRightAngle(page_->cachedTextBoxInfo.rotation) ? std::fabs(next.y - at.y) : std::fabs(next.x - at.x);
-  if (!(VQAccentOverlap({-lastGlyph_.advance, 0, 0, 1}, {along, along + advance, 0, 1}) > 0)) return false;
-  size_t start = run->text.size() - 1;
-  while (start > 0 && (static_cast<unsigned char>(run->text[start]) & 0xC0) == 0x80) --start;
-  const std::string_view last = std::string_view(run->text).substr(start);
-  // An accent set over the letter it overlaps (before or after it) is one
-  // accented letter.
-  std::string joined;
-  if (VQIsAccentGlyph(last) && !VQIsAccentGlyph(text)) joined = VQAccentedLetter(text, last);
-  else if (VQIsAccentGlyph(text) && !VQIsAccentGlyph(last)) joined = VQAccentedLetter(last, text);
-  if (joined.empty()) return false;
-  run->text.resize(start);
+  AccentTrail& trail = accentTrail_;
+  if (!run || static_cast<uint64_t>(run->pdfScanIndex) != trail.run) return false;
+  const auto endsRun = [&](const TrailGlyph& g) {
+    return g.at + g.text.size() == run->text.size() && run->text.compare(g.at, g.text.size(), g.text) == 0;
+  };
+  const VQGlyphSpan span = slideSpan(glyph);
+  if (VQIsAccentGlyph(text)) {
+    // Drawn after the letter it sits on (the letter's end stays where the
+    // next glyph is measured from).
+    if (!trail.letter || !trail.accents.empty() || !endsRun(*trail.letter) ||
+        !(VQAccentOverlap(span, trail.letter->span) > 0))
+      return false;
+    std::string joined = VQAccentedLetterAt(trail.letter->text, text, span.top, trail.letterAccentTop);
+    if (joined.empty()) return false;
+    run->text.replace(trail.letter->at, std::string::npos, joined);
+    trail.letter->text = std::move(joined);
+    trail.letterAccentTop = span.top;
+    return true;
+  }
+  // A letter set back under the accents drawn last, those of them that sit
+  // on it, in the order drawn.
+  std::vector<TrailGlyph>& accents = trail.accents;
+  if (accents.empty() || !endsRun(accents.back())) return false;
+  size_t first = accents.size();
+  while (first > 0 && VQAccentOverlap(accents[first - 1].span, span) > 0) --first;
+  if (first == accents.size()) return false;
+  std::string joined = text;
+  double top = std::numeric_limits<double>::quiet_NaN(), width = 0;
+  for (size_t k = first; k < accents.size(); ++k) {
+    joined = VQAccentedLetterAt(joined, accents[k].text, accents[k].span.top, top);
+    if (joined.empty()) return false;
+    top = accents[k].span.top;
+    width += accents[k].advance;
+  }
+  run->text.resize(accents[first].at);
+  run->textWidth -= width;
+  accents.resize(first);
   appendPPTXTextBox(glyph, joined, 0);
+  trail.letterAccentTop = top;
   return true;
+}
+
+void VQPPTXPDFPageParser::noteAccentTrail(const VQPPTXRun& run, const Glyph& glyph, const std::string& text,
+                                          double advance) {
+  AccentTrail& trail = accentTrail_;
+  if (static_cast<uint64_t>(run.pdfScanIndex) != trail.run || text.empty()) trail = AccentTrail{};
+  trail.run = static_cast<uint64_t>(run.pdfScanIndex);
+  if (text.empty()) return;
+  TrailGlyph g{text, run.text.size() - text.size(), slideSpan(glyph), advance};
+  if (VQIsAccentGlyph(text)) {
+    trail.accents.push_back(std::move(g));
+  } else {
+    trail.letter = std::move(g);
+    trail.letterAccentTop = std::numeric_limits<double>::quiet_NaN();
+    trail.accents.clear();
+  }
 }
 
 VQPDFWordGapFont VQPPTXPDFPageParser::wordGapFont(const Glyph& glyph) {
@@ -491,6 +541,8 @@ void VQPPTXPDFPageParser::appendPPTXTextBox(const Glyph& glyph, const std::strin
   // Without the blanks that stand for the gap before it.
   const size_t glyphStart = std::min(text.find_first_not_of(' '), text.size());
   lastGlyph_ = {text.substr(glyphStart), C.topLeft, std::isfinite(advance) ? advance : 0};
+  if (run->text.ends_with(lastGlyph_.text)) noteAccentTrail(*run, glyph, lastGlyph_.text, lastGlyph_.advance);
+  else accentTrail_ = AccentTrail{};
 }
 
 bool VQPPTXPDFPageParser::isOverprint(VQPPTXTextbox& box) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "common/VQAccents.h"
 #include "common/VQPageRules.h"
 #include "pdf/VQPDFConentParserDelegate.h"
 #include "pdf/VQPDFTransform.h"
@@ -71,11 +72,14 @@ class VQPPTXPDFPageParser : public VQPDFConentParserDelegate {
   // What the shared word-gap rule needs of the glyph and the open box's
   // text, in slide points along the glyph's base line.
   VQPDFWordGapFont wordGapFont(const Glyph& glyph);
-  // Joins a lone letter and a spacing accent drawn over each other (in
-  // either order; `along` is the gap before the glyph) into the accented
-  // letter; false when the text and the open run's last character are no
-  // such pair.
-  bool joinAccent(const Glyph& glyph, const std::string& text, double along);
+  // Joins an accent glyph to the letter appended last that it sits on, or
+  // a letter to the accent glyphs appended last that sit on it (TeX sets
+  // the letter back under them), as the accented letter; false when the
+  // glyph and the open run's end are no such pair.
+  bool joinAccent(const Glyph& glyph, const std::string& text);
+  // Notes the glyph `text` (without the blanks before it) just appended to
+  // the end of `run`, which an accent glyph drawn next may join.
+  void noteAccentTrail(const VQPPTXRun& run, const Glyph& glyph, const std::string& text, double advance);
   void resetNextChar();
   // Takes a glyph of an upright line drawn left of the paragraph's text
   // so far (right-to-left text is often drawn from its right end, a glyph
@@ -177,6 +181,24 @@ class VQPPTXPDFPageParser : public VQPDFConentParserDelegate {
     double advance = 0;
   };
   LastGlyph lastGlyph_;
+  // The glyphs at the end of the open run that an accent glyph may join:
+  // the letter appended last (with the accents it has taken, the last set
+  // at `letterAccentTop`), and the accent glyphs appended after it, which
+  // may sit on the letter drawn next. Each glyph's text starts at `at` in
+  // the run's text.
+  struct TrailGlyph {
+    std::string text;
+    size_t at = 0;
+    VQGlyphSpan span;
+    double advance = 0;
+  };
+  struct AccentTrail {
+    uint64_t run = 0;  // the run's scan index
+    std::optional<TrailGlyph> letter;
+    double letterAccentTop = std::numeric_limits<double>::quiet_NaN();
+    std::vector<TrailGlyph> accents;
+  };
+  AccentTrail accentTrail_;
   std::map<std::string, bool> installedFonts_;
   struct PlacedText {
     double x, y, rotation, size;

@@ -47,79 +47,36 @@ bool VQExcelPDFPageParser::convertPDFPage(const std::optional<pdf::Page>& page, 
   currentPage_ = std::make_unique<VQExcelPage>(static_cast<uint64_t>(pageNumber), documentHandle_.savedWorkFolder(),
                                                documentHandle_.manager(), documentHandle_.excelStyle(),
                                                documentHandle_.sharedStrings(), overprints_);
+  glyphRuns_.clear();
   capture_.run(*this);
-  flushAccents();
+  addGlyphRuns();
   capture_.endPage();
   documentHandle_.writePage(*currentPage_);
   return true;
 }
 
-namespace {
-VQGlyphSpan spanOf(const VQExcelRunText& run) {
-  return {run.ctmInfo.xLeft, run.ctmInfo.xRight, run.ctmInfo.yTop, run.ctmInfo.yBottom};
-}
-}  // namespace
-
-void VQExcelPDFPageParser::addRun(const std::shared_ptr<VQExcelRunText>& run, double lineGap) {
-  // Accents drawn as glyphs of their own (TeX's, the stroke of its ł) wait
-  // for the glyph after them: when that is the letter they sit on, the
-  // letter takes the accented text, starting a word where the first did.
-  // One that sits more on the letter drawn before it joins that one.
-  if (run->ctmInfo.rotation == 0 && VQIsAccentGlyph(run->text)) {
-    accents_.push_back({run, lineGap});
-    return;
-  }
-  if (!accents_.empty() && run->ctmInfo.rotation == 0) {
-    std::string text = run->text;
-    double top = 0;
-    bool joined = false;
-    for (auto& held : accents_) {
-      const VQExcelRunText& accent = *held.run;
-      const double onNext = VQAccentOverlap(spanOf(accent), spanOf(*run));
-      if (!(onNext > 0) || onNext < overlapWithLastLetter(accent)) continue;
-      // An accent set lower than the one joined before is the nearer.
-      std::string accented = VQAccentedLetter(text, accent.text, !joined || accent.yTop() > top);
-      if (accented.empty()) continue;
-      text = std::move(accented);
-      top = accent.yTop();
-      run->wordGapBefore = run->wordGapBefore || accent.wordGapBefore;
-      if (!joined) lineGap = held.lineGap + (run->xLeft() - accent.xLeft());
-      joined = true;
-      held.run.reset();
-    }
-    run->text = std::move(text);
-  }
-  flushAccents();
-  currentPage_->addToAllRunTextArray(run, lineGap);
-  if (run->ctmInfo.rotation == 0) lastLetter_ = LastLetter{run->text, spanOf(*run)};
-  else lastLetter_.reset();
-}
-
-double VQExcelPDFPageParser::overlapWithLastLetter(const VQExcelRunText& accent) const {
-  return lastLetter_ ? VQAccentOverlap(spanOf(accent), lastLetter_->span) : 0;
-}
-
-bool VQExcelPDFPageParser::joinToLastLetter(const VQExcelRunText& accent) {
-  if (!lastLetter_ || currentPage_->allRunTextArray.empty() || !(overlapWithLastLetter(accent) > 0)) return false;
-  // The letter is the end of the page's last run, which it may have joined.
-  std::string& text = currentPage_->allRunTextArray.back()->text;
-  if (!text.ends_with(lastLetter_->text)) return false;
-  std::string accented = VQAccentedLetter(lastLetter_->text, accent.text);
-  if (accented.empty()) return false;
-  text.replace(text.size() - lastLetter_->text.size(), std::string::npos, accented);
-  lastLetter_->text = std::move(accented);
-  return true;
-}
-
-void VQExcelPDFPageParser::flushAccents() {
-  // An accent over no letter, after it or before it, is text of its own; a
-  // stroke over no l goes.
-  for (const auto& held : accents_) {
-    if (!held.run || joinToLastLetter(*held.run) || VQIsLetterStroke(held.run->text)) continue;
-    currentPage_->addToAllRunTextArray(held.run, held.lineGap);
-    lastLetter_.reset();
-  }
-  accents_.clear();
+void VQExcelPDFPageParser::addGlyphRuns() {
+  // An accent drawn as a glyph of its own over a letter (TeX's, groff's
+  // accent strings, the stroke of TeX's ł) joins that letter, as in the
+  // other formats: the letter takes the accented text, and a word gap seen
+  // before either; drawn before the letter, the accent's gap after the
+  // glyph before it is the letter's. Upright text only.
+  VQJoinAccentRuns(
+      glyphRuns_, [](const GlyphRun& g) -> std::string_view { return g.run->text; },
+      [](const GlyphRun& g) {
+        const VQPDF_CTMInfo& c = g.run->ctmInfo;
+        return c.rotation == 0 ? VQGlyphSpan{c.xLeft, c.xRight, c.yTop, c.yBottom} : VQGlyphSpan{};
+      },
+      [](GlyphRun& letter, const GlyphRun& accent, std::string text) {
+        letter.run->text = std::move(text);
+        letter.run->wordGapBefore = letter.run->wordGapBefore || accent.run->wordGapBefore;
+        if (accent.order < letter.order) {
+          letter.lineGap = accent.lineGap + (letter.run->xLeft() - accent.run->xLeft());
+          letter.order = accent.order;
+        }
+      });
+  for (const GlyphRun& g : glyphRuns_) currentPage_->addToAllRunTextArray(g.run, g.lineGap);
+  glyphRuns_.clear();
 }
 
 VQExcelRunTextProperty VQExcelPDFPageParser::currentRProperty(const VQPDFPageCapture::Glyph& glyph) const {
@@ -183,7 +140,7 @@ void VQExcelPDFPageParser::didScanTextTextOffset(VQPDFConentParser*, const std::
   if (!std::isfinite(run->ctmInfo.xLeft) || !std::isfinite(run->ctmInfo.xRight) || !std::isfinite(run->ctmInfo.yTop) ||
       !std::isfinite(run->ctmInfo.yBottom) || !std::isfinite(run->textWidth))
     return;
-  addRun(run, glyph.lineGapBefore());
+  glyphRuns_.push_back({run, glyph.lineGapBefore(), glyphRuns_.size()});
 
   std::string name = run->rPr.rFont;
   if (!VQPDFFontUtilities::SystemFontNameIsExist(name) && !run->rPr.rFont_replace.empty() &&

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "common/VQAccents.h"
 #include "pdf/VQPDFConentParserDelegate.h"
 #include "pdf/capture/VQPDFPageCapture.h"
 #include "platform/pdf/PdfDocument.h"
@@ -37,16 +36,9 @@ class VQExcelPDFPageParser : public VQPDFConentParserDelegate {
 
  private:
   VQExcelRunTextProperty currentRProperty(const VQPDFPageCapture::Glyph& glyph) const;
-  // Adds a glyph's run to the page, `lineGap` after the glyph before it on
-  // its line; accent glyphs are held until the glyph after them.
-  void addRun(const std::shared_ptr<VQExcelRunText>& run, double lineGap);
-  // Adds the accents held, those not joined to a letter: each joins the
-  // letter added last where it sits on it.
-  void flushAccents();
-  // How far `accent` lies over the letter added last (0: not on it).
-  double overlapWithLastLetter(const VQExcelRunText& accent) const;
-  // Gives the letter added last the accent, in the page's last run.
-  bool joinToLastLetter(const VQExcelRunText& accent);
+  // Adds the page's glyph runs to it, each accent glyph joined to the
+  // letter it sits on.
+  void addGlyphRuns();
 
   VQExcelDocument& documentHandle_;
   const std::atomic<bool>& isShouldCancel_;
@@ -55,20 +47,14 @@ class VQExcelPDFPageParser : public VQPDFConentParserDelegate {
   bool isNotScanTextYet_ = true;
   std::unique_ptr<VQExcelPage> currentPage_;
   std::shared_ptr<VQPDFOverprintFilter> overprints_;
-  // The accent glyphs held for the letter they may sit on, each with its
-  // line gap; one joined leaves its run empty.
-  struct HeldAccent {
+  // The page's glyphs, a run each, in the order drawn, each with the gap
+  // along its line after the glyph drawn before it.
+  struct GlyphRun {
     std::shared_ptr<VQExcelRunText> run;
     double lineGap = 0;
+    size_t order = 0;  // where it was drawn, or its first accent's
   };
-  std::vector<HeldAccent> accents_;
-  // The text and place of the upright glyph added last, which an accent
-  // drawn after it may sit on.
-  struct LastLetter {
-    std::string text;
-    VQGlyphSpan span;
-  };
-  std::optional<LastLetter> lastLetter_;
+  std::vector<GlyphRun> glyphRuns_;
 };
 
 }  // namespace vq

@@ -49,6 +49,12 @@ TEST(VQAccents, AccentJoinsTheLetterItSitsOn) {
       {"acute over dotless i", {{"\u00B4", 10, 15}, {"\u0131", 11, 14}}, {"\u00ED"}},
       // Two accents on one e, the circumflex nearer the letter.
       {"circumflex and acute", {{"\u02C6", 10, 15, 0}, {"\u00B4", 10, 15, 2}, {"e", 10, 15}}, {"\u1EBF"}},
+      {"acute, then circumflex, before e", {{"\u00B4", 10, 15, 2}, {"\u02C6", 10, 15, 0}, {"e", 10, 15}}, {"\u1EBF"}},
+      // Drawn after the letter at one height (groff's accent strings): the
+      // later accent goes over the first.
+      {"circumflex, then acute, after e", {{"e", 10, 15}, {"\u02C6", 10, 15}, {"\u00B4", 10, 15}}, {"\u1EBF"}},
+      // An acute raised over a glyph that is ê already (T1's).
+      {"acute over e with circumflex", {{"\u00B4", 10, 15, 2}, {"\u00EA", 10, 15}}, {"\u1EBF"}},
       // An accent beside a letter, touching it by a kern, is text of its own.
       {"acute beside o", {{"o", 10, 15}, {"\u00B4", 14.5, 19.5}}, {"o", "\u00B4"}},
       {"accent over a digit", {{"\u00A8", 10, 15}, {"5", 10, 15}}, {"\u00A8", "5"}},

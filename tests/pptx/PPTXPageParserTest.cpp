@@ -187,6 +187,7 @@ TEST(VQPPTXPDFPageParser, TextJoinsLinesParagraphsAndBoxes) {
     double angle = 0;
     int mode = 0;  // text rendering mode
     double size = 10;
+    double advance = 6;
   };
   struct Case {
     const char* name;
@@ -230,6 +231,22 @@ TEST(VQPPTXPDFPageParser, TextJoinsLinesParagraphsAndBoxes) {
        {{"\u2018\u00E4"}},
        {0}},
       {"stroke then l", {{"W", 94, 700}, {"\u0337", 100, 700}, {"l", 100, 700}}, {{"W\u0142"}}, {0}},
+      // Drawn after a wide letter, a narrow accent ends short of it: the
+      // letter's end, not the accent's, is where the next glyph goes on.
+      {"narrow accent after a wide letter",
+       {{"O", 100, 700}, {"\u00A8", 101, 700, 0, 0, 10, 3}, {"s", 106, 700}},
+       {{"\u00D6s"}},
+       {0}},
+      // Two accents on one letter (Vietnamese \u1EBF), after it or before it,
+      // the circumflex nearer the letter.
+      {"two accents after their letter",
+       {{"T", 94, 700}, {"e", 100, 700}, {"\u02C6", 100, 700}, {"\u00B4", 100, 700}},
+       {{"T\u1EBF"}},
+       {0}},
+      {"two accents before their letter",
+       {{"T", 94, 700}, {"\u00B4", 100, 702}, {"\u02C6", 100, 700}, {"e", 100, 700}},
+       {{"T\u1EBF"}},
+       {0}},
       // Fake bold: the same text again a hair to the side shows once, bold.
       {"overprinted text", {{"A", 100, 700}, {"B", 106, 700}, {"A", 100.3, 700}, {"B", 106.3, 700}}, {{"AB"}}, {0}},
       {"same text elsewhere", {{"A", 100, 700}, {"A", 100, 600}}, {{"A"}, {"A"}}, {0, 0}},
@@ -276,7 +293,7 @@ TEST(VQPPTXPDFPageParser, TextJoinsLinesParagraphsAndBoxes) {
       const double rad = -g.angle * M_PI / 180;
       state.textMatrix = AffineTransformMake(std::cos(rad), std::sin(rad), -std::sin(rad), std::cos(rad), g.x, g.y);
       state.textRenderMode = g.mode;
-      parser.didScanTextTextOffset(nullptr, g.text, Size{6, 0});
+      parser.didScanTextTextOffset(nullptr, g.text, Size{g.advance, 0});
     }
     parser.endTextBoxWritingIfNeed();
     const auto& shapes = parser.currentPage()->sharepsArr;

@@ -332,6 +332,31 @@ TEST(RoundTripEndToEnd, GroffProse) {
   CheckRoundTrips({{source, ProducedPDF(dir, source, "groff -Tpdf -k -ms prose.ms > {pdf}")}}, false);
 }
 
+// Accented prose that groff's ms macros set with their accent strings
+// (.AM): each letter drawn first, then its accent set back over it, one
+// accent after the other for Vietnamese ế. The gap to the glyph after is
+// the letter's, however far short of a wide capital's end the accent stops.
+TEST(RoundTripEndToEnd, GroffAccentStrings) {
+  if (!Installed("groff")) GTEST_SKIP() << "groff is not installed";
+  vqtest::ScratchDir dir;
+  const fs::path source = SourcesDir() / "producers-accents.txt";
+  static const std::vector<std::pair<std::string, std::string>> kStrings = {
+      {"Ä", "A\\*:"},     {"Ö", "O\\*:"}, {"Ü", "U\\*:"}, {"ö", "o\\*:"}, {"ï", "i\\*:"},     {"Å", "A\\*o"},
+      {"ů", "u\\*o"},     {"Ř", "R\\*v"}, {"Š", "S\\*v"}, {"ž", "z\\*v"}, {"ť", "t\\*v"},     {"č", "c\\*v"},
+      {"ň", "n\\*v"},     {"ď", "d\\*v"}, {"ě", "e\\*v"}, {"Ć", "C\\*'"}, {"í", "i\\*'"},     {"ú", "u\\*'"},
+      {"ó", "o\\*'"},     {"é", "e\\*'"}, {"á", "a\\*'"}, {"ý", "y\\*'"}, {"à", "a\\*`"},     {"è", "e\\*`"},
+      {"ç", "c\\*,"},     {"â", "a\\*^"}, {"ô", "o\\*^"}, {"ê", "e\\*^"}, {"ế", "e\\*^\\*'"}, {"ố", "o\\*^\\*'"},
+      {"ồ", "o\\*^\\*`"},
+  };
+  std::string ms = ".AM\n";
+  for (auto [size, text] : PlainParagraphs(source)) {
+    for (const auto& [letter, drawn] : kStrings) text = std::regex_replace(text, std::regex(letter), drawn);
+    ms += ".PP\n" + text + "\n";
+  }
+  WriteFile(dir / "accents.ms", ms);
+  CheckRoundTrips({{source, ProducedPDF(dir, source, "groff -Tpdf -k -ms accents.ms > {pdf}")}}, false);
+}
+
 // Latin prose set by pdfTeX in T1-encoded fonts (whose code 32 draws a
 // visible blank half an em wide), with tight word gaps of 0.22 to 0.28 em.
 TEST(RoundTripEndToEnd, PdfTeXT1Prose) {

@@ -79,6 +79,23 @@ TEST(VQExcelPageParser, CapturesAndJoinsRuns) {
        "BT /F1 12 Tf 1 0 0 1 72 700 Tm (Fac) Tj 1 0 0 1 87 700 Tm (\\270) Tj 1 0 0 1 92 700 Tm (ade) Tj ET",
        {"Fa\u00E7ade"},
        0},
+      // Drawn after a wide letter, a narrow accent ends short of it: the
+      // letter's end, not the accent's, is where the next glyph goes on.
+      {"a narrow accent drawn after a wide letter",
+       "BT /F1 12 Tf 1 0 0 1 72 700 Tm (O) Tj 1 0 0 1 74.67 702 Tm (\\250) Tj 1 0 0 1 81.34 700 Tm (sterreich) Tj ET",
+       {"\u00D6sterreich"},
+       0},
+      // Two accents on one letter (Vietnamese \u1EBF), after it or before it,
+      // the circumflex nearer the letter.
+      {"two accents drawn after their letter",
+       "BT /F1 12 Tf 1 0 0 1 72 700 Tm (The) Tj 1 0 0 1 87.3 700 Tm (\\210) Tj 1 0 0 1 87.3 700 Tm (\\264) Tj ET",
+       {"Th\u1EBF"},
+       0},
+      {"two accents drawn before their letter",
+       "BT /F1 12 Tf 1 0 0 1 72 700 Tm (Th) Tj 1 0 0 1 87.3 702 Tm (\\264) Tj 1 0 0 1 87.3 700 Tm (\\210) Tj 1 0 0 1 "
+       "86.004 700 Tm (e) Tj ET",
+       {"Th\u1EBF"},
+       0},
       // Rising text turns clockwise in display space: 88 degrees snap to 270.
       {"88 degrees count as vertical", "BT /F1 12 Tf 0.0349 0.99939 -0.99939 0.0349 300 300 Tm (Up) Tj ET", {}, 270},
       {"45 degrees are kept", "BT /F1 12 Tf 0.7071 0.7071 -0.7071 0.7071 300 300 Tm (Slant) Tj ET", {}, 315},

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/VQAccents.h"
 #include "fonts/VQPDFFont.h"
 #include "pdf/VQPDFConentParser.h"
 #include "pdf/VQPDFFontCache.h"
@@ -163,6 +164,15 @@ VQPDFPageCapture::Glyph VQPDFPageCapture::textGlyph(const std::string& text, con
         trail_->blankSince &&
         trail_->blankAt < std::max(gap, 0.0) + kBlankSetBackEm * std::max(font.fontSize, trail_->font.fontSize);
     g.wordGapBefore_ = kind != VQPDFGapKind::Wide && (blankBefore || kind == VQPDFGapKind::Word);
+  }
+  // An accent drawn after its letter and set back over it (half of it at
+  // least) leaves the line where the letter ended, as the letter does when
+  // the accent comes first and the letter is set back under it: the gap to
+  // the next glyph is the letter's, not the accent's, which stops short of
+  // a wide letter's end.
+  if (sameLine && gap < 0 && VQIsAccentGlyph(text)) {
+    const double advance = (after.tx - m.tx) * direction.x + (after.ty - m.ty) * direction.y;
+    if (-gap >= advance / 2) return g;
   }
   trail_ = LineTrail{Point{after.tx, after.ty}, direction, font, false};
   return g;
