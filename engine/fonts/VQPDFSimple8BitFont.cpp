@@ -432,10 +432,15 @@ void VQPDFSimple8BitFont::findPictureGlyphs(const pdf::Object& encoding, const s
   }
   const text::FontFace* program = fontDescriptor ? fontDescriptor->embFont.get() : nullptr;
   const std::string programName = program ? program->postScriptName() : std::string();
+  const auto isPicture = [&](const std::string& glyph) {
+    return VQPDFFontUtilities::IsPictureGlyph(baseFontName, glyph) ||
+           (program && VQPDFFontUtilities::IsPictureGlyph(programName, glyph));
+  };
+  // Asked once for the codes without a name: only a font of pictures has
+  // them all as pieces of pictures.
+  const bool pictureFont = isPicture("");
   for (size_t c = 0; c < names.size(); ++c) {
-    if (!VQPDFFontUtilities::IsPictureGlyph(baseFontName, names[c]) &&
-        !(program && VQPDFFontUtilities::IsPictureGlyph(programName, names[c])))
-      continue;
+    if (names[c].empty() ? !pictureFont : !isPicture(names[c])) continue;
     Path& outline = pictureGlyphs[static_cast<int>(c)];
     if (program)
       if (std::optional<Path> found = program->outlineOfGlyphName(names[c])) outline = std::move(*found);
