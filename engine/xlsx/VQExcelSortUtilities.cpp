@@ -52,12 +52,32 @@ VQExcelRuns VQExcelSortUtilities::FindRunTextsCrossedInWidth(const VQExcelRuns& 
 }
 
 namespace {
+// Scripts written without blanks between words.
+bool isIdeograph(char32_t c) {
+  return (c >= 0x3040 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
+         (c >= 0xFF00 && c <= 0xFFEF);
+}
+
+// Whether ideographs or kana stand either side of a gap. A justified line
+// of them is stretched between all its characters, never much at one gap:
+// beside them a paragraph's line leaves no more than the white it sets
+// around a Latin word or a formula, an em or so, and a wider gap is the
+// white between columns (an item two tab stops from its amount). Full-width
+// brackets do not count: a pair of them may stand a blank to fill in apart.
+bool besideIdeographs(std::string_view before, std::string_view after) {
+  const auto letter = [](char32_t c) { return isIdeograph(c) && c < 0xFF00; };
+  return (!before.empty() && letter(text::utf8LastCodePoint(before))) ||
+         (!after.empty() && letter(text::utf8FirstCodePoint(after)));
+}
+
 // The farthest a glyph is set back over the one before it (a logo's kerning).
 constexpr double kMostKernEm = 0.5;
 // The widest gap of a paragraph's line: a loosely justified line with a
 // sentence gap. Column gaps of tables are told apart by the lines around,
-// not by their width.
+// not by their width. Beside ideographs, a formula's or a Latin word's white
+// a little stretched.
 constexpr double kMostParagraphGapEm = 3;
+constexpr double kMostIdeographGapEm = 2;
 // Lines farther apart than this (baseline to baseline) are not one
 // paragraph's.
 constexpr double kMostLineSpacingEm = 2;
@@ -280,7 +300,9 @@ VQExcelRuns VQExcelSortUtilities::FindRunTextsMergedInWidth(const VQExcelRuns& r
     // it, where a table's column gap runs down through its rows. (A line's
     // own gaps of a loosely set paragraph may fall under one of the other
     // line's, hardly under both.)
-    if (kind == VQPDFGapKind::Wide && gap <= kMostParagraphGapEm * font.fontSize) {
+    const double mostParagraphGap =
+        (besideIdeographs(rightmost->text, r->text) ? kMostIdeographGapEm : kMostParagraphGapEm) * font.fontSize;
+    if (kind == VQPDFGapKind::Wide && gap <= mostParagraphGap) {
       const double reach = kMostLineSpacingEm * font.fontSize;
       const VQExcelRuns* const next[2] = {around.above[0], around.below[0]};
       bool crosses[2] = {false, false};
@@ -459,11 +481,6 @@ VQPDFWordGapFont VQExcelSortUtilities::GapFontBetween(const VQExcelRunText& a, c
 
 namespace {
 bool isBlank(char32_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == 0xA0 || c == 0x3000; }
-// Scripts written without blanks between words.
-bool isIdeograph(char32_t c) {
-  return (c >= 0x3040 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
-         (c >= 0xFF00 && c <= 0xFFEF);
-}
 }  // namespace
 
 bool VQExcelSortUtilities::NeedsBlankBetween(std::string_view before, std::string_view after) {

@@ -144,8 +144,10 @@ std::vector<Case> Cases() {
       // stops within a syllable of the column's edge.
       {"pango", Producer::PangoView, {}, true, false},
       // An item and its amount two tab stops apart, a column gap or more:
-      // the two parts of a right-to-left row are read from the right.
-      {"pango_tab", Producer::PangoView, {}, true, false, false, {}, "\t\t"},
+      // the two parts of a right-to-left row are read from the right, and
+      // each amount is a cell of its own (the Chinese item's gap is as wide
+      // as the longer Cyrillic item above runs across).
+      {"pango_tab", Producer::PangoView, {}, true, true, false, {}, "\t\t"},
       {"chromium", Producer::Chromium, {}},
       // WeasyPrint maps the glyphs of right-to-left runs to the wrong text.
       {"weasyprint", Producer::WeasyPrint, {"Latin", "Greek", "Cyrillic", "Chinese", "Japanese", "Korean"}},

@@ -249,6 +249,26 @@ TEST(VQExcelGrid, JustifiedBlanksAgainstColumnGaps) {
        {},
        {MakeRun("Preface to version 1.7", 10, 28, 240, 14, 14)},
        1},
+      // Three ems apart, under a line that runs across: Latin words may be
+      // a stretched blank apart, ideographs are not (a justified line of
+      // them is stretched between its characters), and stand a column
+      // apart from their amount; a little over an em from a figure, they
+      // stand the white a page sets around a formula apart.
+      {"a Latin item far from its amount",
+       {MakeRun("Steel bolts", 10, 10, 50), MakeRun("1,875.50", 90, 10, 40)},
+       {MakeRun("Steel nuts, galvanised", 10, 22, 80)},
+       {},
+       2},
+      {"ideographs far from their amount",
+       {MakeRun("\u94A2\u5236\u7CFB\u7F06\u6869", 10, 10, 50), MakeRun("1,875.50", 90, 10, 40)},
+       {MakeRun("Steel nuts, galvanised", 10, 22, 80)},
+       {},
+       1},
+      {"ideographs a formula's white from a figure",
+       {MakeRun("\u534A\u5F84\u4E3A", 10, 10, 30), MakeRun("2", 52, 10, 6)},
+       {MakeRun("Steel nuts, galvanised", 10, 22, 80)},
+       {},
+       2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
