@@ -21,6 +21,7 @@ enum class Kind : uint8_t {
   Number,     // a digit
   Separator,  // a sign that joins the digits of one number (",", ".", "%", "+")
   Neutral,    // blanks, punctuation, symbols
+  Segment,    // a tab: the text either side of it is ordered apart
 };
 
 // The combining marks and joiners that stay with the character before them.
@@ -44,6 +45,9 @@ Kind kindOf(char32_t c) {
     case U_EUROPEAN_NUMBER_TERMINATOR:
     case U_COMMON_NUMBER_SEPARATOR:
       return Kind::Separator;
+    case U_SEGMENT_SEPARATOR:
+    case U_BLOCK_SEPARATOR:
+      return Kind::Segment;
     default:
       return Kind::Neutral;
   }
@@ -100,7 +104,9 @@ bool isBlank(char32_t c) { return text::icu().u_isUWhiteSpace(static_cast<UChar3
 // stretches read right to left (level 1) with numbers in them (level 2); a
 // line read right to left (level 1) holds stretches of left-to-right words
 // and numbers (level 2). Neutrals between two stretches of one direction go
-// with them; at the edge of a stretch they take the line's direction.
+// with them; at the edge of a stretch they take the line's direction. A
+// tab takes the line's direction and ends a stretch: the text after it
+// stands where the tab stop puts it, whatever came before.
 void setLevels(std::vector<Unit>& units, Direction base) {
   const bool rtl = base == Direction::RightToLeft;
   // The stretches that go against the line's direction: for a line read
@@ -114,13 +120,14 @@ void setLevels(std::vector<Unit>& units, Direction base) {
   for (auto& u : units) u.level = baseLevel;
   size_t i = 0;
   while (i < units.size()) {
-    if (units[i].kind == along) {
+    if (units[i].kind == along || units[i].kind == Kind::Segment) {
       ++i;
       continue;
     }
     size_t end = i;
     bool holdsAgainst = false;
-    while (end < units.size() && units[end].kind != along) holdsAgainst |= units[end].kind == against, ++end;
+    while (end < units.size() && units[end].kind != along && units[end].kind != Kind::Segment)
+      holdsAgainst |= units[end].kind == against, ++end;
     // Numbers alone go against a line read right to left too (they are
     // read left to right), never against one read left to right.
     size_t first = i, last = end;
@@ -195,6 +202,12 @@ Direction LineDirection(std::span<const std::string_view> pieces) {
     if (found) return *found;
   }
   return Direction::LeftToRight;
+}
+
+bool PartsReadRightToLeft(std::span<const std::string_view> pieces, size_t rightMostFrom) {
+  const auto rightMost = pieces.subspan(std::min(rightMostFrom, pieces.size()));
+  return std::any_of(rightMost.begin(), rightMost.end(), [](std::string_view p) { return HasRightToLeft(p); }) &&
+         LineDirection(pieces) == Direction::RightToLeft;
 }
 
 std::vector<Segment> ReadingOrder(std::span<const std::string_view> pieces, Direction base) {

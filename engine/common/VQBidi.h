@@ -41,6 +41,15 @@ void GlyphTextInPaintOrder(std::string& text);
 // from the right); left to right for a line without letters.
 Direction LineDirection(std::span<const std::string_view> pieces);
 
+// Whether a line whose parts stand a column apart (the cells of a table's
+// row, an item and its amount tabs apart) reads right to left, from its
+// pieces as painted, those of its right-most part from `rightMostFrom` on.
+// It does only where it reads so and its right-most part holds
+// right-to-left text (an item at the right margin, its amount left of it).
+// A row whose right-most part holds none (a Hebrew item left of its amount)
+// reads from the left, as the other rows of its table do.
+bool PartsReadRightToLeft(std::span<const std::string_view> pieces, size_t rightMostFrom);
+
 // A stretch of one piece's text in reading order.
 struct Segment {
   size_t piece = 0;          // the piece it comes from

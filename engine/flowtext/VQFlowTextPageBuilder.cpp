@@ -715,10 +715,7 @@ void readRowRightToLeft(std::vector<VQFlowTextParagraph>& output, size_t first, 
       return;
     for (const Run* r : q.runArray) pieces.push_back(r->runText);
   }
-  if (std::none_of(output.back().runArray.begin(), output.back().runArray.end(),
-                   [](const Run* r) { return bidi::HasRightToLeft(r->runText); }) ||
-      bidi::LineDirection(pieces) != bidi::Direction::RightToLeft)
-    return;
+  if (!bidi::PartsReadRightToLeft(pieces, pieces.size() - output.back().runArray.size())) return;
   const double left = output[first].firstRunText()->left();
   std::reverse(output.begin() + static_cast<std::ptrdiff_t>(first), output.end());
   // A cell's rule parts it from the cell before it on the line, which is

@@ -898,11 +898,7 @@ void VQExcelPage::readRowsRightToLeft() {
         right = std::max(right, r->xRight());
       }
     }
-    const auto& rightMost = cells.rbegin()->second;
-    if (ruledApart ||
-        std::none_of(rightMost.begin(), rightMost.end(), [](const auto* r) { return bidi::HasRightToLeft(r->text); }) ||
-        bidi::LineDirection(pieces) != bidi::Direction::RightToLeft)
-      continue;
+    if (ruledApart || !bidi::PartsReadRightToLeft(pieces, pieces.size() - cells.rbegin()->second.size())) continue;
     std::vector<uint64_t> columns;
     for (const auto& [column, runs] : cells) columns.push_back(column);
     size_t k = columns.size();

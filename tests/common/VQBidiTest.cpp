@@ -63,6 +63,17 @@ TEST(VQBidi, PiecesInReadingOrder) {
       {0, "Hebrew: ", false}, {3, "הדוח", true}, {2, " הרבעוני", true}, {1, " ", true}, {1, "2024", false}};
   EXPECT_EQ(ReadingOrder(pieces, Direction::LeftToRight), expected);
 
+  // A tab orders the text either side of it apart: a Hebrew item a tab left
+  // of its amount, as a table read from the left sets it, reads item first
+  // in a line read left to right, which its row is, its right-most part
+  // holding no Hebrew; a row read from the right holds its item there.
+  const std::string_view row[] = {"הדלפ תוקעמ", "\t", "3 120,80"};
+  const std::vector<Segment> itemFirst = {{0, "מעקות פלדה", true}, {1, "\t", false}, {2, "3 120,80", false}};
+  EXPECT_EQ(ReadingOrder(row, Direction::LeftToRight), itemFirst);
+  EXPECT_FALSE(PartsReadRightToLeft(row, 2));
+  const std::string_view fromRight[] = {"3 120,80", "\t", "הדלפ תוקעמ"};
+  EXPECT_TRUE(PartsReadRightToLeft(fromRight, 2));
+
   const std::string_view hebrew[] = {".", "ףלא ", "350 ", "תרבח"};
   EXPECT_EQ(LineDirection(hebrew), Direction::RightToLeft);
   const std::string_view latin[] = {"a line", " of text"};

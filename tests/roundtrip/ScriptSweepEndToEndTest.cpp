@@ -198,7 +198,6 @@ std::vector<Case> Cases() {
       {.name = "chromium_3col_unruled_de",
        .producer = Producer::Chromium,
        .scripts = {},
-       .knownFaults = {{"docx", kAmountFirst}},
        .rules = Rules::None,
        .columns = 3,
        .locale = Locale::German},

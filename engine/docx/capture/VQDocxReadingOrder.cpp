@@ -36,6 +36,18 @@ bool holdsRightToLeft(const VQDocxParagraph::RunGroup& group) {
   });
 }
 
+// The direction a line reads in. A line whose parts tabs set a column
+// apart (an item and its amount) reads as a row of a table: from the right
+// only where its right-most part holds right-to-left text, so that a Hebrew
+// item left of its amount comes before it, as the page shows it.
+bidi::Direction directionOf(const std::vector<std::string_view>& pieces) {
+  const auto tab = std::find(pieces.rbegin(), pieces.rend(), kTabPiece);
+  if (tab == pieces.rend()) return bidi::LineDirection(pieces);
+  const size_t rightMostFrom = static_cast<size_t>(pieces.rend() - tab);
+  return bidi::PartsReadRightToLeft(pieces, rightMostFrom) ? bidi::Direction::RightToLeft
+                                                           : bidi::Direction::LeftToRight;
+}
+
 }  // namespace
 
 bool VQDocxPutGroupsInReadingOrder(std::vector<VQDocxParagraph::RunGroup>& groups) {
@@ -47,7 +59,7 @@ bool VQDocxPutGroupsInReadingOrder(std::vector<VQDocxParagraph::RunGroup>& group
   std::optional<bidi::Direction> first;
   for (const auto& group : groups) {
     const std::vector<std::string_view> pieces = piecesOf(group);
-    const bidi::Direction d = bidi::LineDirection(pieces);
+    const bidi::Direction d = directionOf(pieces);
     if (!first) first = d;
     leaning += d == bidi::Direction::RightToLeft ? 1 : -1;
   }
