@@ -128,10 +128,6 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 const std::vector<std::string> kEuropean = {"Latin", "Greek", "Cyrillic"};
 
-// A row whose item reads right to left is read from the right, its amount
-// first, though the table's columns read from the left.
-constexpr const char* kAmountFirst = "a Hebrew or Arabic row's amount is read before its item";
-
 std::vector<Case> Cases() {
   return {
       // wkhtmltopdf sets a paragraph marked right to left too wide, its
@@ -212,7 +208,6 @@ std::vector<Case> Cases() {
       {.name = "writer_unruled_ru",
        .producer = Producer::LibreOffice,
        .scripts = {},
-       .knownFaults = {{"docx", kAmountFirst}},
        .rules = Rules::None,
        .locale = Locale::Russian},
       {.name = "groff_2col_across_de",

@@ -48,6 +48,20 @@ bidi::Direction directionOf(const std::vector<std::string_view>& pieces) {
                                                            : bidi::Direction::LeftToRight;
 }
 
+// A word processor orders the text after a tab by the letters before it,
+// across the tab: an amount after a Hebrew item takes the item's direction,
+// and its digit groups, a blank apart, swap places. A left-to-right mark
+// (no width, no glyph) after the tab starts the text there afresh, in the
+// line's direction, as the page sets it at its stop.
+std::shared_ptr<VQDocxRunText> leftToRightMark(const VQDocxRunText& after) {
+  auto mark = after.clone();
+  mark->setRunText("\u200E");
+  mark->textWidth = 0;
+  mark->outsideSpacing = 0;
+  mark->mutableRProperty().rtl = 0;
+  return mark;
+}
+
 }  // namespace
 
 bool VQDocxPutGroupsInReadingOrder(std::vector<VQDocxParagraph::RunGroup>& groups) {
@@ -72,14 +86,18 @@ bool VQDocxPutGroupsInReadingOrder(std::vector<VQDocxParagraph::RunGroup>& group
     const std::vector<bidi::Segment> segments = bidi::ReadingOrder(pieces, base);
     if (segments.empty()) continue;
     VQDocxParagraph::RunGroup read;
-    read.reserve(segments.size());
+    read.reserve(segments.size() + 1);
+    bool afterTab = false;
     for (const bidi::Segment& s : segments) {
       const auto& run = group[s.piece];
       const auto* text = dynamic_cast<const VQDocxRunText*>(run.get());
       if (!text) {
         read.push_back(run);
+        afterTab = dynamic_cast<const VQDocxRunTab*>(run.get()) != nullptr;
         continue;
       }
+      if (afterTab && base == bidi::Direction::LeftToRight) read.push_back(leftToRightMark(*text));
+      afterTab = false;
       auto part = text->clone();
       // The spacing that keeps the line's width goes with the characters.
       const size_t all = text::utf8CharacterCount(text->runText());

@@ -197,6 +197,15 @@ std::vector<Gap> cellGaps(const VQDocxRunTextLine& line) {
   return wide;
 }
 
+// A line of Hebrew or Arabic whose parts stand a cell's gap apart (a row of
+// a table without rules). In a paragraph of several lines its tab would be
+// a blank, across which a word processor orders the parts as one stretch of
+// text (an amount beside a Hebrew item set before it); on a line of its own
+// it keeps the tab, either side of which is ordered apart.
+bool isRightToLeftRow(const VQDocxRunTextLine& line) {
+  return bidi::HasRightToLeft(line.lineText) && !cellGaps(line).empty();
+}
+
 // The first line of `paragraphs[at]` starts rows of a table without rules:
 // one of its gaps wider than a word gap stands clear, with text on either
 // side, in the lines of the paragraphs right below it too, as many as
@@ -577,7 +586,7 @@ ParagraphArray VQDocxPageSection::findMergeParagraphsIn(std::span<const Paragrap
   {
     const std::u32string t = text::utf8ToCodePoints(firstText);
     if (t.size() <= 1 || contains(firstText, "....") || contains(firstText, "····") || endsWithColon(t) ||
-        hasWideGap(*firstLine))
+        hasWideGap(*firstLine) || isRightToLeftRow(*firstLine))
       return run;
   }
 
@@ -602,7 +611,7 @@ ParagraphArray VQDocxPageSection::findMergeParagraphsIn(std::span<const Paragrap
     if (t.front() == U'.' || startsWithOBullet(*li, t) || startsWithListLabel(t)) break;
     // Leaders of a contents line.
     if (contains(raw, "....") || contains(raw, "····") || contains(raw, "…")) break;
-    if (hasWideGap(*li) || startsRowsBelow(paragraphs, i)) break;
+    if (hasWideGap(*li) || isRightToLeftRow(*li) || startsRowsBelow(paragraphs, i)) break;
     // A whole line of code after another one is no word a reader wraps.
     // The width is the cheap test: the faces are looked at only for a long word.
     if (pi->firstWordWidth >

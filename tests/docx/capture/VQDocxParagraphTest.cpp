@@ -899,6 +899,18 @@ TEST(VQDocxParagraph, RightToLeftLinesAreWrittenInReadingOrder) {
     EXPECT_EQ(w.pPr().child("w:ind").attribute("w:left").as_int(), 0);
     EXPECT_EQ(w.pPr().child("w:ind").attribute("w:right").as_int(), (80 - 13) * 20);
   }
+  {
+    // A Hebrew item a tab stop left of its amount, as a table read from the
+    // left sets it: read item first, left to right, the stop at the
+    // amount's left edge (180 points in from the column's), the amount
+    // after a mark that keeps the Hebrew before the tab from ordering it.
+    VQDocxParagraph p({Line({TextRun("ןאכ", 100, 30), TextRun("3 500", 200, 30)})}, 0, 14, 0, column, 0, hidden);
+    const Written w(p);
+    EXPECT_EQ(w.text(), "כאן\t\u200E3 500");
+    EXPECT_FALSE(w.pPr().child("w:bidi"));
+    EXPECT_EQ(w.jc(), "left");
+    EXPECT_EQ(w.pPr().child("w:tabs").child("w:tab").attribute("w:pos").as_int(), 180 * 20);
+  }
 }
 
 }  // namespace

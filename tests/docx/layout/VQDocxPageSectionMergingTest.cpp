@@ -166,6 +166,26 @@ TEST(VQDocxPageSectionMerging, ListItemsAndTableRows) {
                            {.top = top, .room = 14});
   };
   EXPECT_EQ(section.findMergeParagraphs({row(100), row(114)}, &align).size(), 1u);
+  // Rows whose items stand flush right, their amounts right of them a
+  // little further than a blank: Latin rows merge into lines set from the
+  // right; a Hebrew or Arabic row keeps a line of its own, where its gap
+  // stays a tab.
+  auto close = [](double top, const char* item, double itemX, const char* amount) {
+    return ParagraphOfRuns({TextRunAt(item, itemX, 100 - itemX, top, 12), TextRunAt(amount, 116, 40, top, 12)},
+                           {.top = top, .room = 14});
+  };
+  EXPECT_EQ(section
+                .findMergeParagraphs(
+                    {close(100, "Steel bollards", 40, "1 250,75"), close(114, "Brass hinges", 44, "16,00")}, &align)
+                .size(),
+            2u);
+  EXPECT_EQ(
+      section
+          .findMergeParagraphs({close(100, "Steel bollards", 40, "1 250,75"),
+                                close(114, "\u05D4\u05D3\u05DC\u05E4 \u05EA\u05D5\u05E7\u05E2\u05DE", 44, "3 120,80")},
+                               &align)
+          .size(),
+      1u);
   const auto bulleted =
       ParagraphOfRuns({TextRunAt("•", 0, 4, 100, 12), TextRunAt("a packed lunch with water", 18, 362, 100, 12)},
                       {.top = 100, .room = 14});
