@@ -119,7 +119,20 @@ class Palette {
         indices = levelRow_.data();
         count = width_;
       }
-      for (size_t x = 0; x < count; ++x) indices[x] = levelIndex_[levels[x]];
+      // Stretches of one level, most of a coverage, are filled whole (eight
+      // pixels looked at a time) rather than looked up pixel by pixel.
+      for (size_t x = 0; x < count;) {
+        const uint8_t a = levels[x];
+        size_t end = x + 1;
+        const uint64_t eight = a * uint64_t{0x0101010101010101};
+        for (uint64_t next; end + 8 <= count; end += 8) {
+          std::memcpy(&next, levels + end, 8);
+          if (next != eight) break;
+        }
+        while (end < count && levels[end] == a) ++end;
+        std::memset(indices + x, levelIndex_[a], end - x);
+        x = end;
+      }
       if (depth == 8) return;
       in = indices;
     } else {
@@ -217,6 +230,9 @@ struct PngWriteJob {
   const Palette* palette = nullptr;  // written as palette indices
   uint8_t* packedRow = nullptr;      // a row of indices, packed
   size_t packedRowBytes = 0;
+  // The palette's rows are deflated for runs of one index by writeRunRows,
+  // after compress has written the chunks before them.
+  bool runs = false;
   uint32_t ppmX, ppmY;
 };
 
@@ -234,7 +250,6 @@ bool compress(const PngWriteJob& job, PngContext& ctx) {
     // they are, at a low deflate level.
     png_set_compression_level(png, 2);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-    if (PaletteRunsScope::open()) png_set_compression_strategy(png, Z_RLE);
   } else {
     // Page images and drawn pictures are mostly flat areas and smooth
     // gradients: the SUB filter with a low deflate level keeps the writer
@@ -264,6 +279,10 @@ bool compress(const PngWriteJob& job, PngContext& ctx) {
   }
   png_set_pHYs(png, info, job.ppmX, job.ppmY, PNG_RESOLUTION_METER);
   png_write_info(png, info);
+  if (job.runs) {
+    png_destroy_write_struct(&png, &info);
+    return true;
+  }
   if (job.stripFiller) png_set_filler(png, 0, PNG_FILLER_AFTER);
   for (int y = 0; y < job.image->height; ++y) {
     if (job.palette) {
@@ -277,6 +296,116 @@ bool compress(const PngWriteJob& job, PngContext& ctx) {
   png_destroy_write_struct(&png, &info);
   return true;
 }
+
+void putBigEndian32(uint8_t* out, uint32_t v) {
+  out[0] = static_cast<uint8_t>(v >> 24);
+  out[1] = static_cast<uint8_t>(v >> 16);
+  out[2] = static_cast<uint8_t>(v >> 8);
+  out[3] = static_cast<uint8_t>(v);
+}
+
+// The rows of a palette picture as one zlib stream deflated for runs of one
+// index, in IDAT chunks, then the closing IEND chunk.
+//
+// A run refers one byte back only, yet zlib slides its window and its match
+// tables down every 32K of input, which took more time than finding the
+// runs. So the rows go in stretches that never reach the first slide, each
+// deflated from fresh tables (deflateReset) after a flush that ends the last
+// stretch's block on a byte boundary: the blocks of all stretches make one
+// deflate stream, under the zlib header and the Adler-32 of all the rows.
+class RunRowsWriter {
+ public:
+  explicit RunRowsWriter(FILE* out) : out_(out) {}
+  ~RunRowsWriter() {
+    if (open_) deflateEnd(&stream_);
+  }
+  RunRowsWriter(const RunRowsWriter&) = delete;
+  RunRowsWriter& operator=(const RunRowsWriter&) = delete;
+
+  bool write(const PngWriteJob& job) {
+    // Raw deflate: the zlib header and check are written here. Z_RLE looks
+    // for nothing but runs, whatever the level.
+    open_ = deflateInit2(&stream_, 2, Z_DEFLATED, -MAX_WBITS, 8, Z_RLE) == Z_OK;
+    if (!open_) return false;
+    // The header of a stream with a 32K window and no dictionary.
+    chunk_[0] = 0x78;
+    chunk_[1] = 0x01;
+    filled_ = 2;
+    uLong check = adler32(0, nullptr, 0);
+    const uint8_t filter = 0;  // no filter: the row's indices as they are
+    size_t stretch = 0;
+    for (int y = 0; y < job.image->height; ++y) {
+      job.palette->pack(y, job.packedRow, job.packedRowBytes);
+      const size_t bytes = job.packedRowBytes + 1;
+      if (stretch > 0 && stretch + bytes > kStretchBytes) {
+        if (!deflateSome(nullptr, 0, Z_SYNC_FLUSH) || deflateReset(&stream_) != Z_OK) return false;
+        stretch = 0;
+      }
+      if (!deflateSome(&filter, 1, Z_NO_FLUSH) || !deflateSome(job.packedRow, job.packedRowBytes, Z_NO_FLUSH))
+        return false;
+      check = adler32(check, &filter, 1);
+      check = adler32(check, job.packedRow, static_cast<uInt>(job.packedRowBytes));
+      stretch += bytes;
+    }
+    if (!deflateSome(nullptr, 0, Z_FINISH)) return false;
+    uint8_t trailer[4];
+    putBigEndian32(trailer, static_cast<uint32_t>(check));
+    for (uint8_t b : trailer) {
+      if (filled_ == sizeof chunk_ && !flushChunk()) return false;
+      chunk_[filled_++] = b;
+    }
+    return flushChunk() && writeChunk("IEND", nullptr, 0);
+  }
+
+ private:
+  // Below the 64K less zlib's lookahead (2 x 32K - 262) at which it first
+  // slides its window.
+  static constexpr size_t kStretchBytes = 65000;
+
+  bool deflateSome(const uint8_t* data, size_t size, int flush) {
+    stream_.next_in = const_cast<Bytef*>(data);
+    stream_.avail_in = static_cast<uInt>(size);
+    for (;;) {
+      stream_.next_out = chunk_ + filled_;
+      stream_.avail_out = static_cast<uInt>(sizeof chunk_ - filled_);
+      const int status = deflate(&stream_, flush);
+      if (status == Z_STREAM_ERROR) return false;
+      filled_ = sizeof chunk_ - stream_.avail_out;
+      if (status == Z_STREAM_END) return true;
+      if (stream_.avail_out > 0) {
+        // Room left over: deflate has taken all its input and given all it
+        // had for this call (the end of the stream, though, it gives in one).
+        if (flush != Z_FINISH) return true;
+        if (status == Z_BUF_ERROR) return false;
+      }
+      if (filled_ == sizeof chunk_ && !flushChunk()) return false;
+    }
+  }
+  bool flushChunk() {
+    if (filled_ == 0) return true;
+    const bool written = writeChunk("IDAT", chunk_, filled_);
+    filled_ = 0;
+    return written;
+  }
+  bool writeChunk(const char* type, const uint8_t* data, size_t size) {
+    uint8_t head[8];
+    putBigEndian32(head, static_cast<uint32_t>(size));
+    std::memcpy(head + 4, type, 4);
+    uLong crc = crc32(0, head + 4, 4);
+    if (size > 0) crc = crc32(crc, data, static_cast<uInt>(size));
+    uint8_t tail[4];
+    putBigEndian32(tail, static_cast<uint32_t>(crc));
+    return std::fwrite(head, 1, sizeof head, out_) == sizeof head &&
+           (size == 0 || std::fwrite(data, 1, size, out_) == size) &&
+           std::fwrite(tail, 1, sizeof tail, out_) == sizeof tail;
+  }
+
+  FILE* out_;
+  z_stream stream_{};
+  bool open_ = false;
+  uint8_t chunk_[32768];
+  size_t filled_ = 0;
+};
 
 struct PngHeader {
   int width = 0, height = 0, channels = 0;
@@ -356,6 +485,7 @@ bool writePng(const Bitmap& image, AtomicFile& file, const WriteOptions& options
     }
   } else {
     job.palette = &palette;
+    job.runs = PaletteRunsScope::open();
     job.colorType = PNG_COLOR_TYPE_PALETTE;
     job.bitDepth = palette.bitDepth();
     job.stripFiller = false;
@@ -373,6 +503,10 @@ bool writePng(const Bitmap& image, AtomicFile& file, const WriteOptions& options
   if (!compress(job, ctx)) {
     VQDiagnose(VQDiagnosticCategory::Image,
                std::string("PNG: ") + (ctx.message[0] ? ctx.message : "cannot create the writer"));
+    return false;
+  }
+  if (job.runs && !RunRowsWriter(job.out).write(job)) {
+    VQDiagnose(VQDiagnosticCategory::Image, "PNG: cannot deflate the rows");
     return false;
   }
   return std::ferror(job.out) == 0;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -278,6 +279,53 @@ TEST(ImageIO, PngOfFewColoursIsWrittenWithAPaletteAndReadsBackTheSame) {
       EXPECT_EQ(back->format, c.translucent ? PixelFormat::RGBA8 : PixelFormat::RGB8);
       EXPECT_EQ(maxDifference(*back, source), 0);
     }
+  }
+}
+
+// Rows deflated for runs of one index go in stretches, each deflated from
+// fresh tables: pictures of many stretches, of rows longer than a stretch,
+// of few and of many colours, and coverages, read back the same.
+TEST(ImageIO, PaletteRunsOverManyStretchesReadBackTheSame) {
+  vqtest::ScratchDir dir;
+  const vq::imageio::PaletteRunsScope runs;
+  struct Case {
+    int width, height, colours;
+    bool coverage;
+  };
+  const Case cases[] = {
+      {1500, 300, 200, false}, {300, 1000, 3, false}, {70001, 3, 20, false},
+      {1500, 300, 256, true},  {700, 200, 2, true},
+  };
+  const uint32_t colour = 0x3060C0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + (c.coverage ? " coverage" : ""));
+    Bitmap source = Bitmap::make(c.width, c.height, c.coverage ? PixelFormat::Gray8 : PixelFormat::RGBA8);
+    Bitmap expected = Bitmap::make(c.width, c.height, PixelFormat::RGBA8);
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x) {
+        // Stretches of one value, of lengths 1 to 7 by row.
+        const int k = (x / (1 + y % 7) + y) % c.colours;
+        uint8_t* e = expected.row(y) + 4 * x;
+        if (c.coverage) {
+          const auto level = static_cast<uint8_t>(k * (255 / (c.colours - 1)));
+          source.row(y)[x] = level;
+          if (level) e[0] = colour & 0xFF, e[1] = colour >> 8 & 0xFF, e[2] = colour >> 16 & 0xFF, e[3] = level;
+        } else {
+          e[0] = static_cast<uint8_t>(k), e[1] = static_cast<uint8_t>(k * 3), e[2] = static_cast<uint8_t>(255 - k);
+          e[3] = k % 2 ? 255 : 128;
+          std::memcpy(source.row(y) + 4 * x, e, 4);
+        }
+      }
+    vq::imageio::WriteOptions options;
+    if (c.coverage) options.coverageColour = colour;
+    const fs::path file = dir / "runs.png";
+    ASSERT_TRUE(vq::imageio::writeImageFile(source, file.string(), ImageFileType::PNG, options));
+    const auto png = slurp(file);
+    ASSERT_GT(png.size(), 26u);
+    EXPECT_EQ(png[25], 3);  // IHDR colour type: palette
+    const auto back = vq::imageio::readImageFile(file.string());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(maxDifference(*back, expected), 0);
   }
 }
 
