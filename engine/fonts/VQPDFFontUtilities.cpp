@@ -36,23 +36,37 @@ bool containsAny(const std::string& name, std::initializer_list<const char*> fra
 
 // A name as the font book is looked up by, built in `out` (the index makes
 // six keys for every installed face, so each is built in one reused string):
-// without "- ,." and NUL, and lowered and without '+' too for full names.
-void normalizedInto(std::string& out, const std::string& s, bool lowered) {
-  out.clear();
-  for (char c : s) {
-    const char l = lowered ? static_cast<char>(std::tolower(static_cast<unsigned char>(c))) : c;
+// without "- ,." and NUL, and lowered (by `lower`, the C library's tolower)
+// and without '+' too for full names.
+template <class Lower>
+void normalizedInto(std::string& out, const std::string_view s, bool lowered, const Lower& lower) {
+  out.resize(s.size());
+  char* to = out.data();
+  for (const char c : s) {
+    const char l = lowered ? lower(c) : c;
     if (l == '-' || l == ' ' || l == ',' || l == '.' || l == '\0' || (lowered && l == '+')) continue;
-    out.push_back(l);
+    *to++ = l;
   }
+  out.resize(static_cast<size_t>(to - out.data()));
 }
+char lowerByte(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+// The C library's tolower of every byte, looked up by the index's thousands
+// of keys instead of called for each of their characters.
+struct LowerTable {
+  char of[256];
+  LowerTable() {
+    for (int c = 0; c < 256; ++c) of[c] = lowerByte(static_cast<char>(c));
+  }
+  char operator()(char c) const { return of[static_cast<unsigned char>(c)]; }
+};
 std::string normalizedFontName(const std::string& s) {
   std::string out;
-  normalizedInto(out, s, true);
+  normalizedInto(out, s, true, lowerByte);
   return out;
 }
 std::string normalizedFamilyName(const std::string& s) {
   std::string out;
-  normalizedInto(out, s, false);
+  normalizedInto(out, s, false, lowerByte);
   return out;
 }
 
@@ -62,55 +76,100 @@ std::string wordName(const std::string& family, const std::string& face, const s
   return family + " " + face;
 }
 
+// The names of one record of a font book, in the book's order (by family,
+// then by PostScript name).
+struct NamedRecord {
+  std::string_view family, fullName, wordName, postScriptName;
+};
+
 // Everything derived from one font book, built once per provider generation.
 // Every process that names a font builds it, from some thousands of names:
 // the keys are kept end to end in one buffer and the values are the book's
-// own strings, so that building it makes no string of its own.
+// own strings (or the installed faces' own), so that building it makes no
+// string of its own.
 struct BookIndex {
   std::shared_ptr<const VQFontBook> book;
+  std::shared_ptr<const std::vector<text::InstalledFace>> faces;
   std::string keys;                                                      // never grows past its first reservation
   std::unordered_map<std::string_view, std::string_view> fullNameByKey;  // normalised name -> "Full name"
   std::unordered_map<std::string_view, std::string_view> familyByKey;    // normalised name -> family or "Full name"
 };
 
-std::shared_ptr<const BookIndex> buildIndex(std::shared_ptr<const VQFontBook> book) {
-  auto index = std::make_shared<BookIndex>();
-  index->book = book;
-  if (!book) return index;
-  size_t records = 0, room = 0;
-  for (const auto& [family, faces] : *book) {
-    records += faces.size();
-    room += family.size();
-    for (const auto& [ps, r] : faces) room += 2 * (r.fullName.size() + r.wordName.size() + r.postScriptName.size());
+void fillIndex(BookIndex& index, const std::vector<NamedRecord>& records) {
+  size_t room = 0, families = 0;
+  for (size_t i = 0; i < records.size(); ++i) {
+    const NamedRecord& r = records[i];
+    if (i == 0 || r.family != records[i - 1].family) {
+      ++families;
+      room += r.family.size();
+    }
+    room += 2 * (r.fullName.size() + r.wordName.size() + r.postScriptName.size());
   }
   // A key is never longer than its name, so the buffer never moves and the
   // keys seen in it stay valid.
-  index->keys.reserve(room);
-  index->fullNameByKey.reserve(3 * records);
-  index->familyByKey.reserve(3 * records + book->size());
+  index.keys.reserve(room);
+  index.fullNameByKey.reserve(3 * records.size());
+  index.familyByKey.reserve(3 * records.size() + families);
   // The first value given for a key stands.
+  const LowerTable lower;
   std::string k;
-  std::string& keys = index->keys;
-  auto add = [&k, &keys](std::unordered_map<std::string_view, std::string_view>& map, const std::string& value) {
+  std::string& keys = index.keys;
+  auto add = [&k, &keys](std::unordered_map<std::string_view, std::string_view>& map, std::string_view value) {
     if (k.empty()) return;
     const size_t at = keys.size();
     keys += k;
     if (!map.try_emplace(std::string_view(keys).substr(at), value).second) keys.resize(at);
   };
-  for (const auto& [family, records] : *book) {
-    for (const auto& [ps, r] : records)
-      for (const std::string* key : {&r.fullName, &r.wordName, &r.postScriptName}) {
-        normalizedInto(k, *key, true);
-        add(index->fullNameByKey, r.fullName);
+  for (size_t first = 0, end = 0; first < records.size(); first = end) {
+    end = first + 1;
+    while (end < records.size() && records[end].family == records[first].family) ++end;
+    for (size_t i = first; i < end; ++i)
+      for (const std::string_view key : {records[i].fullName, records[i].wordName, records[i].postScriptName}) {
+        normalizedInto(k, key, true, lower);
+        add(index.fullNameByKey, records[i].fullName);
       }
-    normalizedInto(k, family, false);
-    add(index->familyByKey, family);
-    for (const auto& [ps, r] : records)
-      for (const std::string* key : {&r.fullName, &r.wordName, &r.postScriptName}) {
-        normalizedInto(k, *key, false);
-        add(index->familyByKey, r.fullName);
+    normalizedInto(k, records[first].family, false, lower);
+    add(index.familyByKey, records[first].family);
+    for (size_t i = first; i < end; ++i)
+      for (const std::string_view key : {records[i].fullName, records[i].wordName, records[i].postScriptName}) {
+        normalizedInto(k, key, false, lower);
+        add(index.familyByKey, records[i].fullName);
       }
   }
+}
+
+// The index of the bundle's book when it has one, else of the installed
+// faces, which are listed in the order GetFontBookInThisDevice's book has
+// them (by family, then by PostScript name, each once): the index is built
+// from them straight, without that book's copies of every name.
+std::shared_ptr<const BookIndex> buildIndex() {
+  auto index = std::make_shared<BookIndex>();
+  std::vector<NamedRecord> records;
+  std::string words;  // the faces' word names, end to end
+  if (auto bundled = VQPDFFontUtilities::GetFontBookInMyBundlePlist(); bundled && !bundled->empty()) {
+    index->book = bundled;
+    for (const auto& [family, faces] : *bundled)
+      for (const auto& [ps, r] : faces) records.push_back({family, r.fullName, r.wordName, r.postScriptName});
+  } else {
+    index->faces = text::InstalledFonts::faces();
+    const auto& faces = *index->faces;
+    size_t room = 0;
+    for (const auto& f : faces) room += f.family.size() + 1 + f.style.size();
+    words.reserve(room);  // never moves: the word names are seen in it
+    records.reserve(faces.size());
+    for (const auto& f : faces) {
+      // As wordName makes it.
+      std::string_view word = f.fullName;
+      if (!f.style.empty() && f.style == f.family) word = f.family;
+      else if (!f.style.empty()) {
+        const size_t at = words.size();
+        words.append(f.family).append(" ").append(f.style);
+        word = std::string_view(words).substr(at);
+      }
+      records.push_back({f.family, f.fullName, word, f.postScriptName});
+    }
+  }
+  fillIndex(*index, records);
   return index;
 }
 
@@ -127,7 +186,7 @@ std::shared_ptr<const BookIndex> currentIndex() {
   unsigned gen = text::InstalledFonts::generation();
   std::lock_guard lock(cache.mutex);
   if (!cache.done || cache.generation != gen) {
-    cache.value = buildIndex(VQPDFFontUtilities::GetFontBook());
+    cache.value = buildIndex();
     cache.generation = gen;
     cache.done = true;
   }

@@ -52,24 +52,29 @@ vq::pdf::Object FontFixture::fonts() {
 namespace vqtest {
 
 namespace {
-class FakeProvider : public vq::text::FontProvider {
+class ListedFaces : public vq::text::FontProvider {
  public:
-  std::vector<vq::text::InstalledFace> faces() const override {
-    auto face = [](const char* family, const char* style, const char* full, const char* ps) {
-      return vq::text::InstalledFace{family, style, full, ps, "/nonexistent.ttf", 0};
-    };
-    return {face("Liberation Sans", "Regular", "Liberation Sans", "LiberationSans"),
-            face("Liberation Sans", "Bold", "Liberation Sans Bold", "LiberationSans-Bold"),
-            face("Liberation Serif", "Regular", "Liberation Serif", "LiberationSerif"),
-            face("Liberation Mono", "Regular", "Liberation Mono", "LiberationMono")};
-  }
+  explicit ListedFaces(std::vector<vq::text::InstalledFace> faces) : faces_(std::move(faces)) {}
+  std::vector<vq::text::InstalledFace> faces() const override { return faces_; }
+
+ private:
+  std::vector<vq::text::InstalledFace> faces_;
 };
 }  // namespace
 
+void useInstalledFaces(const std::vector<std::array<const char*, 4>>& faces) {
+  std::vector<vq::text::InstalledFace> listed;
+  for (const auto& [family, style, full, ps] : faces)
+    listed.push_back({family, style, full, ps, "/nonexistent.ttf", 0});
+  vq::text::InstalledFonts::setProvider(std::make_shared<ListedFaces>(std::move(listed)));
+}
+
 void useFakeInstalledFonts() {
-  static bool done = false;
-  if (!done) vq::text::InstalledFonts::setProvider(std::make_shared<FakeProvider>());
-  done = true;
+  // Set anew for every test: a test of its own list may have run before.
+  useInstalledFaces({{"Liberation Sans", "Regular", "Liberation Sans", "LiberationSans"},
+                     {"Liberation Sans", "Bold", "Liberation Sans Bold", "LiberationSans-Bold"},
+                     {"Liberation Serif", "Regular", "Liberation Serif", "LiberationSerif"},
+                     {"Liberation Mono", "Regular", "Liberation Mono", "LiberationMono"}});
 }
 
 std::string decodeAll(const vq::VQPDFFont& font, const std::string& bytes) {

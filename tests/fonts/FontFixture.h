@@ -1,8 +1,10 @@
 #pragma once
 // Builds font dictionaries with qpdf, writes them as the /Font resources of
 // a one-page PDF and reads them back through the engine's PDF layer.
+#include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
@@ -35,6 +37,9 @@ class FontFixture {
 }  // namespace vqtest
 
 namespace vqtest {
+// Replaces the installed fonts with these faces (family, style, full name,
+// PostScript name; no files behind them).
+void useInstalledFaces(const std::vector<std::array<const char*, 4>>& faces);
 // Replaces the installed fonts with a fixed list (Liberation Sans, Serif and
 // Mono, no files behind them) so that name matching does not depend on the machine.
 void useFakeInstalledFonts();

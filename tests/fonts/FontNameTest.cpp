@@ -145,6 +145,47 @@ TEST(FontNameTests, StyleTests) {
   }
 }
 
+// The font book of the installed faces finds a face by any of its names
+// (full, word, PostScript: lowered, without "- ,." and '+') and a family by
+// its name or a face's (as written, without "- ,."); where two faces share a
+// name, the one whose family sorts first answers.
+TEST(FontNameTests, InstalledFacesAnswerByTheirNames) {
+  // Listed out of order, one twice.
+  vqtest::useInstalledFaces({{"Alpha Sans", "Black", "Alpha Sans Heavy", "AlphaSans-Heavy"},
+                             {"Beta", "", "Beta Book", "Beta-Book"},
+                             {"Alpha Sans", "Regular", "Alpha Sans", "AlphaSans"},
+                             {"Alpha Sans", "Alpha Sans", "Alpha Sans Alt", "AlphaSans-Alt"},
+                             {"Aardvark", "Heavy", "Aardvark Heavy", "AlphaSans+Bold"},
+                             {"Alpha Sans", "Bold", "Alpha Sans Bold", "AlphaSans-Bold"},
+                             {"Beta", "", "Beta Book", "Beta-Book"}});
+  const std::pair<const char*, std::optional<std::string>> fullNames[] = {
+      {"Alpha Sans", "Alpha Sans"},
+      {"alphasans-REGULAR", "Alpha Sans"},
+      {"Alpha Sans Black", "Alpha Sans Heavy"},  // its word name
+      {"AlphaSans-Alt", "Alpha Sans Alt"},
+      {"Alpha Sans Bold", "Aardvark Heavy"},  // Aardvark's PostScript name lowers to the same
+      {"Beta Book", "Beta Book"},
+      {"beta,book.", "Beta Book"},
+      {"Gamma", std::nullopt},
+      {"- ,.", std::nullopt},
+  };
+  for (const auto& [name, full] : fullNames) EXPECT_EQ(VQPDFFontUtilities::FontNameExistInFontBook(name), full) << name;
+  const std::pair<const char*, std::optional<std::string>> families[] = {
+      {"Alpha Sans", "Alpha Sans"},
+      {"Alpha-Sans", "Alpha Sans"},
+      {"alpha sans", std::nullopt},
+      {"Beta", "Beta"},
+      {"Beta Book", "Beta Book"},
+      {"AlphaSans+Bold", "Aardvark Heavy"},
+      {"AlphaSansHeavy", "Alpha Sans Heavy"},
+      {"Alpha Sans Black", "Alpha Sans Heavy"},
+      {"Gamma", std::nullopt},
+  };
+  for (const auto& [name, family] : families)
+    EXPECT_EQ(VQPDFFontUtilities::FamilyNameExistInFontBook(name), family) << name;
+  vqtest::useFakeInstalledFonts();
+}
+
 TEST(FontNameTests, CutsAndReplacements) {
   EXPECT_EQ(VQPDFFontUtilities::FamilyNameCut("Foo,Bold"), "Foo");
   EXPECT_EQ(VQPDFFontUtilities::FamilyNameCut("Foo-Bold,Italic"), "Foo");

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -106,7 +107,11 @@ std::optional<InstalledFontsRecord> ReadInstalledFacesCache(const std::string& p
   if (!nextLine(line) || line != kMagic) return std::nullopt;
   if (!nextLine(line) || line.substr(0, 2) != "K\t" || line.substr(2) != key) return std::nullopt;
   InstalledFontsRecord record;
-  record.faces.reserve(static_cast<size_t>(std::count(rest.begin(), rest.end(), '\n')));
+  size_t lines = 0;
+  for (const char *at = rest.data(), *end = at + rest.size();
+       (at = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)))) != nullptr; ++at)
+    ++lines;
+  record.faces.reserve(lines);
   bool ended = false;
   std::string_view fields[8];
   // A face's six fields from fields[first]; false when its index is not one.
