@@ -18,7 +18,7 @@ namespace vq {
 namespace {
 
 struct RegexCloser {
-  void operator()(URegularExpression* r) const { text::icu().uregex_close(r); }
+  void operator()(URegularExpression* r) const { text::icuI18n().uregex_close(r); }
 };
 
 // Compiled patterns per thread: number recognition runs the same dozen
@@ -33,7 +33,7 @@ URegularExpression* compiled(std::string_view pattern) {
   UErrorCode status = U_ZERO_ERROR;
   UParseError parseError;
   const std::u16string source = text::utf16FromUTF8(pattern);
-  std::unique_ptr<URegularExpression, RegexCloser> p(text::icu().uregex_open(
+  std::unique_ptr<URegularExpression, RegexCloser> p(text::icuI18n().uregex_open(
       reinterpret_cast<const UChar*>(source.data()), static_cast<int32_t>(source.size()), 0, &parseError, &status));
   if (U_FAILURE(status)) p.reset();
   return cache.emplace(key, std::move(p)).first->second.get();
@@ -141,7 +141,7 @@ bool looksEnglish(std::string_view text) {
 // changes more characters than making it traditional does.
 std::string chineseVariant(std::string_view text) {
   struct TransliteratorCloser {
-    void operator()(UTransliterator* t) const { text::icu().utrans_close(t); }
+    void operator()(UTransliterator* t) const { text::icuI18n().utrans_close(t); }
   };
   using Transliterator = std::unique_ptr<UTransliterator, TransliteratorCloser>;
   thread_local Transliterator toSimplified, toTraditional;
@@ -150,8 +150,8 @@ std::string chineseVariant(std::string_view text) {
     tried = true;
     const auto open = [](const char16_t* id) {
       UErrorCode status = U_ZERO_ERROR;
-      Transliterator t(text::icu().utrans_openU(reinterpret_cast<const UChar*>(id), -1, UTRANS_FORWARD, nullptr, 0,
-                                                nullptr, &status));
+      Transliterator t(text::icuI18n().utrans_openU(reinterpret_cast<const UChar*>(id), -1, UTRANS_FORWARD, nullptr, 0,
+                                                    nullptr, &status));
       if (U_FAILURE(status)) t.reset();
       return t;
     };
@@ -175,8 +175,8 @@ std::string chineseVariant(std::string_view text) {
       length = static_cast<int32_t>(original.size());
       int32_t limit = length;
       UErrorCode status = U_ZERO_ERROR;
-      text::icu().utrans_transUChars(t, reinterpret_cast<UChar*>(s.data()), &length, static_cast<int32_t>(room), 0,
-                                     &limit, &status);
+      text::icuI18n().utrans_transUChars(t, reinterpret_cast<UChar*>(s.data()), &length, static_cast<int32_t>(room), 0,
+                                         &limit, &status);
       if (status == U_BUFFER_OVERFLOW_ERROR && static_cast<size_t>(length) > room) {
         room = static_cast<size_t>(length);
         continue;
@@ -202,11 +202,11 @@ bool VQRegex::evaluateWithRegex(std::string_view pattern, std::string_view text)
   const std::u16string input = text::utf16FromUTF8(text);
   // The pattern keeps a pointer to the text, which it reads only until the
   // next text is set.
-  text::icu().uregex_setText(p, reinterpret_cast<const UChar*>(input.data()), static_cast<int32_t>(input.size()),
-                             &status);
+  text::icuI18n().uregex_setText(p, reinterpret_cast<const UChar*>(input.data()), static_cast<int32_t>(input.size()),
+                                 &status);
   if (U_FAILURE(status)) return false;
   // The whole text must match, as a matcher's matches() asks.
-  const bool whole = text::icu().uregex_matches(p, -1, &status);
+  const bool whole = text::icuI18n().uregex_matches(p, -1, &status);
   return U_SUCCESS(status) && whole;
 }
 

@@ -4,16 +4,24 @@
 
 namespace vq::text {
 
+// A table of the library's functions, filled as the library opens.
+#define VQ_ICU_TABLE(Table, sonameText, FUNCTIONS) \
+  [] {                                             \
+    const char* soname = sonameText;               \
+    void* library = OpenSystemLibrary(soname);     \
+    Table table;                                   \
+    FUNCTIONS(VQ_SYSTEM_LIBRARY_RESOLVE)           \
+    return table;                                  \
+  }()
+
 const IcuLibrary& icu() {
-  static const IcuLibrary filled = [] {
-    // The i18n library brings the common one with it; its handle finds the
-    // functions of both.
-    const char* soname = VQ_ICU_SONAME;
-    void* library = OpenSystemLibrary(soname);
-    IcuLibrary table;
-    VQ_ICU_FUNCTIONS(VQ_SYSTEM_LIBRARY_RESOLVE)
-    return table;
-  }();
+  static const IcuLibrary filled = VQ_ICU_TABLE(IcuLibrary, VQ_ICU_UC_SONAME, VQ_ICU_FUNCTIONS);
+  return filled;
+}
+
+// It brings the common library with it, already open or not.
+const IcuI18nLibrary& icuI18n() {
+  static const IcuI18nLibrary filled = VQ_ICU_TABLE(IcuI18nLibrary, VQ_ICU_I18N_SONAME, VQ_ICU_I18N_FUNCTIONS);
   return filled;
 }
 
