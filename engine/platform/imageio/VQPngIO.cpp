@@ -90,8 +90,33 @@ class Palette {
     }
     if (colours_.empty()) return false;
     coverage_ = &coverage;
+    rgb_ = rgb;
+    for (int a = 255; a >= 0; --a)
+      if (seen[a]) {
+        highestLevel_ = a;
+        break;
+      }
     width_ = width;
     return true;
+  }
+
+  // A coverage of more levels than four bits index (a byte an index
+  // whatever their order) takes its levels for its indices: the palette
+  // lists every level up to the highest, in order, and rows go as they are,
+  // unpacked. False for anything else.
+  bool takeLevelsAsIndices() {
+    if (!coverage_ || bitDepth() != 8) return false;
+    colours_.clear();
+    for (int a = 0; a <= highestLevel_; ++a) colours_.push_back(a ? rgb_ | static_cast<uint32_t>(a) << 24 : 0u);
+    levelsAsIndices_ = true;
+    return true;
+  }
+  // Row `y` as packed indices: the coverage's own row when its levels are
+  // the indices, else packed into `scratch` (see pack).
+  const uint8_t* packedRow(int y, uint8_t* scratch, size_t bytes) const {
+    if (levelsAsIndices_) return coverage_->row(y);
+    pack(y, scratch, bytes);
+    return scratch;
   }
 
   const std::vector<uint32_t>& colours() const { return colours_; }
@@ -218,6 +243,9 @@ class Palette {
   // levelRow_ holds a row's indices before they are packed below a byte.
   const Bitmap* coverage_ = nullptr;
   uint8_t levelIndex_[256] = {};
+  uint32_t rgb_ = 0;
+  int highestLevel_ = 0;
+  bool levelsAsIndices_ = false;
   mutable std::vector<uint8_t> levelRow_;
 };
 
@@ -335,16 +363,15 @@ class RunRowsWriter {
     const uint8_t filter = 0;  // no filter: the row's indices as they are
     size_t stretch = 0;
     for (int y = 0; y < job.image->height; ++y) {
-      job.palette->pack(y, job.packedRow, job.packedRowBytes);
+      const uint8_t* row = job.palette->packedRow(y, job.packedRow, job.packedRowBytes);
       const size_t bytes = job.packedRowBytes + 1;
       if (stretch > 0 && stretch + bytes > kStretchBytes) {
         if (!deflateSome(nullptr, 0, Z_SYNC_FLUSH) || deflateReset(&stream_) != Z_OK) return false;
         stretch = 0;
       }
-      if (!deflateSome(&filter, 1, Z_NO_FLUSH) || !deflateSome(job.packedRow, job.packedRowBytes, Z_NO_FLUSH))
-        return false;
+      if (!deflateSome(&filter, 1, Z_NO_FLUSH) || !deflateSome(row, job.packedRowBytes, Z_NO_FLUSH)) return false;
       check = adler32(check, &filter, 1);
-      check = adler32(check, job.packedRow, static_cast<uInt>(job.packedRowBytes));
+      check = adler32(check, row, static_cast<uInt>(job.packedRowBytes));
       stretch += bytes;
     }
     if (!deflateSome(nullptr, 0, Z_FINISH)) return false;
@@ -486,6 +513,9 @@ bool writePng(const Bitmap& image, AtomicFile& file, const WriteOptions& options
   } else {
     job.palette = &palette;
     job.runs = PaletteRunsScope::open();
+    // The runs' files differ from the full search's anyway: there a
+    // coverage's palette follows its levels.
+    if (job.runs) palette.takeLevelsAsIndices();
     job.colorType = PNG_COLOR_TYPE_PALETTE;
     job.bitDepth = palette.bitDepth();
     job.stripFiller = false;

@@ -294,7 +294,7 @@ TEST(ImageIO, PaletteRunsOverManyStretchesReadBackTheSame) {
   };
   const Case cases[] = {
       {1500, 300, 200, false}, {300, 1000, 3, false}, {70001, 3, 20, false},
-      {1500, 300, 256, true},  {700, 200, 2, true},
+      {1500, 300, 256, true},  {600, 100, 40, true},  {700, 200, 2, true},
   };
   const uint32_t colour = 0x3060C0;
   for (const auto& c : cases) {
