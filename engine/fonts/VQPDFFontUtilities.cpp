@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -34,39 +35,54 @@ bool containsAny(const std::string& name, std::initializer_list<const char*> fra
   return false;
 }
 
-// A name as the font book is looked up by, built in `out` (the index makes
-// six keys for every installed face, so each is built in one reused string):
-// without "- ,." and NUL, and lowered (by `lower`, the C library's tolower)
-// and without '+' too for full names.
-template <class Lower>
-void normalizedInto(std::string& out, const std::string_view s, bool lowered, const Lower& lower) {
-  out.resize(s.size());
-  char* to = out.data();
-  for (const char c : s) {
-    const char l = lowered ? lower(c) : c;
-    if (l == '-' || l == ' ' || l == ',' || l == '.' || l == '\0' || (lowered && l == '+')) continue;
-    *to++ = l;
-  }
-  out.resize(static_cast<size_t>(to - out.data()));
-}
 char lowerByte(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
-// The C library's tolower of every byte, looked up by the index's thousands
-// of keys instead of called for each of their characters.
-struct LowerTable {
-  char of[256];
-  LowerTable() {
-    for (int c = 0; c < 256; ++c) of[c] = lowerByte(static_cast<char>(c));
+
+// A name as the font book is looked up by leaves out "- ,." and NUL, and
+// '+' too for full names, which are lowered first.
+bool droppedFromKey(char c, bool lowered) {
+  return c == '-' || c == ' ' || c == ',' || c == '.' || c == '\0' || (lowered && c == '+');
+}
+// A name as the font book is looked up by, built in `out`. (The index makes
+// its keys the same way through KeyBytes.)
+void normalizedInto(std::string& out, const std::string_view s, bool lowered) {
+  out.clear();
+  for (const char c : s) {
+    const char l = lowered ? lowerByte(c) : c;
+    if (!droppedFromKey(l, lowered)) out.push_back(l);
   }
-  char operator()(char c) const { return of[static_cast<unsigned char>(c)]; }
+}
+
+// The keys' bytes as the index makes them, looked up by its thousands of
+// keys instead of worked out for each of their characters: a byte as it
+// stands in a family key, as the C library's tolower makes it in a full-name
+// key, or kDropped where the key leaves it out.
+struct KeyBytes {
+  static constexpr int kDropped = -1;
+  int16_t full[256], family[256];
+  KeyBytes() {
+    for (int b = 0; b < 256; ++b) {
+      const char c = static_cast<char>(b), l = lowerByte(c);
+      full[b] = droppedFromKey(l, true) ? kDropped : static_cast<unsigned char>(l);
+      family[b] = droppedFromKey(c, false) ? kDropped : static_cast<unsigned char>(c);
+    }
+  }
+  void keyInto(std::string& out, const std::string_view s, bool lowered) const {
+    const int16_t* table = lowered ? full : family;
+    out.resize(s.size());
+    char* to = out.data();
+    for (const char c : s)
+      if (const int16_t k = table[static_cast<unsigned char>(c)]; k != kDropped) *to++ = static_cast<char>(k);
+    out.resize(static_cast<size_t>(to - out.data()));
+  }
 };
 std::string normalizedFontName(const std::string& s) {
   std::string out;
-  normalizedInto(out, s, true, lowerByte);
+  normalizedInto(out, s, true);
   return out;
 }
 std::string normalizedFamilyName(const std::string& s) {
   std::string out;
-  normalizedInto(out, s, false, lowerByte);
+  normalizedInto(out, s, false);
   return out;
 }
 
@@ -111,7 +127,7 @@ void fillIndex(BookIndex& index, const std::vector<NamedRecord>& records) {
   index.fullNameByKey.reserve(3 * records.size());
   index.familyByKey.reserve(3 * records.size() + families);
   // The first value given for a key stands.
-  const LowerTable lower;
+  const KeyBytes keyBytes;
   std::string k;
   std::string& keys = index.keys;
   auto add = [&k, &keys](std::unordered_map<std::string_view, std::string_view>& map, std::string_view value) {
@@ -125,14 +141,14 @@ void fillIndex(BookIndex& index, const std::vector<NamedRecord>& records) {
     while (end < records.size() && records[end].family == records[first].family) ++end;
     for (size_t i = first; i < end; ++i)
       for (const std::string_view key : {records[i].fullName, records[i].wordName, records[i].postScriptName}) {
-        normalizedInto(k, key, true, lower);
+        keyBytes.keyInto(k, key, true);
         add(index.fullNameByKey, records[i].fullName);
       }
-    normalizedInto(k, records[first].family, false, lower);
+    keyBytes.keyInto(k, records[first].family, false);
     add(index.familyByKey, records[first].family);
     for (size_t i = first; i < end; ++i)
       for (const std::string_view key : {records[i].fullName, records[i].wordName, records[i].postScriptName}) {
-        normalizedInto(k, key, false, lower);
+        keyBytes.keyInto(k, key, false);
         add(index.familyByKey, records[i].fullName);
       }
   }

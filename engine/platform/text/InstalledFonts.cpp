@@ -222,6 +222,12 @@ InstalledFontsRecord* FontconfigProvider::systemRecord() const {
   recordKey_ = facesCacheKey();
   if (auto cached = ReadInstalledFacesCache(recordPath_, recordKey_)) {
     record_ = std::make_shared<InstalledFontsRecord>(std::move(*cached));
+    // Kept in the order faces() lists them, which then has nothing to sort;
+    // a record of another order is put in it and kept so at the end.
+    if (!std::is_sorted(record_->faces.begin(), record_->faces.end(), faceOrder)) {
+      std::sort(record_->faces.begin(), record_->faces.end(), faceOrder);
+      recordChanged_ = true;
+    }
     return record_.get();
   }
   auto record = std::make_shared<InstalledFontsRecord>();
@@ -231,6 +237,7 @@ InstalledFontsRecord* FontconfigProvider::systemRecord() const {
     sources = configurationSources(config);
   });
   if (!loaded || record->faces.empty()) return nullptr;
+  std::sort(record->faces.begin(), record->faces.end(), faceOrder);
   record->stamps = StampSources(sources);
   WriteInstalledFacesCache(recordPath_, recordKey_, *record);
   record_ = std::move(record);
@@ -367,7 +374,7 @@ std::shared_ptr<const std::vector<InstalledFace>> InstalledFonts::faces() {
   if (!s.faces) {
     if (!s.provider) s.provider = std::make_shared<FontconfigProvider>();
     auto list = s.provider->faces();
-    std::sort(list.begin(), list.end(), faceOrder);
+    if (!std::is_sorted(list.begin(), list.end(), faceOrder)) std::sort(list.begin(), list.end(), faceOrder);
     // One record per PostScript name within a family (fontconfig lists a
     // font once per file, and the same face may be installed twice).
     list.erase(std::unique(list.begin(), list.end(),
