@@ -192,6 +192,12 @@ TEST(VQDocxTablesEndToEnd, WordAcrossTheTablesEdgeStaysWhole) {
   ExpectOnlyInCells(counts, {"ghostscript", "meaning", "short"});
   EXPECT_EQ(counts.bodyTexts.count("thumbnails"), 1u) << mainPart;
   EXPECT_EQ(counts.cellTexts.count("thumbnails"), 0u) << mainPart;
+  // The word out at the side asks no other height of its row: the rows
+  // still grow with their text, as rows whose text fits do.
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_string(mainPart.c_str()));
+  EXPECT_EQ(doc.select_nodes("//w:trHeight[@w:hRule='exact']").size(), 0u) << mainPart;
+  EXPECT_EQ(doc.select_nodes("//w:trHeight[@w:hRule='atLeast']").size(), 2u) << mainPart;
 }
 
 TEST(VQDocxTablesEndToEnd, PageFrameBecomesThePageBorderAndIsNotDrawnToo) {

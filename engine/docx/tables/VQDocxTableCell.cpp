@@ -348,10 +348,13 @@ void VQDocxTableRow::createXMLProperty() {
   textBox.size.height += 2;
   const double t = DisplayBoarderSize(trProperty.top);
   const double b = DisplayBoarderSize(trProperty.bottom);
-  const Rect inner =
-      RectMake(bounds.origin.x - 10, bounds.origin.y + t, bounds.size.width + 20, bounds.size.height - t - b);
-  // A row whose text fits may grow; a row whose text overflows keeps its
-  // height.
+  // A row whose text fits between its rules may grow; a row whose text
+  // overflows them keeps its height. Only the height counts: a word that
+  // runs out of the table at its side (a label beside a box of a diagram)
+  // asks no other height of its row.
+  const double left = std::min(bounds.origin.x - 10, RectGetMinX(textBox));
+  const double right = std::max(RectGetMaxX(bounds) + 10, RectGetMaxX(textBox));
+  const Rect inner = RectMake(left, bounds.origin.y + t, right - left, bounds.size.height - t - b);
   trProperty.trHeight.hRule = RectContainsRect(inner, textBox) ? 1 : 2;
   trProperty.cantSplit = 0;
   trProperty.hidden = 0;
