@@ -758,11 +758,15 @@ std::shared_ptr<VQDocxParagraph> VQDocxPageSection::mergeParagraphs(
   VQDocx_PPr p = merged->pProperty;
   p.jc = textAlign;
   if (textAlign >= 0 && textAlign <= 4) {
+    // A column's text may start a little left of where its column starts (a
+    // column's width is written in whole points): the paragraph's left
+    // indent goes below nought as its lines' do, or the paragraph would
+    // start right of them and take a narrower measure than its lines had.
     if (textAlign == 2) {
-      const double left = std::max(0.0, VQDocxPageSection::Ind_MinLeftOfParagraphs(run));
+      const double left = VQDocxPageSection::Ind_MinLeftOfParagraphs(run);
       if (std::isfinite(left)) p.ind.left = static_cast<float>(left);
     } else {
-      const double left = std::max(0.0, twentiethsDown(VQDocxPageSection::Ind_SubMinLeftOfParagraphs(run)));
+      const double left = twentiethsDown(VQDocxPageSection::Ind_SubMinLeftOfParagraphs(run));
       if (std::isfinite(left)) p.ind.left = static_cast<float>(left);
       const double firstLine = twentiethsDown(first->pProperty.ind.left - p.ind.left);
       if (std::isfinite(firstLine)) p.ind.firstLine = static_cast<float>(firstLine);

@@ -609,6 +609,22 @@ TEST(VQDocxPageSectionMerging, MergedParagraphProperties) {
   const auto centred = section.mergeParagraphs(lines, 2);
   EXPECT_EQ(centred->pProperty.jc, 2);
   EXPECT_FLOAT_EQ(centred->pProperty.ind.left, 0);
+
+  // Lines that start a little left of their column (whose width is written
+  // in whole points) keep that indent below nought: the paragraph starts
+  // where they do, and its measure is as wide as theirs.
+  const Rect column = RectMake(10, 0, 400, 800);
+  const auto left = Paragraphs{
+      TextParagraph(
+          {.text = "A line left of its column", .x = 9.3, .width = 380, .top = 100, .room = 14, .column = column}),
+      TextParagraph({.text = "and the next one", .x = 9.3, .width = 100, .top = 114, .room = 14, .column = column})};
+  for (const int align : {0, 2, 3}) {
+    const auto merged = section.mergeParagraphs(left, align);
+    EXPECT_NEAR(merged->pProperty.ind.left, -0.7, 0.051) << align;
+    if (align != 2) {
+      EXPECT_NEAR(merged->pProperty.ind.firstLine, 0, 0.051) << align;
+    }
+  }
 }
 
 TEST(VQDocxPageSectionMerging, NoNumberReachesTheMergedProperties) {
