@@ -34,6 +34,30 @@ bool filledPath(const std::shared_ptr<VQDocxRunPath>& path) {
   return path && path->pictInfo() && path->pictInfo()->filled;
 }
 
+// A white stripe between two panels at least this wide shows on the page.
+constexpr double kShownWhite = 1;
+
+// Whether two parallel lines are the edges of two filled panels that face
+// each other across white: each panel lies on its own side, away from the
+// other, and reaches further from its edge than a rule is thick. The white
+// between them is a column (or a row) of the table of its own; merged into
+// one rule, the two edges would let the panels meet.
+bool facingPanelEdges(const VQDocxTableLine& a, const VQDocxTableLine& b) {
+  if (a.initRunPath == b.initRunPath || !filledPath(a.initRunPath) || !filledPath(b.initRunPath)) return false;
+  const bool horizontal = a.isHorizontalLine;
+  const auto at = [&](const VQDocxTableLine& line) { return horizontal ? line.startPoint.y : line.startPoint.x; };
+  const auto low = [&](const Rect& r) { return horizontal ? RectGetMinY(r) : RectGetMinX(r); };
+  const auto high = [&](const Rect& r) { return horizontal ? RectGetMaxY(r) : RectGetMaxX(r); };
+  const VQDocxTableLine& first = at(a) < at(b) ? a : b;
+  const VQDocxTableLine& second = at(a) < at(b) ? b : a;
+  const Rect& before = first.initRunPath->boundingBox();
+  const Rect& after = second.initRunPath->boundingBox();
+  constexpr double kOnEdge = 0.5;
+  return high(before) <= at(first) + kOnEdge && at(first) - low(before) > kMergeMinLength &&
+         low(after) >= at(second) - kOnEdge && high(after) - at(second) > kMergeMinLength &&
+         at(second) - at(first) > kShownWhite;
+}
+
 // The lines a line stands for: its fragments when merged, else itself.
 VQDocxTableLine::Array partsOf(const VQDocxTableLine::Ptr& line) {
   return line->subLineArray.empty() ? VQDocxTableLine::Array{line} : line->subLineArray;
@@ -265,6 +289,8 @@ VQDocxTableLine::Ptr VQDocxTableLine::ContinuFindMergeParallelLines(const Array&
   const bool horizontal = group.front()->isHorizontalLine;
   for (const auto& line : lines) {
     if (line->isHorizontalLine != horizontal || line->lineLength < kMergeMinLength) continue;
+    if (std::any_of(group.begin(), group.end(), [&](const Ptr& member) { return facingPanelEdges(*line, *member); }))
+      continue;
     for (const auto& member : group) {
       const Rect& a = line->boundingBox;
       const Rect& b = member->boundingBox;

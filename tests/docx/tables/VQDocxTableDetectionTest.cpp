@@ -138,6 +138,48 @@ TEST(VQDocxTableLine, OrientationAndMerging) {
       2u);
 }
 
+// The vertical edge at `x` of a filled box, cut from the box's path.
+std::shared_ptr<VQDocxTableLine> EdgeOfFill(const vq::Rect& box, double x) {
+  auto line = std::make_shared<VQDocxTableLine>();
+  line->startPoint = vq::PointMake(x, box.origin.y);
+  line->endPoint = vq::PointMake(x, box.origin.y + box.size.height);
+  line->initRunPath = vqtest::PlacedPathRun(box, {true, false, vq::ColorMakeRGB(255, 0, 0)});
+  line->add2AllRunPathArray({line->initRunPath});
+  line->updateLineInfo();
+  return line;
+}
+
+// Two coloured panels with a white stripe between them (a table's columns
+// filled short of the gap between them): their facing edges stay two
+// rules, the white a column of its own. Edges that face one way, and the
+// facing edges of thin fills (a double rule's two strokes), still merge.
+TEST(VQDocxTableLine, FacingEdgesOfPanelsAcrossWhiteStayApart) {
+  struct Case {
+    double leftWidth, gap, rightWidth;
+    size_t lines;
+  };
+  const Case cases[] = {
+      {60, 6, 90, 2},    // panels 6 apart
+      {60, 0.5, 90, 1},  // a hairline of white shows nothing
+      {0.4, 2, 0.4, 1},  // a double rule
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.gap);
+    const vq::Rect left = vq::RectMake(100 - c.leftWidth, 100, c.leftWidth, 200);
+    const vq::Rect right = vq::RectMake(100 + c.gap, 100, c.rightWidth, 200);
+    EXPECT_EQ(
+        VQDocxTableLine::MergeParallelLinesIfNeed({EdgeOfFill(left, 100), EdgeOfFill(right, 100 + c.gap)}, true, 12)
+            .size(),
+        c.lines);
+  }
+  // Two panels that end at nearly one place, both left of it.
+  EXPECT_EQ(
+      VQDocxTableLine::MergeParallelLinesIfNeed(
+          {EdgeOfFill(vq::RectMake(40, 100, 60, 200), 100), EdgeOfFill(vq::RectMake(46, 100, 60, 200), 106)}, true, 12)
+          .size(),
+      1u);
+}
+
 TEST(VQDocxRunPathBorders, ParallelStrokesGiveDoubleAndThickThinStyles) {
   struct Case {
     double weightA, weightB, gap;
