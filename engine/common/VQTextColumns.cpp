@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "common/VQBidi.h"
+
 namespace vq {
 namespace {
 
@@ -75,6 +77,15 @@ size_t TableUnderBalancedColumns(const std::vector<ColumnBandRow>& rows) {
     if (rows[k].columns & 1) firstBottom = std::max(firstBottom, rows[k].bottom);
   if (std::fabs(firstBottom - othersBottom) > kBalancedLines * medianHeight(rows)) return none;
   return tail;
+}
+
+bool ColumnsReadRightToLeft(const std::vector<std::vector<std::string_view>>& lines) {
+  size_t rightToLeft = 0;
+  for (const auto& pieces : lines)
+    if (std::any_of(pieces.begin(), pieces.end(), bidi::HasRightToLeft) &&
+        bidi::LineDirection(pieces) == bidi::Direction::RightToLeft)
+      ++rightToLeft;
+  return 2 * rightToLeft > lines.size();
 }
 
 }  // namespace vq

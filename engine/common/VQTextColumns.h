@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <string_view>
 #include <vector>
 
 #include "platform/graphics/VQGeometry.h"
@@ -78,5 +79,12 @@ struct ColumnBandRow {
 // table no wider than the first column under them all: the table comes
 // after the columns, not at the first one's end. rows.size() for none.
 size_t TableUnderBalancedColumns(const std::vector<ColumnBandRow>& rows);
+
+// Whether columns side by side are read from the right: a Hebrew or Arabic
+// page sets its columns from the right, its first column right-most. So
+// they are where most of their lines read right to left; a page of other
+// text with a Hebrew paragraph or two among its columns reads from the
+// left. `lines` holds each line's pieces as painted, left to right.
+bool ColumnsReadRightToLeft(const std::vector<std::vector<std::string_view>>& lines);
 
 }  // namespace vq

@@ -10,6 +10,7 @@
 #include "common/VQBidi.h"
 #include "common/VQPageRules.h"
 #include "common/VQStableOrder.h"
+#include "common/VQTextColumns.h"
 #include "flowtext/VQFlowTextColumnBands.h"
 #include "flowtext/VQFlowTextLayoutParts.h"
 
@@ -731,6 +732,19 @@ void readRowRightToLeft(std::vector<VQFlowTextParagraph>& output, size_t first, 
   output[first].resolveXColumnProperty();
 }
 
+// Whether a block's columns, each as its lines of parts, are read from the
+// right.
+bool columnsReadRightToLeft(const std::vector<std::vector<std::vector<Part>>>& linesByColumn) {
+  std::vector<std::vector<std::string_view>> lines;
+  for (const auto& columnLines : linesByColumn)
+    for (const auto& line : columnLines) {
+      std::vector<std::string_view>& pieces = lines.emplace_back();
+      for (const Part& part : line)
+        for (const Run* r : part.runs) pieces.push_back(r->runText);
+    }
+  return ColumnsReadRightToLeft(lines);
+}
+
 // 7-9. Paragraphs of the blocks' columns, with blank paragraphs for the
 // gaps between blocks, added to `output`.
 void appendParagraphs(std::vector<std::vector<Column>>& blockColumns, std::vector<VQFlowTextParagraph>& output,
@@ -783,29 +797,31 @@ void appendParagraphs(std::vector<std::vector<Column>>& blockColumns, std::vecto
     const size_t firstColumnAt = output.size();
     std::vector<double> lefts;
     bool multiLine = false;
-    std::vector<std::vector<VQFlowTextParagraph>> lists;
-    lists.reserve(columns.size());
-    for (size_t ci = 0; ci < columns.size(); ++ci) {
-      std::vector<std::vector<Part>> columnLines = linesOfColumn(columns[ci]);
+    std::vector<std::vector<std::vector<Part>>> linesByColumn;
+    for (Column& column : columns) {
+      std::vector<std::vector<Part>> columnLines = linesOfColumn(column);
       double left = leftX(columnLines.front().front());
       for (const auto& cl : columnLines) left = std::min(left, leftX(cl.front()));
       lefts.push_back(left);
       multiLine = multiLine || columnLines.size() > 1;
-      const double columnX = ci > 0 ? left : 0;
-      lists.push_back(paragraphsOfColumn(columnLines, columnX, top, P, R, down));
+      linesByColumn.push_back(std::move(columnLines));
     }
-    for (size_t ci = 0; ci < lists.size(); ++ci) {
-      std::vector<VQFlowTextParagraph>& list = lists[ci];
+    // Columns of Hebrew or Arabic are read from the right-most.
+    const bool fromTheRight = multiLine && columns.size() > 1 && columnsReadRightToLeft(linesByColumn);
+    for (size_t k = 0; k < columns.size(); ++k) {
+      const size_t ci = fromTheRight ? columns.size() - 1 - k : k;
+      const double columnX = k > 0 ? lefts[ci] : 0;
+      std::vector<VQFlowTextParagraph> list = paragraphsOfColumn(linesByColumn[ci], columnX, top, P, R, down);
       // The parts of a single line (a table's row, its cells parted by
       // rules or wide gaps) go on along the line: the white above the line
       // is written once, before its first part. Each column's own blank
       // lines before its text would break the line after every part.
-      if (ci > 0 && !multiLine) {
+      if (k > 0 && !multiLine) {
         const auto text = std::find_if(list.begin(), list.end(), [](const auto& q) { return !q.runArray.empty(); });
         list.erase(list.begin(), text);
       }
       if (!list.empty()) {
-        if (ci > 0) list.front().breakColumn = true;
+        if (k > 0) list.front().breakColumn = true;
         output.insert(output.end(), std::make_move_iterator(list.begin()), std::make_move_iterator(list.end()));
       }
     }
