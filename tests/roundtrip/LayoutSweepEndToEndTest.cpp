@@ -11,7 +11,12 @@
 // font subset holds no blank), and pages built here whose word spaces are
 // positioning alone, in a font whose code 32 is a letter (a Type 3 font with
 // Greek and Cyrillic, a standard font with a changed encoding). Latin, Greek, Cyrillic, Chinese
-// and Japanese stand in those layouts.
+// and Japanese stand in those layouts. More columns: a right-to-left
+// newsletter of Hebrew and Arabic articles from Chromium and from Writer
+// sections (columns run from the right), a Chinese, Japanese and Korean one
+// from Chromium and WeasyPrint, a pdfLaTeX two-column article in Russian and
+// English with a float in a column, multicol's unbalanced columns on a small
+// page, and ReportLab frames side by side under a frame across the page.
 //
 // Every word of the source must come back once, not glued to a neighbour
 // and not split, in reading order: in text, HTML, RTF and DOCX as one
@@ -213,9 +218,20 @@ struct Case {
   const char* source;  // in layouts/; none for a page built here
   std::vector<BuiltLine> (*built)() = nullptr;
   BuiltFont font = BuiltFont::Type3Letters;
+  // The formats that still get this page wrong ("*" for all), each with
+  // why: checked and shown in the table, not failed.
+  std::map<std::string, const char*> knownFaults = {};
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+constexpr const char* kRightToLeftColumns = "DOCX sets a right-to-left page's columns from the left";
+// Two columns, the right one of two lines of which only one is full: no
+// running text, so the band's lines are read across both columns.
+const std::map<std::string, const char*> kShortColumnFaults = {{"txt", "a column of one full line is no column"},
+                                                               {"html", "a column of one full line is no column"},
+                                                               {"rtf", "a column of one full line is no column"},
+                                                               {"docx", "a column of one full line is no column"}};
 
 std::vector<Case> Cases() {
   return {
@@ -233,6 +249,31 @@ std::vector<Case> Cases() {
       // A diagram of the picture environment between two paragraphs: its
       // line, circle and arrowhead glyphs read as no words.
       {"pdflatex_picture", Producer::PdfLatex, "latex-picture.tex"},
+      // Columns of a right-to-left page run from the right.
+      {.name = "chromium_newsletter_rtl",
+       .producer = Producer::Chromium,
+       .source = "newsletter-rtl.html",
+       .knownFaults = {{"docx", kRightToLeftColumns}}},
+      {.name = "chromium_newsletter_cjk",
+       .producer = Producer::Chromium,
+       .source = "newsletter-cjk.html",
+       .knownFaults = kShortColumnFaults},
+      {.name = "weasyprint_newsletter_cjk",
+       .producer = Producer::WeasyPrint,
+       .source = "newsletter-cjk.html",
+       .knownFaults = kShortColumnFaults},
+      // Writer stretches justified Arabic lines with kashidas, each a glyph
+      // its font maps to no text.
+      {.name = "writer_rtl_sections",
+       .producer = Producer::LibreOffice,
+       .source = "writer-rtl-sections.fodt",
+       .knownFaults =
+           {{"*",
+             "Writer's kashidas part the Arabic words; the Hebrew section's right-hand column and the Arabic "
+             "section under it, no wider, are read as one column"}}},
+      {"pdflatex_twocolumn_russian", Producer::PdfLatex, "latex-twocolumn-russian.tex"},
+      {"pdflatex_multicol_unbalanced", Producer::PdfLatex, "latex-multicol-unbalanced.tex"},
+      {"reportlab_frames", Producer::ReportLab, "reportlab-frames.py"},
       {"reportlab_positioned_words", Producer::ReportLab, "reportlab-positioned-words.py"},
       {"type3_code32_letter", {}, nullptr, EuropeanPage, BuiltFont::Type3Letters},
       {"type3_code32_letter_english", {}, nullptr, EnglishPage, BuiltFont::Type3Letters},
@@ -296,6 +337,14 @@ TEST_P(LayoutSweepEndToEnd, EveryWordOnceUngluedInOrderInEveryFormat) {
     const fs::path out = rtest::OutputPath(dir, format);
     ASSERT_EQ(rtest::RunConverter(pdf, format, out), 0) << format;
     const auto [check, text] = Checked(out, format, source);
+    auto known = c.knownFaults.find(format);
+    if (known == c.knownFaults.end()) known = c.knownFaults.find("*");
+    if (known != c.knownFaults.end()) {
+      table += fmt::format(" {}:{:<8}", format, check.ok() ? "ok(known)" : "known");
+      if (!check.ok())
+        std::printf("  %s to %s, known: %s\n%s", c.name, format.c_str(), known->second, check.describe().c_str());
+      continue;
+    }
     EXPECT_TRUE(check.ok()) << c.name << " to " << format << ":\n" << check.describe() << text;
     table += fmt::format(" {}:{:<8}", format, check.summary());
   }

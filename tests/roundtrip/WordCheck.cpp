@@ -360,7 +360,8 @@ SourceWalker WalkedSource(const std::filesystem::path& source) {
   if (source.extension() == ".txt") return WalkedPlainText(source);
   pugi::xml_document doc;
   SourceWalker walker;
-  if (!doc.load_file(source.c_str())) return walker;
+  // Blanks alone between inline elements (two spans of words) part words too.
+  if (!doc.load_file(source.c_str(), pugi::parse_default | pugi::parse_ws_pcdata)) return walker;
   const pugi::xml_node root = source.extension() == ".html" ? doc.child("html").child("body")
                                                             : doc.child("office:document").child("office:body");
   walker.walk(root);
