@@ -307,6 +307,12 @@ void VQPDFConentParser::showString(const std::string& bytes) {
       const GlyphFate fate = showGlyphText(text, offset);
       if (fate == GlyphFate::PastTheLimit) return;
       extendsHeld = fate == GlyphFate::Held;
+    } else if (text.empty() && held_ && stretchesHeld()) {
+      // A justified Arabic line is stretched by kashidas between the
+      // letters of a word, each a glyph its font may map to no text: the
+      // letter before goes on to the kashida's end, so that the white it
+      // fills parts no word.
+      extendsHeld = true;
     }
     currentRenderingState().translateTextPosition({dx, dy});
     if (extendsHeld) extendHeld();
@@ -469,6 +475,11 @@ bool VQPDFConentParser::atHeldEnd() const {
   const std::optional<Point> end = TextSpacePosition(first.textMatrix, held_->end);
   const double em = std::fabs(first.fontSize);
   return at && end && em > 0 && end->x > 0 && at->x >= end->x - kMostMarkBeforeLetterEm * em;
+}
+
+bool VQPDFConentParser::stretchesHeld() const {
+  return !held_->text.empty() && held_->nextMarks.empty() && bidi::HasRightToLeft(held_->text) && atHeldEnd() &&
+         reachesHeld();
 }
 
 bool VQPDFConentParser::atNextMarks(double advance) const {

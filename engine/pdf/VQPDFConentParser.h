@@ -213,6 +213,10 @@ class VQPDFConentParser {
   // Whether a glyph at the top state's text position, `advance` wide,
   // stands under the held text's next marks.
   bool atNextMarks(double advance) const;
+  // Whether a glyph that reads as no text, at the top state's text
+  // position, stretches the held right-to-left letter: a kashida drawn from
+  // its end.
+  bool stretchesHeld() const;
   // The held text goes on to where the glyph just shown ends.
   void extendHeld();
   // Reports the letter held, if any, and lets it go.
