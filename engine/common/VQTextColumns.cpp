@@ -17,6 +17,8 @@ constexpr double kThickestRule = 4, kShortestRule = 6;
 // Balanced columns end within this many line heights of one another (a
 // browser's balance may leave the first two lines longer).
 constexpr double kBalancedLines = 3.0;
+// Balanced columns are this close to one width, as a share of it.
+constexpr double kSameColumnWidth = 0.1;
 // A table under the first column has this many rows at least.
 constexpr size_t kLeastTableRows = 2;
 
@@ -41,6 +43,13 @@ bool HoldsRunningText(const TextColumnFill& s) {
       std::count_if(s.widths.begin(), s.widths.end(), [&](double w) { return w >= kFilledWidth * width; }));
   return s.lines >= 2 && width >= kLeastColumnWidthEm * s.textSize && full >= 2 &&
          full >= kFilledLines * static_cast<double>(s.lines);
+}
+
+bool EndsBalancedColumns(const TextColumnFill& a, const TextColumnFill& b) {
+  const double width = a.right - a.left, bWidth = b.right - b.left;
+  const bool full = std::any_of(b.widths.begin(), b.widths.end(), [&](double w) { return w >= kFilledWidth * bWidth; });
+  return HoldsRunningText(a) && b.lines >= 1 && b.lines < a.lines && full &&
+         std::fabs(bWidth - width) <= kSameColumnWidth * width && bWidth >= kLeastColumnWidthEm * b.textSize;
 }
 
 bool RuleRunsDownGutter(const std::vector<Rect>& rules, double lo, double hi, double top, double bottom) {

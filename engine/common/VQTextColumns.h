@@ -46,6 +46,13 @@ struct TextColumnFill {
 // most of it, where a table's cells hold words of every length.
 bool HoldsRunningText(const TextColumnFill& column);
 
+// Whether `b`, beside `a` that holds running text, is the last of balanced
+// columns all the same: a short article's last column holds what the others
+// left, a full line and a short one, say. It is as wide as `a`, holds
+// fewer lines and fills one at least; a table's cells beside a wrapped one
+// are narrower, or hold no line across the column.
+bool EndsBalancedColumns(const TextColumnFill& a, const TextColumnFill& b);
+
 // Whether one of `rules` (thin rules running down the page, display space)
 // stands in the white from `lo` to `hi` and runs down the band from `top`
 // to `bottom`.

@@ -284,6 +284,13 @@ class BandFinder {
     return std::min(leftBottom, rightBottom) > std::max(leftTop, rightTop);
   }
 
+  // Whether columns `a` and `b` hold running text, the last of balanced
+  // columns (the left one of a right-to-left page's) perhaps only a line or
+  // two of it.
+  static bool runningSideBySide(const ColumnStat& a, const ColumnStat& b) {
+    return (HoldsRunningText(a) && HoldsRunningText(b)) || EndsBalancedColumns(a, b) || EndsBalancedColumns(b, a);
+  }
+
   // Whether gutter `g` of `cuts` is narrower than the white that parts
   // columns of their type: only a rule in it keeps it.
   static bool narrowGutter(const Spans& cuts, const BandStat& band, size_t g) {
@@ -300,10 +307,9 @@ class BandFinder {
       for (size_t g = 0; g < cuts.size() && bad == cuts.size(); ++g) {
         const ColumnStat &a = stats[g], &b = stats[g + 1];
         const bool ruled = RuleRunsDownGutter(down_, cuts[g].lo, cuts[g].hi, band.top, band.bottom);
-        const bool valid = narrowGutter(cuts, band, g)
-                               ? NarrowGutterParts(ruled, lines, a, b)
-                               : (ruled ? a.lines > 0 && b.lines > 0
-                                        : lines >= kMinColumnBand && HoldsRunningText(a) && HoldsRunningText(b));
+        const bool valid = narrowGutter(cuts, band, g) ? NarrowGutterParts(ruled, lines, a, b)
+                                                       : (ruled ? a.lines > 0 && b.lines > 0
+                                                                : lines >= kMinColumnBand && runningSideBySide(a, b));
         if (!valid || !sideBySide(band, g)) bad = g;
       }
       if (bad == cuts.size()) return cuts;
