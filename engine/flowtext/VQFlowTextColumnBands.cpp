@@ -33,6 +33,9 @@ constexpr double kBodyReach = 0.75;
 // rest by white across the band at least this many of its own heights high
 // (a page's running head or foot), is read apart from the columns.
 constexpr double kApartLines = 1.5;
+// Text under one column of a band that is narrower than this share of the
+// column is no more of it: a section of narrower columns follows.
+constexpr double kNarrowerSection = 0.8;
 // Horizontal rules shorter than this cross no gutter worth ending a band.
 constexpr double kLeastRuleLength = 12.0;
 
@@ -638,6 +641,7 @@ class BandFinder {
       if (!(gapBelow + kCloserBy < gapAbove)) break;
       --band.last;
     }
+    if (!detached) detachSectionBelow(band);
     // Top: a line far above the rest of its column, or closer to the text
     // before the band.
     for (size_t detached = 0; detached < kMostHeadLines && band.first + 1 < band.last; ++detached) {
@@ -655,6 +659,51 @@ class BandFinder {
           above >= 0 && rows_[r].top - rows_[static_cast<size_t>(above)].bottom + kCloserBy < gapBelow;
       if (!closerAbove && !(gapBelow > 2 * height)) break;
       ++band.first;
+    }
+  }
+
+  // Bottom: lines of one column alone, set apart by white from the rest of
+  // their column and standing below the end of every other column by as
+  // much, and narrower than the column below their first line, start what
+  // follows the band (a section of narrower columns whose text stands under
+  // one column of the band, under its heading), not the column's end.
+  void detachSectionBelow(Band& band) const {
+    const std::vector<size_t> rows = textRows(band.first, band.last);
+    size_t tail = rows.size();
+    uint64_t column = 0;
+    for (; tail > 0; --tail) {
+      const uint64_t held = columnsHeld(rows[tail - 1], band.cuts);
+      if (std::popcount(held) != 1 || (column && held != column)) break;
+      column = held;
+    }
+    if (tail < kMinColumnBand) return;
+    float othersBottom = std::numeric_limits<float>::lowest();
+    for (size_t k = 0; k < tail; ++k)
+      if (columnsHeld(rows[k], band.cuts) & ~column) othersBottom = std::max(othersBottom, rows_[rows[k]].bottom);
+    // The column's extent above the tail, and the tail's from each row down.
+    Span above{kInfinity, -kInfinity};
+    for (size_t k = 0; k < tail; ++k)
+      for (const Part& p : *rows_[rows[k]].line)
+        if (column & (uint64_t{1} << std::min<size_t>(columnOf(p, band.cuts), 63)))
+          above.lo = std::min(above.lo, p.left), above.hi = std::max(above.hi, p.right);
+    std::vector<Span> below(rows.size() + 1, Span{kInfinity, -kInfinity});
+    for (size_t k = rows.size(); k-- > tail;)
+      for (const Part& p : *rows_[rows[k]].line)
+        below[k] =
+            Span{std::min({below[k].lo, below[k + 1].lo, p.left}), std::max({below[k].hi, below[k + 1].hi, p.right})};
+    for (size_t k = tail; k < rows.size(); ++k) {
+      const Row& row = rows_[rows[k]];
+      const float apart = static_cast<float>(kApartLines) * (row.bottom - row.top);
+      // What follows the row, its heading perhaps, is narrower.
+      const Span& body = below[k + 1 < rows.size() ? k + 1 : k];
+      const bool narrower = body.hi - body.lo < kNarrowerSection * (above.hi - above.lo);
+      // A caption under a picture in the column is no section: a section
+      // runs on for lines.
+      const bool runsOn = rows.size() - k > kMinColumnBand;
+      if (narrower && runsOn && row.top - othersBottom >= apart && row.top - rows_[rows[k - 1]].bottom >= apart) {
+        band.last = rows[k];
+        return;
+      }
     }
   }
 
