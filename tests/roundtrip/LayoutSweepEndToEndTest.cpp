@@ -226,12 +226,11 @@ struct Case {
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 constexpr const char* kRightToLeftColumns = "DOCX sets a right-to-left page's columns from the left";
-// Two columns, the right one of two lines of which only one is full: no
-// running text, so the band's lines are read across both columns.
-const std::map<std::string, const char*> kShortColumnFaults = {{"txt", "a column of one full line is no column"},
-                                                               {"html", "a column of one full line is no column"},
-                                                               {"rtf", "a column of one full line is no column"},
-                                                               {"docx", "a column of one full line is no column"}};
+// Justified Korean lines all reach their column's edge, as a page that
+// breaks Korean inside words sets them: DOCX joins them with a break of no
+// width, not a blank.
+const std::map<std::string, const char*> kJustifiedKoreanFaults = {
+    {"docx", "justified Korean lines are taken for lines broken inside words"}};
 
 std::vector<Case> Cases() {
   return {
@@ -257,20 +256,18 @@ std::vector<Case> Cases() {
       {.name = "chromium_newsletter_cjk",
        .producer = Producer::Chromium,
        .source = "newsletter-cjk.html",
-       .knownFaults = kShortColumnFaults},
+       .knownFaults = kJustifiedKoreanFaults},
       {.name = "weasyprint_newsletter_cjk",
        .producer = Producer::WeasyPrint,
        .source = "newsletter-cjk.html",
-       .knownFaults = kShortColumnFaults},
+       .knownFaults = kJustifiedKoreanFaults},
       // Writer stretches justified Arabic lines with kashidas, each a glyph
-      // its font maps to no text.
+      // its font maps to no text; the Arabic section, in three columns, holds
+      // text in its right-hand one alone, under the Hebrew section's.
       {.name = "writer_rtl_sections",
        .producer = Producer::LibreOffice,
        .source = "writer-rtl-sections.fodt",
-       .knownFaults =
-           {{"*",
-             "Writer's kashidas part the Arabic words; the Hebrew section's right-hand column and the Arabic "
-             "section under it, no wider, are read as one column"}}},
+       .knownFaults = {{"docx", kRightToLeftColumns}}},
       {"pdflatex_twocolumn_russian", Producer::PdfLatex, "latex-twocolumn-russian.tex"},
       {"pdflatex_multicol_unbalanced", Producer::PdfLatex, "latex-multicol-unbalanced.tex"},
       {"reportlab_frames", Producer::ReportLab, "reportlab-frames.py"},
