@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string_view>
+#include <unordered_map>
 
 #include "common/VQBidi.h"
 #include "common/VQConverterUtilities.h"
@@ -15,6 +17,7 @@
 #include "office/docx/VQDocxEquality.h"
 #include "office/docx/VQDocxManager.h"
 #include "office/docx/VQDocxUtilities.h"
+#include "platform/text/InstalledFonts.h"
 #include "platform/text/TextShaping.h"
 #include "platform/text/Utf8.h"
 #include "platform/text/VQIcu.h"
@@ -77,6 +80,113 @@ std::string upperCased(const std::string& text) {
     break;
   }
   return text::utf8FromUTF16(upper);
+}
+
+// What fitting one text to the installed fonts finds: the same for every
+// run of that text in one face, weight, size and language.
+struct FontFit {
+  enum class Kind : uint8_t { Installed, Shown, None };
+  Kind kind = Kind::None;
+  double width = 0;            // the text measured; 0 for no measurement
+  bool widthAccepted = false;  // Shown: the width is one the text can have
+  double blank = 0;            // one blank measured; 0 for no measurement
+  bool unshaped = false;       // some text measured needs shaping its face cannot give
+  std::string widthFont;       // Shown: the face the width was measured in
+  std::string measuring;       // Shown: the face the stand-in is shown in
+  // Shown: the text in capitals, for a caps font.
+  std::optional<std::string> upperText;
+  // The face whose line height the run takes is installed.
+  bool lineFontInstalled = false;
+};
+
+FontFit computeFontFit(const std::string& fontName, const VQDocx_RPr& rProperty, float n, std::string_view language,
+                       const std::string& runText) {
+  FontFit fit;
+  // Measured in the installed font of exactly that name (never a
+  // substitute); the characters it lacks count in a face that has them, and
+  // no font of the name measures 0. A width that shaping would change, where
+  // the font has no shaping, counts as no measurement.
+  const auto measured = [&](const std::string& text, const std::string& face) {
+    const VQConverterUtilities::MeasuredText m = VQDocxRunText::MeasureAsPainted(text, face, n, language);
+    if (!m.exact) fit.unshaped = true;
+    return m.exact ? m.width : 0.0;
+  };
+  if (VQPDFFontUtilities::SystemFontNameIsExist(fontName)) {
+    fit.kind = FontFit::Kind::Installed;
+    fit.width = measured(runText, fontName);
+    fit.blank = measured(" ", fontName);
+    fit.lineFontInstalled = true;
+  } else if (const auto shown =
+                 VQPDFFontUtilities::ShownFontNameForName(std::string(VQDocxText(rProperty.rFonts_replace.ascii)))) {
+    // The stand-in is written under its own name; it is measured in the font
+    // this machine shows that name in (its configured alias when the name
+    // itself is not installed), so that the text keeps its width when shown.
+    fit.kind = FontFit::Kind::Shown;
+    const std::string& measuring = *shown;
+    // A caps font draws capitals whatever the text says; the font that
+    // stands in for it needs the capitals in the text.
+    if (rProperty.upperCase) fit.upperText = upperCased(runText);
+    const std::string& text = fit.upperText ? *fit.upperText : runText;
+    const double limit = 2.0 * n * characterCount(text);
+    double width = 0;
+    std::string widthFont = measuring;
+    if (rProperty.b) {
+      static const char* const weights[] = {"Bold", "Medium", "Black", "Heavy", "Semibold", "Demibold", "Extrabold"};
+      for (const char* weight : weights) {
+        const double w = measured(text, measuring + " " + weight);
+        if (w > 0 && w < limit) {
+          width = w;
+          widthFont = measuring + " " + weight;
+          break;
+        }
+      }
+      if (width < 0.1) {
+        width = measured(text, measuring);
+        widthFont = measuring;
+      }
+    } else {
+      width = measured(text, measuring);
+    }
+    fit.width = width;
+    fit.widthAccepted = width >= 0.1 && width <= limit;
+    fit.widthFont = std::move(widthFont);
+    fit.blank = measured(" ", measuring);
+    fit.measuring = measuring;
+    fit.lineFontInstalled = VQPDFFontUtilities::SystemFontNameIsExist(measuring);
+  }
+  return fit;
+}
+
+// computeFontFit kept per thread: a page fits its glyphs one at a time, and
+// most of them are letters it has fitted before in the same face and size.
+// The answers go with the installed fonts they were found in.
+const FontFit& FitToInstalledFonts(const std::string& fontName, const VQDocx_RPr& rProperty, float n,
+                                   std::string_view language, const std::string& runText) {
+  // Enough for the letters of a long document's few faces and sizes.
+  constexpr size_t kMaxKept = 1 << 16;
+  thread_local std::unordered_map<std::string, FontFit> fits;
+  thread_local unsigned generation = 0;
+  thread_local std::string key;
+  const unsigned now = text::InstalledFonts::generation();
+  if (now != generation || fits.size() >= kMaxKept) {
+    fits.clear();
+    generation = now;
+  }
+  key.clear();
+  const auto add = [&](std::string_view part) {
+    const auto size = static_cast<uint32_t>(part.size());
+    key.append(reinterpret_cast<const char*>(&size), sizeof size);
+    key.append(part);
+  };
+  add(fontName);
+  add(VQDocxText(rProperty.rFonts_replace.ascii));
+  add(language);
+  add(runText);
+  key.push_back(rProperty.b ? '\1' : '\0');
+  key.push_back(rProperty.upperCase ? '\1' : '\0');
+  key.append(reinterpret_cast<const char*>(&n), sizeof n);
+  if (auto it = fits.find(key); it != fits.end()) return it->second;
+  return fits.emplace(key, computeFontFit(fontName, rProperty, n, language, runText)).first->second;
 }
 
 }  // namespace
@@ -229,69 +339,42 @@ void VQDocxRunText::optimizePropertyAtStart(bool fit) {
   std::string fontName(VQDocxText(rProperty.rFonts.ascii));
   // A width that shaping would change, where the font has no shaping, says
   // nothing of the width a word processor sets the text at: it counts as no
-  // measurement (see below).
+  // measurement (see FitToInstalledFonts).
   bool unshaped = false;
-  // Measured in the installed font of exactly that name (never a
-  // substitute); the characters it lacks count in a face that has them, and
-  // no font of the name measures 0.
-  const auto measured = [&](const std::string& text, const std::string& face) {
-    const VQConverterUtilities::MeasuredText m = MeasureAsPainted(text, face, n, writtenLanguage());
-    if (!m.exact) unshaped = true;
-    return m.exact ? m.width : 0.0;
-  };
+  bool fontNameInstalled = false;
 
   if (!fit) {
     textWidth = scaledWidth;
     spaceWidth = scaledBlank;
-  } else if (VQPDFFontUtilities::SystemFontNameIsExist(fontName)) {
-    const double m = measured(runText_, fontName);
-    if (m > 0) {
-      newInside = textWidth - m + insideSpacing;
-      textWidth = m;
-      setFittedFontName(fontName);
-    }
-    const double blank = measured(" ", fontName);
-    spaceWidth = blank > 0 ? blank : scaledBlank;
-  } else if (const auto shown =
-                 VQPDFFontUtilities::ShownFontNameForName(std::string(VQDocxText(rProperty.rFonts_replace.ascii)))) {
-    // The stand-in is written under its own name; it is measured in the font
-    // this machine shows that name in (its configured alias when the name
-    // itself is not installed), so that the text keeps its width when shown.
-    const std::string& measuring = *shown;
-    // A caps font draws capitals whatever the text says; the font that
-    // stands in for it needs the capitals in the text.
-    if (rProperty.upperCase) setRunText(upperCased(runText_));
-    const double limit = 2.0 * n * characterCount(runText_);
-    double width = 0;
-    std::string widthFont = measuring;
-    if (rProperty.b) {
-      static const char* const weights[] = {"Bold", "Medium", "Black", "Heavy", "Semibold", "Demibold", "Extrabold"};
-      for (const char* weight : weights) {
-        const double w = measured(runText_, measuring + " " + weight);
-        if (w > 0 && w < limit) {
-          width = w;
-          widthFont = measuring + " " + weight;
-          break;
-        }
-      }
-      if (width < 0.1) {
-        width = measured(runText_, measuring);
-        widthFont = measuring;
-      }
-    } else {
-      width = measured(runText_, measuring);
-    }
-    if (width >= 0.1 && width <= limit) {
-      newInside = textWidth - width + insideSpacing;
-      textWidth = width;
-      setFittedFontName(widthFont);
-    }
-    rProperty.rFonts = rProperty.rFonts_replace;
-    const double blank = measured(" ", measuring);
-    spaceWidth = blank > 0 ? blank : scaledBlank;
-    fontName = measuring;
+    fontNameInstalled = VQPDFFontUtilities::SystemFontNameIsExist(fontName);
   } else {
-    spaceWidth = scaledBlank;
+    const FontFit& found = FitToInstalledFonts(fontName, rProperty, n, writtenLanguage(), runText_);
+    unshaped = found.unshaped;
+    fontNameInstalled = found.lineFontInstalled;
+    switch (found.kind) {
+      case FontFit::Kind::Installed:
+        if (found.width > 0) {
+          newInside = textWidth - found.width + insideSpacing;
+          textWidth = found.width;
+          setFittedFontName(fontName);
+        }
+        spaceWidth = found.blank > 0 ? found.blank : scaledBlank;
+        break;
+      case FontFit::Kind::Shown:
+        if (found.upperText) setRunText(*found.upperText);
+        if (found.widthAccepted) {
+          newInside = textWidth - found.width + insideSpacing;
+          textWidth = found.width;
+          setFittedFontName(found.widthFont);
+        }
+        rProperty.rFonts = rProperty.rFonts_replace;
+        spaceWidth = found.blank > 0 ? found.blank : scaledBlank;
+        fontName = found.measuring;
+        break;
+      case FontFit::Kind::None:
+        spaceWidth = scaledBlank;
+        break;
+    }
   }
 
   // Text the fonts cannot shape keeps the page's width at the new size and
@@ -313,7 +396,7 @@ void VQDocxRunText::optimizePropertyAtStart(bool fit) {
 
   if (spaceWidth_orignal < 0.1) spaceWidth_orignal = spaceWidth;
 
-  if (VQPDFFontUtilities::SystemFontNameIsExist(fontName)) {
+  if (fontNameInstalled) {
     const double f = VQDocxManager::WordLineHeight(fontName);
     if (f > 0) {
       setWordSingleLine(f * n, std::max(0.0, f * n * VQDocxManager::WordLineAscentFactor(fontName) - n));
