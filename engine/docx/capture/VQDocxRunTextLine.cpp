@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -36,17 +37,40 @@ bool touchInRightToLeftText(const VQDocxRunText& left, const VQDocxRunText& righ
          (bidi::HasRightToLeft(left.runText()) || bidi::HasRightToLeft(right.runText()));
 }
 
-// Removes the picked run from `from` and appends it to `to` until `from` is empty.
-template <class Pick>
-VQDocxRunTextLine::RunArray drain(VQDocxRunTextLine::RunArray from, Pick pick) {
+// The runs in the order of taking, again and again, the run of the smallest
+// key left, the first of equals. Where every key is a number that is a
+// stable sort by the key; a key that is no number compares as neither
+// smaller nor larger than any, and the runs are taken one by one.
+template <class Key>
+VQDocxRunTextLine::RunArray drain(VQDocxRunTextLine::RunArray from, Key key) {
+  const auto isNumber = [&](const auto& run) {
+    const auto k = key(*run);
+    if constexpr (std::is_floating_point_v<decltype(k)>) return !std::isnan(k);
+    else return true;
+  };
+  if (std::all_of(from.begin(), from.end(), isNumber)) {
+    std::stable_sort(from.begin(), from.end(), [&](const auto& a, const auto& b) { return key(*a) < key(*b); });
+    return from;
+  }
   VQDocxRunTextLine::RunArray to;
   to.reserve(from.size());
   while (!from.empty()) {
-    auto run = pick(from);
-    from.erase(std::find(from.begin(), from.end(), run));
-    to.push_back(std::move(run));
+    auto found = from.begin();
+    for (auto it = from.begin(); it != from.end(); ++it)
+      if (key(**it) < key(**found)) found = it;
+    to.push_back(std::move(*found));
+    from.erase(found);
   }
   return to;
+}
+
+// Whether a run stands twice in the runs.
+bool holdsARunTwice(const VQDocxRunTextLine::RunArray& runs) {
+  std::vector<const VQDocxRunText*> seen;
+  seen.reserve(runs.size());
+  for (const auto& run : runs) seen.push_back(run.get());
+  std::sort(seen.begin(), seen.end());
+  return std::adjacent_find(seen.begin(), seen.end()) != seen.end();
 }
 
 // Glyphs whose edges stand closer than this touch.
@@ -90,18 +114,23 @@ void VQDocxRunTextLine::addRunTextArray(const RunArray& runs) {
 void VQDocxRunTextLine::processRunTextArray() {
   if (runTextArray_.empty()) return;
 
-  const RunArray scanOrder = drain(runTextArray_, FindNewScanRunText);
+  RunArray rest = drain(runTextArray_, [](const VQDocxRunText& run) { return run.pdfScanIndex(); });
 
   // Each group joins into its first run, which stands for the whole group.
+  // A group is a stretch at the start of the runs left; a run that stood
+  // twice leaves with its group.
+  const bool twice = holdsARunTwice(rest);
   RunArray merged;
-  RunArray rest = scanOrder;
   while (!rest.empty()) {
     const RunArray group = FindLeft2RightMergeRunTextArray(rest);
     merged.push_back(MergeLeft2RightRunTextArray(group));
-    std::erase_if(rest, [&](const auto& run) { return std::find(group.begin(), group.end(), run) != group.end(); });
+    if (twice)
+      std::erase_if(rest, [&](const auto& run) { return std::find(group.begin(), group.end(), run) != group.end(); });
+    else rest.erase(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(group.size()));
   }
 
-  runTextArray_ = JoinShapedRunTextArray(drain(std::move(merged), FindXLeftRunText));
+  runTextArray_ =
+      JoinShapedRunTextArray(drain(std::move(merged), [](const VQDocxRunText& run) { return run.ctmInfo.xLeft; }));
   updateLineInfo(runTextArray_);
   spaceRowArray = _findRowSpace(runTextArray_);
 }
