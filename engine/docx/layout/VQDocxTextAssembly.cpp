@@ -7,9 +7,10 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <unordered_set>
 
 #include "common/VQTextColumns.h"
@@ -46,21 +47,43 @@ std::unordered_set<const VQDocxRunText*> duplicateRuns(const RunArray& runs, boo
     if (!std::isfinite(yBase) || std::fabs(yBase) > 1e15) return std::numeric_limits<long long>::min();
     return static_cast<long long>(std::floor(yBase));
   };
-  std::unordered_map<std::string, std::unordered_map<long long, std::vector<size_t>>> byText;
-  for (size_t k = 0; k < runs.size(); ++k) byText[runs[k]->runText()][bucketOf(runs[k]->ctmInfo.yBase)].push_back(k);
-  std::vector<bool> taken(runs.size(), false);
+  // The runs in the order of their text's hash, then bucket, then place: the
+  // runs of one text in a bucket and the two beside it stand together (with
+  // the runs of any other text of the same hash).
+  const size_t count = runs.size();
+  std::vector<size_t> hashes(count);
+  std::vector<long long> buckets(count);
+  for (size_t k = 0; k < count; ++k) {
+    hashes[k] = std::hash<std::string_view>()(runs[k]->runText());
+    buckets[k] = bucketOf(runs[k]->ctmInfo.yBase);
+  }
+  std::vector<size_t> order(count);
+  for (size_t k = 0; k < count; ++k) order[k] = k;
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    if (hashes[a] != hashes[b]) return hashes[a] < hashes[b];
+    if (buckets[a] != buckets[b]) return buckets[a] < buckets[b];
+    return a < b;
+  });
+  std::vector<size_t> place(count);
+  for (size_t p = 0; p < count; ++p) place[order[p]] = p;
+
+  std::vector<bool> taken(count, false);
   std::unordered_set<const VQDocxRunText*> duplicates;
   std::vector<size_t> candidates;
-  for (size_t k = 0; k < runs.size(); ++k) {
+  for (size_t k = 0; k < count; ++k) {
     if (taken[k]) continue;
     taken[k] = true;
-    const long long bucket = bucketOf(runs[k]->ctmInfo.yBase);
+    const long long bucket = buckets[k];
     if (bucket == std::numeric_limits<long long>::min()) continue;  // no number: repeats nothing
-    const auto& buckets = byText[runs[k]->runText()];
+    const auto near = [&](size_t j) {
+      return hashes[j] == hashes[k] && buckets[j] >= bucket - 1 && buckets[j] <= bucket + 1;
+    };
+    size_t begin = place[k], end = place[k] + 1;
+    while (begin > 0 && near(order[begin - 1])) --begin;
+    while (end < count && near(order[end])) ++end;
     candidates.clear();
-    for (long long b = bucket - 1; b <= bucket + 1; ++b)
-      if (auto it = buckets.find(b); it != buckets.end())
-        candidates.insert(candidates.end(), it->second.begin(), it->second.end());
+    for (size_t p = begin; p < end; ++p)
+      if (runs[order[p]]->runText() == runs[k]->runText()) candidates.push_back(order[p]);
     std::sort(candidates.begin(), candidates.end());
     size_t last = k;
     for (const size_t j : candidates) {
@@ -393,15 +416,19 @@ void removeRuns(RunArray& runs, const Set& gone) {
 // Every run is in one line until the lines are processed; the runs that no
 // line holds afterwards were joined into another piece.
 void forgetJoinedPieces(RunArray& runs, const Line::Array& lines, const std::function<void(const RunArray&)>& joined) {
-  std::unordered_set<const VQDocxRunText*> held;
+  // Sorted, for a page's thousands of glyphs.
+  std::vector<const VQDocxRunText*> held;
   for (const auto& line : lines)
-    for (const auto& run : line->runTextArray()) held.insert(run.get());
+    for (const auto& run : line->runTextArray()) held.push_back(run.get());
+  std::sort(held.begin(), held.end());
+  held.erase(std::unique(held.begin(), held.end()), held.end());
   if (held.size() == runs.size()) return;
+  const auto isHeld = [&](const auto& run) { return std::binary_search(held.begin(), held.end(), run.get()); };
   RunArray pieces;
   pieces.reserve(runs.size() - held.size());
   for (const auto& run : runs)
-    if (held.count(run.get()) == 0) pieces.push_back(run);
-  std::erase_if(runs, [&](const auto& run) { return held.count(run.get()) == 0; });
+    if (!isHeld(run)) pieces.push_back(run);
+  std::erase_if(runs, [&](const auto& run) { return !isHeld(run); });
   joined(pieces);
 }
 
