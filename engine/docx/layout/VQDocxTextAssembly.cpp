@@ -11,7 +11,6 @@
 #include <limits>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 
 #include "common/VQTextColumns.h"
 
@@ -24,15 +23,28 @@ using Line = VQDocxRunTextLine;
 using Band = VQDocxRunTextColum;
 using RunArray = VQDocxRunText::Array;
 
+// The items as a sorted list of their addresses, for looking them up: a
+// page's runs are thousands, a line's a hundred, and a set of them made a
+// node for each.
+template <class T>
+std::vector<const T*> sortedAddresses(const std::vector<std::shared_ptr<T>>& items) {
+  std::vector<const T*> addresses;
+  addresses.reserve(items.size());
+  for (const auto& item : items) addresses.push_back(item.get());
+  std::sort(addresses.begin(), addresses.end());
+  return addresses;
+}
+
+template <class T>
+bool holds(const std::vector<const T*>& sorted, const T* item) {
+  return std::binary_search(sorted.begin(), sorted.end(), item);
+}
+
 template <class T>
 void removeAll(std::vector<std::shared_ptr<T>>& from, const std::vector<std::shared_ptr<T>>& taken) {
   if (taken.empty()) return;
-  const std::unordered_set<const T*> gone = [&] {
-    std::unordered_set<const T*> s;
-    for (const auto& t : taken) s.insert(t.get());
-    return s;
-  }();
-  std::erase_if(from, [&](const auto& item) { return gone.count(item.get()) != 0; });
+  const std::vector<const T*> gone = sortedAddresses(taken);
+  std::erase_if(from, [&](const auto& item) { return holds(gone, item.get()); });
 }
 
 // The runs that repeat a kept run: of text painted several times at one
@@ -40,7 +52,7 @@ void removeAll(std::vector<std::shared_ptr<T>>& from, const std::vector<std::sha
 // are compared only with runs of the same text and of a base line within a
 // point, which are the only ones that can repeat them (runs of one letter
 // recur all over a page).
-std::unordered_set<const VQDocxRunText*> duplicateRuns(const RunArray& runs, bool keepLast) {
+std::vector<const VQDocxRunText*> duplicateRuns(const RunArray& runs, bool keepLast) {
   // Base lines in whole points: a repeat lies in the run's bucket or a
   // neighbour.
   const auto bucketOf = [](double yBase) -> long long {
@@ -68,7 +80,7 @@ std::unordered_set<const VQDocxRunText*> duplicateRuns(const RunArray& runs, boo
   for (size_t p = 0; p < count; ++p) place[order[p]] = p;
 
   std::vector<bool> taken(count, false);
-  std::unordered_set<const VQDocxRunText*> duplicates;
+  std::vector<const VQDocxRunText*> duplicates;
   std::vector<size_t> candidates;
   for (size_t k = 0; k < count; ++k) {
     if (taken[k]) continue;
@@ -90,13 +102,15 @@ std::unordered_set<const VQDocxRunText*> duplicateRuns(const RunArray& runs, boo
       if (j <= k || taken[j] || !runs[k]->isDuplicateRunText(*runs[j])) continue;
       taken[j] = true;
       if (keepLast) {
-        duplicates.insert(runs[last].get());
+        duplicates.push_back(runs[last].get());
         last = j;
       } else {
-        duplicates.insert(runs[j].get());
+        duplicates.push_back(runs[j].get());
       }
     }
   }
+  std::sort(duplicates.begin(), duplicates.end());
+  duplicates.erase(std::unique(duplicates.begin(), duplicates.end()), duplicates.end());
   return duplicates;
 }
 
@@ -105,7 +119,7 @@ std::unordered_set<const VQDocxRunText*> duplicateRuns(const RunArray& runs, boo
 // blank runs of every line are too. Every dropped run goes to `removed`.
 // The lines are not processed yet: that waits until the dropped runs have
 // left the page and the rest are numbered again.
-Line::Array linesOfRuns(RunArray runs, bool trimBlanks, std::unordered_set<const VQDocxRunText*>& removed) {
+Line::Array linesOfRuns(RunArray runs, bool trimBlanks, std::vector<const VQDocxRunText*>& removed) {
   // Taking the run of the lowest base line again and again, the earlier of
   // equals first, is a stable sort by base line.
   std::stable_sort(runs.begin(), runs.end(),
@@ -126,12 +140,12 @@ Line::Array linesOfRuns(RunArray runs, bool trimBlanks, std::unordered_set<const
     begin += same.size();
 
     if (Line::IsBankSpaceRunTextArray(same)) {
-      for (const auto& run : same) removed.insert(run.get());
+      for (const auto& run : same) removed.push_back(run.get());
       continue;
     }
     if (trimBlanks) {
       const RunArray blanks = Line::FindBankSpaceRunTextArray(same);
-      for (const auto& run : blanks) removed.insert(run.get());
+      for (const auto& run : blanks) removed.push_back(run.get());
       removeAll(same, blanks);
     }
     if (same.empty()) continue;
@@ -408,9 +422,10 @@ Band::Array findMergeUpToHeading(const Band::Array& sets) {
   return taken;
 }
 
-template <class Set>
-void removeRuns(RunArray& runs, const Set& gone) {
-  std::erase_if(runs, [&](const auto& run) { return gone.count(run.get()) != 0; });
+// `gone` sorted.
+void removeRuns(RunArray& runs, const std::vector<const VQDocxRunText*>& gone) {
+  if (gone.empty()) return;
+  std::erase_if(runs, [&](const auto& run) { return holds(gone, run.get()); });
 }
 
 // Every run is in one line until the lines are processed; the runs that no
@@ -423,7 +438,7 @@ void forgetJoinedPieces(RunArray& runs, const Line::Array& lines, const std::fun
   std::sort(held.begin(), held.end());
   held.erase(std::unique(held.begin(), held.end()), held.end());
   if (held.size() == runs.size()) return;
-  const auto isHeld = [&](const auto& run) { return std::binary_search(held.begin(), held.end(), run.get()); };
+  const auto isHeld = [&](const auto& run) { return holds(held, run.get()); };
   RunArray pieces;
   pieces.reserve(runs.size() - held.size());
   for (const auto& run : runs)
@@ -441,8 +456,9 @@ Band::Array AssembleColumSets(RunArray& runs, const TextAssemblyMode& mode, cons
   removeRuns(runs, duplicates);
   if ((mode.renumberAlways || !duplicates.empty()) && renumber) renumber();
 
-  std::unordered_set<const VQDocxRunText*> removed;
+  std::vector<const VQDocxRunText*> removed;
   const Line::Array lines = linesOfRuns(runs, mode.trimBlanks, removed);
+  std::sort(removed.begin(), removed.end());
   removeRuns(runs, removed);
   if ((mode.renumberAlways || !removed.empty()) && renumber) renumber();
   // A line's gaps tell words from columns by text order: runs that follow
