@@ -6,6 +6,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "platform/text/FaceAdvances.h"
 #include "platform/text/InstalledFonts.h"
 #include "platform/text/SpellingDictionaries.h"
 #include "platform/text/TextShaping.h"
@@ -54,6 +55,43 @@ double lineWidth(const std::shared_ptr<text::FontFace>& font, const std::string&
     return true;
   });
   return sum * size;
+}
+
+// The widest line of a text as lineWidth measures it, from the kept table of
+// advances of the font's face (FaceAdvances.h): opening a Type 1 face costs
+// a short conversion more than its measuring. nullopt where the face itself
+// must answer (no table, or a character the table cannot tell of).
+std::optional<double> widthFromKeptAdvances(const std::string& text, const std::string& fontName, double size) {
+  thread_local text::PerThreadFontAnswers<std::shared_ptr<const text::FaceAdvances>> tables;
+  const auto& table = tables.get(fontName, [&]() -> std::shared_ptr<const text::FaceAdvances> {
+    const auto face = text::InstalledFonts::findExact(fontName);
+    return face ? text::InstalledFaceAdvances(*face) : nullptr;
+  });
+  if (!table) return std::nullopt;
+  double widest = 0;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    double sum = 0;
+    const bool held = text::visitUTF8(std::string_view(text).substr(start, end - start), [&](uint32_t c) {
+      const std::optional<double> advance = table->advance(c);
+      if (!advance) return false;
+      if (*advance >= 0) {
+        sum += *advance;
+        return true;
+      }
+      // As lineWidth takes a character the font lacks.
+      auto standIn = text::InstalledFonts::findCovering(c);
+      if (!standIn) return true;
+      if (auto loaded = text::InstalledFonts::load(*standIn)) sum += loaded->advanceOfChar(c);
+      return true;
+    });
+    if (!held) return std::nullopt;
+    widest = std::max(widest, sum * size);
+    start = end + 1;
+  }
+  return widest;
 }
 
 // A mark set on the letter before it, or a joiner between two letters.
@@ -323,6 +361,12 @@ VQConverterUtilities::MeasuredText VQConverterUtilities::MeasureText(const std::
                                                                      std::string_view language) {
   MeasuredText measured;
   if (text.empty()) return measured;
+  if (language.empty() && !text::NeedsShaping(text)) {
+    if (const auto width = widthFromKeptAdvances(text, fontName, fontSize)) {
+      measured.width = *width;
+      return measured;
+    }
+  }
   auto loaded = text::InstalledFonts::loadExact(fontName);
   if (!loaded) return measured;
   size_t start = 0;

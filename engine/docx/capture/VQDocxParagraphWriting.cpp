@@ -14,6 +14,7 @@
 #include "office/VQOpenXMLNameSpace.h"
 #include "office/docx/VQDocxEquality.h"
 #include "office/docx/VQDocxUtilities.h"
+#include "platform/text/FaceAdvances.h"
 #include "platform/text/FontFace.h"
 #include "platform/text/InstalledFonts.h"
 #include "platform/text/TextShaping.h"
@@ -865,8 +866,8 @@ bool VQDocxIsMonospacedFace(const std::string& name) {
   thread_local text::PerThreadFontAnswers<bool> monospaced;
   return monospaced.get(name, [&] {
     const auto face = name.empty() ? std::nullopt : text::InstalledFonts::findShownFace(name);
-    const auto loaded = face ? text::InstalledFonts::load(*face) : nullptr;
-    return loaded && loaded->traits().monospace;
+    const auto traits = face ? text::InstalledFaceTraits(*face) : std::nullopt;
+    return traits && traits->monospace;
   });
 }
 

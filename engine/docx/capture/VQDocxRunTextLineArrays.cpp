@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "docx/capture/VQDocxRunTextLine.h"
+#include "platform/text/FaceAdvances.h"
 #include "platform/text/FontFace.h"
 #include "platform/text/InstalledFonts.h"
 #include "platform/text/Utf8.h"
@@ -109,10 +110,9 @@ double VQDocxPositionShiftPerPoint(const VQDocxRunText& run) {
   const std::string name(VQDocxText(run.rProperty().rFonts.ascii));
   if (name.empty()) return 1;
   const auto face = text::InstalledFonts::findShownFace(name);
-  const auto loaded = face ? text::InstalledFonts::load(*face) : nullptr;
-  if (!loaded) return 1;
-  const text::FontMetrics m = loaded->metrics();
-  const double line = m.ascender - m.descender;
+  const auto metrics = face ? text::InstalledFaceMetrics(*face) : std::nullopt;
+  if (!metrics) return 1;
+  const double line = metrics->ascender - metrics->descender;
   return std::isfinite(line) && line >= 1 && line <= 2 ? line : 1;
 }
 

@@ -1,10 +1,15 @@
 #pragma once
 // Reads and writes of a whole buffer, which the system may carry out a
 // piece at a time or break off for a signal.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
+#include <optional>
+#include <string>
 
 namespace vq {
 
@@ -21,6 +26,25 @@ bool VQMoveInFull(size_t n, Step&& step) {
     done += static_cast<size_t>(moved);
   }
   return true;
+}
+
+// The whole of a regular file, read at its size in one go (a stream copies
+// it through its buffer piece by piece); nullopt when it cannot be read, is
+// no regular file, or is larger than `largest` (then it is not read into
+// memory). A file that changes meanwhile may read cut short.
+inline std::optional<std::string> VQReadFileInFull(const std::string& path, off_t largest) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string text;
+  struct stat st {};
+  bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= largest;
+  if (read) {
+    text.resize(static_cast<size_t>(st.st_size));
+    read = VQMoveInFull(text.size(), [&](size_t done) { return ::read(fd, text.data() + done, text.size() - done); });
+  }
+  ::close(fd);
+  if (!read) return std::nullopt;
+  return text;
 }
 
 }  // namespace vq

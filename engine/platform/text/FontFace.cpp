@@ -8,6 +8,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <string_view>
 #include <unordered_map>
 
 #include <ft2build.h>
@@ -15,6 +16,7 @@
 #include FT_OUTLINE_H
 #include FT_ADVANCES_H
 #include FT_CID_H
+#include FT_FONT_FORMATS_H
 #include FT_SFNT_NAMES_H
 #include FT_TRUETYPE_IDS_H
 #include FT_TRUETYPE_TABLES_H
@@ -274,6 +276,30 @@ double FontFace::advanceOfChar(uint32_t character) const {
   const double advance = g ? impl_->advance(*g) : 0;
   if (kept) kept->store(advance, std::memory_order_relaxed);
   return advance;
+}
+
+bool FontFace::isType1() const {
+  std::lock_guard lock(impl_->mutex);
+  const char* format = FT_Get_Font_Format(impl_->face.get());
+  return format && std::string_view(format) == "Type 1";
+}
+
+std::vector<std::pair<uint32_t, double>> FontFace::characterAdvances() const {
+  std::lock_guard lock(impl_->mutex);
+  std::vector<std::pair<uint32_t, double>> advances;
+  // Each character of the plane asked as glyphForChar asks, so that a
+  // character left out has no glyph; beyond it, the characters the map
+  // reaches.
+  for (uint32_t c = 0; c <= kLastOfFirstPlane; ++c)
+    if (const auto g = impl_->glyph(c)) advances.emplace_back(c, impl_->advance(*g));
+  if (!impl_->face->charmap) return advances;
+  FT_UInt index = 0;
+  for (FT_ULong c = FT_Get_Next_Char(impl_->face.get(), kLastOfFirstPlane, &index); index != 0;
+       c = FT_Get_Next_Char(impl_->face.get(), c, &index)) {
+    const auto character = static_cast<uint32_t>(c);
+    if (const auto g = impl_->glyph(character)) advances.emplace_back(character, impl_->advance(*g));
+  }
+  return advances;
 }
 
 double FontFace::widthOfString(const std::string& utf8, double size) const {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/graphics/VQPath.h"
@@ -78,6 +79,14 @@ class FontFace {
   // them); any other program takes the CID as its glyph number. nullopt when
   // the program has no glyph of that CID.
   std::optional<uint32_t> glyphOfCID(uint32_t cid) const;
+  // Whether the font program is a Type 1 one (a .pfa or .pfb file), whose
+  // opening reads and decrypts every glyph's program.
+  bool isType1() const;
+  // The characters the font has a glyph for (glyphForChar), in order, each
+  // with its advance at size 1 (advanceOfChar): every one of the Basic
+  // Multilingual Plane, and beyond it those its character map reaches.
+  static constexpr uint32_t kLastOfFirstPlane = 0xFFFF;
+  std::vector<std::pair<uint32_t, double>> characterAdvances() const;
   // Sum of the advances of the characters of a UTF-8 string at a size; 0 when
   // any character has no glyph.
   double widthOfString(const std::string& utf8, double size) const;

@@ -80,21 +80,9 @@ std::vector<std::pair<std::string, std::string>> StampSources(const std::vector<
 std::optional<InstalledFontsRecord> ReadInstalledFacesCache(const std::string& path, const std::string& key) {
   // Read whole and taken apart in place: every conversion that names a font
   // reads this record, and it grows with the fonts installed.
-  std::string text;
-  {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct stat st {};
-    // Read at its size in one go (a stream copies it through its buffer
-    // piece by piece); a record that changes meanwhile reads as damaged.
-    bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kLargestRecord;
-    if (read) {
-      text.resize(static_cast<size_t>(st.st_size));
-      read = VQMoveInFull(text.size(), [&](size_t done) { return ::read(fd, text.data() + done, text.size() - done); });
-    }
-    ::close(fd);
-    if (!read) return std::nullopt;
-  }
+  const std::optional<std::string> whole = VQReadFileInFull(path, kLargestRecord);
+  if (!whole) return std::nullopt;
+  const std::string& text = *whole;
   std::string_view rest(text);
   auto nextLine = [&rest](std::string_view& line) {
     if (rest.empty()) return false;
