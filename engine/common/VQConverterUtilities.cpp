@@ -320,7 +320,7 @@ VQConverterUtilities::HyphenJoin VQConverterUtilities::LineEndHyphenJoin(std::u3
   return dictionary->accepts(first + second) ? HyphenJoin::Drop : HyphenJoin::Keep;
 }
 
-std::vector<std::string> VQConverterUtilities::ComponentsSeparatedByWords(const std::string& s) {
+std::vector<std::string> VQConverterUtilities::ComponentsSeparatedByWords(const std::string& s, size_t most) {
   std::vector<std::string> out;
   if (s.empty()) return out;
   const std::u16string us = text::utf16FromUTF8(s);
@@ -341,7 +341,8 @@ std::vector<std::string> VQConverterUtilities::ComponentsSeparatedByWords(const 
   icu.ubrk_setText(it.get(), reinterpret_cast<const UChar*>(us.data()), static_cast<int32_t>(us.size()), &status);
   if (U_FAILURE(status)) return {s};
   int32_t start = icu.ubrk_first(it.get());
-  for (int32_t end = icu.ubrk_next(it.get()); end != UBRK_DONE; start = end, end = icu.ubrk_next(it.get())) {
+  for (int32_t end = icu.ubrk_next(it.get()); end != UBRK_DONE && out.size() < most;
+       start = end, end = icu.ubrk_next(it.get())) {
     // By words, only the words themselves: the spaces and punctuation between them are left out.
     if (!byCharacters && icu.ubrk_getRuleStatus(it.get()) == UBRK_WORD_NONE) continue;
     out.push_back(text::utf8FromUTF16(

@@ -1,6 +1,7 @@
 #pragma once
 // Small operations the converters share: blank and full-width tests, word
 // splitting, text measuring, string similarity and rectangle overlap.
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,8 +35,9 @@ class VQConverterUtilities {
   // True for nullopt or a string of only white space, line breaks and control characters.
   static bool isBlankString(const std::optional<std::string>& s);
   // Words (and the pieces between them) of a string, or its characters when
-  // the string starts with a full-width character.
-  static std::vector<std::string> ComponentsSeparatedByWords(const std::string& s);
+  // the string starts with a full-width character; the first `most` of them.
+  static std::vector<std::string> ComponentsSeparatedByWords(const std::string& s,
+                                                             size_t most = std::numeric_limits<size_t>::max());
   // True when the first character is outside ASCII.
   static bool IsFullWidthCharacter(const std::string& s);
   // True for a character of writing where a line may break between any two

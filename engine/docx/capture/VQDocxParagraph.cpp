@@ -328,7 +328,8 @@ void VQDocxParagraph::updateContentFrame() {
 
   const auto first = firstRunTextLine();
   if (!first) return;
-  const auto words = VQConverterUtilities::ComponentsSeparatedByWords(first->lineText);
+  // Only the first word is needed: the rest of a long line is not split.
+  const auto words = VQConverterUtilities::ComponentsSeparatedByWords(first->lineText, 1);
   if (words.empty()) return;
   firstWord = firstUnbreakable(first->lineText, words.front());
   firstWordWidth = first->getTextWidth(*firstWord);
