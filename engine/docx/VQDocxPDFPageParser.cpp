@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string_view>
 
 #include "docx/capture/VQDocxMeasures.h"
@@ -552,10 +553,47 @@ std::shared_ptr<VQDocxRunText> VQDocxPDFPageParser::newRunText(VQPDFConentParser
     run->pdfScanIndex_BegainText = parser->scanOperatorIndex_BegainText;
     run->pdfScanIndex_ShowText = parser->scanOperatorIndex_ShowText;
   }
-  run->setRProperty(currentRProperty(glyph));
+  setGlyphRProperty(*run, glyph);
   run->setHorizontalScaling(std::fabs(s.horizontalScaling));
   run->setRunText(text);
   return run;
+}
+
+void VQDocxPDFPageParser::setGlyphRProperty(VQDocxRun& run, const Glyph& glyph) {
+  const VQPDFRenderState& s = glyph.state();
+  if (!s.font) {
+    run.setRProperty(currentRProperty(glyph));
+    return;
+  }
+  // What currentRProperty makes the record of, but for the font's own
+  // fields, compared by their text.
+  const VQPDFFont& font = *s.font;
+  float size = static_cast<float>(glyph.fontSize().width);
+  if (!(size >= 3.0f)) size = 3.0f;
+  const bool boldMode = s.textRenderMode == 2 || s.textRenderMode == 6;
+  const bool slanted = glyph.isSlanted();
+  const VQPDFRGB rgb = s.currentFillRGBColor();
+  GlyphRecord& last = lastGlyphRecord_;
+  const auto sameBits = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  if (last.record && last.font == s.font && last.descriptor == font.fontDescriptor && sameBits(last.size, size) &&
+      last.boldMode == boldMode && last.slanted == slanted && last.rgb == rgb && last.fontName == font.fontName &&
+      last.baseFontName == font.baseFontName_New && last.replaceName == font.fontSystemReplaceName) {
+    if (currentPage_) currentPage_->pg_minFontSize = std::min(currentPage_->pg_minFontSize, static_cast<double>(size));
+    run.setSharedRProperty(last.record);
+    return;
+  }
+  run.setRProperty(currentRProperty(glyph));
+  last = GlyphRecord{s.font,
+                     font.fontDescriptor,
+                     font.fontName,
+                     font.baseFontName_New,
+                     font.fontSystemReplaceName,
+                     size,
+                     boldMode,
+                     slanted,
+                     rgb,
+                     nullptr};
+  last.record = run.sharedRProperty();
 }
 
 VQDocx_RPr VQDocxPDFPageParser::currentRProperty(const Glyph& glyph) {

@@ -15,6 +15,7 @@
 
 #include "exporter/VQPDFOptions.h"
 #include "office/docx/VQDocxTypes.h"
+#include "pdf/VQPDFColor.h"
 #include "pdf/VQPDFConentParserDelegate.h"
 #include "pdf/VQPDFTransform.h"
 #include "pdf/capture/VQPDFPageCapture.h"
@@ -27,8 +28,11 @@ namespace vq {
 
 struct Bitmap;
 class VQDocxDocument;
+class VQPDFFont;
+class VQPDFFontDescriptor;
 class VQDocxImageInfo;
 class VQDocxPage;
+class VQDocxRun;
 class VQDocxRunImage;
 class VQDocxRunPath;
 class VQDocxRunText;
@@ -202,6 +206,23 @@ class VQDocxPDFPageParser : public VQPDFConentParserDelegate {
   // font follow each other, and their records then share the names.
   VQDocxFontName lastFontName_;
   VQDocxFontName lastReplaceFontName_;
+  // The record given to the last glyph and what it was made from: the glyphs
+  // that follow in the same font, size, colour and slant take the record
+  // itself. It is held here too, so that a run that changes its record
+  // changes a copy (VQDocxRun::mutableRProperty).
+  struct GlyphRecord {
+    std::shared_ptr<VQPDFFont> font;
+    std::shared_ptr<VQPDFFontDescriptor> descriptor;
+    std::string fontName, baseFontName, replaceName;
+    float size = 0;
+    bool boldMode = false, slanted = false;
+    VQPDFRGB rgb;
+    std::shared_ptr<VQDocx_RPr> record;
+  };
+  GlyphRecord lastGlyphRecord_;
+  // Gives the run the record of currentRProperty(glyph), the last one where
+  // it is the same.
+  void setGlyphRProperty(VQDocxRun& run, const Glyph& glyph);
 
   // No main-text glyph taken on this page yet; set once per page, so a second
   // pass starts with what the first left.

@@ -34,6 +34,10 @@ class VQDocxRun : public VQDocxObject {
   // given whole is shared with a recent equal one where there is one.
   const VQDocx_RPr& rProperty() const { return *rProperty_; }
   VQDocx_RPr& mutableRProperty();
+  // The record itself, to give to other runs alike (setSharedRProperty):
+  // a run that changes a shared record changes a copy of its own.
+  const std::shared_ptr<VQDocx_RPr>& sharedRProperty() const { return rProperty_; }
+  void setSharedRProperty(std::shared_ptr<VQDocx_RPr> record) { rProperty_ = std::move(record); }
   void setRProperty(const VQDocx_RPr& rProperty);
   // Changes a copy of the record with `change` and gives it back whole.
   template <class Change>

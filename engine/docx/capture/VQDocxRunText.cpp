@@ -538,6 +538,8 @@ void VQDocxRunText::setGapFont(const VQPDFWordGapFont& font) {
 }
 
 void VQDocxRunText::setHorizontalScaling(double scaling) {
+  // Most glyphs are drawn at the scaling the style has already.
+  if (std::memcmp(&style_->horizontalScaling, &scaling, sizeof scaling) == 0) return;
   changeStyle([&](Style& style) { style.horizontalScaling = scaling; });
 }
 
