@@ -3,6 +3,7 @@
 // re-flow the text. Lists, contents lines with leaders, label lines and lines
 // in other fonts, sizes or spacing are left as they are.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -58,10 +59,49 @@ bool containsAny(const std::u32string& text, std::u32string_view characters) {
 
 bool contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
 
-bool isBlankCharacter(char32_t c) {
+bool isBlankCharacterAsked(char32_t c) {
   std::string s;
   text::appendUTF8(s, c);
   return !s.empty() && VQConverterUtilities::isBlankString(s);
+}
+
+// Asked of every character of the lines: the first 256 answered once.
+bool isBlankCharacter(char32_t c) {
+  static const std::array<bool, 256> first = [] {
+    std::array<bool, 256> answers{};
+    for (char32_t k = 0; k < answers.size(); ++k) answers[k] = isBlankCharacterAsked(k);
+    return answers;
+  }();
+  return c < first.size() ? first[c] : isBlankCharacterAsked(c);
+}
+
+// A run's text with the blanks at both ends left off, as far as the gaps
+// between words ask of it: whether anything is left, whether a blank stands
+// within it, and its last character. Read without copying the text out.
+struct TrimmedText {
+  bool empty = true;
+  bool innerBlank = false;
+  char32_t last = 0;
+};
+
+TrimmedText trimmedTextOf(std::string_view utf8) {
+  TrimmedText t;
+  bool blankAfterText = false;
+  for (size_t i = 0; i < utf8.size();) {
+    char32_t c = 0;
+    const size_t n = text::decodeUTF8At(utf8, i, &c);
+    if (n == 0) c = U'\uFFFD';  // as utf8ToCodePoints reads a byte that starts no character
+    i += n ? n : 1;
+    if (isBlankCharacter(c)) {
+      blankAfterText = !t.empty;
+      continue;
+    }
+    if (blankAfterText) t.innerBlank = true;
+    blankAfterText = false;
+    t.empty = false;
+    t.last = c;
+  }
+  return t;
 }
 
 bool endsWithColon(const std::u32string& text) {
@@ -132,11 +172,9 @@ bool hasWideGap(const VQDocxRunTextLine& line) {
     if (!run || run->runText().empty() || VQConverterUtilities::isBlankString(run->runText())) continue;
     const Rect& frame = run->ctmInfo.frame;
     if (!(frame.size.width > 0)) continue;
-    std::u32string text = text::utf8ToCodePoints(run->runText());
-    while (!text.empty() && isBlankCharacter(text.back())) text.pop_back();
-    text.erase(text.begin(), std::find_if_not(text.begin(), text.end(), isBlankCharacter));
+    const TrimmedText text = trimmedTextOf(run->runText());
     // Words a blank apart inside the run.
-    if (std::any_of(text.begin(), text.end(), isBlankCharacter)) narrowest = std::min(narrowest, blank);
+    if (text.innerBlank) narrowest = std::min(narrowest, blank);
     if (previous && !afterLabel) {
       const double gap = frame.origin.x - rightOf(*previous);
       if (gap > kWideGapBlanks * blank && gap > kWideGapLines * frame.size.height) {
@@ -146,8 +184,15 @@ bool hasWideGap(const VQDocxRunTextLine& line) {
         narrowest = std::min(narrowest, std::max(gap, 0.0));
       }
     }
-    afterSentence = !text.empty() && std::u32string_view(U".!?:;").find(text.back()) != std::u32string_view::npos;
-    afterLabel = !previous && ((text.size() == 1 && containsAny(text, kBullets)) || startsWithListLabel(text));
+    afterSentence = !text.empty && std::u32string_view(U".!?:;").find(text.last) != std::u32string_view::npos;
+    if (!previous) {
+      std::u32string whole = text::utf8ToCodePoints(run->runText());
+      while (!whole.empty() && isBlankCharacter(whole.back())) whole.pop_back();
+      whole.erase(whole.begin(), std::find_if_not(whole.begin(), whole.end(), isBlankCharacter));
+      afterLabel = (whole.size() == 1 && containsAny(whole, kBullets)) || startsWithListLabel(whole);
+    } else {
+      afterLabel = false;
+    }
     previous = &frame;
   }
   return widest > 0 && std::isfinite(narrowest) && widest > kUnevenGaps * narrowest;
@@ -170,10 +215,7 @@ std::vector<Gap> cellGaps(const VQDocxRunTextLine& line) {
     if (!run || run->runText().empty() || VQConverterUtilities::isBlankString(run->runText())) continue;
     const Rect& frame = run->ctmInfo.frame;
     if (!(frame.size.width > 0) || !std::isfinite(frame.origin.x)) continue;
-    std::u32string text = text::utf8ToCodePoints(run->runText());
-    while (!text.empty() && isBlankCharacter(text.back())) text.pop_back();
-    text.erase(text.begin(), std::find_if_not(text.begin(), text.end(), isBlankCharacter));
-    if (std::any_of(text.begin(), text.end(), isBlankCharacter)) narrowest = std::min(narrowest, blank);
+    if (trimmedTextOf(run->runText()).innerBlank) narrowest = std::min(narrowest, blank);
     frames.push_back(frame);
   }
   std::sort(frames.begin(), frames.end(), [](const Rect& a, const Rect& b) { return a.origin.x < b.origin.x; });
@@ -257,13 +299,22 @@ bool startsRowsBelow(std::span<const ParagraphArray::value_type> paragraphs, siz
 // command named in a sentence is no such line.
 bool isTypewriterLine(const VQDocxRunTextLine& line) {
   size_t typed = 0, all = 0;
+  // The runs of a line are mostly in one face: its answer is kept.
+  std::string face;
+  bool monospaced = false, asked = false;
   for (const auto& run : line.runTextArray()) {
     if (!run) continue;
     size_t count = 0;
     for (const char32_t c : text::utf8ToCodePoints(run->runText())) count += isBlankCharacter(c) ? 0 : 1;
     if (count == 0) continue;
     all += count;
-    if (VQDocxIsMonospacedFace(std::string(VQDocxText(run->rProperty().rFonts.ascii)))) typed += count;
+    const std::string_view name = VQDocxText(run->rProperty().rFonts.ascii);
+    if (!asked || name != face) {
+      face.assign(name);
+      monospaced = VQDocxIsMonospacedFace(face);
+      asked = true;
+    }
+    if (monospaced) typed += count;
   }
   return all > 0 && 2 * typed > all;
 }
