@@ -342,6 +342,9 @@ void VQDocxRunText::optimizePropertyAtStart(bool fit) {
   // measurement (see FitToInstalledFonts).
   bool unshaped = false;
   bool fontNameInstalled = false;
+  // The installed face the text was measured in, where it changes: empty
+  // for the page's width.
+  std::optional<std::string_view> fitted;
 
   if (!fit) {
     textWidth = scaledWidth;
@@ -356,7 +359,7 @@ void VQDocxRunText::optimizePropertyAtStart(bool fit) {
         if (found.width > 0) {
           newInside = textWidth - found.width + insideSpacing;
           textWidth = found.width;
-          setFittedFontName(fontName);
+          fitted = fontName;
         }
         spaceWidth = found.blank > 0 ? found.blank : scaledBlank;
         break;
@@ -365,7 +368,7 @@ void VQDocxRunText::optimizePropertyAtStart(bool fit) {
         if (found.widthAccepted) {
           newInside = textWidth - found.width + insideSpacing;
           textWidth = found.width;
-          setFittedFontName(found.widthFont);
+          fitted = found.widthFont;
         }
         rProperty.rFonts = rProperty.rFonts_replace;
         spaceWidth = found.blank > 0 ? found.blank : scaledBlank;
@@ -383,7 +386,7 @@ void VQDocxRunText::optimizePropertyAtStart(bool fit) {
   if (unshaped) {
     textWidth = scaledWidth;
     newInside = insideSpacing;
-    setFittedFontName({});
+    fitted = std::string_view();
   }
 
   // A width that is no number must not reach the written spacing.
@@ -396,13 +399,21 @@ void VQDocxRunText::optimizePropertyAtStart(bool fit) {
 
   if (spaceWidth_orignal < 0.1) spaceWidth_orignal = spaceWidth;
 
+  std::optional<std::pair<double, double>> wordLine;
   if (fontNameInstalled) {
     const double f = VQDocxManager::WordLineHeight(fontName);
-    if (f > 0) {
-      setWordSingleLine(f * n, std::max(0.0, f * n * VQDocxManager::WordLineAscentFactor(fontName) - n));
-    } else {
-      setWordSingleLine(0, 0);
+    if (f > 0) wordLine.emplace(f * n, std::max(0.0, f * n * VQDocxManager::WordLineAscentFactor(fontName) - n));
+    else wordLine.emplace(0, 0);
+  }
+  // The style changed once for both.
+  if (fitted || wordLine) {
+    Style style = *style_;
+    if (fitted) style.fittedFontName = sharedFittedFontName(*fitted);
+    if (wordLine) {
+      style.wordSingleLineHeight = wordLine->first;
+      style.wordSingleLineBlankTop = wordLine->second;
     }
+    style_ = SharedStyle(style);
   }
 }
 
@@ -429,11 +440,17 @@ void VQDocxRunText::fitShapedWidth() {
 
 std::string_view VQDocxRunText::writtenLanguage() const {
   if (!markLanguage()) return {};
+  // A page's runs share one tag: the answer for the tag asked last is kept.
+  thread_local std::shared_ptr<const std::string> lastTag;
+  thread_local bool lastIsDefault = false;
+  if (markLanguage() == lastTag) return lastIsDefault ? std::string_view() : std::string_view(*lastTag);
   const std::string_view tag = *markLanguage();
   constexpr std::string_view kDefault = "en-us";
   const bool isDefault = tag.size() == kDefault.size() &&
                          std::equal(tag.begin(), tag.end(), kDefault.begin(),
                                     [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+  lastTag = markLanguage();
+  lastIsDefault = isDefault;
   return isDefault ? std::string_view() : tag;
 }
 
@@ -517,16 +534,22 @@ const std::string& VQDocxRunText::fittedFontName() const {
   return style_->fittedFontName ? *style_->fittedFontName : none;
 }
 
+std::shared_ptr<const std::string> VQDocxRunText::sharedFittedFontName(std::string_view name) {
+  if (name.empty()) return nullptr;
+  // A page's runs are fitted a glyph at a time, to a face or two: the name
+  // fitted last on this thread is most often the one given again.
+  thread_local std::shared_ptr<const std::string> last;
+  if (!last || *last != name) last = std::make_shared<const std::string>(name);
+  return last;
+}
+
 void VQDocxRunText::setFittedFontName(std::string_view name) {
   if (name.empty()) {
     if (style_->fittedFontName) changeStyle([](Style& style) { style.fittedFontName.reset(); });
     return;
   }
-  // A page's runs are fitted a glyph at a time, to a face or two: the name
-  // fitted last on this thread is most often the one given again.
-  thread_local std::shared_ptr<const std::string> last;
-  if (!last || *last != name) last = std::make_shared<const std::string>(name);
-  if (style_->fittedFontName != last) changeStyle([&](Style& style) { style.fittedFontName = last; });
+  auto shared = sharedFittedFontName(name);
+  if (style_->fittedFontName != shared) changeStyle([&](Style& style) { style.fittedFontName = std::move(shared); });
 }
 
 void VQDocxRunText::setMarkLanguage(std::shared_ptr<const std::string> language) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/VQConverterUtilities.h"
@@ -190,6 +191,8 @@ class VQDocxRunText : public VQDocxRun {
     style_ = SharedStyle(style);
   }
   static std::shared_ptr<const Style> SharedStyle(const Style& style);
+  // The name shared by the runs fitted to it; null for an empty name.
+  static std::shared_ptr<const std::string> sharedFittedFontName(std::string_view name);
   static const std::shared_ptr<const Style>& DefaultStyle();
 
   std::shared_ptr<const Style> style_ = DefaultStyle();
