@@ -4,7 +4,11 @@
 // a frame's own origin and size are what the layout compares), numbers that
 // must not reach a written record unless finite, and the characters that
 // count as blank or control.
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <type_traits>
+#include <vector>
 
 #include "platform/graphics/VQGeometry.h"
 
@@ -26,6 +30,33 @@ inline double finiteOr(double value, double fallback = 0) { return std::isfinite
 inline bool isBlankOrControl(char32_t c) {
   return c <= 0x20 || (c >= 0x7F && c <= 0xA0) || c == 0x1680 || (c >= 0x2000 && c <= 0x200B) || c == 0x2028 ||
          c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF;
+}
+
+// The items in the order of taking, again and again, the one of the
+// smallest key left, the first of equals. Where every key is a number that
+// is a stable sort by the key; a key that is no number compares as neither
+// smaller nor larger than any, and the items are then taken one by one.
+template <class T, class Key>
+std::vector<std::shared_ptr<T>> takenBySmallestKey(std::vector<std::shared_ptr<T>> items, Key key) {
+  const auto isNumber = [&](const std::shared_ptr<T>& item) {
+    const auto k = key(*item);
+    if constexpr (std::is_floating_point_v<decltype(k)>) return !std::isnan(k);
+    else return true;
+  };
+  if (std::all_of(items.begin(), items.end(), isNumber)) {
+    std::stable_sort(items.begin(), items.end(), [&](const auto& a, const auto& b) { return key(*a) < key(*b); });
+    return items;
+  }
+  std::vector<std::shared_ptr<T>> taken;
+  taken.reserve(items.size());
+  while (!items.empty()) {
+    auto found = items.begin();
+    for (auto it = items.begin(); it != items.end(); ++it)
+      if (key(**it) < key(**found)) found = it;
+    taken.push_back(std::move(*found));
+    items.erase(found);
+  }
+  return taken;
 }
 
 }  // namespace vq::docxmeasure

@@ -1,10 +1,10 @@
 #include "docx/capture/VQDocxRunTextLine.h"
+#include "docx/capture/VQDocxMeasures.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -35,33 +35,6 @@ double finiteOrZero(double value) { return std::isfinite(value) ? value : 0; }
 bool touchInRightToLeftText(const VQDocxRunText& left, const VQDocxRunText& right) {
   return !(right.ctmInfo.xLeft - left.ctmInfo.xRight > VQDocxRunTextLineSpace::kTouchingWidth) &&
          (bidi::HasRightToLeft(left.runText()) || bidi::HasRightToLeft(right.runText()));
-}
-
-// The runs in the order of taking, again and again, the run of the smallest
-// key left, the first of equals. Where every key is a number that is a
-// stable sort by the key; a key that is no number compares as neither
-// smaller nor larger than any, and the runs are taken one by one.
-template <class Key>
-VQDocxRunTextLine::RunArray drain(VQDocxRunTextLine::RunArray from, Key key) {
-  const auto isNumber = [&](const auto& run) {
-    const auto k = key(*run);
-    if constexpr (std::is_floating_point_v<decltype(k)>) return !std::isnan(k);
-    else return true;
-  };
-  if (std::all_of(from.begin(), from.end(), isNumber)) {
-    std::stable_sort(from.begin(), from.end(), [&](const auto& a, const auto& b) { return key(*a) < key(*b); });
-    return from;
-  }
-  VQDocxRunTextLine::RunArray to;
-  to.reserve(from.size());
-  while (!from.empty()) {
-    auto found = from.begin();
-    for (auto it = from.begin(); it != from.end(); ++it)
-      if (key(**it) < key(**found)) found = it;
-    to.push_back(std::move(*found));
-    from.erase(found);
-  }
-  return to;
 }
 
 // Whether a run stands twice in the runs.
@@ -114,7 +87,8 @@ void VQDocxRunTextLine::addRunTextArray(const RunArray& runs) {
 void VQDocxRunTextLine::processRunTextArray() {
   if (runTextArray_.empty()) return;
 
-  RunArray rest = drain(runTextArray_, [](const VQDocxRunText& run) { return run.pdfScanIndex(); });
+  RunArray rest =
+      docxmeasure::takenBySmallestKey(runTextArray_, [](const VQDocxRunText& run) { return run.pdfScanIndex(); });
 
   // Each group joins into its first run, which stands for the whole group.
   // A group is a stretch at the start of the runs left; a run that stood
@@ -129,8 +103,8 @@ void VQDocxRunTextLine::processRunTextArray() {
     else rest.erase(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(group.size()));
   }
 
-  runTextArray_ =
-      JoinShapedRunTextArray(drain(std::move(merged), [](const VQDocxRunText& run) { return run.ctmInfo.xLeft; }));
+  runTextArray_ = JoinShapedRunTextArray(
+      docxmeasure::takenBySmallestKey(std::move(merged), [](const VQDocxRunText& run) { return run.ctmInfo.xLeft; }));
   updateLineInfo(runTextArray_);
   spaceRowArray = _findRowSpace(runTextArray_);
 }

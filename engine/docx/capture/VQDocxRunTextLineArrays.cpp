@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "docx/capture/VQDocxMeasures.h"
 #include "docx/capture/VQDocxRunTextLine.h"
 #include "platform/text/FaceAdvances.h"
 #include "platform/text/FontFace.h"
@@ -32,19 +33,6 @@ std::shared_ptr<T> pickMax(const std::vector<std::shared_ptr<T>>& items, Key key
   for (const auto& item : items)
     if (!found || key(*item) > key(*found)) found = item;
   return found;
-}
-
-// Repeated picks: stable, and safe with keys that are no number.
-template <class T, class Pick>
-std::vector<std::shared_ptr<T>> sortByPicks(std::vector<std::shared_ptr<T>> items, Pick pick) {
-  std::vector<std::shared_ptr<T>> sorted;
-  sorted.reserve(items.size());
-  while (!items.empty()) {
-    auto item = pick(items);
-    items.erase(std::find(items.begin(), items.end(), item));
-    sorted.push_back(std::move(item));
-  }
-  return sorted;
 }
 
 template <class T>
@@ -138,7 +126,9 @@ std::shared_ptr<VQDocxRunText> Line::FindMinIndexRunText(const RunArray& runs) {
   return pickMin(runs, [](const VQDocxRunText& r) { return r.pdfScanIndex(); });
 }
 
-Line::Array Line::SortRunTextLineArrayByBaseY(const Array& lines) { return sortByPicks(lines, FindBaseYRunTextLine); }
+Line::Array Line::SortRunTextLineArrayByBaseY(const Array& lines) {
+  return docxmeasure::takenBySmallestKey(lines, [](const Line& l) { return l.yBaseLine; });
+}
 
 Line::Array Line::SortRunTextLineArrayByMainBaseLine(const Array& lines) {
   Array sorted = SortRunTextLineArrayByBaseY(lines);
@@ -147,13 +137,15 @@ Line::Array Line::SortRunTextLineArrayByMainBaseLine(const Array& lines) {
   return sorted;
 }
 
-Line::Array Line::SortRunTextLineArrayByTopY(const Array& lines) { return sortByPicks(lines, FindTopYRunTextLine); }
+Line::Array Line::SortRunTextLineArrayByTopY(const Array& lines) { return docxmeasure::takenBySmallestKey(lines, top); }
 
 Line::Array Line::SortRunTextLineArrayByIndex(const Array& lines) {
-  return sortByPicks(lines, FindMinIndexRunTextLine);
+  return docxmeasure::takenBySmallestKey(lines, [](const Line& l) { return l.minPDFScanIndex; });
 }
 
-Line::RunArray Line::SortRunTextArrayByIndex(const RunArray& runs) { return sortByPicks(runs, FindMinIndexRunText); }
+Line::RunArray Line::SortRunTextArrayByIndex(const RunArray& runs) {
+  return docxmeasure::takenBySmallestKey(runs, [](const VQDocxRunText& r) { return r.pdfScanIndex(); });
+}
 
 Rect Line::FrameOfLineArray(const Array& lines) {
   if (lines.empty()) return RectZero;
@@ -203,7 +195,7 @@ bool Line::IsScriptLine(const VQDocxRunTextLine& line) { return IsAllScriptRunTe
 
 bool Line::IsRunTextArrayPDFTextIndexContinuous(RunArray& runs) {
   if (runs.empty()) return false;
-  runs = sortByPicks(std::move(runs), FindNewScanRunText);
+  runs = docxmeasure::takenBySmallestKey(std::move(runs), [](const VQDocxRunText& r) { return r.pdfScanIndex(); });
   for (size_t k = 1; k < runs.size(); ++k)
     if (runs[k - 1]->textScanIndex + runs[k - 1]->textScanLength != runs[k]->textScanIndex) return false;
   return true;
@@ -357,7 +349,8 @@ bool Line::IsScriptRunTextLineArray(const Array& lines) {
 
 bool Line::HaveXOverlapRunTextArray(const RunArray& runs) {
   if (runs.size() < 2) return false;
-  const RunArray ordered = sortByPicks(runs, FindXLeftRunText);
+  const RunArray ordered =
+      docxmeasure::takenBySmallestKey(runs, [](const VQDocxRunText& r) { return r.ctmInfo.xLeft; });
   double smallestGap = 0;
   double fontWidth = ordered.front()->ctmInfo.fontSize.width;
   for (size_t k = 1; k < ordered.size(); ++k) {
