@@ -1,10 +1,12 @@
-// The readers of converted files and the word comparison, on small inputs
-// written by hand: a reader that drops, doubles or joins text would make the
-// round trips blame the converter for its own fault, or hide one.
+// The readers of converted files, the word comparison and the reading of
+// amounts, on small inputs written by hand: a reader that drops, doubles or
+// joins text would make the round trips blame the converter for its own
+// fault, or hide one.
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
 
+#include "TableRows.h"
 #include "WordCheck.h"
 #include "support/OutputText.h"
 
@@ -244,6 +246,36 @@ TEST(WordCheck, ParagraphComparison) {
     EXPECT_EQ(check.joined.size(), c.joined) << c.name << "\n" << check.describe();
     EXPECT_EQ(check.split.size(), c.split) << c.name << "\n" << check.describe();
   }
+}
+
+// An amount's blanks may only group its digits by three: two figures a blank
+// apart in one cell ("12 3,50") are no amount, else a cell that joined two
+// would pass as one.
+TEST(TableRows, AmountOf) {
+  struct Case {
+    const char* cell;
+    std::optional<double> value;
+  } cases[] = {
+      {"15,625.00", 15625},
+      {"-3", -3},
+      {"1.250", 1.25},  // read both ways: as English
+      {"-1.250,75", -1250.75},
+      {"1250,75", 1250.75},
+      {"1 250,75", 1250.75},
+      {"1\u00A0250,75", 1250.75},
+      {"\u22121\u202F250,75", -1250.75},
+      {"12\u2009345\u2009678,5", 12345678.5},
+      {" 630.40 ", 630.40},
+      {"12 3,50", std::nullopt},
+      {"1 25,75", std::nullopt},
+      {"1 2500,75", std::nullopt},
+      {"1250 750,00", std::nullopt},
+      {"1 250.75", std::nullopt},
+      {"1,875.50 2", std::nullopt},
+      {"12,5 3", std::nullopt},
+      {"\u94A2 1,875.50", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(rtest::AmountOf(c.cell), c.value) << c.cell;
 }
 
 }  // namespace

@@ -73,16 +73,17 @@ const Rows& PriceListRows() {
 }
 
 std::optional<double> AmountOf(const std::string& cell) {
-  std::string plain = std::regex_replace(cell, std::regex("\xE2\x88\x92"), "-");
-  // Blanks, no-break and narrow no-break spaces only group the digits.
-  plain = std::regex_replace(plain, std::regex("\\s|\xC2\xA0|\xE2\x80\xAF"), "");
+  std::string plain = std::regex_replace(Trimmed(cell), std::regex("\xE2\x88\x92"), "-");
+  // A no-break, narrow no-break or thin space groups digits as a blank does.
+  plain = std::regex_replace(plain, std::regex("\xC2\xA0|\xE2\x80\xAF|\xE2\x80\x89"), " ");
   static const std::regex english(R"(-?[0-9]{1,3}(,[0-9]{3})*(\.[0-9]+)?)");
-  // Digits grouped by a full stop, or by blanks gone above, before a
-  // decimal comma.
-  static const std::regex european(R"(-?[0-9]{1,3}((\.[0-9]{3})*|[0-9]*)(,[0-9]+)?)");
+  // Digits grouped by a full stop or by blanks (each group of three after
+  // the first), or not grouped, before a decimal comma. Any other blank
+  // parts two figures: "12 3,50" is no amount.
+  static const std::regex european(R"(-?[0-9]{1,3}((\.[0-9]{3})*|( [0-9]{3})*|[0-9]*)(,[0-9]+)?)");
   if (std::regex_match(plain, english)) return std::stod(std::regex_replace(plain, std::regex(","), ""));
   if (std::regex_match(plain, european))
-    return std::stod(std::regex_replace(std::regex_replace(plain, std::regex("\\."), ""), std::regex(","), "."));
+    return std::stod(std::regex_replace(std::regex_replace(plain, std::regex("\\.| "), ""), std::regex(","), "."));
   return std::nullopt;
 }
 

@@ -19,7 +19,9 @@ const Rows& PriceListRows();
 
 // An amount as an English, German, French or Russian page shows it
 // ("15,625.00", "-3", "-1.250,75", "\u22121\u202F250,75", "1\u00A0250,75");
-// its value. A figure both read ("1.250") is read as English.
+// its value. A figure both read ("1.250") is read as English. A blank, a
+// no-break, narrow no-break or thin space only groups digits by three
+// after the first group; a cell with any other ("12 3,50") is no amount.
 std::optional<double> AmountOf(const std::string& cell);
 // The rows a spreadsheet must hold: with `numbers`, each amount as
 // "=value" (a numeric cell of the value), text as it stands.
