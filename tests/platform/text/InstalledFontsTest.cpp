@@ -143,9 +143,7 @@ TEST(InstalledFontsCoverageTest, StandInFacesForCharacters) {
 // for the character is the answer, whatever fontconfig would say.
 TEST(InstalledFontsCoverageTest, StandInsAreKeptForTheNextProcess) {
   vqtest::ScratchDir dir;
-  const char* previous = std::getenv("XDG_CACHE_HOME");
-  const std::string kept = previous ? previous : "";
-  setenv("XDG_CACHE_HOME", dir.path().c_str(), 1);
+  const vqtest::EnvVar cacheHome("XDG_CACHE_HOME", dir.path().string());
   const fs::path record = vq::text::InstalledFacesCachePath();
   ASSERT_EQ(record.parent_path(), dir / "vqpapyrant");
 
@@ -170,8 +168,6 @@ TEST(InstalledFontsCoverageTest, StandInsAreKeptForTheNextProcess) {
   EXPECT_EQ(again->file, "/kept.ttf");
 
   InstalledFonts::setProvider(nullptr);
-  if (previous) setenv("XDG_CACHE_HOME", kept.c_str(), 1);
-  else unsetenv("XDG_CACHE_HOME");
 }
 
 TEST(FontFaceTest, RejectsDataThatIsNoFont) {
