@@ -122,6 +122,9 @@ struct Case {
   Locale locale = Locale::English;
   // pdfLaTeX's font encodings; none for TeX's own OT1.
   std::string fontenc = "T2A,T1";
+  // The formats whose slides or paragraphs still run a row's amount on from
+  // its item, each with why: shown, not failed.
+  std::map<std::string, const char*> knownRunOn = {};
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -196,7 +199,8 @@ std::vector<Case> Cases() {
        .scripts = {},
        .rules = Rules::None,
        .columns = 3,
-       .locale = Locale::German},
+       .locale = Locale::German,
+       .knownRunOn = {{"docx", "the Chinese and Japanese rows make one narrow paragraph, each amount a blank on"}}},
       {.name = "weasyprint_2col_across_fr",
        .producer = Producer::WeasyPrint,
        .scripts = {"Latin", "Greek", "Cyrillic", "Chinese", "Japanese", "Korean"},
@@ -209,7 +213,10 @@ std::vector<Case> Cases() {
        .producer = Producer::LibreOffice,
        .scripts = {},
        .rules = Rules::None,
-       .locale = Locale::Russian},
+       .locale = Locale::Russian,
+       .knownRunOn = {{"docx",
+                       "the Latin and Greek rows, and the Chinese, Japanese and Korean ones, make two narrow "
+                       "paragraphs, each amount a blank on"}}},
       {.name = "groff_2col_across_de",
        .producer = Producer::Groff,
        .scripts = kEuropean,
@@ -445,6 +452,29 @@ std::vector<std::string> AmountsNotFields(const fs::path& folder, const std::vec
   return missing;
 }
 
+// The amounts of `scripts` that a slide's or a document's text runs on from
+// their items with no more than blanks between: a row whose item and amount
+// share one box or paragraph keeps them a tab (or a cell) apart. A no-break
+// space grouping an amount's digits may come back as a blank.
+std::vector<std::string> AmountsRunOnFromItems(const std::string& text, const std::vector<ScriptText>& scripts) {
+  const auto plain = [](const std::string& s) {
+    return std::regex_replace(s, std::regex("\xC2\xA0|\xE2\x80\xAF"), " ");
+  };
+  const std::string blanked = plain(text);
+  std::vector<std::string> joined;
+  for (const auto& s : scripts) {
+    const std::string amount = plain(s.amount);
+    for (size_t at = blanked.find(s.item); at != std::string::npos; at = blanked.find(s.item, at + 1)) {
+      const size_t next = blanked.find_first_not_of(' ', at + s.item.size());
+      if (next != std::string::npos && blanked.compare(next, amount.size(), amount) == 0) {
+        joined.push_back(s.amount);
+        break;
+      }
+    }
+  }
+  return joined;
+}
+
 std::string Joined(const std::vector<std::string>& words) {
   std::string out;
   for (const auto& w : words) out += (out.empty() ? "" : " ") + w;
@@ -509,6 +539,16 @@ TEST_P(ScriptSweepEndToEnd, EveryWordOnceInOrderInEveryFormat) {
     std::vector<std::string> amounts;
     if (format == "xlsx" && c.table) amounts = AmountsNotNumbers(out, scripts);
     if (format == "csv" && c.table) amounts = AmountsNotFields(out, scripts);
+    std::optional<size_t> knownRunOn;  // the rows run on where it is known
+    if ((format == "docx" || format == "pptx") && c.table) {
+      amounts = AmountsRunOnFromItems(text, scripts);
+      if (const auto runOn = c.knownRunOn.find(format); runOn != c.knownRunOn.end()) {
+        if (!amounts.empty())
+          std::printf("  %s to %s, known: %s: %s\n", c.name, format.c_str(), runOn->second, Joined(amounts).c_str());
+        knownRunOn = amounts.size();
+        amounts.clear();
+      }
+    }
     auto known = c.knownFaults.find(format);
     if (known == c.knownFaults.end()) known = c.knownFaults.find("*");
     if (known != c.knownFaults.end()) {
@@ -523,11 +563,12 @@ TEST_P(ScriptSweepEndToEnd, EveryWordOnceInOrderInEveryFormat) {
     const auto unsearchable = rtest::UnsearchableCharacters(text);
     EXPECT_TRUE(unsearchable.empty()) << c.name << " to " << format << ": " << Joined(unsearchable);
     EXPECT_TRUE(amounts.empty()) << c.name << " to " << format
-                                 << ": amounts not a number of their own: " << Joined(amounts) << "\n"
+                                 << ": amounts not a number or a part of their own: " << Joined(amounts) << "\n"
                                  << text;
     std::string summary = check.summary();
     if (!unsearchable.empty()) summary += " s" + std::to_string(unsearchable.size());
     if (!amounts.empty()) summary += " n" + std::to_string(amounts.size());
+    if (knownRunOn) summary += *knownRunOn ? " r" + std::to_string(*knownRunOn) + " known" : " r ok (known)";
     table += fmt::format(" {}:{:<10}", format, summary);
   }
   std::printf("%s\n", table.c_str());
