@@ -130,11 +130,27 @@ void VQDocxRunPath::_writePath2006(XMLFileWriter& writer) {
     }
   }
 
+  if (info.stroked) {
+    // The shape's box grows to the stroke.
+    const float weight = static_cast<float>(info.strokeweight);
+    info.displayWidth = std::max(static_cast<float>(info.displayWidth), weight);
+    info.displayHeight = std::max(static_cast<float>(info.displayHeight), weight);
+  }
+  // The geometry's coordinate space maps one to one onto the shape's style
+  // box, a point larger on every side than the path's box (twentieths of a
+  // point from the box's corner), so that a stroke's edge is not clipped and
+  // no coordinate size is ever 0. The shape type and the shape both carry
+  // it: Word takes the shape's, LibreOffice the shape type's, and a shape
+  // type mapped onto the path's box alone would stretch the drawing by two
+  // points across the larger box.
+  const std::string coordOrigin = Twips(info.displayX - 1) + "," + Twips(info.displayY - 1);
+  const std::string coordSize = Twips(info.displayWidth + 2) + "," + Twips(info.displayHeight + 2);
+
   const std::string shapeType = fmt::format("Shape{}", static_cast<int64_t>(pdfScanIndex()));
   writer.writeStartElementWithNamespace(gl_namespace_xmlns_v, "shapetype");
   writer.writeAttribute("id", shapeType);
-  writer.writeAttribute("coordorigin", Twips(info.displayX) + "," + Twips(info.displayY));
-  writer.writeAttribute("coordsize", Twips(info.displayWidth) + "," + Twips(info.displayHeight));
+  writer.writeAttribute("coordorigin", coordOrigin);
+  writer.writeAttribute("coordsize", coordSize);
   writer.writeAttributeWithNamespace(gl_namespace_xmlns_o, "spt", "12");
   // A fill closes every sub-path (PDF fills them closed); readers that fill
   // only closed VML sub-paths (LibreOffice) would otherwise show nothing of
@@ -145,14 +161,6 @@ void VQDocxRunPath::_writePath2006(XMLFileWriter& writer) {
   writer.writeAttribute("joinstyle", "miter");
   writer.writeEndElement();  // stroke
   writer.writeEndElement();  // shapetype
-
-  if (info.stroked) {
-    // The shape's box grows to the stroke (after the coordinate size was
-    // written, so only the shape's style box changes).
-    const float weight = static_cast<float>(info.strokeweight);
-    info.displayWidth = std::max(static_cast<float>(info.displayWidth), weight);
-    info.displayHeight = std::max(static_cast<float>(info.displayHeight), weight);
-  }
 
   writer.writeStartElementWithNamespace(gl_namespace_xmlns_v, "shape");
   writer.writeAttribute("id", "WS_" + shapeType);
@@ -178,14 +186,11 @@ void VQDocxRunPath::_writePath2006(XMLFileWriter& writer) {
     writer.writeAttribute("strokeweight", Fixed(std::max(weight, 0.01f), 2) + "pt");
     if (const auto color = info.strokecolorString()) writer.writeAttribute("strokecolor", *color);
   }
-  // The shape carries its geometry itself as well, in a coordinate space
-  // that maps one to one onto its style box (twentieths of a point from the
-  // box's corner). Readers that take the geometry from the shape (LibreOffice
-  // draws a shape type of o:spt 12 as its preset star), and the box being a
-  // point larger on every side than the path's, then neither lose nor
-  // stretch the drawing, and no coordinate size is ever 0.
-  writer.writeAttribute("coordorigin", Twips(info.displayX - 1) + "," + Twips(info.displayY - 1));
-  writer.writeAttribute("coordsize", Twips(info.displayWidth + 2) + "," + Twips(info.displayHeight + 2));
+  // The shape carries its geometry itself as well: LibreOffice takes the
+  // path from the shape (it draws a shape type of o:spt 12 as its preset
+  // star).
+  writer.writeAttribute("coordorigin", coordOrigin);
+  writer.writeAttribute("coordsize", coordSize);
   writer.writeAttribute("path", pathString);
 
   if (info.filled) {

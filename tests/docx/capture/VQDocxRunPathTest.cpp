@@ -292,15 +292,17 @@ TEST(VQDocxRunPathTest, Description) {
 
 // ---- VML
 
-// The Part's example, attribute by attribute; the shape also carries its
-// geometry in a space mapped one to one onto its box.
+// A stroked rectangle, attribute by attribute. The shape type and the shape
+// both map the geometry one to one onto the shape's box, a point larger on
+// every side than the path's: a reader that takes the shape type's space
+// (LibreOffice) draws the rectangle where it is, not stretched over the box.
 TEST(VQDocxRunPathTest, VMLOfAStrokedRectangle) {
   Style s;
   s.stroke = true;
   auto run = MakeRun(RectPath(RectMake(100, 200, 50, 30)), s, 7);
   run->pictZIndex = -251657498;
   EXPECT_EQ(Drawing(*run),
-            "<v:shapetype id=\"Shape7\" coordorigin=\"2000,4000\" coordsize=\"1000,600\" o:spt=\"12\" "
+            "<v:shapetype id=\"Shape7\" coordorigin=\"1980,3980\" coordsize=\"1040,640\" o:spt=\"12\" "
             "path=\"m2000,4000l3000,4000l3000,4600l2000,4600xe\"><v:stroke joinstyle=\"miter\"/></v:shapetype>"
             "<v:shape id=\"WS_Shape7\" type=\"Shape7\" style=\"position:absolute;left:0;text-align:left;"
             "margin-left:99.00pt;margin-top:199.00pt;width:52.00pt;height:32.00pt;"
@@ -333,14 +335,14 @@ TEST(VQDocxRunPathTest, VMLOfThinFillsAndStrokes) {
   auto dot = MakeRun(RectPath(RectMake(10, 20, 0.4, 0.4)), red);
   EXPECT_EQ(Attribute(Drawing(*dot), "v:shapetype", "path"), "m200,400l200,408e");
 
-  // A stroke of no height: coordinate size 0 in the shape type, a style box
-  // as high as the weight plus 2, and the shape's own space never empty.
+  // A stroke of no height: a style box as high as the weight plus 2, and
+  // neither coordinate space empty.
   Style stroke;
   stroke.stroke = true;
   stroke.weight = 2;
   auto flat = MakeRun(Line(10, 50, 110, 50), stroke, 0, RectMake(10, 50, 100, 0));
   xml = Drawing(*flat);
-  EXPECT_EQ(Attribute(xml, "v:shapetype", "coordsize"), "2000,0");
+  EXPECT_EQ(Attribute(xml, "v:shapetype", "coordsize"), "2040,80");
   EXPECT_NE(xml.find("height:4.00pt"), std::string::npos) << xml;
   EXPECT_EQ(Attribute(xml, "v:shape", "coordsize"), "2040,80");
 
