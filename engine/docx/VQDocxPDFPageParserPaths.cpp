@@ -149,6 +149,7 @@ std::shared_ptr<VQDocxPathInfo> PathInfoOf(const VQPDFRenderState& s, const Rect
     info->setStrokecolor(s.currentStrokeColor());
     info->setFillcolor(s.currentFillColor());
     info->strokeweight = weight;
+    info->strokeLineCap = std::clamp(s.lineCapStyle, 0, 2);
     info->stroked = stroke;
     info->filled = fill;
   }

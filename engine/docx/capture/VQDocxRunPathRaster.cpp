@@ -104,7 +104,9 @@ bool VQDocxRunPath::drawInContext(DrawingContext* context, const AffineTransform
     // The stroke is painted with its own opacity, not with the fill's left
     // in force by a fill just before.
     context->setAlpha(info.strokeAlpha());
-    context->setLineCap(LineCap::Round);
+    context->setLineCap(info.strokeLineCap == 0   ? LineCap::Butt
+                        : info.strokeLineCap == 2 ? LineCap::Square
+                                                  : LineCap::Round);
     context->setLineJoin(LineJoin::Round);
     context->setLineWidth(std::isfinite(info.strokeweight) ? info.strokeweight : 0);
     if (info.strokeDashPattern && !info.strokeDashPattern->empty())

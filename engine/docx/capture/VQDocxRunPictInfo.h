@@ -58,6 +58,11 @@ class VQDocxPathInfo : public VQDocxRunPictInfo {
   double strokeweight = static_cast<double>(0.1f);
   std::optional<std::vector<double>> strokeDashPattern;
   int64_t strokeDashPhase = 0;
+  // How the stroke's ends and dashes end, as the PDF draws them (0 butt,
+  // 1 round, 2 projecting square): a path painted into a picture is stroked
+  // with it, for round ends on butt dashes lengthen every dash by the line's
+  // width and close the gaps between them.
+  int strokeLineCap = 1;
 
   const std::optional<Color>& fillcolor() const { return fillcolor_; }
   const std::optional<Color>& strokecolor() const { return strokecolor_; }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -177,6 +178,30 @@ TEST(VQDocxRunPathRaster, StrokesUseTheStrokeAlpha) {
   ASSERT_TRUE(picture);
   EXPECT_EQ(Alpha(picture->bitmap, 40, 40), 0);
   EXPECT_EQ(Alpha(picture->bitmap, 18, 40), 255);
+}
+
+// Dashes end as the PDF ends them: round or square ends reach half the
+// line's width past each dash, and close a gap as wide as the line, which
+// butt ends leave open (a dotted rule drawn as a dashed one otherwise).
+TEST(VQDocxRunPathRaster, DashesEndWithThePathsLineCap) {
+  Path line;
+  line.moveTo(10, 20);
+  line.lineTo(90, 20);
+  struct Case {
+    int cap;
+    bool gapPainted;
+  };
+  for (const Case c : {Case{0, false}, Case{1, true}, Case{2, true}}) {
+    SCOPED_TRACE(c.cap);
+    auto run = PathRun(line, false, true, 4);
+    run->pictInfo()->strokeDashPattern = std::vector<double>{4, 4};  // dashes 10-14, 18-22 ...
+    run->pictInfo()->strokeLineCap = c.cap;
+    const auto picture = Render({run}, {100, 40}, 72, false);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(Alpha(picture->bitmap, 12, 20), 255) << "inside a dash";
+    if (c.gapPainted) EXPECT_GT(Alpha(picture->bitmap, 16, 20), 100) << "the ends of the dashes meet";
+    else EXPECT_EQ(Alpha(picture->bitmap, 16, 20), 0) << "the gap between dashes";
+  }
 }
 
 TEST(VQDocxRunPathRaster, SizesAndFailures) {
