@@ -290,6 +290,21 @@ bool startsRowsBelow(std::span<const ParagraphArray::value_type> paragraphs, siz
   return false;
 }
 
+// A line with this many words or more that reaches the column's edge is
+// running text: a listing's lines that end together hold a word or two.
+constexpr size_t kJustifiedLineWords = 4;
+
+size_t wordsOf(const VQDocxRunTextLine& line) {
+  size_t words = 0;
+  bool inWord = false;
+  for (const char32_t c : text::utf8ToCodePoints(line.lineText)) {
+    const bool blank = isBlankCharacter(c);
+    if (!blank && !inWord) ++words;
+    inWord = !blank;
+  }
+  return words;
+}
+
 // Lines set in a typewriter face (a program listing, text printed as it was
 // typed) break where their author broke them: a line of code that is one
 // long word (a command with its arguments) follows a short line because it
@@ -667,6 +682,17 @@ ParagraphArray VQDocxPageSection::findMergeParagraphsIn(std::span<const Paragrap
     // The width is the cheap test: the faces are looked at only for a long word.
     if (pi->firstWordWidth >
             0.5 * ((std::isfinite(columnRight) ? columnRight : rightOf(pi->columnFrame)) - leftOf(li->lineFrame)) &&
+        isTypewriterLine(*lp) && isTypewriterLine(*li))
+      break;
+    // Nor is a line of code whose first word would have fitted on the line
+    // above within the column: the edge the lines are measured against may
+    // be the listing's own widest line (no running text beside it ends
+    // elsewhere), which its other lines reach only by the author's choice,
+    // and its lines numbered in a narrow face start with a short word. A line
+    // that reaches the edge with words spread over it is running text in
+    // whatever face, justified.
+    if (rightOf(lp->lineFrame) + blankWidthOf(*lp) + pi->firstWordWidth <= rightOf(pi->columnFrame) &&
+        !(aligned(rightOf(lp->lineFrame), columnRight) && wordsOf(*lp) >= kJustifiedLineWords) &&
         isTypewriterLine(*lp) && isTypewriterLine(*li))
       break;
     if (!pp->isHaveSameFontNameParagraph(*pi)) break;

@@ -276,9 +276,11 @@ std::shared_ptr<VQDocxParagraph> LineInFace(const vqtest::PlacedLine& placed, co
 
 // A listing breaks its lines where its author did: a short line followed by
 // a whole line of code is no wrapped line, though that line's one long word
-// would not have fitted after it. (A short line after a full one may be its
-// end, as in running text.) Running text in another face, and a line of
-// running text that starts with a command, still join.
+// would not have fitted after it; nor is a short line after the listing's
+// widest one, which sets the edge the lines are measured against, where it
+// would have fitted in the column (400 points). Typewriter lines that fill
+// the column do wrap. Running text in another face, and a line of running
+// text that starts with a command, still join.
 TEST(VQDocxPageSectionMerging, ListingLinesInATypewriterFaceStayApart) {
   const auto courier = text::InstalledFonts::findShownFace("Courier");
   const auto loaded = courier ? text::InstalledFonts::load(*courier) : nullptr;
@@ -299,7 +301,19 @@ TEST(VQDocxPageSectionMerging, ListingLinesInATypewriterFaceStayApart) {
     return lines;
   };
   VQDocxPageSection section;
-  EXPECT_EQ(RunSizes(section, listing("Courier")), (std::vector<size_t>{2, 2}));
+  EXPECT_EQ(RunSizes(section, listing("Courier")), (std::vector<size_t>{1, 1, 1, 1}));
+  // Numbered lines, whose first word is a short number: the second line,
+  // the widest, would have held the next number within the column; the
+  // number after it would not have fitted on it.
+  Paragraphs numbered;
+  for (size_t i = 0; i < 3; ++i)
+    numbered.push_back(LineInFace({.text = std::to_string(31 + i) + " {**************}",
+                                   .width = i == 1 ? 390.0 : 380.0 - 80.0 * static_cast<double>(i / 2),
+                                   .top = 100 + 14 * static_cast<double>(i),
+                                   .room = 14,
+                                   .firstWordWidth = 8},
+                                  "Courier"));
+  EXPECT_EQ(RunSizes(section, numbered), (std::vector<size_t>{1, 2}));
   // The same lines in a face of running text read as wrapped lines.
   EXPECT_EQ(RunSizes(section, listing("Helvetica")), (std::vector<size_t>{4}));
   // A sentence that goes on with a command on its last line.
