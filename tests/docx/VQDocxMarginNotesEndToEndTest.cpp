@@ -23,9 +23,11 @@ namespace fs = std::filesystem;
 bool Installed(const std::string& program) { return vqtest::runCommand("command -v " + program + " > /dev/null") == 0; }
 
 // The words of a text one blank apart, with TeX's closing quote as the
-// source's apostrophe.
+// source's apostrophe and without the soft hyphens of words broken at a
+// line's end.
 std::string Words(std::string text) {
   for (size_t at; (at = text.find("\u2019")) != std::string::npos;) text.replace(at, 3, "'");
+  for (size_t at; (at = text.find("\u00AD")) != std::string::npos;) text.erase(at, 2);
   std::istringstream in(text);
   std::string joined;
   for (std::string word; in >> word;) joined += (joined.empty() ? "" : " ") + word;
@@ -145,4 +147,25 @@ TEST(VQDocxMarginNotesEndToEnd, NoteDrawnOverTheFirstLineLeavesIt) {
   ASSERT_NE(box, std::string::npos);
   EXPECT_LT(that, box);
   EXPECT_LT(box, it);
+}
+
+// A note set at the start of a line of the right-hand column that reaches
+// back over the end of a line of the left-hand column stands on the right
+// line's base line, a little below the left one's, and would join the two
+// columns' lines into one line across the page. It leaves the line it was
+// set in: each column reads whole, and the note stands in a box of its own.
+TEST(VQDocxMarginNotesEndToEnd, NoteOverTheColumnBesideLeavesBothColumnsWhole) {
+  if (const std::string missing = MissingTools(); !missing.empty()) GTEST_SKIP() << missing;
+  vqtest::ScratchDir dir;
+  const Written written = SetAndConvert("margin-note-next-column", dir);
+  const std::vector<std::string> expected = {
+      "The box containing the columns has a large height and thus will always result in using a skip of its own "
+      "if the normal calculations are used. We therefore better cancel that process at once, before anything else "
+      "is set. As mentioned earlier we want the reference point of the box we put on the page to be at the base "
+      "line of the last line of the columns.",
+      "The colour of the rule between the columns can be changed by the user of the package, who may want another "
+      "one.",
+      "By default the vertical rule between columns will be set in the normal colour of the text around it."};
+  EXPECT_EQ(written.paragraphs, expected);
+  EXPECT_EQ(written.boxes, std::vector<std::string>{"\\ columnseprulecolor"});
 }

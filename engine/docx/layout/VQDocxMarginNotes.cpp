@@ -99,22 +99,37 @@ bool sameFace(const VQDocxRunText& a, const VQDocxRunText& b) {
          std::fabs(a.rProperty().sz - b.rProperty().sz) < 0.5f;
 }
 
-// A run of another face drawn over two words of its line or more, each of
-// them wholly under it: a note set into the margin that reaches over the
-// text beside it, which the line took among its words.
-bool drawnOverWords(const RunArray& runs, size_t index) {
+// Whether two frames share a third of the lower one's height or more: text
+// drawn over text, not lines that touch where their leading is tight.
+bool sharesHeight(const Rect& a, const Rect& b) {
+  const double shared = std::min(bottomOf(a), bottomOf(b)) - std::max(a.origin.y, b.origin.y);
+  return shared > 0 && shared >= std::min(a.size.height, b.size.height) / 3;
+}
+
+// A run of another face drawn over two words or more, each of them wholly
+// under it: a note set into the margin that reaches over the text beside it.
+// The words are its own line's, which took the note among them, or those of
+// a line beside it (`beside`, the lines whose frames share its height): a
+// note on the base line of the next column's line reaches back over the end
+// of this column's line, and joins the two columns' lines into one.
+bool drawnOverWords(const RunArray& runs, size_t index, const std::vector<const Line*>& beside) {
   const VQDocxRunText& over = *runs[index];
   if (!isWord(over)) return false;
   const Rect frame = over.displayRect();
   constexpr double kSlack = 0.5;
   size_t covered = 0;
-  for (size_t k = 0; k < runs.size(); ++k) {
-    if (k == index) continue;
-    const Rect r = runs[k]->displayRect();
-    if (r.origin.x < frame.origin.x - kSlack || rightOf(r) > rightOf(frame) + kSlack) continue;
-    if (!isWord(*runs[k]) || sameFace(*runs[k], over)) return false;
+  const auto under = [&](const VQDocxRunText& run) {
+    const Rect r = run.displayRect();
+    if (r.origin.x < frame.origin.x - kSlack || rightOf(r) > rightOf(frame) + kSlack) return true;
+    if (!isWord(run) || sameFace(run, over)) return false;
     ++covered;
-  }
+    return true;
+  };
+  for (size_t k = 0; k < runs.size(); ++k)
+    if (k != index && !under(*runs[k])) return false;
+  for (const Line* line : beside)
+    for (const auto& run : line->runTextArray())
+      if (run && sharesHeight(run->displayRect(), frame) && !under(*run)) return false;
   return covered >= 2;
 }
 
@@ -149,14 +164,21 @@ std::vector<RunArray> TakeNotesDrawnOverText(const Line::Array& lines) {
   std::vector<RunArray> taken;
   for (const auto& line : lines) {
     RunArray runs = line->runTextArray();
-    if (runs.size() < 3) continue;
+    std::vector<const Line*> beside;
+    for (const auto& other : lines)
+      if (other != line && other && overlapsX(other->lineFrame, line->lineFrame) &&
+          sharesHeight(other->lineFrame, line->lineFrame))
+        beside.push_back(other.get());
+    if (runs.size() < (beside.empty() ? 3 : 2)) continue;
     bool changed = false;
     for (size_t k = 0; k < runs.size();) {
-      if (!drawnOverWords(runs, k)) {
+      if (!drawnOverWords(runs, k, beside)) {
         ++k;
         continue;
       }
       const std::vector<size_t> pieces = notePieces(runs, k);
+      // A line that would be left without text is the note itself.
+      if (pieces.size() >= runs.size()) break;
       RunArray note;
       for (const size_t piece : pieces) note.push_back(runs[piece]);
       for (auto it = pieces.rbegin(); it != pieces.rend(); ++it)
