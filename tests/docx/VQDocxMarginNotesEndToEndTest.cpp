@@ -169,3 +169,21 @@ TEST(VQDocxMarginNotesEndToEnd, NoteOverTheColumnBesideLeavesBothColumnsWhole) {
   EXPECT_EQ(written.paragraphs, expected);
   EXPECT_EQ(written.boxes, std::vector<std::string>{"\\ columnseprulecolor"});
 }
+
+// The same note set in the typewriter face of a listing's line beside it,
+// drawn over the end of that line's one long word: no column's line sets its
+// words over another's, so it is a note, whatever its face. The listing's
+// line, the text under it and the right-hand column read whole.
+TEST(VQDocxMarginNotesEndToEnd, NoteOverTheEndOfAListingsWordLeavesTheColumnsWhole) {
+  if (const std::string missing = MissingTools(); !missing.empty()) GTEST_SKIP() << missing;
+  vqtest::ScratchDir dir;
+  const Written written = SetAndConvert("margin-note-over-listing", dir);
+  const std::vector<std::string> expected = {
+      "\\moveright\\leftmargin",
+      "The box containing the columns has a large height and thus will always result in using a skip of its own "
+      "if the normal calculations are used.",
+      "Before we tackle the bigger output routines we define just one more macro which will help us to find our "
+      "way through the mysteries later."};
+  EXPECT_EQ(written.paragraphs, expected);
+  EXPECT_EQ(written.boxes, std::vector<std::string>{"\\ reinsert@footnotes"});
+}

@@ -107,7 +107,8 @@ bool sharesHeight(const Rect& a, const Rect& b) {
 }
 
 // A run of another face drawn over two words or more, each of them wholly
-// under it: a note set into the margin that reaches over the text beside it.
+// under it, or a run drawn over the end of a word in any face: a note set
+// into the margin that reaches over the text beside it.
 // The words are its own line's, which took the note among them, or those of
 // a line beside it (`beside`, the lines whose frames share its height): a
 // note on the base line of the next column's line reaches back over the end
@@ -118,6 +119,15 @@ bool drawnOverWords(const RunArray& runs, size_t index, const std::vector<const 
   const Rect frame = over.displayRect();
   constexpr double kSlack = 0.5;
   size_t covered = 0;
+  // Whether the run is drawn over the end of a word of its line or of the
+  // line beside, an em of it or more, and goes on an em or more past it: no
+  // line of a column sets its words over another's, in any face (a
+  // listing's line is another's face no more than the note set beside it).
+  const double em = frame.size.height;
+  bool overEnd = false;
+  const auto overEndOf = [&](const Rect& r) {
+    return r.origin.x + em <= frame.origin.x && frame.origin.x + em <= rightOf(r) && rightOf(r) + em <= rightOf(frame);
+  };
   const auto under = [&](const VQDocxRunText& run) {
     const Rect r = run.displayRect();
     if (r.origin.x < frame.origin.x - kSlack || rightOf(r) > rightOf(frame) + kSlack) return true;
@@ -125,12 +135,17 @@ bool drawnOverWords(const RunArray& runs, size_t index, const std::vector<const 
     ++covered;
     return true;
   };
+  const auto overOrUnder = [&](const VQDocxRunText& run) {
+    if (!under(run)) return false;
+    overEnd = overEnd || (isWord(run) && overEndOf(run.displayRect()));
+    return true;
+  };
   for (size_t k = 0; k < runs.size(); ++k)
-    if (k != index && !under(*runs[k])) return false;
+    if (k != index && !overOrUnder(*runs[k])) return false;
   for (const Line* line : beside)
     for (const auto& run : line->runTextArray())
-      if (run && sharesHeight(run->displayRect(), frame) && !under(*run)) return false;
-  return covered >= 2;
+      if (run && sharesHeight(run->displayRect(), frame) && !overOrUnder(*run)) return false;
+  return covered >= 2 || overEnd;
 }
 
 // The runs of the note whose run drawn over words is `index`: that run and
