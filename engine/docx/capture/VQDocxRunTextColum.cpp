@@ -401,14 +401,34 @@ double Band::bottomNeedSpace() const {
   return std::isfinite(need) ? need : 0;
 }
 
-bool Band::isPDFScanIndexContinuousRunTextInEveryColum() {
-  if (columGroupArray.empty()) createColumGroup();
+std::vector<Line::RunArray> Band::runsByColumn() const {
+  std::vector<Line::RunArray> columns;
+  if (!columGroupArray.empty()) {
+    for (const auto& group : columGroupArray) columns.push_back(runsOf(group));
+    return columns;
+  }
+  // Not cut yet: each run goes where the cut would put it, without making
+  // the lines the cut makes of the runs of every line that crosses a river.
+  // A band tried while joining is asked this once and mostly dropped, and a
+  // page of columns side by side has every line cross its rivers.
+  if (lineArray_.empty()) return columns;
+  if (spaceColumArray.size() <= 2) {
+    columns.push_back(runsOf(lineArray_));
+    return columns;
+  }
+  const std::vector<double> cuts = innerRiverMiddles(spaceColumArray);
+  columns.assign(spaceColumArray.size() - 1, {});
+  for (const auto& line : lineArray_)
+    for (const auto& run : line->runTextArray()) columns[columnOf(middleX(run->displayRect()), cuts)].push_back(run);
+  return columns;
+}
+
+bool Band::isPDFScanIndexContinuousRunTextInEveryColum() const {
   // Two runs follow each other when no scan position lies between them, or
   // no text does: the paths and pictures a page paints between its text (a
   // column rule, say) hold scan positions of their own and must not make a
   // column read as broken.
-  for (const auto& group : columGroupArray) {
-    Line::RunArray runs = runsOf(group);
+  for (auto& runs : runsByColumn()) {
     VQDocxRun::SortByScanIndex(runs);
     for (size_t k = 0; k + 1 < runs.size(); ++k) {
       const auto& a = *runs[k];

@@ -76,7 +76,7 @@ class VQDocxRunTextColum {
   // Extra room the band needs below its last line; 0 for none.
   double bottomNeedSpace() const;
   // Whether each group's runs, in scan order, follow each other without a gap.
-  bool isPDFScanIndexContinuousRunTextInEveryColum();
+  bool isPDFScanIndexContinuousRunTextInEveryColum() const;
 
   std::string description() const;
 
@@ -98,6 +98,9 @@ class VQDocxRunTextColum {
   // The narrow rivers that part no columns of running text on both sides
   // of a rule running down the band, which alone keeps them open.
   std::vector<Rect> narrowRiversPartingNoText() const;
+  // The runs of each column, by lines in order: those of the groups, or
+  // where the band is not cut yet, those the cut would put in each.
+  std::vector<VQDocxRunTextLine::RunArray> runsByColumn() const;
 
   LineArray lineArray_;
 };

@@ -431,14 +431,19 @@ TEST(VQDocxRunTextColum, ScanContinuityPerColumn) {
       {LineOf({{.x = 72, .width = 100, .top = 100, .index = 0}, {.x = 300, .width = 100, .top = 100, .index = 2}}),
        LineOf({{.x = 72, .width = 100, .top = 116, .index = 1}, {.x = 300, .width = 100, .top = 116, .index = 3}})},
       true);
+  // Asked before the cut and after it, the band answers alike.
   EXPECT_TRUE(ordered->isPDFScanIndexContinuousRunTextInEveryColum());
+  ordered->createColumGroup();
   EXPECT_EQ(ordered->columGroupArray.size(), 2u);
+  EXPECT_TRUE(ordered->isPDFScanIndexContinuousRunTextInEveryColum());
 
   // Rows painted across both columns.
   const auto rows = Band::CreateRunTextColum(
       {LineOf({{.x = 72, .width = 100, .top = 100, .index = 0}, {.x = 300, .width = 100, .top = 100, .index = 1}}),
        LineOf({{.x = 72, .width = 100, .top = 116, .index = 2}, {.x = 300, .width = 100, .top = 116, .index = 3}})},
       true);
+  EXPECT_FALSE(rows->isPDFScanIndexContinuousRunTextInEveryColum());
+  rows->createColumGroup();
   EXPECT_FALSE(rows->isPDFScanIndexContinuousRunTextInEveryColum());
 
   // A path painted between the lines of the left column (scan position 1)
