@@ -1,5 +1,6 @@
 #include "office/docx/VQDocxManager.h"
 
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <charconv>
@@ -102,14 +103,36 @@ double VQDocxManager::factor(const std::string& fontName, const char* key) {
     answers.clear();
     answersVersion = version;
   }
+  // A page's runs come a glyph at a time, mostly in one face, each asking
+  // for its two factors in turn: the last two answers are given again
+  // without building the key and hashing it.
+  struct Recent {
+    const char* key = nullptr;
+    std::string fontName;
+    double answer = 0;
+  };
+  thread_local std::array<Recent, 2> recent;
+  thread_local size_t nextRecent = 0;
+  if (answers.empty()) recent = {};
+  for (const Recent& r : recent)
+    if (r.key == key && r.fontName == fontName) return r.answer;
   // Built in one kept string: asking makes no allocation once the answer is here.
   thread_local std::string answerKey;
   answerKey.assign(key);
   answerKey += '\n';
   answerKey += fontName;
-  if (auto it = answers.find(answerKey); it != answers.end()) return it->second;
-  const double answer = lookUpFactor(fontName, key);
-  answers.emplace(answerKey, answer);
+  double answer = 0;
+  if (auto it = answers.find(answerKey); it != answers.end()) {
+    answer = it->second;
+  } else {
+    answer = lookUpFactor(fontName, key);
+    answers.emplace(answerKey, answer);
+  }
+  Recent& r = recent[nextRecent];
+  nextRecent = (nextRecent + 1) % recent.size();
+  r.key = key;
+  r.fontName = fontName;
+  r.answer = answer;
   return answer;
 }
 
