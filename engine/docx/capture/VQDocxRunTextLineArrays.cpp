@@ -3,6 +3,7 @@
 // capitals.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "docx/capture/VQDocxMeasures.h"
 #include "docx/capture/VQDocxRunTextLine.h"
@@ -234,10 +235,27 @@ Line::Array Line::SplitRunTextLineForContinuous(const VQDocxRunTextLine& line) {
 
   Array lines;
   RunArray remaining = SortRunTextArrayByIndex(runs);
+  // The chain stays in stream order and reads on without a gap, and each run
+  // tried comes later in the stream than all of it: the run keeps it so
+  // exactly when it follows the chain's last run in the text, which is
+  // looked at alone. A line that holds a run twice has the whole chain
+  // looked at again for every run.
+  const bool holdsARunTwice = [&] {
+    std::vector<const VQDocxRunText*> seen;
+    seen.reserve(runs.size());
+    for (const auto& run : runs) seen.push_back(run.get());
+    std::sort(seen.begin(), seen.end(), std::less<const VQDocxRunText*>());
+    return std::adjacent_find(seen.begin(), seen.end()) != seen.end();
+  }();
   while (!remaining.empty()) {
     // Every run ends in some chain: a chain starts with the first run left.
     RunArray chain{remaining.front()};
     for (size_t k = 1; k < remaining.size(); ++k) {
+      if (!holdsARunTwice) {
+        const VQDocxRunText& last = *chain.back();
+        if (last.textScanIndex + last.textScanLength == remaining[k]->textScanIndex) chain.push_back(remaining[k]);
+        continue;
+      }
       chain.push_back(remaining[k]);
       if (!IsRunTextArrayPDFTextIndexContinuous(chain))
         chain.erase(std::find(chain.begin(), chain.end(), remaining[k]));
