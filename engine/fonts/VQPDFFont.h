@@ -74,6 +74,9 @@ class VQPDFFont {
   // Every code is one byte and reads the same wherever it stands: getNextChar
   // looks at the first byte alone, so a code's reading can be kept.
   virtual bool codesAreOneByte() const { return false; }
+  // Every code of a string is two bytes (but for a last byte standing
+  // alone) and reads from those two alone: a code's reading can be kept.
+  virtual bool codesAreTwoBytes() const { return false; }
 
   // The outline, at size 1 in text space, of a code whose glyph draws a
   // piece of a picture rather than a character

@@ -351,6 +351,10 @@ size_t VQPDFType0Font::getNextChar(const uint8_t* bytes, size_t len, uint32_t* c
   return n;
 }
 
+// An identity code map cuts two bytes for every code while two are left,
+// and the maps that read a code are the font's own.
+bool VQPDFType0Font::codesAreTwoBytes() const { return extToCIDMap && extToCIDMap->isIdentity(); }
+
 double VQPDFType0Font::embFontWidthForCode(uint32_t code) const {
   if (!fontDescriptor || !fontDescriptor->embFont) return 0;
   uint32_t glyph = cidTypeFont() ? cidTypeFont()->glyphForCID(code) : code;

@@ -86,6 +86,7 @@ class VQPDFType0Font : public VQPDFFont {
   double descent() const override;
   Rect fontBBox() const override;
   void updateBankSpaceWidth() override;
+  bool codesAreTwoBytes() const override;
 
   const VQPDFCIDTypeFont* cidTypeFont() const {
     return descendantFonts.empty() ? nullptr : descendantFonts.front().get();

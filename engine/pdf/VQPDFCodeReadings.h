@@ -1,13 +1,15 @@
 #pragma once
-// What each code of a one-byte font shows, kept once read: the glyphs of a
-// document show a few dozen codes of a font thousands of times, and a code
-// reads the same at every showing. Belongs to one thread, with its font
-// cache.
+// What each code of a one-byte or two-byte font shows, kept once read: the
+// glyphs of a document show a few dozen codes of a font thousands of times,
+// and a code reads the same at every showing. Belongs to one thread, with
+// its font cache.
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace vq {
@@ -37,6 +39,8 @@ class VQPDFCodeReadings {
     std::weak_ptr<const VQPDFFont> font;
     const VQPDFFont* address = nullptr;
     std::array<std::optional<VQPDFCodeReading>, 256> codes;
+    // A two-byte font's codes, by their two bytes.
+    std::unordered_map<uint16_t, VQPDFCodeReading> twoByteCodes;
   };
   // The readings of `font`'s codes, empty at first. Shared, so that a report
   // that shows text of its own (a glyph drawn by a procedure) leaves the

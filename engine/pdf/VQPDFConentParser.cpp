@@ -241,11 +241,12 @@ void VQPDFConentParser::showString(const std::string& bytes) {
   VQPDFRenderState& state = currentRenderingState();
   if (!state.font || bytes.empty()) return;
   std::shared_ptr<VQPDFFont> font = state.font;  // kept alive across the delegate's reports
-  // The codes of a one-byte font read as they were read before. A string
-  // shown while another is (from a report) reads its codes anew, and leaves
-  // the readings of the other in place.
+  // The codes of a one-byte or two-byte font read as they were read before.
+  // A string shown while another is (from a report) reads its codes anew,
+  // and leaves the readings of the other in place.
   VQPDFCodeReadings::Font* readings = nullptr;
-  if (!showing_ && context_ && context_->fonts && font->codesAreOneByte()) {
+  const bool oneByte = font->codesAreOneByte();
+  if (!showing_ && context_ && context_->fonts && (oneByte || font->codesAreTwoBytes())) {
     if (!readings_ || readings_->address != font.get() || readings_->font.expired())
       readings_ = context_->fonts->codeReadings().of(font);
     readings = readings_.get();
@@ -261,10 +262,14 @@ void VQPDFConentParser::showString(const std::string& bytes) {
   VQPDFCodeReading read;
   while (remaining > 0) {
     const VQPDFCodeReading* code = &read;
-    if (readings) {
+    if (readings && oneByte) {
       std::optional<VQPDFCodeReading>& kept = readings->codes[*p];
       if (!kept) kept = ReadCode(*font, p, remaining);
       code = &*kept;
+    } else if (readings && remaining >= 2) {
+      const auto [kept, added] = readings->twoByteCodes.try_emplace(static_cast<uint16_t>((p[0] << 8) | p[1]));
+      if (added) kept->second = ReadCode(*font, p, remaining);
+      code = &kept->second;
     } else {
       read = ReadCode(*font, p, remaining);
     }

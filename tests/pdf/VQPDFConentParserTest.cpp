@@ -175,7 +175,8 @@ TEST(VQPDFConentParser, GlyphsReportedAsOne) {
 
 // Word spacing widens the one-byte code 32 only: a composite font's
 // two-byte <0020> is a blank without it, while a one-byte code 32 of a
-// composite font's own CMap and a simple font's code 32 take it.
+// composite font's own CMap and a simple font's code 32 take it. The
+// composite font's two-byte codes are read once and kept.
 TEST(VQPDFConentParser, WordSpacingWidensOneByteCode32Only) {
   vqtest::PdfFixture fx;
   const std::string toUnicode =
@@ -205,6 +206,12 @@ TEST(VQPDFConentParser, WordSpacingWidensOneByteCode32Only) {
       {"two-byte <0020>",
        "BT /C 10 Tf 4 Tw <004100200041> Tj ET",
        {"text 'A' at 0 0 +5 0 #1/1", "text ' ' at 5 0 +5 0 #1/1", "text 'A' at 10 0 +5 0 #1/1"}},
+      // An identity-mapped font's codes read as they were read before,
+      // and a last byte standing alone reads by itself.
+      {"two-byte codes shown again",
+       "BT /C 10 Tf <00410041> Tj <0041> Tj <004100> Tj ET",
+       {"text 'A' at 0 0 +5 0 #1/1", "text 'A' at 5 0 +5 0 #1/1", "text 'A' at 10 0 +5 0 #1/2",
+        "text 'A' at 15 0 +5 0 #1/3"}},
       {"one-byte code 32 of a composite font",
        "BT /O 10 Tf 4 Tw (A A) Tj ET",
        {"text 'A' at 0 0 +5 0 #1/1", "text ' ' at 5 0 +5 0 #1/1", "text 'A' at 14 0 +5 0 #1/1"}},
