@@ -41,9 +41,12 @@ std::vector<double> innerRiverMiddles(const std::vector<Rect>& rivers) {
   return cuts;
 }
 
-Line::RunArray runsOf(const Band::LineArray& lines) {
-  Line::RunArray runs;
-  for (const auto& line : lines) runs.insert(runs.end(), line->runTextArray().begin(), line->runTextArray().end());
+// The runs of the lines, in order, held by plain pointers: the band's lines
+// hold them while they are looked at.
+Band::RunPointers runsOf(const Band::LineArray& lines) {
+  Band::RunPointers runs;
+  for (const auto& line : lines)
+    for (const auto& run : line->runTextArray()) runs.push_back(run.get());
   return runs;
 }
 
@@ -401,8 +404,8 @@ double Band::bottomNeedSpace() const {
   return std::isfinite(need) ? need : 0;
 }
 
-std::vector<Line::RunArray> Band::runsByColumn() const {
-  std::vector<Line::RunArray> columns;
+std::vector<Band::RunPointers> Band::runsByColumn() const {
+  std::vector<RunPointers> columns;
   if (!columGroupArray.empty()) {
     for (const auto& group : columGroupArray) columns.push_back(runsOf(group));
     return columns;
@@ -419,7 +422,8 @@ std::vector<Line::RunArray> Band::runsByColumn() const {
   const std::vector<double> cuts = innerRiverMiddles(spaceColumArray);
   columns.assign(spaceColumArray.size() - 1, {});
   for (const auto& line : lineArray_)
-    for (const auto& run : line->runTextArray()) columns[columnOf(middleX(run->displayRect()), cuts)].push_back(run);
+    for (const auto& run : line->runTextArray())
+      columns[columnOf(middleX(run->displayRect()), cuts)].push_back(run.get());
   return columns;
 }
 

@@ -22,6 +22,7 @@ class VQDocxRunTextColum {
   using Array = std::vector<std::shared_ptr<VQDocxRunTextColum>>;
   using LineArray = VQDocxRunTextLine::Array;
   using GroupArray = std::vector<LineArray>;
+  using RunPointers = std::vector<const VQDocxRunText*>;
 
   // Groups narrower than this between two others are no real column.
   static constexpr double kMinInnerColumnWidth = 36;
@@ -100,7 +101,7 @@ class VQDocxRunTextColum {
   std::vector<Rect> narrowRiversPartingNoText() const;
   // The runs of each column, by lines in order: those of the groups, or
   // where the band is not cut yet, those the cut would put in each.
-  std::vector<VQDocxRunTextLine::RunArray> runsByColumn() const;
+  std::vector<RunPointers> runsByColumn() const;
 
   LineArray lineArray_;
 };
