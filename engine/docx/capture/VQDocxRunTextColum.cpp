@@ -65,18 +65,60 @@ double gapBetween(const Band& upper, const Band& lower) {
 // The type size most of the lines' text is set in, measured by the width it
 // covers (a heading or a footnote mark among running text does not set it);
 // 0 when no run tells.
-double bodyTypeSize(const Band::LineArray& lines) {
-  std::map<double, double> widthBySize;  // sizes to the half point
+void addWidthsBySize(Band::WidthsBySize& widthBySize, const Band::LineArray& lines) {
   for (const auto& line : lines)
     for (const auto& run : line->runTextArray()) {
       const double size = std::round(2 * std::fabs(run->ctmInfo.fontSize.width)) / 2;
       const double width = run->ctmInfo.frame.size.width;
       if (std::isfinite(size) && size > 0 && std::isfinite(width) && width > 0) widthBySize[size] += width;
     }
+}
+
+double bodyTypeSize(const Band::WidthsBySize& widthBySize) {
   double body = 0, most = 0;
   for (const auto& [size, width] : widthBySize)
     if (width > most) body = size, most = width;
   return body;
+}
+
+double bodyTypeSize(const Band::LineArray& lines) {
+  Band::WidthsBySize widthBySize;
+  addWidthsBySize(widthBySize, lines);
+  return bodyTypeSize(widthBySize);
+}
+
+// Whether every line's frame is a number and every gap of it meets the
+// line's height by more than rounding can take away: a river as tall as a
+// band of such lines then meets every gap, and only where the rivers and the
+// gaps stand across decides how the lines narrow them.
+bool gapsMeetTheirLines(const Band::LineArray& lines) {
+  constexpr double kSure = 1e-3, kFar = 1e9;
+  return std::all_of(lines.begin(), lines.end(), [&](const auto& line) {
+    const Rect l = RectStandardize(line->lineFrame);
+    if (!isFiniteRect(l) || std::fabs(l.origin.y) > kFar || std::fabs(bottomOf(l)) > kFar) return false;
+    return std::all_of(line->spaceRowArray.begin(), line->spaceRowArray.end(), [&](const auto& gap) {
+      if (!isFiniteRect(gap.spaceRect)) return true;  // no gap to any river
+      const Rect g = RectStandardize(gap.spaceRect);
+      return std::min(bottomOf(g), bottomOf(l)) - std::max(g.origin.y, l.origin.y) > kSure;
+    });
+  });
+}
+
+// The rivers narrowed by the line's gaps, across only (see
+// gapsMeetTheirLines), as tall as the band of the given top and height.
+void narrowRivers(std::vector<Rect>& rivers, std::vector<Rect>& narrowed, const Line& line, double top, double height) {
+  narrowed.clear();
+  for (const auto& river : rivers) {
+    for (const auto& gap : line.spaceRowArray) {
+      if (!isFiniteRect(gap.spaceRect)) continue;
+      // As RectIntersection takes the two apart across.
+      const Rect g = RectStandardize(gap.spaceRect);
+      const double x0 = std::max(river.origin.x, g.origin.x);
+      const double x1 = std::min(river.origin.x + river.size.width, g.origin.x + g.size.width);
+      if (!(x1 < x0) && x1 - x0 > 0) narrowed.push_back(RectMake(x0, top, x1 - x0, height));
+    }
+  }
+  std::swap(rivers, narrowed);
 }
 
 // Whether a river is narrower than a column gap of the type: no sliver as
@@ -158,6 +200,9 @@ void Band::_updateColumInfo(const LineArray& lines) {
 
 void Band::setLineArray(LineArray lines) {
   lineArray_ = std::move(lines);
+  openRivers_.clear();
+  widthBySize_.clear();
+  joinable_ = false;
   if (lineArray_.empty()) return;
   _updateColumInfo(lineArray_);
   spaceColumArray.clear();
@@ -186,7 +231,50 @@ void Band::setLineArray(LineArray lines) {
     }
     std::swap(spaceColumArray, narrowed);
   }
-  dropRiversNarrowerThanAColumnGap(spaceColumArray, bodyTypeSize(lineArray_), columnRules.get(), columGroupFrame);
+  addWidthsBySize(widthBySize_, lineArray_);
+  joinable_ = gapsMeetTheirLines(lineArray_);
+  if (joinable_) openRivers_ = spaceColumArray;
+  dropRiversNarrowerThanAColumnGap(spaceColumArray, bodyTypeSize(widthBySize_), columnRules.get(), columGroupFrame);
+}
+
+std::shared_ptr<Band> Band::Joined(const Band& upper, const Band& lower, bool columnMode) {
+  LineArray lines = upper.lineArray_;
+  lines.insert(lines.end(), lower.lineArray_.begin(), lower.lineArray_.end());
+  if (!columnMode || !upper.joinable_ || !lower.joinable_ || !upper.isColumnMode || upper.lineArray_.empty() ||
+      lower.lineArray_.empty())
+    return CreateRunTextColum(lines, columnMode, upper.columnRules);
+
+  // Frame, scan range, rivers and widths by size as setLineArray folds them
+  // over the lines, gone on from where the upper band's lines left them.
+  auto band = std::make_shared<Band>();
+  band->isColumnMode = true;
+  band->columnRules = upper.columnRules;
+  band->lineArray_ = std::move(lines);
+  band->columGroupFrame = upper.columGroupFrame;
+  band->minPDFScanIndex = upper.minPDFScanIndex;
+  band->maxPDFScanIndex = upper.maxPDFScanIndex;
+  for (const auto& line : lower.lineArray_) {
+    band->columGroupFrame = RectUnion(band->columGroupFrame, line->lineFrame);
+    band->minPDFScanIndex = std::min(band->minPDFScanIndex, line->minPDFScanIndex);
+    band->maxPDFScanIndex = std::max(band->maxPDFScanIndex, line->maxPDFScanIndex);
+  }
+  const double top = band->columGroupFrame.origin.y;
+  const double height = band->columGroupFrame.size.height;
+  std::vector<Rect> rivers = upper.openRivers_, narrowed;
+  for (size_t k = 0; k < lower.lineArray_.size() && !rivers.empty(); ++k)
+    narrowRivers(rivers, narrowed, *lower.lineArray_[k], top, height);
+  for (Rect& river : rivers) {
+    river.origin.y = top;
+    river.size.height = height;
+  }
+  band->openRivers_ = rivers;
+  band->spaceColumArray = std::move(rivers);
+  band->widthBySize_ = upper.widthBySize_;
+  addWidthsBySize(band->widthBySize_, lower.lineArray_);
+  band->joinable_ = true;
+  dropRiversNarrowerThanAColumnGap(band->spaceColumArray, bodyTypeSize(band->widthBySize_), band->columnRules.get(),
+                                   band->columGroupFrame);
+  return band;
 }
 
 void Band::createColumGroup() {
@@ -500,9 +588,7 @@ Band::Array Band::FindMergeRunTextColumArray(const Array& bands) {
     if (joined->lineArray().empty() || next->lineArray().empty()) break;
     if (gapBetween(*joined, *next) > stackLimit(*joined, *next)) break;
 
-    LineArray lines = joined->lineArray();
-    lines.insert(lines.end(), next->lineArray().begin(), next->lineArray().end());
-    auto merged = CreateRunTextColum(lines, joined->isColumnMode, joined->columnRules);
+    auto merged = Joined(*joined, *next, joined->isColumnMode);
     // Joining must keep the columns: no river may appear or vanish, unless the
     // two bands' text is interleaved in the content stream and each column
     // of the joined band still reads as one stretch.

@@ -8,6 +8,7 @@
 // A river is as tall as the band; only its horizontal extent matters. A copy
 // of a band has arrays of its own but shares the lines.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@ class VQDocxRunTextColum {
   using LineArray = VQDocxRunTextLine::Array;
   using GroupArray = std::vector<LineArray>;
   using RunPointers = std::vector<const VQDocxRunText*>;
+  using WidthsBySize = std::map<double, double>;  // type sizes to the half point
 
   // Groups narrower than this between two others are no real column.
   static constexpr double kMinInnerColumnWidth = 36;
@@ -50,6 +52,13 @@ class VQDocxRunTextColum {
   // A band in the given mode holding the lines.
   static std::shared_ptr<VQDocxRunTextColum> CreateRunTextColum(const LineArray& lines, bool columnMode,
                                                                 std::shared_ptr<ColumnRules> rules = nullptr);
+  // The band of the upper band's lines and then the lower one's, in the
+  // given mode with the upper one's rules, as CreateRunTextColum makes it:
+  // where the lines allow, the rivers go on from the upper band's instead
+  // of being looked for again in every line, as bands are joined one below
+  // the other.
+  static std::shared_ptr<VQDocxRunTextColum> Joined(const VQDocxRunTextColum& upper, const VQDocxRunTextColum& lower,
+                                                    bool columnMode);
 
   const LineArray& lineArray() const { return lineArray_; }
   // Stores the lines and works out frame, scan range and rivers.
@@ -104,6 +113,12 @@ class VQDocxRunTextColum {
   std::vector<RunPointers> runsByColumn() const;
 
   LineArray lineArray_;
+  // What Joined goes on from: the rivers before the narrow ones were
+  // dropped and the text's widths by size, kept where the rivers depend on
+  // where the gaps stand across alone.
+  std::vector<Rect> openRivers_;
+  WidthsBySize widthBySize_;
+  bool joinable_ = false;
 };
 
 }  // namespace vq

@@ -200,13 +200,6 @@ Line::Array rebuildBand(const Line::Array& band, std::vector<RunArray>& dropCapi
   return group;
 }
 
-Line::Array linesOfBands(const Band::Array& bands, size_t first, size_t last) {
-  Line::Array lines;
-  for (size_t k = first; k <= last; ++k)
-    lines.insert(lines.end(), bands[k]->lineArray().begin(), bands[k]->lineArray().end());
-  return lines;
-}
-
 // The column between `rivers` (left to right, the outer ones included) that
 // the middle of `r` stands in.
 size_t columnOf(const Rect& r, const std::vector<Rect>& rivers) {
@@ -377,7 +370,7 @@ Band::Array columSetsOfBands(const Band::Array& bands) {
     size_t covered = 1;
     for (size_t h = m + 1; h < bands.size(); ++h) {
       if (isHeadingBetweenColumnRuns(bands, h, *current)) break;
-      auto extension = Band::CreateRunTextColum(linesOfBands(bands, m, h), true, current->columnRules);
+      auto extension = Band::Joined(*current, *bands[h], true);
       if (!mayExtend(bands, h, *current, *extension)) break;
       current = std::move(extension);
       covered = h - m + 1;
@@ -413,12 +406,16 @@ Band::Array mergeColumSets(const Band::Array& sets, Find find, bool columnMode) 
 // between two runs of columns.
 Band::Array findMergeUpToHeading(const Band::Array& sets) {
   Band::Array taken = Band::FindMergeRunTextColumArray(sets);
-  for (size_t k = 1; k < taken.size(); ++k)
-    if (isHeadingBetweenColumnRuns(
-            sets, k, *Band::CreateRunTextColum(linesOfBands(sets, 0, k - 1), true, sets.front()->columnRules))) {
+  // The sets above the k-th, joined one below the other.
+  std::shared_ptr<Band> above;
+  for (size_t k = 1; k < taken.size(); ++k) {
+    above = k == 1 ? Band::CreateRunTextColum(sets.front()->lineArray(), true, sets.front()->columnRules)
+                   : Band::Joined(*above, *sets[k - 1], true);
+    if (isHeadingBetweenColumnRuns(sets, k, *above)) {
       taken.resize(k);
       break;
     }
+  }
   return taken;
 }
 

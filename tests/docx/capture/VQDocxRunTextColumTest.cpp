@@ -550,3 +550,49 @@ TEST(VQDocxRunTextColum, Description) {
 }
 
 }  // namespace
+
+// A band joined below another is the band made of both's lines afresh:
+// the same rivers (to the last bit), frame and scan range, whether its
+// rivers go on from the upper band's or are looked for again (a line of no
+// finite frame, a band not in column mode).
+TEST(VQDocxRunTextColum, JoinedIsMadeAfresh) {
+  const auto columns = [](double top, uint64_t index) {
+    return LineAt(top, {{72, 200}, {230.25, 400.5}, {430.125, 560}}, index);
+  };
+  auto noNumber = columns(160, 40);
+  noNumber->lineFrame.size.height = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* name;
+    Band::LineArray upper, lower;
+    bool upperColumns, columns;
+  };
+  const Case cases[] = {
+      {"three columns",
+       {columns(100, 0), columns(116, 10)},
+       {columns(132, 20), LineAt(148, {{72, 500}}, 30)},
+       true,
+       true},
+      {"rivers closed above", {LineAt(100, {{72, 500}}, 0)}, {columns(116, 10)}, true, true},
+      {"a line of no finite frame", {columns(100, 0)}, {noNumber}, true, true},
+      {"upper band not in column mode", {columns(100, 0)}, {columns(116, 10)}, false, true},
+      {"joined out of column mode", {columns(100, 0)}, {columns(116, 10)}, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto upper = Band::CreateRunTextColum(c.upper, c.upperColumns);
+    const auto lower = Band::CreateRunTextColum(c.lower, true);
+    Band::LineArray all = c.upper;
+    all.insert(all.end(), c.lower.begin(), c.lower.end());
+    const auto afresh = Band::CreateRunTextColum(all, c.columns);
+    const auto joined = Band::Joined(*upper, *lower, c.columns);
+    EXPECT_EQ(joined->lineArray(), afresh->lineArray());
+    EXPECT_EQ(joined->isColumnMode, afresh->isColumnMode);
+    ASSERT_EQ(joined->spaceColumArray.size(), afresh->spaceColumArray.size());
+    for (size_t k = 0; k < afresh->spaceColumArray.size(); ++k)
+      EXPECT_TRUE(RectEqualToRect(joined->spaceColumArray[k], afresh->spaceColumArray[k])) << k;
+    EXPECT_TRUE(RectEqualToRect(joined->columGroupFrame, afresh->columGroupFrame) ||
+                (std::isnan(joined->columGroupFrame.size.height) && std::isnan(afresh->columGroupFrame.size.height)));
+    EXPECT_EQ(joined->minPDFScanIndex, afresh->minPDFScanIndex);
+    EXPECT_EQ(joined->maxPDFScanIndex, afresh->maxPDFScanIndex);
+  }
+}
