@@ -49,9 +49,11 @@ bool IsPaintVisible(bool stroke, bool fill, float strokeAlpha, float fillAlpha) 
 
 // The path as its clip shows it, in display space: false when the clip
 // leaves nothing of it. A simple filled shape takes the clip's outline when
-// it fills the clip exactly, and a rectangle is cut to the clip's bound.
+// it fills the clip exactly (and the clip's fill rule), and a rectangle is
+// cut to the clip's bound.
 bool FitPathToClip(const Path& path, const VQPDFRenderState& s, const Size& drawing,
-                   const AffineTransform& pageTransform, bool fill, Path& displayPath, std::vector<Point>& points) {
+                   const AffineTransform& pageTransform, bool fill, Path& displayPath, std::vector<Point>& points,
+                   bool& evenOdd) {
   const auto& clips = s.clipBezierPaths;
   const double pageWeight = VQLineUtilites::LineWidthApplyTransform(s.lineWidth, s.ctm);
   // The clip's bound comes back in display space.
@@ -67,8 +69,10 @@ bool FitPathToClip(const Path& path, const VQPDFRenderState& s, const Size& draw
     // rectangle painted through a rounded clip shows rounded corners).
     if (clips.front()) {
       const Path clipPath = clips.front()->path.transformed(pageTransform);
-      if (IsFinitePath(clipPath) && VQLineUtilites::NSArrayFromCGPath(clipPath).size() > points.size())
+      if (IsFinitePath(clipPath) && VQLineUtilites::NSArrayFromCGPath(clipPath).size() > points.size()) {
         displayPath = clipPath;
+        evenOdd = clips.front()->clipType == VQPDFClipTypeEvenOdd;
+      }
     }
   } else if (displayPath.isRect() && !RectContainsRect(clipBound, box)) {
     const Rect inside = RectIntersection(box, clipBound);
@@ -208,6 +212,7 @@ void VQDocxPDFPageParser::didScanPathStrokeFill(VQPDFConentParser* parser, const
   if (points.size() < 2) return;
 
   const bool detailed = paths.size() <= kMostDetailedPaths;
+  bool evenOdd = fill && s.usesEvenOddFillRule;
   const auto& clips = s.clipBezierPaths;
   if (!clips.empty()) {
     // A clip that leaves nothing of the page hides every path, however
@@ -216,7 +221,7 @@ void VQDocxPDFPageParser::didScanPathStrokeFill(VQPDFConentParser* parser, const
     if (!(visible.size.width > 0) || !(visible.size.height > 0)) return;
   }
   if (detailed && !clips.empty() &&
-      !FitPathToClip(path, s, currentPageCropBox().size, pageTransform, fill, displayPath, points))
+      !FitPathToClip(path, s, currentPageCropBox().size, pageTransform, fill, displayPath, points, evenOdd))
     return;
 
   const std::optional<Rect> painted = PaintedFrame(displayPath, stroke, weight);
@@ -241,6 +246,7 @@ void VQDocxPDFPageParser::didScanPathStrokeFill(VQPDFConentParser* parser, const
   if (double width = weight; detailed && fill && !stroke && BarAsCentreLine(displayPath, runPath, points, width))
     barWidth = width;
   auto info = PathInfoOf(s, frame, toDisplay, stroke, fill, weight, barWidth);
+  info->usesEvenOddFillRule = info->filled && evenOdd;
 
   endOpenTextBoxOrPath();
 

@@ -97,7 +97,7 @@ bool VQDocxRunPath::drawInContext(DrawingContext* context, const AffineTransform
   if (info.filled && info.fillAlpha() > 0) {
     context->setFillColor(ColorOrBlack(info.fillcolor()));
     context->setAlpha(info.fillAlpha());
-    context->fillPath(runCGPath_, FillRule::Winding);
+    context->fillPath(runCGPath_, info.usesEvenOddFillRule ? FillRule::EvenOdd : FillRule::Winding);
   }
   if (info.stroked && info.strokeAlpha() > 0) {
     context->setStrokeColor(ColorOrBlack(info.strokecolor()));

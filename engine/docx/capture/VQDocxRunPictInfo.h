@@ -55,6 +55,10 @@ class VQDocxPathInfo : public VQDocxRunPictInfo {
  public:
   bool filled = false;
   bool stroked = false;
+  // The fill counts the even-odd rule (f*, B*, b*) rather than the nonzero
+  // winding one: a ring drawn as two circles turning the same way keeps its
+  // hole only so.
+  bool usesEvenOddFillRule = false;
   double strokeweight = static_cast<double>(0.1f);
   std::optional<std::vector<double>> strokeDashPattern;
   int64_t strokeDashPhase = 0;
