@@ -305,6 +305,64 @@ size_t wordsOf(const VQDocxRunTextLine& line) {
   return words;
 }
 
+// The text of `line` from `x` on is an amount: figures, with the signs,
+// marks and blanks that set one apart or group its digits.
+bool amountAfter(const VQDocxRunTextLine& line, double x) {
+  static constexpr std::u32string_view kAmountMarks =
+      U".,'\u2019+-\u2212()%\u200E\u200F\u20AC$\u00A3\u00A5\u20BD\u20A9\u20AA";
+  bool figure = false;
+  for (const auto& run : line.runTextArray()) {
+    if (!run || run->ctmInfo.frame.origin.x < x - 1) continue;
+    for (const char32_t c : text::utf8ToCodePoints(run->runText())) {
+      if (c >= U'0' && c <= U'9') figure = true;
+      else if (!isBlankCharacter(c) && kAmountMarks.find(c) == std::u32string_view::npos) return false;
+    }
+  }
+  return figure;
+}
+
+// The first line of `paragraphs[at]` is a row of a table without rules
+// beside another: one of its gaps wider than a word gap overlaps by more than
+// a blank one such gap of the line right above or below it, a line or two
+// away, and the text after the two gaps starts or ends together (a column of
+// amounts set flush left or right). A narrow table's amounts may stand less
+// than a cell gap of a lone line after the longest item, and an item of
+// ideographs has no word gap to be wider than; such a row would pass for a
+// line of the paragraph its neighbour rows make. Justified text stretches
+// its gaps alike, and where one is wider (after a sentence) words follow it.
+bool linesUpWithRowBeside(std::span<const ParagraphArray::value_type> paragraphs, size_t at) {
+  if (at >= paragraphs.size() || !paragraphs[at]) return false;
+  const LinePtr line = paragraphs[at]->firstRunTextLine();
+  if (!line) return false;
+  // The cells right of a gap hold amounts: a run of prose whose gap after
+  // a sentence or in a loose line happens to fall where the next line's
+  // does, or the lines of a paragraph set beside labels in the margin, hold
+  // words there.
+  const auto cellsOf = [](const VQDocxRunTextLine& l) {
+    std::vector<Gap> gaps = cellGaps(l);
+    std::erase_if(gaps, [&](const Gap& g) { return !amountAfter(l, g.to); });
+    return gaps;
+  };
+  const auto gaps = cellsOf(*line);
+  if (gaps.empty()) return false;
+  const double blank = blankWidthOf(*line);
+  const auto besides = [&](size_t k) {
+    const LinePtr other = paragraphs[k] ? paragraphs[k]->firstRunTextLine() : nullptr;
+    if (!other) return false;
+    const LinePtr& upper = k < at ? other : line;
+    const LinePtr& lower = k < at ? line : other;
+    const double pitch = lower->yBaseLine - upper->yBaseLine;
+    if (!(pitch > 0 && pitch <= kRowPitchLines * std::max(upper->lineFrame.size.height, 1.0))) return false;
+    const bool endsTogether = aligned(rightOf(line->lineFrame), rightOf(other->lineFrame));
+    for (const Gap& gap : gaps)
+      for (const Gap& g : cellsOf(*other))
+        if (std::min(gap.to, g.to) - std::max(gap.from, g.from) > blank && (endsTogether || aligned(gap.to, g.to)))
+          return true;
+    return false;
+  };
+  return (at > 0 && besides(at - 1)) || (at + 1 < paragraphs.size() && besides(at + 1));
+}
+
 // Lines set in a typewriter face (a program listing, text printed as it was
 // typed) break where their author broke them: a line of code that is one
 // long word (a command with its arguments) follows a short line because it
@@ -612,6 +670,13 @@ ParagraphArray VQDocxPageSection::mergeParagraphsIfNeed(const ParagraphArray& pa
     // page quadratic time in its paragraphs.
     const std::span<const ParagraphArray::value_type> rest(work.begin() + static_cast<std::ptrdiff_t>(at), work.end());
     Run r{at, 0, 0};
+    // The last row of a table lines up with the row above it, which the
+    // run in view does not hold.
+    if (at > 0 && linesUpWithRowBeside(work, at)) {
+      runs.push_back({at, 1, 0});
+      ++at;
+      continue;
+    }
     const ParagraphArray run = findMergeParagraphsIn(rest, &r.textAlign, textRightEdge(work, at, typewriter));
     // The run is a leading part of what is left, and never empty.
     r.count = std::clamp<size_t>(run.size(), 1, rest.size());
@@ -652,7 +717,7 @@ ParagraphArray VQDocxPageSection::findMergeParagraphsIn(std::span<const Paragrap
   {
     const std::u32string t = text::utf8ToCodePoints(firstText);
     if (t.size() <= 1 || contains(firstText, "....") || contains(firstText, "····") || endsWithColon(t) ||
-        hasWideGap(*firstLine) || isRightToLeftRow(*firstLine))
+        hasWideGap(*firstLine) || isRightToLeftRow(*firstLine) || linesUpWithRowBeside(paragraphs, 0))
       return run;
   }
 
@@ -677,7 +742,9 @@ ParagraphArray VQDocxPageSection::findMergeParagraphsIn(std::span<const Paragrap
     if (t.front() == U'.' || startsWithOBullet(*li, t) || startsWithListLabel(t)) break;
     // Leaders of a contents line.
     if (contains(raw, "....") || contains(raw, "····") || contains(raw, "…")) break;
-    if (hasWideGap(*li) || isRightToLeftRow(*li) || startsRowsBelow(paragraphs, i)) break;
+    if (hasWideGap(*li) || isRightToLeftRow(*li) || startsRowsBelow(paragraphs, i) ||
+        linesUpWithRowBeside(paragraphs, i))
+      break;
     // A whole line of code after another one is no word a reader wraps.
     // The width is the cheap test: the faces are looked at only for a long word.
     if (pi->firstWordWidth >

@@ -167,9 +167,10 @@ TEST(VQDocxPageSectionMerging, ListItemsAndTableRows) {
   };
   EXPECT_EQ(section.findMergeParagraphs({row(100), row(114)}, &align).size(), 1u);
   // Rows whose items stand flush right, their amounts right of them a
-  // little further than a blank: Latin rows merge into lines set from the
-  // right; a Hebrew or Arabic row keeps a line of its own, where its gap
-  // stays a tab.
+  // little further than a blank, less than a cell gap of a lone line: the
+  // amounts line up, so each row keeps a line of its own, where its gap
+  // stays a tab, whatever its writing; so do rows of ideographs, whose
+  // items have no word gap for the amount's gap to be wider than.
   auto close = [](double top, const char* item, double itemX, const char* amount) {
     return ParagraphOfRuns({TextRunAt(item, itemX, 100 - itemX, top, 12), TextRunAt(amount, 116, 40, top, 12)},
                            {.top = top, .room = 14});
@@ -178,7 +179,13 @@ TEST(VQDocxPageSectionMerging, ListItemsAndTableRows) {
                 .findMergeParagraphs(
                     {close(100, "Steel bollards", 40, "1 250,75"), close(114, "Brass hinges", 44, "16,00")}, &align)
                 .size(),
-            2u);
+            1u);
+  EXPECT_EQ(section
+                .findMergeParagraphs({close(100, "\u94A2\u5236\u7CFB\u7F06\u6869", 45, "1 875,50"),
+                                      close(114, "\u4FC2\u8239\u67F1\u306E\u5857\u88C5", 34, "2 340,10")},
+                                     &align)
+                .size(),
+            1u);
   EXPECT_EQ(
       section
           .findMergeParagraphs({close(100, "Steel bollards", 40, "1 250,75"),
@@ -186,6 +193,18 @@ TEST(VQDocxPageSectionMerging, ListItemsAndTableRows) {
                                &align)
           .size(),
       1u);
+  // Lines of prose whose wider gaps after a sentence fall one over the
+  // other hold words after them, no amounts: they go on merging.
+  auto sentence = [](double top, const char* before, const char* after) {
+    return ParagraphOfRuns({TextRunAt(before, 0, 300, top, 12), TextRunAt(after, 316, 64, top, 12)},
+                           {.top = top, .room = 14});
+  };
+  EXPECT_EQ(section
+                .findMergeParagraphs({sentence(100, "we must also add an explicit penalty.", "Now the"),
+                                      sentence(114, "that empties the whole contribution list.", "Therefore")},
+                                     &align)
+                .size(),
+            2u);
   const auto bulleted =
       ParagraphOfRuns({TextRunAt("•", 0, 4, 100, 12), TextRunAt("a packed lunch with water", 18, 362, 100, 12)},
                       {.top = 100, .room = 14});
@@ -212,8 +231,9 @@ TEST(VQDocxPageSectionMerging, AParagraphEndsAboveTheRowsOfATable) {
   const Paragraphs table = {paragraph, row(114, "Steel bollards", 61, "1,250.75", 70),
                             row(128, "Brass hinges", 57, "16.00", 84), row(142, "Copper nails", 57, "0.25", 90)};
   EXPECT_EQ(RunSizes(section, table), (std::vector<size_t>{1, 1, 1, 1}));
-  // Two rows are no table yet.
-  EXPECT_EQ(RunSizes(section, {table[0], table[1], table[2]}).front(), 2u);
+  // Two rows whose amounts line up are a table already; a lone row is none.
+  EXPECT_EQ(RunSizes(section, {table[0], table[1], table[2]}), (std::vector<size_t>{1, 1, 1}));
+  EXPECT_EQ(RunSizes(section, {table[0], table[1]}).front(), 2u);
 
   auto beside = [](double top, const char* label, const char* text, double width) {
     return ParagraphOfRuns({TextRunAt(label, 0, 50, top, 12), TextRunAt(text, 60, width, top, 12)},
