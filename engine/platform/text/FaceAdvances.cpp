@@ -8,6 +8,7 @@
 #include <array>
 #include <bit>
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -89,7 +90,8 @@ std::optional<FaceAdvances> ReadFaceAdvances(const std::string& path, const Inst
     const size_t end = k + 1 < metricBits.size() ? line.find('\t') : line.size();
     if (end == std::string_view::npos) return std::nullopt;
     const auto m = std::from_chars(line.data(), line.data() + end, metricBits[k], 16);
-    if (m.ec != std::errc() || m.ptr != line.data() + end) return std::nullopt;
+    if (m.ec != std::errc() || m.ptr != line.data() + end || !std::isfinite(std::bit_cast<double>(metricBits[k])))
+      return std::nullopt;
     line.remove_prefix(std::min(line.size(), end + 1));
   }
   const FontMetrics metrics{std::bit_cast<double>(metricBits[0]), std::bit_cast<double>(metricBits[1]),
@@ -118,7 +120,11 @@ std::optional<FaceAdvances> ReadFaceAdvances(const std::string& path, const Inst
     const auto c = std::from_chars(line.data(), line.data() + tab, character, 16);
     const auto b = std::from_chars(line.data() + tab + 1, end, bits, 16);
     if (c.ec != std::errc() || c.ptr != line.data() + tab || b.ec != std::errc() || b.ptr != end) return std::nullopt;
-    advances.emplace_back(character, std::bit_cast<double>(bits));
+    // Only the advances of glyphs are written, each finite and not below
+    // nought: any other would measure text as no width, or as none at all.
+    const double advance = std::bit_cast<double>(bits);
+    if (!(advance >= 0) || !std::isfinite(advance)) return std::nullopt;
+    advances.emplace_back(character, advance);
   }
   return std::nullopt;  // no end line: cut short
 }

@@ -111,13 +111,25 @@ TEST_F(FaceAdvancesTest, AChangedFontOrADamagedTableIsNotRead) {
   const std::string path = vq::text::FaceAdvancesPath(face);
   const std::string kept = vqtest::readFile(path);
   ASSERT_TRUE(vq::text::ReadFaceAdvances(path, face));
-
   const auto write = [&](const std::string& text) { std::ofstream(path, std::ios::binary | std::ios::trunc) << text; };
-  for (const std::string& damaged : {kept.substr(0, kept.size() / 2), kept.substr(0, kept.size() - 2), kept + "20\t0\n",
-                                     std::string("vqpapyrant face advances 0\n")}) {
+  // The space's advance, or the ascender, made a number no face gives.
+  ASSERT_NE(kept.find("\n20\t"), std::string::npos);
+  ASSERT_NE(kept.find("\nM\t"), std::string::npos);
+  const size_t spaceAt = kept.find("\n20\t") + 4, ascenderAt = kept.find("\nM\t") + 3;
+  const auto withSpace = [&](const std::string& bits) {
+    return kept.substr(0, spaceAt) + bits + kept.substr(kept.find('\n', spaceAt));
+  };
+  const auto withAscender = [&](const std::string& bits) {
+    return kept.substr(0, ascenderAt) + bits + kept.substr(kept.find('\t', ascenderAt));
+  };
+  for (const std::string& damaged :
+       {kept.substr(0, kept.size() / 2), kept.substr(0, kept.size() - 2), kept + "20\t0\n",
+        std::string("vqpapyrant face advances 0\n"), withSpace("7ff8000000000000"), withSpace("7ff0000000000000"),
+        withSpace("bff0000000000000"), withAscender("7ff8000000000000"), withAscender("fff0000000000000")}) {
     write(damaged);
-    EXPECT_FALSE(vq::text::ReadFaceAdvances(path, face));
+    EXPECT_FALSE(vq::text::ReadFaceAdvances(path, face)) << damaged.substr(0, 200);
   }
+
   // Made again and kept in place of the damaged one.
   restart();
   ASSERT_TRUE(vq::text::InstalledFaceAdvances(face));
