@@ -4,6 +4,9 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <functional>
+#include <map>
+#include <memory>
 #include <regex>
 #include <set>
 
@@ -439,18 +442,29 @@ void VQPDFSimple8BitFont::findPictureGlyphs(const pdf::Object& encoding, const s
   // Asked once for the codes without a name: only a font of pictures has
   // them all as pieces of pictures.
   const bool pictureFont = isPicture("");
+  // The codes that name one glyph share its outline, read once. An outline
+  // of more pieces than any drawing's glyph has (a few dozen) is no piece of
+  // a picture: a damaged program's, it paints nothing.
+  std::map<std::string, std::shared_ptr<const Path>, std::less<>> outlines;
   for (size_t c = 0; c < names.size(); ++c) {
     if (names[c].empty() ? !pictureFont : !isPicture(names[c])) continue;
-    Path& outline = pictureGlyphs[static_cast<int>(c)];
-    if (program)
-      if (std::optional<Path> found = program->outlineOfGlyphName(names[c])) outline = std::move(*found);
+    auto [kept, added] = outlines.try_emplace(names[c]);
+    if (added) {
+      Path outline;
+      if (program)
+        if (std::optional<Path> found = program->outlineOfGlyphName(names[c]);
+            found && found->elementCount() <= kMostPictureGlyphElements)
+          outline = std::move(*found);
+      kept->second = std::make_shared<const Path>(std::move(outline));
+    }
+    pictureGlyphs[static_cast<int>(c)] = kept->second;
   }
 }
 
 const Path* VQPDFSimple8BitFont::pictureGlyph(uint32_t code) const {
   if (pictureGlyphs.empty()) return nullptr;
   auto it = pictureGlyphs.find(static_cast<int>(code));
-  return it == pictureGlyphs.end() ? nullptr : &it->second;
+  return it == pictureGlyphs.end() ? nullptr : it->second.get();
 }
 
 void VQPDFSimple8BitFont::setEncodingWithEncodingObject(const pdf::Object& encoding) {

@@ -73,7 +73,9 @@ class VQPDFSimple8BitFont : public VQPDFFont {
   uint32_t (*symbolCharacters)(uint8_t code) = nullptr;
   // The codes whose glyphs are pieces of pictures, with their outlines at
   // size 1 in text space (see pictureGlyph).
-  std::map<int, Path> pictureGlyphs;
+  std::map<int, std::shared_ptr<const Path>> pictureGlyphs;
+  // Pieces of a picture glyph's outline at most.
+  static constexpr size_t kMostPictureGlyphElements = 1000;
   std::map<std::string, VQPDFFontCharProc> type3_charProcs;
   pdf::Object type3_resources;  // stays null after set-up
 

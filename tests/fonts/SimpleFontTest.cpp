@@ -10,6 +10,7 @@
 #include "FontFixture.h"
 #include "fonts/VQPDFFontCollection.h"
 #include "fonts/VQPDFSimple8BitFont.h"
+#include "support/Type1Program.h"
 
 namespace {
 
@@ -222,6 +223,32 @@ TEST_F(SimpleFontTest, DifferencesNameReadThroughTheEmbeddedProgram) {
   ASSERT_TRUE(f);
   EXPECT_EQ(f->getNextChar(std::string("A")).text, "\xD6\xBE");  // U+05BE
   EXPECT_EQ(f->getNextChar(std::string("B")).text, "");
+}
+
+// The glyphs of a font of pictures read as no text and keep their
+// outlines, one for every code that names a glyph; an outline of more pieces
+// than a drawing's glyph ever has is a damaged program's and paints nothing.
+TEST_F(SimpleFontTest, PictureGlyphOutlinesAreSharedAndBounded) {
+  FontFixture fx;
+  QPDFObjectHandle descriptor = fx.parse("<< /Type /FontDescriptor /FontName /ABCDEF+line10 /Flags 4 >>");
+  descriptor.replaceKey("/FontFile", fx.stream(vqtest::Type1Program("line10", {{"a0", 4}, {"a1", 5000}})));
+  QPDFObjectHandle font = fx.parse(
+      "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+line10 /FirstChar 0 /LastChar 3 /Widths [1000 1000 1000 1000] "
+      "/Encoding << /Differences [2 /a0 /a1] >> >>");
+  font.replaceKey("/FontDescriptor", descriptor);
+  fx.addFont("L", font);
+  auto f = vq::VQPDFFont::NewFontWithDictionary(fx.font("L"), "L");
+  ASSERT_TRUE(f && f->fontDescriptor && f->fontDescriptor->embFont);
+  const vq::Path* square = f->pictureGlyph(0);
+  ASSERT_TRUE(square);
+  EXPECT_GE(square->elementCount(), 4u);
+  EXPECT_LE(square->elementCount(), 8u);
+  EXPECT_EQ(f->pictureGlyph(2), square);  // a0 again, by /Differences
+  const vq::Path* large = f->pictureGlyph(1);
+  ASSERT_TRUE(large);
+  EXPECT_TRUE(large->isEmpty());
+  EXPECT_EQ(f->pictureGlyph(3), large);
+  for (const char code : {'\0', '\1', '\2', '\3'}) EXPECT_EQ(f->getNextChar(std::string(1, code)).uLen, 0);
 }
 
 TEST_F(SimpleFontTest, ToUnicodeWinsAndMissingCodesStillAdvance) {
