@@ -66,6 +66,13 @@ struct VQPDFConentParser::RunContext {
   // would otherwise make every exporter hold a record per glyph.
   static constexpr int64_t kMostGlyphs = 100000;
   int64_t glyphs = 0;
+  // Outline pieces a page paints for glyphs that are pieces of pictures, at
+  // most: each such glyph paints its whole outline, so that a short string
+  // of one large glyph would otherwise paint more than any page holds. A
+  // picture drawn with LaTeX's line and circle fonts takes a few dozen
+  // pieces a glyph.
+  static constexpr int64_t kMostPictureElements = 2000000;
+  int64_t pictureElements = 0;
   // Set by another thread to stop the page (the conversion was stopped).
   const std::atomic<bool>* cancel = nullptr;
   // Shows the text of a font that is missing or cannot be read.
@@ -393,6 +400,15 @@ bool VQPDFConentParser::paintPictureGlyph(const Path& outline) {
   const bool stroke = mode == 1 || mode == 2 || mode == 5 || mode == 6;
   if (outline.isEmpty() || !(fill || stroke)) return true;
   if (!countGlyph()) return false;
+  if (context_) {
+    const int64_t before = context_->pictureElements;
+    context_->pictureElements += static_cast<int64_t>(outline.elementCount());
+    if (context_->pictureElements > RunContext::kMostPictureElements) {
+      if (before <= RunContext::kMostPictureElements)
+        VQDiagnose(VQDiagnosticCategory::PDF, "The page draws more with glyphs than is kept; the rest is skipped.");
+      return true;
+    }
+  }
   if ((!stroke || st.strokeAlpha < kInvisibleAlpha) && (!fill || st.fillAlpha < kInvisibleAlpha)) return true;
   // Glyph space at size 1 to page space: the font size, the horizontal
   // scaling and the rise, then the text matrix and the CTM.

@@ -9,6 +9,7 @@
 
 #include "ParserRecorder.h"
 #include "PdfFixture.h"
+#include "support/Type1Program.h"
 
 using vqtest::Recorder;
 using vqtest::RunContent;
@@ -220,6 +221,46 @@ TEST(VQPDFConentParser, WordSpacingWidensOneByteCode32Only) {
        {"text 'A' at 0 0 +6.67 0 #1/1", "text ' ' at 3.335 0 +2.78 0 #1/1", "text 'A' at 6.725 0 +6.67 0 #1/1"}},
   };
   for (const auto& c : cases) ExpectLines(c, fx.wrap(resources));
+}
+
+// A glyph of a font of pictures paints its outline as a path and reads as
+// no text; a page paints only so much with such glyphs, whose strings cost
+// a byte a glyph however large the outline.
+TEST(VQPDFConentParser, PictureGlyphsPaintTheirOutlinesWithinABound) {
+  struct Paths : vq::VQPDFConentParserDelegate {
+    size_t paths = 0, elements = 0, texts = 0;
+    void didScanPathStrokeFill(vq::VQPDFConentParser*, const vq::Path& path, bool, bool fill) override {
+      paths += fill, elements += path.elementCount();
+    }
+    void didScanTextTextOffset(vq::VQPDFConentParser*, const std::string&, const vq::Size&) override { ++texts; }
+  };
+  vqtest::PdfFixture fx;
+  QPDFObjectHandle descriptor = fx.handle("<< /Type /FontDescriptor /FontName /line10 /Flags 4 >>");
+  descriptor.replaceKey("/FontFile", fx.streamHandle("<< >>", vqtest::Type1Program("line10", {{"a0", 996}})));
+  QPDFObjectHandle font = fx.handle(
+      "<< /Type /Font /Subtype /Type1 /BaseFont /line10 /FirstChar 0 /LastChar 0 "
+      "/Widths [1000] >>");
+  font.replaceKey("/FontDescriptor", fx.indirect(descriptor));
+  QPDFObjectHandle resources = fx.handle("<< /Font << >> >>");
+  resources.getKey("/Font").replaceKey("/L", fx.indirect(font));
+  const auto run = [&](size_t glyphs) {
+    Paths painted;
+    auto stream = std::make_shared<vq::pdf::ContentStream>(
+        std::vector<std::string>{"BT /L 10 Tf <" + std::string(2 * glyphs, '0') + "> Tj ET"}, fx.wrap(resources));
+    vq::VQPDFConentParser parser(vq::pdf::Object(), stream);
+    parser.setDelegate(&painted);
+    parser.startParser();
+    return painted;
+  };
+  const Paths one = run(1);
+  EXPECT_EQ(one.paths, 1u);
+  EXPECT_EQ(one.texts, 0u);
+  ASSERT_GT(one.elements, 900u);
+  ASSERT_LE(one.elements, 1000u);
+  // Two million pieces at most, some two thousand glyphs of this one.
+  const Paths many = run(5000);
+  EXPECT_EQ(many.paths, 2000000 / one.elements);
+  EXPECT_EQ(many.texts, 0u);
 }
 
 TEST(VQPDFConentParser, TextOrdinalsAroundARun) {
