@@ -31,9 +31,11 @@ bool VQMoveInFull(size_t n, Step&& step) {
 // The whole of a regular file, read at its size in one go (a stream copies
 // it through its buffer piece by piece); nullopt when it cannot be read, is
 // no regular file, or is larger than `largest` (then it is not read into
-// memory). A file that changes meanwhile may read cut short.
+// memory). A file that changes meanwhile may read cut short. Opened without
+// waiting: a pipe put at the path would otherwise hold the open until
+// something writes to it.
 inline std::optional<std::string> VQReadFileInFull(const std::string& path, off_t largest) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   std::string text;
   struct stat st {};
