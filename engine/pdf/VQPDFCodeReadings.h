@@ -41,6 +41,17 @@ class VQPDFCodeReadings {
     std::array<std::optional<VQPDFCodeReading>, 256> codes;
     // A two-byte font's codes, by their two bytes.
     std::unordered_map<uint16_t, VQPDFCodeReading> twoByteCodes;
+    // The reading of a two-byte code, kept once `read` made it; null where
+    // kMostTwoByteCodes are kept already (the caller reads it anew). A page
+    // of Chinese shows some thousands of characters of a font; a page that
+    // shows every code of the fonts kept would otherwise keep each.
+    static constexpr size_t kMostTwoByteCodes = 8192;
+    template <class Read>
+    const VQPDFCodeReading* twoByteCode(uint16_t code, Read&& read) {
+      if (const auto it = twoByteCodes.find(code); it != twoByteCodes.end()) return &it->second;
+      if (twoByteCodes.size() >= kMostTwoByteCodes) return nullptr;
+      return &twoByteCodes.emplace(code, read()).first->second;
+    }
   };
   // The readings of `font`'s codes, empty at first. Shared, so that a report
   // that shows text of its own (a glyph drawn by a procedure) leaves the

@@ -273,12 +273,14 @@ void VQPDFConentParser::showString(const std::string& bytes) {
       std::optional<VQPDFCodeReading>& kept = readings->codes[*p];
       if (!kept) kept = ReadCode(*font, p, remaining);
       code = &*kept;
-    } else if (readings && remaining >= 2) {
-      const auto [kept, added] = readings->twoByteCodes.try_emplace(static_cast<uint16_t>((p[0] << 8) | p[1]));
-      if (added) kept->second = ReadCode(*font, p, remaining);
-      code = &kept->second;
     } else {
-      read = ReadCode(*font, p, remaining);
+      // A lone last byte is no two-byte code: it reads by itself.
+      const VQPDFCodeReading* kept = nullptr;
+      if (readings && remaining >= 2)
+        kept = readings->twoByteCode(static_cast<uint16_t>((p[0] << 8) | p[1]),
+                                     [&] { return ReadCode(*font, p, remaining); });
+      if (kept) code = kept;
+      else read = ReadCode(*font, p, remaining);
     }
     const size_t used = code->used;
     const int uLen = code->uLen;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ParserRecorder.h"
@@ -40,4 +41,20 @@ TEST(VQPDFCodeReadings, BelongToTheirFontWhileItLives) {
   other.reset();
   ASSERT_TRUE(kept->codes['B']);
   EXPECT_EQ(kept->codes['B']->text, "B");
+}
+
+// A two-byte font's codes are kept as first read, up to a bound: past it a
+// code is read anew by its caller, and those kept stay as they were.
+TEST(VQPDFCodeReadings, TwoByteCodesKeptUpToABound) {
+  vq::VQPDFCodeReadings readings;
+  auto font = NewFont();
+  const auto kept = readings.of(font);
+  constexpr size_t kMost = vq::VQPDFCodeReadings::Font::kMostTwoByteCodes;
+  size_t reads = 0;
+  const auto read = [&] { return vq::VQPDFCodeReading{.text = std::to_string(++reads)}; };
+  for (size_t code = 0; code < kMost; ++code) ASSERT_TRUE(kept->twoByteCode(static_cast<uint16_t>(code), read));
+  EXPECT_EQ(kept->twoByteCode(0, read)->text, "1");
+  EXPECT_FALSE(kept->twoByteCode(static_cast<uint16_t>(kMost), read));
+  EXPECT_EQ(reads, kMost);
+  EXPECT_EQ(kept->twoByteCodes.size(), kMost);
 }
