@@ -219,18 +219,19 @@ struct Case {
   std::vector<BuiltLine> (*built)() = nullptr;
   BuiltFont font = BuiltFont::Type3Letters;
   // The formats that still get this page wrong ("*" for all), each with
-  // why: checked and shown in the table, not failed.
-  std::map<std::string, const char*> knownFaults = {};
+  // the kinds of fault it shows and why: shown in the table, not failed.
+  std::map<std::string, rtest::KnownFault> knownFaults = {};
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
-constexpr const char* kRightToLeftColumns = "DOCX sets a right-to-left page's columns from the left";
+constexpr rtest::KnownFault kRightToLeftColumns = {rtest::kOutOfOrder,
+                                                   "DOCX sets a right-to-left page's columns from the left"};
 // Justified Korean lines all reach their column's edge, as a page that
 // breaks Korean inside words sets them: DOCX joins them with a break of no
 // width, not a blank.
-const std::map<std::string, const char*> kJustifiedKoreanFaults = {
-    {"docx", "justified Korean lines are taken for lines broken inside words"}};
+const std::map<std::string, rtest::KnownFault> kJustifiedKoreanFaults = {
+    {"docx", {rtest::kMissing | rtest::kGlued, "justified Korean lines are taken for lines broken inside words"}}};
 
 std::vector<Case> Cases() {
   return {
@@ -337,9 +338,15 @@ TEST_P(LayoutSweepEndToEnd, EveryWordOnceUngluedInOrderInEveryFormat) {
     auto known = c.knownFaults.find(format);
     if (known == c.knownFaults.end()) known = c.knownFaults.find("*");
     if (known != c.knownFaults.end()) {
-      table += fmt::format(" {}:{:<8}", format, check.ok() ? "ok(known)" : "known");
-      if (!check.ok())
-        std::printf("  %s to %s, known: %s\n%s", c.name, format.c_str(), known->second, check.describe().c_str());
+      const auto& [kinds, why] = known->second;
+      const bool shows = rtest::Shows(check, kinds);
+      EXPECT_TRUE(shows) << c.name << " to " << format << " no longer shows its known fault (" << why
+                         << "): take it off the list";
+      const rtest::WordCheck rest = rtest::Without(check, kinds);
+      EXPECT_TRUE(rest.ok()) << c.name << " to " << format << ", beside its known fault (" << why << "):\n"
+                             << rest.describe() << text;
+      table += fmt::format(" {}:{:<8}", format, rest.ok() ? (shows ? "known" : "ok(known)") : rest.summary());
+      if (shows) std::printf("  %s to %s, known: %s\n%s", c.name, format.c_str(), why, check.describe().c_str());
       continue;
     }
     EXPECT_TRUE(check.ok()) << c.name << " to " << format << ":\n" << check.describe() << text;

@@ -108,8 +108,8 @@ struct Case {
   // Whether the paragraphs are justified (their word gaps stretched).
   bool justified = false;
   // The formats that still get this page wrong ("*" for all), each with
-  // why: checked and shown in the table, not failed.
-  std::map<std::string, const char*> knownFaults = {};
+  // the kinds of fault it shows and why: shown in the table, not failed.
+  std::map<std::string, rtest::KnownFault> knownFaults = {};
   // What parts an item from its amount in a plain text (pango-view's).
   std::string apart = " ";
   // How the price list is ruled, and in how many columns the paragraphs
@@ -122,9 +122,6 @@ struct Case {
   Locale locale = Locale::English;
   // pdfLaTeX's font encodings; none for TeX's own OT1.
   std::string fontenc = "T2A,T1";
-  // The formats whose slides or paragraphs still run a row's amount on from
-  // its item, each with why: shown, not failed.
-  std::map<std::string, const char*> knownRunOn = {};
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -184,7 +181,11 @@ std::vector<Case> Cases() {
        false,
        true,
        false,
-       {{"*", "wkhtmltopdf leaves its glyph of a shadda with a vowel out of its map to text: those words lose both"}}},
+       // Each such word is missing, and read without both, out of the
+       // slide's order.
+       {{"*",
+         {rtest::kMissing | rtest::kUnexpected | rtest::kOutOfOrder,
+          "wkhtmltopdf leaves its glyph of a shadda with a vowel out of its map to text: those words lose both"}}}},
       // Writer paints the letters from the left, a letter's marks just
       // before the letter, with no replacement text.
       {"writer_marks", Producer::LibreOffice, kMarked},
@@ -535,25 +536,19 @@ TEST_P(ScriptSweepEndToEnd, EveryWordOnceInOrderInEveryFormat) {
     std::vector<std::string> amounts;
     if (format == "xlsx" && c.table) amounts = AmountsNotNumbers(out, scripts);
     if (format == "csv" && c.table) amounts = AmountsNotFields(out, scripts);
-    std::optional<size_t> knownRunOn;  // the rows run on where it is known
-    if ((format == "docx" || format == "pptx") && c.table) {
-      amounts = AmountsRunOnFromItems(text, scripts);
-      if (const auto runOn = c.knownRunOn.find(format); runOn != c.knownRunOn.end()) {
-        if (!amounts.empty())
-          std::printf("  %s to %s, known: %s: %s\n", c.name, format.c_str(), runOn->second, Joined(amounts).c_str());
-        knownRunOn = amounts.size();
-        amounts.clear();
-      }
-    }
+    if ((format == "docx" || format == "pptx") && c.table) amounts = AmountsRunOnFromItems(text, scripts);
     auto known = c.knownFaults.find(format);
     if (known == c.knownFaults.end()) known = c.knownFaults.find("*");
+    std::string faults;  // "known" while the known fault still shows
     if (known != c.knownFaults.end()) {
-      // Its table entry tells whether it is still wrong.
-      const bool ok = check.ok() && rtest::UnsearchableCharacters(text).empty() && amounts.empty();
-      table += fmt::format(" {}:{:<10}", format, ok ? "ok (known)" : "known");
-      if (!ok)
-        std::printf("  %s to %s, known: %s\n%s", c.name, format.c_str(), known->second, check.describe().c_str());
-      continue;
+      const auto& [kinds, why] = known->second;
+      EXPECT_TRUE(rtest::Shows(check, kinds))
+          << c.name << " to " << format << " no longer shows its known fault (" << why << "): take it off the list";
+      if (rtest::Shows(check, kinds)) {
+        std::printf("  %s to %s, known: %s\n%s", c.name, format.c_str(), why, check.describe().c_str());
+        faults = "known";
+      }
+      check = rtest::Without(check, kinds);
     }
     EXPECT_TRUE(check.ok()) << c.name << " to " << format << ":\n" << check.describe() << text;
     const auto unsearchable = rtest::UnsearchableCharacters(text);
@@ -561,10 +556,9 @@ TEST_P(ScriptSweepEndToEnd, EveryWordOnceInOrderInEveryFormat) {
     EXPECT_TRUE(amounts.empty()) << c.name << " to " << format
                                  << ": amounts not a number or a part of their own: " << Joined(amounts) << "\n"
                                  << text;
-    std::string summary = check.summary();
+    std::string summary = faults.empty() || !check.ok() ? check.summary() : faults;
     if (!unsearchable.empty()) summary += " s" + std::to_string(unsearchable.size());
     if (!amounts.empty()) summary += " n" + std::to_string(amounts.size());
-    if (knownRunOn) summary += *knownRunOn ? " r" + std::to_string(*knownRunOn) + " known" : " r ok (known)";
     table += fmt::format(" {}:{:<10}", format, summary);
   }
   std::printf("%s\n", table.c_str());

@@ -333,6 +333,18 @@ std::string WordCheck::summary() const {
   return out;
 }
 
+WordCheck Without(const WordCheck& check, unsigned kinds) {
+  WordCheck rest = check;
+  if (kinds & kMissing) rest.missing.clear();
+  if (kinds & kDoubled) rest.doubled.clear();
+  if (kinds & kGlued) rest.glued.clear();
+  if (kinds & kUnexpected) rest.unexpected.clear();
+  if (kinds & kOutOfOrder) rest.outOfOrder.clear();
+  return rest;
+}
+
+bool Shows(const WordCheck& check, unsigned kinds) { return !Without(check, ~kinds).ok(); }
+
 namespace {
 
 // A plain-text source: paragraphs apart by blank lines, each maybe led by a

@@ -55,6 +55,22 @@ struct WordCheck {
   std::string summary() const;  // "ok" or short counts, for a table
 };
 
+// The kinds of fault a WordCheck tells apart, to be or-ed together.
+enum WordFault : unsigned { kMissing = 1, kDoubled = 2, kGlued = 4, kUnexpected = 8, kOutOfOrder = 16 };
+
+// A fault a round trip knows a format still has: the kinds of word fault it
+// shows, and why. Faults of other kinds still fail the test, and so does the
+// known one once it no longer shows, so that the entry is taken off the list.
+struct KnownFault {
+  unsigned kinds;
+  const char* why;
+};
+
+// The check with the faults of `kinds` left out.
+WordCheck Without(const WordCheck& check, unsigned kinds);
+// Whether the check holds a fault of one of `kinds`.
+bool Shows(const WordCheck& check, unsigned kinds);
+
 // Compares `output` with the source, given as streams of words, each stream
 // one run of text in reading order (the text of one column of a page laid
 // out in columns, say). With `streamsMayInterleave` false the streams are
