@@ -74,6 +74,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "\xE2\x82\xAC", 0.6},
         DecodeCase{"MacRoman", "<< /Type /Font /Subtype /Type1 /BaseFont /Foo /Encoding /MacRomanEncoding >>", "\x8E",
                    "\xC3\xA9", 0.6},
+        // In a standard font whose glyphs differ in width, the glyph of that
+        // character, not the code's: an em dash, not Latin-1's 0x97 or 'A'.
+        DecodeCase{"WinAnsiEmDashInHelvetica",
+                   "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>", "\x97",
+                   "\xE2\x80\x94", 1.0},
+        DecodeCase{"DifferencesEmDashInHelvetica",
+                   "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [65 /emdash] >> >>",
+                   "A", "\xE2\x80\x94", 1.0},
         DecodeCase{"Type3WithoutEncodingKeepsTheCode",
                    "<< /Type /Font /Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] /CharProcs << >> "
                    "/FirstChar 147 /LastChar 147 /Widths [500] >>",
