@@ -145,6 +145,8 @@ std::shared_ptr<VQDocxPathInfo> PathInfoOf(const VQPDFRenderState& s, const Rect
     info->setStrokecolor(s.currentFillColor());
     info->setFillcolor(s.currentStrokeColor());
     info->strokeweight = *barWidth;
+    // The bar's ends are square: its centre line ends butt where it does.
+    info->strokeLineCap = 0;
     info->stroked = true;
     info->filled = false;
   } else {

@@ -261,9 +261,12 @@ std::shared_ptr<VQDocxRunPath> VQDocxRunPath::CreateWithOverlapLines(const Array
   if (!info.stroked) {
     info.stroked = true;
     if (info.filled) {
-      // The line shows what the fill showed: its colour and its opacity.
+      // The line shows what the fill showed: its colour and its opacity,
+      // and it ends square where the rectangle did, whatever line cap the
+      // page had set for its strokes.
       info.setStrokeAlpha(info.fillAlpha());
       info.setStrokecolor(info.fillcolor());
+      info.strokeLineCap = 0;
     }
   }
   info.filled = false;

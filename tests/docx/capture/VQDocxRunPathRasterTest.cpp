@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include "common/VQLineUtilites.h"
 #include "docx/capture/VQDocxRunImage.h"
 #include "docx/capture/VQDocxRunPath.h"
 #include "pdf/VQPDFRenderState.h"
@@ -202,6 +203,25 @@ TEST(VQDocxRunPathRaster, DashesEndWithThePathsLineCap) {
     if (c.gapPainted) EXPECT_GT(Alpha(picture->bitmap, 16, 20), 100) << "the ends of the dashes meet";
     else EXPECT_EQ(Alpha(picture->bitmap, 16, 20), 0) << "the gap between dashes";
   }
+}
+
+// A filled bar drawn as its centre line ends where the bar did, though the
+// page's strokes had round caps when it was filled: round ends would reach
+// half the bar's width past it.
+TEST(VQDocxRunPathRaster, BarDrawnAsALineEndsSquare) {
+  Path bar;
+  bar.addRect(RectMake(20, 10, 4, 60));
+  auto run = PathRun(bar, true, false);
+  run->pictInfo()->strokeLineCap = 1;
+  run->setRunLinePointArray(vq::VQLineUtilites::NSArrayFromCGPath(bar));
+  const auto lines = VQDocxRunPath::ConvertRect2LineIfNeed({run});
+  ASSERT_EQ(lines.size(), 1u);
+  ASSERT_TRUE(lines.front()->pictInfo()->stroked);
+  const auto picture = Render(lines, {100, 80}, 72, false);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(Alpha(picture->bitmap, 22, 40), 255) << "inside the bar";
+  EXPECT_EQ(Alpha(picture->bitmap, 22, 8), 0) << "above its top end";
+  EXPECT_EQ(Alpha(picture->bitmap, 22, 71), 0) << "below its bottom end";
 }
 
 TEST(VQDocxRunPathRaster, SizesAndFailures) {
