@@ -354,8 +354,9 @@ bool linesUpWithRowBeside(std::span<const ParagraphArray::value_type> paragraphs
     const double pitch = lower->yBaseLine - upper->yBaseLine;
     if (!(pitch > 0 && pitch <= kRowPitchLines * std::max(upper->lineFrame.size.height, 1.0))) return false;
     const bool endsTogether = aligned(rightOf(line->lineFrame), rightOf(other->lineFrame));
+    const auto otherGaps = cellsOf(*other);
     for (const Gap& gap : gaps)
-      for (const Gap& g : cellsOf(*other))
+      for (const Gap& g : otherGaps)
         if (std::min(gap.to, g.to) - std::max(gap.from, g.from) > blank && (endsTogether || aligned(gap.to, g.to)))
           return true;
     return false;
