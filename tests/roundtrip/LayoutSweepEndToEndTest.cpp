@@ -225,8 +225,6 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
-constexpr rtest::KnownFault kRightToLeftColumns = {rtest::kOutOfOrder,
-                                                   "DOCX sets a right-to-left page's columns from the left"};
 // Justified Korean lines all reach their column's edge, as a page that
 // breaks Korean inside words sets them: DOCX joins them with a break of no
 // width, not a blank.
@@ -250,10 +248,7 @@ std::vector<Case> Cases() {
       // line, circle and arrowhead glyphs read as no words.
       {"pdflatex_picture", Producer::PdfLatex, "latex-picture.tex"},
       // Columns of a right-to-left page run from the right.
-      {.name = "chromium_newsletter_rtl",
-       .producer = Producer::Chromium,
-       .source = "newsletter-rtl.html",
-       .knownFaults = {{"docx", kRightToLeftColumns}}},
+      {"chromium_newsletter_rtl", Producer::Chromium, "newsletter-rtl.html"},
       {.name = "chromium_newsletter_cjk",
        .producer = Producer::Chromium,
        .source = "newsletter-cjk.html",
@@ -265,10 +260,7 @@ std::vector<Case> Cases() {
       // Writer stretches justified Arabic lines with kashidas, each a glyph
       // its font maps to no text; the Arabic section, in three columns, holds
       // text in its right-hand one alone, under the Hebrew section's.
-      {.name = "writer_rtl_sections",
-       .producer = Producer::LibreOffice,
-       .source = "writer-rtl-sections.fodt",
-       .knownFaults = {{"docx", kRightToLeftColumns}}},
+      {"writer_rtl_sections", Producer::LibreOffice, "writer-rtl-sections.fodt"},
       {"pdflatex_twocolumn_russian", Producer::PdfLatex, "latex-twocolumn-russian.tex"},
       {"pdflatex_multicol_unbalanced", Producer::PdfLatex, "latex-multicol-unbalanced.tex"},
       {"reportlab_frames", Producer::ReportLab, "reportlab-frames.py"},

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string_view>
 #include <vector>
 
+#include "common/VQTextColumns.h"
 #include "docx/capture/VQDocxMeasures.h"
 #include "docx/layout/VQDocxPageSection.h"
 #include "office/docx/VQDocxUtilities.h"
@@ -29,6 +31,19 @@ float finiteOrZero(double x) { return static_cast<float>(docxmeasure::finiteOr(x
 // Column widths are unsigned in WordprocessingML: a column squeezed out by
 // its neighbours' text is written as having no width rather than a negative one.
 float widthOrZero(double x) { return std::max(0.0f, finiteOrZero(x)); }
+
+// Whether the column groups, side by side, are read from the right-most
+// (a Hebrew or Arabic page's).
+bool readFromTheRight(const VQDocxPageSection::ColumGroupArray& groups) {
+  std::vector<std::vector<std::string_view>> lines;
+  for (const auto& group : groups)
+    for (const auto& line : group) {
+      std::vector<std::string_view>& pieces = lines.emplace_back();
+      for (const auto& run : line->runTextArray())
+        if (run) pieces.push_back(run->runText());
+    }
+  return ColumnsReadRightToLeft(lines);
+}
 
 }  // namespace
 
@@ -179,6 +194,7 @@ void VQDocxPageSection::createSectProperty_Cols() {
     list.back().w = widthOrZero(static_cast<double>(sect.pgSz.w) - sect.pgMar.right - x);
   }
   setCols(cols, std::move(list));
+  sectProperty_.bidi = readFromTheRight(groups);
 }
 
 void VQDocxPageSection::updateColumGroupFrame() {

@@ -354,7 +354,10 @@ void VQDocxPageSection::writeContentWithTableArray(TableArray& tables) {
   }
 
   const bool isMultiColumn = paragraphGroupArray.size() >= 2;
-  for (const auto& colum : paragraphGroupArray) {
+  // Columns that run from the right are written from the right-most.
+  const bool fromTheRight = isMultiColumn && sectProperty_.bidi;
+  for (size_t k = 0; k < paragraphGroupArray.size(); ++k) {
+    const auto& colum = paragraphGroupArray[fromTheRight ? paragraphGroupArray.size() - 1 - k : k];
     bool isFirst = true;
     for (const auto& object : colum) {
       if (!object) continue;

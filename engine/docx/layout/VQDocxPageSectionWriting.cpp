@@ -96,6 +96,7 @@ class WriteListBuilder {
     headBlanks();
     breakBeforeMultiColumnBody();
     footSpaceOfColumns();
+    columnBreaksFromTheRight();
     s_.writeContentWithTableArray(pending_);
     if (hasFootBlanks()) footWithBlanks();
     else footWithoutBlanks();
@@ -315,6 +316,21 @@ class WriteListBuilder {
       lasts[k]->pProperty.spacing.after = small && k == chosen ? static_cast<float>(s_.footBlankHeight) : 0.0f;
     }
     if (small) s_.footBlankHeight = 0;
+  }
+
+  // Columns that run from the right are written from the right-most: each
+  // column but that one starts with a column break.
+  void columnBreaksFromTheRight() {
+    if (!isMultiColumn(s_) || !s_.sectProperty().bidi) return;
+    auto& groups = s_.paragraphGroupArray;
+    for (size_t k = 0; k < groups.size(); ++k) {
+      bool first = true;
+      for (const auto& object : groups[k])
+        if (auto paragraph = std::dynamic_pointer_cast<VQDocxParagraph>(object)) {
+          paragraph->breakColumn = first && k + 1 < groups.size();
+          first = false;
+        }
+    }
   }
 
   bool hasFootBlanks() const {

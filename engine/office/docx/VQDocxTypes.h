@@ -194,6 +194,10 @@ struct VQDocx_SectPr {
   int offsetFrom = 0;
   VQDocx_Borders pgBorders;
   int vAlign = 0;
+  // The columns run from the right, the first column right-most (a Hebrew
+  // or Arabic page's). `cols.col` still lists them left to right, as they
+  // stand on the page.
+  VQFlag bidi = 0;
 };
 
 struct VQDocx_Shading {

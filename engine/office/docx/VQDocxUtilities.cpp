@@ -592,6 +592,8 @@ void VQDocxUtilities::WriteSectProperty(const VQDocx_SectPr& sectPr, XMLFileWrit
   }
 
   const VQDocx_Cols& cols = sectPr.cols;
+  // Only columns have a direction to run in.
+  const bool rightToLeft = sectPr.bidi && cols.num > 1;
   if (cols.num > 1) {
     w.start("cols");
     if (cols.sep) w.attr("sep", "0");
@@ -607,16 +609,21 @@ void VQDocxUtilities::WriteSectProperty(const VQDocx_SectPr& sectPr, XMLFileWrit
       // Without the column array there is nothing to describe; Word then
       // divides the page evenly.
       if (cols.col) {
+        // Columns that run from the right are listed from the right-most;
+        // the space after each is the gap to its left-hand neighbour.
         for (uint64_t k = 0; k < cols.num; ++k) {
+          const uint64_t at = rightToLeft ? cols.num - 1 - k : k;
+          const float space = !rightToLeft ? cols.col[at].space : at > 0 ? cols.col[at - 1].space : 0;
           w.start("col");
-          w.attr("w", twips(cols.col[k].w));
-          if (cols.col[k].space > 0) w.attr("space", twips(cols.col[k].space));
+          w.attr("w", twips(cols.col[at].w));
+          if (space > 0) w.attr("space", twips(space));
           w.end();
         }
       }
     }
     w.end();
   }
+  if (rightToLeft) w.leaf("bidi", {});
 
   const std::string_view gridType = VQDocxText(sectPr.docGrid.type);
   if (!gridType.empty()) w.leaf("docGrid", {{"type", gridType}, {"linePitch", twips(sectPr.docGrid.linePitch)}});

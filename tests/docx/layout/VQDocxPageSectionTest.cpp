@@ -152,6 +152,35 @@ TEST(VQDocxPageSectionTest, UnequalColumnsWhenTheSplitMeetsText) {
   EXPECT_FLOAT_EQ(touching->sectProperty().cols.col[0].space, 0.2836f);
 }
 
+// A Hebrew or Arabic page's columns run from the right; a page of other
+// text with a Hebrew paragraph among its columns still runs from the left.
+TEST(VQDocxPageSectionTest, ColumnsOfRightToLeftTextRunFromTheRight) {
+  const std::string hebrew = "\u05D4\u05DE\u05D9\u05DD \u05D6\u05E8\u05DE\u05D5";
+  const std::string arabic = "\u0633\u0648\u0642 \u0627\u0644\u062E\u0636\u0627\u0631";
+  struct Case {
+    const char* name;
+    std::vector<std::string> left, right;
+    bool fromTheRight;
+  };
+  const Case cases[] = {
+      {"Hebrew", {hebrew, hebrew}, {hebrew, hebrew}, true},
+      {"Arabic", {arabic, arabic}, {arabic}, true},
+      {"Latin", {"the mill", "was opened"}, {"again in", "March"}, false},
+      {"Latin with a Hebrew line", {"the mill", "was opened"}, {hebrew, "March"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Section::ColumGroupArray groups(2);
+    for (size_t k = 0; k < c.left.size(); ++k) groups[0].push_back(lineAt(72, 100 + 14 * k, 128, 12, c.left[k]));
+    for (size_t k = 0; k < c.right.size(); ++k) groups[1].push_back(lineAt(210, 100 + 14 * k, 330, 12, c.right[k]));
+    const auto section = sectionOf(std::move(groups));
+    EXPECT_EQ(section->sectProperty().bidi, c.fromTheRight);
+    // The column list stays in page order, left to right.
+    ASSERT_EQ(section->sectProperty().cols.num, 2u);
+    EXPECT_FLOAT_EQ(section->sectProperty().cols.col[0].w, 128);
+  }
+}
+
 TEST(VQDocxPageSectionTest, ACopyKeepsItsColumnListWhenTheOriginalGoes) {
   auto section = sectionOf({{lineAt(72, 100, 128)}, {lineAt(210, 100, 330)}});
   auto copy = section->clone();

@@ -178,6 +178,42 @@ TEST(VQDocxPageSectionWriting, TwoColumnsBetweenBreaks) {
   EXPECT_EQ(TypeOf(columns), "continuous");
 }
 
+// Columns that run from the right (a Hebrew page's) are written from the
+// right-most, each after it with a column break before it, and the section
+// lists its columns from the right.
+TEST(VQDocxPageSectionWriting, ColumnsThatRunFromTheRightAreWrittenFromTheRightMost) {
+  Page page;
+  auto section = TwoColumnSection(page.page);
+  section->setCols(VQDocxUtilities::defaultColsProperty(), {{200, 20}, {248, 0}});
+  VQDocx_SectPr s = section->sectProperty();
+  s.bidi = 1;
+  section->setSectProperty(s);
+  Adopt(*section);
+  section->createXMLObjects();
+  const auto written = Write({section});
+  std::vector<std::string> texts;
+  std::vector<bool> breaks;
+  for (const auto& object : section->allWriteXMLObjects)
+    if (const auto p = std::dynamic_pointer_cast<VQDocxParagraph>(object); p && !p->paragraphText.empty()) {
+      texts.push_back(p->paragraphText);
+      breaks.push_back(p->breakColumn);
+    }
+  EXPECT_EQ(texts, (std::vector<std::string>{"b1", "b2", "a1", "a2"}));
+  EXPECT_EQ(breaks, (std::vector<bool>{false, false, true, false}));
+  const size_t columnBreak = written.xml.find("w:type=\"column\"");
+  EXPECT_NE(columnBreak, std::string::npos) << written.xml;
+  EXPECT_EQ(written.xml.find("w:type=\"column\"", columnBreak + 1), std::string::npos) << written.xml;
+  const auto columns = BreakOf(written.children().back());
+  ASSERT_TRUE(columns) << written.xml;
+  EXPECT_TRUE(columns.child("w:bidi")) << written.xml;
+  std::vector<int> widths;
+  for (const auto& col : columns.child("w:cols").children("w:col")) widths.push_back(col.attribute("w:w").as_int());
+  EXPECT_EQ(widths, (std::vector<int>{4960, 4000})) << written.xml;
+  EXPECT_EQ(columns.child("w:cols").first_child().attribute("w:space").as_int(), 400) << "the gap to its left";
+  // The one-column break before the columns has no direction to give.
+  EXPECT_FALSE(BreakOf(written.children()[2]).child("w:bidi")) << written.xml;
+}
+
 TEST(VQDocxPageSectionWriting, NoBreaksInsideTextBoxesOrTableCells) {
   struct Case {
     const char* name;

@@ -363,6 +363,19 @@ TEST(VQDocxUtilities, SectionProperties) {
        "<w:sectPr><w:pgSz w:w=\"12240\" w:h=\"15840\"/>" + margins +
            "<w:cols w:num=\"2\" w:equalWidth=\"0\"><w:col w:w=\"4000\" w:space=\"250\"/><w:col w:w=\"5000\"/>"
            "</w:cols></w:sectPr>"},
+      {"columns from the right, listed from the right-most",
+       [](VQDocx_SectPr& s) {
+         s.cols.num = 2;
+         s.cols.col = columns;
+         s.bidi = 1;
+         VQDocxSetText(s.docGrid.type, "lines");
+         s.docGrid.linePitch = 15.6f;
+       },
+       "<w:sectPr><w:pgSz w:w=\"12240\" w:h=\"15840\"/>" + margins +
+           "<w:cols w:num=\"2\" w:equalWidth=\"0\"><w:col w:w=\"5000\" w:space=\"250\"/><w:col w:w=\"4000\"/>"
+           "</w:cols><w:bidi/><w:docGrid w:type=\"lines\" w:linePitch=\"312\"/></w:sectPr>"},
+      {"one column has no direction to run in", [](VQDocx_SectPr& s) { s.bidi = 1; },
+       "<w:sectPr><w:pgSz w:w=\"12240\" w:h=\"15840\"/>" + margins + "</w:sectPr>"},
       {"unequal columns without their array", [](VQDocx_SectPr& s) { s.cols.num = 3; },
        "<w:sectPr><w:pgSz w:w=\"12240\" w:h=\"15840\"/>" + margins +
            "<w:cols w:num=\"3\" w:equalWidth=\"0\"/></w:sectPr>"},
