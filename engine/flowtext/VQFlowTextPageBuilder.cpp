@@ -827,8 +827,10 @@ void appendParagraphs(std::vector<std::vector<Column>>& blockColumns, std::vecto
     }
     const bool columned = lefts.size() > 1 && multiLine;
     if (lefts.size() > 1 && !multiLine) readRowRightToLeft(output, firstColumnAt, down);
-    if (columned && firstColumnAt < output.size()) output[firstColumnAt].columnLefts = lefts;
-    else if (previousColumned && blockStart < output.size()) output[blockStart].columnLefts = {lefts.front()};
+    if (columned && firstColumnAt < output.size()) {
+      output[firstColumnAt].columnLefts = lefts;
+      output[firstColumnAt].columnsRightToLeft = fromTheRight;
+    } else if (previousColumned && blockStart < output.size()) output[blockStart].columnLefts = {lefts.front()};
     previousColumned = columned;
     if (output.size() > 1) output.back().sectionEnd = true;
   }

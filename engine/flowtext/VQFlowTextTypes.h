@@ -128,6 +128,9 @@ struct VQFlowTextParagraph {
   // edge marks the first paragraph after such a block, where the page's text
   // is one column again.
   std::vector<double> columnLefts;
+  // Those columns are read from the right-most (a Hebrew or Arabic page's):
+  // the paragraphs come right-most column first.
+  bool columnsRightToLeft = false;
   // Where the output line the paragraph opens starts, when that lies left
   // of its own text: a line read right to left opens with its right-most
   // part.

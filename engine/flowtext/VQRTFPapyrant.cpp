@@ -163,7 +163,7 @@ double VQRTFPapyrant::pageHeight(const std::vector<VQFlowTextParagraph>& paragra
   // that is too wide for its column in the writer's fonts taking two or
   // more.
   double above = Twips(topSpace_) / 20.0;
-  Columns columns = columnsFor({});
+  Columns columns = columnsFor({}, false);
   std::vector<double> heights(1, 0);
   size_t column = 0;
   int empties = 0;
@@ -174,7 +174,7 @@ double VQRTFPapyrant::pageHeight(const std::vector<VQFlowTextParagraph>& paragra
   for (const auto& p : paragraphs) {
     if (!p.columnLefts.empty()) {
       above += *std::max_element(heights.begin(), heights.end());
-      columns = columnsFor(p.columnLefts);
+      columns = columnsFor(p.columnLefts, p.columnsRightToLeft);
       heights.assign(columns.widths.size(), 0);
       column = 0;
       prev = nullptr;
@@ -205,7 +205,7 @@ double VQRTFPapyrant::pageHeight(const std::vector<VQFlowTextParagraph>& paragra
 
 bool VQRTFPapyrant::pageSizeDiffers() const { return !SameSize(pageSize_, sectionSize_); }
 
-VQRTFPapyrant::Columns VQRTFPapyrant::columnsFor(const std::vector<double>& columnLefts) const {
+VQRTFPapyrant::Columns VQRTFPapyrant::columnsFor(const std::vector<double>& columnLefts, bool rightToLeft) const {
   Columns c;
   c.textWidth = std::max(20L, Twips(pageSize_.width - document_.left - document_.right));
   c.starts.assign(1, document_.left);
@@ -230,6 +230,11 @@ VQRTFPapyrant::Columns VQRTFPapyrant::columnsFor(const std::vector<double>& colu
     c.starts.push_back(document_.left + offsets[i] / 20.0);
     c.widths.push_back((i + 1 < n ? offsets[i + 1] : c.textWidth) - offsets[i]);
   }
+  if (rightToLeft) {
+    std::reverse(c.starts.begin(), c.starts.end());
+    std::reverse(c.widths.begin(), c.widths.end());
+    c.rightToLeft = true;
+  }
   return c;
 }
 
@@ -241,11 +246,11 @@ double VQRTFPapyrant::indentOf(const VQFlowTextParagraph& p, const Columns& c, s
   column = std::min(column, c.widths.size() - 1);
   const double left = p.openingLeft();
   const double width = p.lastRunText()->right() - left;
-  const double start = column > 0 ? c.starts[column] : document_.left;
+  const double start = c.starts[column];
   return std::max(0.0, std::min(left - start, c.widths[column] / 20.0 - width));
 }
 
-std::string VQRTFPapyrant::sectionStart(bool continuous, const std::vector<double>& columnLefts) {
+std::string VQRTFPapyrant::sectionStart(bool continuous, const std::vector<double>& columnLefts, bool rightToLeft) {
   std::string out = "\\sectd";
   if (continuous) out += "\\sbknone";
   sectionSize_ = pageSize_;
@@ -253,16 +258,19 @@ std::string VQRTFPapyrant::sectionStart(bool continuous, const std::vector<doubl
     out += fmt::format("\\pgwsxn{}\\pghsxn{}", Twips(pageSize_.width), Twips(pageSize_.height));
     if (pageSize_.width > pageSize_.height) out += "\\lndscpsxn";
   }
-  columns_ = columnsFor(columnLefts);
+  columns_ = columnsFor(columnLefts, rightToLeft);
   columnIndex_ = 0;
   const size_t n = columns_.widths.size();
   if (n < 2) return out;
+  // Columns read from the right-most are filled from the right, the
+  // first column right-most.
+  if (columns_.rightToLeft) out += "\\rtlsect";
   out += fmt::format("\\cols{}\\colsx0", n);
   for (size_t i = 0; i < n; ++i) out += fmt::format("\\colno{}\\colw{}\\colsr0", i + 1, columns_.widths[i]);
   return out;
 }
 
-std::string VQRTFPapyrant::pageBreaks(int64_t count, const std::vector<double>& columnLefts) {
+std::string VQRTFPapyrant::pageBreaks(int64_t count, const std::vector<double>& columnLefts, bool rightToLeft) {
   if (count <= 0) return {};
   // A page break in a section that began without one is taken by
   // LibreOffice for a break before the page it ends; a section of its own
@@ -275,7 +283,8 @@ std::string VQRTFPapyrant::pageBreaks(int64_t count, const std::vector<double>& 
       out += "\\page";
       continue;
     }
-    out += "\\sect" + sectionStart(false, b + 1 == count ? columnLefts : std::vector<double>());
+    const bool last = b + 1 == count;
+    out += "\\sect" + sectionStart(false, last ? columnLefts : std::vector<double>(), last && rightToLeft);
   }
   if (section) sectionContinuous_ = false;
   return out;
@@ -296,15 +305,15 @@ void VQRTFPapyrant::writeParagraphOpen(VQFlowTextParagraph& p, const VQFlowTextM
     const int64_t breaks = pagesSeen_ - (wroteText_ ? lastPageWritten_ : 1);
     lastPageWritten_ = pagesSeen_;
     if (breaks > 0) {
-      out += pageBreaks(breaks, p.columnLefts);
+      out += pageBreaks(breaks, p.columnLefts, p.columnsRightToLeft);
       ended = laidOut = true;
     }
   }
   if (!laidOut && !p.columnLefts.empty() && (p.columnLefts.size() > 1 || columns_.widths.size() > 1)) {
     if (!wroteText_ && !ended) {
-      out += sectionStart(false, p.columnLefts);  // the document's first section
+      out += sectionStart(false, p.columnLefts, p.columnsRightToLeft);  // the document's first section
     } else {
-      out += "\\sect" + sectionStart(true, p.columnLefts);
+      out += "\\sect" + sectionStart(true, p.columnLefts, p.columnsRightToLeft);
       sectionContinuous_ = true;
     }
     ended = true;
@@ -328,7 +337,7 @@ void VQRTFPapyrant::writeParagraphOpen(VQFlowTextParagraph& p, const VQFlowTextM
   out += fmt::format("\\pard\\sl-{}\\slmult0", LineSpacing(line, TypeSize(p), lineScale_));
   if (const long before = Twips(spaceBefore_); before > 0) out += fmt::format("\\sb{}", before);
   spaceBefore_ = 0;
-  if (columns_.widths.empty()) columns_ = columnsFor({});
+  if (columns_.widths.empty()) columns_ = columnsFor({}, false);
   const double li = indentOf(p, columns_, columnIndex_);
   out += fmt::format("\\li{} ", Twips(li));
   contentWriter_->write(out);
@@ -375,7 +384,7 @@ bool VQRTFPapyrant::assemble() {
     sectionSize_ = Size{document_.width, document_.height};
   }
   // Pages without text after the last one with text keep their places.
-  contentWriter_->write(pageBreaks(pagesSeen_ - (wroteText_ ? lastPageWritten_ : 1), {}));
+  contentWriter_->write(pageBreaks(pagesSeen_ - (wroteText_ ? lastPageWritten_ : 1), {}, false));
   w.write(fmt::format("\\paperw{}\\paperh{}\\margl{}\\margr{}\\margt{}\\margb{}{}\n", Twips(document_.width),
                       Twips(document_.height), Twips(document_.left), Twips(document_.right), Twips(document_.top),
                       Twips(document_.bottom), document_.width > document_.height ? "\\landscape" : ""));

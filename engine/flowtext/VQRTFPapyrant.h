@@ -50,20 +50,23 @@ class VQRTFPapyrant : public VQFlowTextDocument {
   };
   // The breaks to the current page from the last page written, which end
   // the paragraph before; `columnLefts` is the layout the new page starts
-  // with.
-  std::string pageBreaks(int64_t count, const std::vector<double>& columnLefts);
+  // with, its columns read from the right-most when `rightToLeft`.
+  std::string pageBreaks(int64_t count, const std::vector<double>& columnLefts, bool rightToLeft);
   // "\sectd" and what the section needs beyond the document's defaults: no
   // page break when `continuous`, its own paper, its columns. Sets the
   // current section's columns.
-  std::string sectionStart(bool continuous, const std::vector<double>& columnLefts);
-  // The columns of a section on the current page: their left edges
-  // (points) and widths (twips); one column without `columnLefts`.
+  std::string sectionStart(bool continuous, const std::vector<double>& columnLefts, bool rightToLeft);
+  // The columns of a section on the current page, in the order they are
+  // filled: their left edges (points) and widths (twips); one column
+  // without `columnLefts`. Columns read from the right-most (a Hebrew or
+  // Arabic page's) are filled from the right.
   struct Columns {
     long textWidth = 0;
     std::vector<double> starts;
     std::vector<long> widths;
+    bool rightToLeft = false;
   };
-  Columns columnsFor(const std::vector<double>& columnLefts) const;
+  Columns columnsFor(const std::vector<double>& columnLefts, bool rightToLeft) const;
   // The left indent of a paragraph in the given column, in points.
   double indentOf(const VQFlowTextParagraph& p, const Columns& columns, size_t column) const;
   // How high the page's paragraphs set in the writer's fonts, in points,

@@ -467,6 +467,32 @@ TEST(VQRTFWriter, ColumnsKeepTheirWidths) {
   EXPECT_EQ(out.find("Label\\par"), std::string::npos) << out;
 }
 
+// The columns of a Hebrew page are read from the right-most: its section
+// fills them from the right, the right-most first with its own width, the
+// left-hand one's lines indented from that column's edge.
+TEST(VQRTFWriter, RightToLeftColumnsAreFilledFromTheRight) {
+  vqtest::ScratchDir dir;
+  const std::string right = "\xD7\xA2\xD7\x9C\xD7\x95\xD7\x9F";  // read first
+  const std::string left = "\xD7\x94\xD7\x9B\xD7\xA4\xD7\xA8";
+  std::vector<VQFlowTextRunText> runs;
+  for (int i = 0; i < 6; ++i) {
+    runs.push_back(MakeRun(left, 72, 100 + 12 * i, 200));
+    runs.push_back(MakeRun(right, 320, 100 + 12 * i, 200));
+  }
+  const std::string out = Convert("rtf", dir / "c.rtf", {runs});
+  EXPECT_NE(out.find("\\rtlsect\\cols2\\colsx0\\colno1\\colw5480\\colsr0\\colno2\\colw4960\\colsr0\\pard"),
+            std::string::npos)
+      << out;
+  const size_t column = out.find("\\column\\pard\\sl-200\\slmult0\\li0 ");
+  ASSERT_NE(column, std::string::npos) << out;
+  EXPECT_EQ(Count(out, "\\column"), 1u);
+  // The right-hand column's six lines, then the left-hand one's (each
+  // line's letters as read, the painted run turned round).
+  const std::string rightEscaped = "\\u1503?\\u1493?\\u1500?\\u1506?";
+  EXPECT_EQ(Count(out.substr(0, column), rightEscaped), 6u) << out;
+  EXPECT_EQ(Count(out.substr(column), rightEscaped), 0u) << out;
+}
+
 // The white above and between lines comes from their places on the page:
 // a line far down the page, and lines of a form far apart, stand where the
 // PDF has them, however many empty lines stand for the white (the reader
