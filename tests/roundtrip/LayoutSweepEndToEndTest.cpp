@@ -225,12 +225,6 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
-// Justified Korean lines all reach their column's edge, as a page that
-// breaks Korean inside words sets them: DOCX joins them with a break of no
-// width, not a blank.
-const std::map<std::string, rtest::KnownFault> kJustifiedKoreanFaults = {
-    {"docx", {rtest::kMissing | rtest::kGlued, "justified Korean lines are taken for lines broken inside words"}}};
-
 std::vector<Case> Cases() {
   return {
       {"chromium_newsletter", Producer::Chromium, "newsletter-columns.html"},
@@ -249,14 +243,8 @@ std::vector<Case> Cases() {
       {"pdflatex_picture", Producer::PdfLatex, "latex-picture.tex"},
       // Columns of a right-to-left page run from the right.
       {"chromium_newsletter_rtl", Producer::Chromium, "newsletter-rtl.html"},
-      {.name = "chromium_newsletter_cjk",
-       .producer = Producer::Chromium,
-       .source = "newsletter-cjk.html",
-       .knownFaults = kJustifiedKoreanFaults},
-      {.name = "weasyprint_newsletter_cjk",
-       .producer = Producer::WeasyPrint,
-       .source = "newsletter-cjk.html",
-       .knownFaults = kJustifiedKoreanFaults},
+      {"chromium_newsletter_cjk", Producer::Chromium, "newsletter-cjk.html"},
+      {"weasyprint_newsletter_cjk", Producer::WeasyPrint, "newsletter-cjk.html"},
       // Writer stretches justified Arabic lines with kashidas, each a glyph
       // its font maps to no text; the Arabic section, in three columns, holds
       // text in its right-hand one alone, under the Hebrew section's.

@@ -595,11 +595,34 @@ RunLines runLinesOf(const ParagraphArray& run) {
   return out;
 }
 
+// How much wider than blanks the gaps between the line's words are set, all
+// together: the room a justified line was stretched by, which its words and
+// blanks alone would have left at its end. Blanks drawn inside a run, and
+// gaps narrower than a blank, tell none.
+double stretchOf(const VQDocxRunTextLine& line) {
+  double stretch = 0;
+  const VQDocxRunText* previous = nullptr;
+  for (const auto& run : line.runTextArray()) {
+    if (!run || run->runText().empty() || VQConverterUtilities::isBlankString(run->runText())) continue;
+    if (previous) {
+      const double gap = leftOf(run->ctmInfo.frame) - rightOf(previous->ctmInfo.frame),
+                   blank = previous->spaceWidth_orignal;
+      if (blank > 0 && std::isfinite(gap) && gap > blank) stretch += gap - blank;
+    }
+    previous = run.get();
+  }
+  return stretch;
+}
+
 // Whether `line` stops no farther from the edge than the width of the first
 // syllable of `next` (where a page that breaks Korean between any two
-// syllables breaks it).
+// syllables breaks it). A justified line reaches the edge wherever it broke:
+// there the room it was stretched by tells where its words and blanks would
+// have stopped, and a page that breaks inside words stretches a line by less
+// than the syllable it could not fit.
 bool stopsWithinSyllable(const VQDocxRunTextLine& line, const VQDocxRunTextLine& next, double measureRight) {
-  const double room = measureRight - rightOf(line.lineFrame), syllable = firstSyllableWidth(next);
+  const double room = std::max(measureRight - rightOf(line.lineFrame), stretchOf(line)),
+               syllable = firstSyllableWidth(next);
   return !(syllable > 0 && std::isfinite(room) && room > syllable);
 }
 
@@ -881,9 +904,10 @@ std::shared_ptr<VQDocxParagraph> VQDocxPageSection::mergeParagraphs(
       // Word processors break Korean between words only: where the page
       // broke a word, a break of no width lets the line end there again.
       // A line that stops short of its column's right edge by more than
-      // the next line's first syllable was not broken inside a word (that
-      // syllable would have stood on it): the page broke it at a blank, as
-      // it did any other where it shows no breaking inside words.
+      // the next line's first syllable, or whose word gaps a justified page
+      // stretched by more, was not broken inside a word (that syllable
+      // would have stood on it): the page broke it at a blank, as it did
+      // any other where it shows no breaking inside words.
       if (isHangul(end.back()) && isHangul(start.front()))
         lines[i] = stopsWithinSyllable(line, *lines[i + 1], measureRight) && breaksKoreanWords
                        ? lineWithTextBehind(line, kZeroWidthBreak)

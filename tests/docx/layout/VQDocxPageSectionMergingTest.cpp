@@ -9,6 +9,7 @@
 #include "docx/layout/VQDocxPageSection.h"
 #include "platform/text/FontFace.h"
 #include "platform/text/InstalledFonts.h"
+#include "platform/text/Utf8.h"
 
 namespace {
 
@@ -562,6 +563,53 @@ TEST(VQDocxPageSectionMerging, KoreanLinesJoinWithoutABlankWherePagesBreakInside
       top += 14;
     }
     EXPECT_EQ(section.mergeParagraphs(run, 0)->paragraphText, c.joined);
+  }
+}
+
+// Justified Korean lines all reach the column's edge (400), wherever the
+// page broke them; each word a run of its own, a syllable 20 points wide,
+// the page's blank 3. A page that broke them at blanks stretched their word
+// gaps by more than the next line's first syllable (it could not fit the
+// next word): they join with a blank. One that broke them inside words
+// stretched them by less (the next syllable did not fit): a break of no width.
+TEST(VQDocxPageSectionMerging, JustifiedKoreanLinesJoinAsTheirStretchedGapsTell) {
+  // A line of words (their syllable counts) spread from 0 to 400.
+  const auto justified = [](const std::vector<std::string>& words, double top, bool last) {
+    constexpr double kSyllable = 20;
+    double width = 0;
+    for (const auto& word : words) width += kSyllable * static_cast<double>(text::utf8CharacterCount(word));
+    const double gap = last ? 3 : (400 - width) / static_cast<double>(words.size() - 1);
+    VQDocxRunText::Array runs;
+    double x = 0;
+    for (const auto& word : words) {
+      const double w = kSyllable * static_cast<double>(text::utf8CharacterCount(word));
+      runs.push_back(TextRunAt(word, x, w, top, 12));
+      x += w + gap;
+    }
+    return ParagraphOfRuns(runs, {.top = top, .room = 14});
+  };
+  const struct {
+    std::vector<std::vector<std::string>> lines;
+    const char* joined;
+  } cases[] = {
+      // Gaps of 15, four of them: 48 points over the blanks.
+      {{{"새로운", "연구를", "요청했다", "위원회는", "오래된"},
+        {"창고에", "대한", "새로운", "연구를", "요청"},
+        {"했다"}},
+       "새로운 연구를 요청했다 위원회는 오래된 창고에 대한 새로운 연구를 요청 했다"},
+      // Gaps of 5: 8 points over the blanks, under a syllable.
+      {{{"새로운", "연구를의", "요청했다", "위원회는", "오래된것"},
+        {"창고에서", "대한다면", "새로운이", "연구를을", "요청했"},
+        {"다"}},
+       "새로운 연구를의 요청했다 위원회는 오래된것\u200B창고에서 대한다면 새로운이 연구를을 요청했\u200B다"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.joined);
+    VQDocxPageSection section;
+    Paragraphs run;
+    for (size_t i = 0; i < c.lines.size(); ++i)
+      run.push_back(justified(c.lines[i], 100 + 14 * static_cast<double>(i), i + 1 == c.lines.size()));
+    EXPECT_EQ(section.mergeParagraphs(run, 3)->paragraphText, c.joined);
   }
 }
 
