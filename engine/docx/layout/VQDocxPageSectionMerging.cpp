@@ -18,6 +18,7 @@
 #include "docx/capture/VQDocxMeasures.h"
 #include "docx/layout/VQDocxPageSection.h"
 #include "platform/text/Utf8.h"
+#include "platform/text/VQIcu.h"
 
 namespace vq {
 namespace {
@@ -246,6 +247,31 @@ std::vector<Gap> cellGaps(const VQDocxRunTextLine& line) {
 // it keeps the tab, either side of which is ordered apart.
 bool isRightToLeftRow(const VQDocxRunTextLine& line) {
   return bidi::HasRightToLeft(line.lineText) && !cellGaps(line).empty();
+}
+
+// The lines of a paragraph share its direction: a line whose letters are
+// all written one way, above a line whose letters are mostly written the
+// other way, ends its paragraph (a Korean one above a Hebrew one). A stretch
+// written the other way inside a paragraph seldom starts just where a line
+// does. Figures, signs and blanks are written neither way.
+bool turnsDirection(const VQDocxRunTextLine& line, const VQDocxRunTextLine& next) {
+  if (!bidi::HasRightToLeft(line.lineText) && !bidi::HasRightToLeft(next.lineText)) return false;
+  struct Letters {
+    size_t rightToLeft = 0, leftToRight = 0;
+  };
+  const auto lettersOf = [](const std::string& text) {
+    Letters out;
+    for (const char32_t c : text::utf8ToCodePoints(text)) {
+      const auto direction = text::icu().u_charDirection(static_cast<UChar32>(c));
+      if (direction == U_LEFT_TO_RIGHT) ++out.leftToRight;
+      else if (direction == U_RIGHT_TO_LEFT || direction == U_RIGHT_TO_LEFT_ARABIC) ++out.rightToLeft;
+    }
+    return out;
+  };
+  const Letters a = lettersOf(line.lineText), b = lettersOf(next.lineText);
+  if (b.rightToLeft > b.leftToRight) return a.rightToLeft == 0 && a.leftToRight > 0;
+  if (b.leftToRight > b.rightToLeft) return a.leftToRight == 0 && a.rightToLeft > 0;
+  return false;
 }
 
 // The first line of `paragraphs[at]` starts rows of a table without rules:
@@ -767,7 +793,7 @@ ParagraphArray VQDocxPageSection::findMergeParagraphsIn(std::span<const Paragrap
     // Leaders of a contents line.
     if (contains(raw, "....") || contains(raw, "····") || contains(raw, "…")) break;
     if (hasWideGap(*li) || isRightToLeftRow(*li) || startsRowsBelow(paragraphs, i) ||
-        linesUpWithRowBeside(paragraphs, i))
+        linesUpWithRowBeside(paragraphs, i) || turnsDirection(*lp, *li))
       break;
     // A whole line of code after another one is no word a reader wraps.
     // The width is the cheap test: the faces are looked at only for a long word.

@@ -613,6 +613,34 @@ TEST(VQDocxPageSectionMerging, JustifiedKoreanLinesJoinAsTheirStretchedGapsTell)
   }
 }
 
+// A line whose letters are all written one way, above a line written the
+// other way, ends its paragraph (a Korean paragraph above a Hebrew one, the
+// Korean line short of the edge by less than the Hebrew line's first word);
+// a paragraph that holds words of both directions goes on across its lines.
+TEST(VQDocxPageSectionMerging, ALineTurningTheDirectionStartsAParagraph) {
+  const struct {
+    const char* first;
+    const char* next;
+    size_t runSize;
+  } cases[] = {
+      {"항구 조사단은 새벽에 동쪽 부두를 측정했으며", "הדוח הרבעוני של הנמל מתאר את עבודות", 1},
+      {"The harbour survey team measured the pier", "הדוח הרבעוני של הנמל מתאר את עבודות", 1},
+      {"הדוח הרבעוני של הנמל מתאר את עבודות", "The harbour survey team measured the pier", 1},
+      {"הדוח הרבעוני של הנמל מתאר את עבודות", "התיקון במזח הישן, והוועדה אישרה", 2},
+      {"The report of the harbour board, הדוח", "הרבעוני של הנמל מתאר את עבודות", 2},
+      {"הדוח הרבעוני של הנמל, the harbour", "survey team measured the pier at dawn", 2},
+      {"Steel bollards cost 1,250.75 in all", "and the work starts in the spring", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.first) + " / " + c.next);
+    VQDocxPageSection section;
+    const auto a = TextParagraph({.text = c.first, .width = 380, .top = 100, .room = 14, .firstWordWidth = 40});
+    const auto b = TextParagraph({.text = c.next, .width = 300, .top = 114, .room = 14, .firstWordWidth = 40});
+    int align = 0;
+    EXPECT_EQ(section.findMergeParagraphs({a, b}, &align).size(), c.runSize);
+  }
+}
+
 // A hyphen that breaks a word at a line end (one of the dictionary's, or
 // one the text writes whole) becomes a soft hyphen in the page's text, so
 // that the line still breaks there; a compound's hyphen stays, and in a table cell, whose text holds compounds and
