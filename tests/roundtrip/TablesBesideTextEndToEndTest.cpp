@@ -79,6 +79,27 @@ const Rows kWriterRows = With({{{"The harbour stores listed what was left after 
                                kPriceList,
                                {{"Everything else went back to the mainland by the autumn boat."}}});
 
+// A glossary without rules between justified paragraphs, its meanings in
+// words a gap of an em or two right of the terms (Writer's narrow term
+// column, Chromium's padding), in Latin and Cyrillic: each row keeps a
+// paragraph of its own, its term and meaning a tab apart, and each
+// justified paragraph, whose stretched blanks line up by chance, stays one.
+const Rows kGlossary = {
+    {"The harbour master kept a short glossary at the back of the log book, so that every new hand could read the "
+     "words the crews used on the quay, in English and in Russian alike, before the first shift of the season began "
+     "and the boats came in."},
+    {"Bollard", "a short post on a quay for mooring ships"},
+    {"Hinge", "a metal joint on which a door swings"},
+    {"\xD0\x9F\xD1\x80\xD0\xB8\xD1\x87\xD0\xB0\xD0\xBB",
+     "\xD0\xBC\xD0\xB5\xD1\x81\xD1\x82\xD0\xBE \xD1\x81\xD1\x82\xD0\xBE\xD1\x8F\xD0\xBD\xD0\xBA\xD0\xB8 "
+     "\xD1\x81\xD1\x83\xD0\xB4\xD0\xBE\xD0\xB2 \xD1\x83 \xD0\xB1\xD0\xB5\xD1\x80\xD0\xB5\xD0\xB3\xD0\xB0"},
+    {"\xD0\xAF\xD0\xBA\xD0\xBE\xD1\x80\xD1\x8C",
+     "\xD1\x82\xD1\x8F\xD0\xB6\xD1\x91\xD0\xBB\xD1\x8B\xD0\xB9 \xD0\xBA\xD1\x80\xD1\x8E\xD0\xBA "
+     "\xD0\xBD\xD0\xB0 \xD1\x86\xD0\xB5\xD0\xBF\xD0\xB8"},
+    {"Wharf", "a level quay where ships load cargo"},
+    {"Words missing from the list were added by hand in the margin, and each autumn the clerk copied the whole page "
+     "again, in a fair hand, for the next season's book, with the new entries set in their places."}};
+
 std::vector<Case> Cases() {
   return {
       {"pdflatex_under_prose", "prose-tabular.tex", Producer::PdfLatex, {}, kPriceList},
@@ -88,6 +109,8 @@ std::vector<Case> Cases() {
        With({kPriceList, {{"Brass screws", "600.00"}, {"Iron washers", "-25.20"}}}),
        {}},
       {"writer_unruled", "unruled-rows.fodt", Producer::LibreOffice, kWriterRows, {}, {}, kWriterRows},
+      {"writer_unruled_glossary", "unruled-glossary.fodt", Producer::LibreOffice, {}, {}, kGlossary, kGlossary},
+      {"chromium_unruled_glossary", "unruled-glossary.html", Producer::Chromium, {}, {}, kGlossary, kGlossary},
       // Calc and ReportLab rule the price list of the ruled-table round
       // trip across only, its columns just wide enough, a word gap or less
       // apart where a wide figure fills its column.
