@@ -87,16 +87,19 @@ VQDocxParagraph::VQDocxParagraph()
       sectProperty(VQDocxUtilities::defaultSectPropertyHiden()) {}
 
 VQDocxParagraph::VQDocxParagraph(LineArray lines, double yBefore, double yHeight, double yAfter, Rect columnFrame,
-                                 int textAlign, const VQDocx_SectPr& sectProperty)
+                                 int textAlign, const VQDocx_SectPr& sectProperty, bool deferWriteRuns)
     : VQDocxParagraph() {
   this->sectProperty = sectProperty;
   this->sectProperty.shouldWrite = 0;
   lineArray = std::move(lines);
-  convertToWriteRunArray(lineArray);
+  const VQDocxRunText* markRun =
+      deferWriteRuns && lineArray.size() == 1 && lineArray.front() ? MarkRunOfLine(*lineArray.front()) : nullptr;
+  if (markRun) writeRunsPending_ = true;
+  else convertToWriteRunArray(lineArray);
   setYBefore(yBefore, yHeight, yAfter);
   this->columnFrame = columnFrame;
   pProperty.jc = textAlign;
-  resolvePProperty();
+  resolvePProperty(markRun);
   updateContentFrame();
 }
 
@@ -197,15 +200,27 @@ std::shared_ptr<VQDocxParagraph> VQDocxParagraph::FirstParagraph(
 
 // ---- properties and geometry ----
 
-double VQDocxParagraph::resolvePProperty() {
-  if (writeRunGroupArray.empty()) return 0;
+size_t VQDocxParagraph::writeGroupCount() const {
+  if (!writeRunsPending_) return writeRunGroupArray_.size();
+  return static_cast<size_t>(std::count_if(lineArray.begin(), lineArray.end(),
+                                           [](const auto& line) { return line && !line->runTextArray().empty(); }));
+}
+
+double VQDocxParagraph::resolvePProperty() { return resolvePProperty(nullptr); }
+
+double VQDocxParagraph::resolvePProperty(const VQDocxRunText* markRun) {
+  // A paragraph whose groups are still to be built knows its mark's run.
+  if (writeRunsPending_ && !markRun) buildPendingWriteRuns();
+  const size_t groupCount = writeGroupCount();
+  if (groupCount == 0) return 0;
   const std::shared_ptr<VQDocxRunTextLine> first = firstRunTextLine();
   const double total = yBefore_ + yHeight_;
   VQDocx_PPr p = pProperty;
   double before = 0, line = 0, after = 0;
 
-  if (writeRunGroupArray.size() == 1) {
-    if (writeRunGroupArray.front().empty()) return 0;
+  if (groupCount == 1) {
+    // A built group holds a run at least.
+    if (!writeRunsPending_ && writeRunGroupArray_.front().empty()) return 0;
     const double w = static_cast<float>(first ? first->wordSingleLineHeight : 0);
     const double blankTop = first ? first->wordSingleLineBlankTop : 0;
     const double h = first ? first->lineFrame.size.height : 0;
@@ -282,8 +297,10 @@ double VQDocxParagraph::resolvePProperty() {
   // The paragraph mark takes the look of the line's last text on the base
   // line: a reader lends the mark's raise to the paragraph's runs that set
   // none, so a closing footnote mark would lift the words before it.
-  const RunGroup& group = writeRunGroupArray.front();
   const VQDocx_RPr* mark = nullptr;
+  static const RunGroup kNoGroup;
+  const RunGroup& group = writeRunsPending_ ? kNoGroup : writeRunGroupArray_.front();
+  if (writeRunsPending_) mark = &markRun->rProperty();
   for (auto it = group.rbegin(); it != group.rend(); ++it) {
     const auto* text = dynamic_cast<const VQDocxRunText*>(it->get());
     if (!text) continue;
@@ -429,7 +446,7 @@ std::string VQDocxParagraph::description() const {
   return fmt::format(
       "<{}: {}:[Align:{}][paragraphText:{}][contentFrame:{}][yBefore:{:.2f}][yHeight:{:.2f}][yAfter:{:.2f}]"
       "[pProperty.spacing:{:2.0f}, {:.2f}, {:.2f}]>",
-      className(), fmt::ptr(this), align ? align : "(null)", paragraphText, NSStringFromCGRect_VQLib(contentFrame),
+      className(), fmt::ptr(this), align ? align : "(null)", paragraphText(), NSStringFromCGRect_VQLib(contentFrame),
       yBefore_, yHeight_, yAfter_, pProperty.spacing.before, pProperty.spacing.line, pProperty.spacing.after);
 }
 

@@ -38,8 +38,15 @@ class VQDocxParagraph : public VQDocxObject {
   // Takes the lines, builds the write groups, sets the room, column and
   // alignment, then resolves the properties and the content frame. The
   // section record is kept with its writing turned off.
+  //
+  // With `deferWriteRuns`, a paragraph of one line whose mark its line's
+  // runs tell leaves the write groups and its text to be built when they are
+  // first asked for: the section builds a paragraph for every line and
+  // merges most of them into paragraphs of several lines, whose groups are
+  // built anew, before any is asked. The line's runs must not change until
+  // then (the section asks every paragraph it keeps once it has merged).
   VQDocxParagraph(LineArray lines, double yBefore, double yHeight, double yAfter, Rect columnFrame, int textAlign,
-                  const VQDocx_SectPr& sectProperty);
+                  const VQDocx_SectPr& sectProperty, bool deferWriteRuns = false);
   // The same with no room, no column, left alignment and a hidden section.
   explicit VQDocxParagraph(LineArray lines);
 
@@ -66,11 +73,29 @@ class VQDocxParagraph : public VQDocxObject {
   bool breakColumn = false;  // a column break is written before the runs
   Rect columnFrame = RectZero;
   Rect contentFrame = RectZero;
-  std::string paragraphText;
+  // The text the write groups write, tabs and joining blanks included.
+  const std::string& paragraphText() const {
+    buildPendingWriteRuns();
+    return paragraphText_;
+  }
+  std::string& paragraphText() {
+    buildPendingWriteRuns();
+    return paragraphText_;
+  }
   // What the first line starts with up to its first blank (the word and its
   // punctuation, which a line break moves whole), and its width.
   double firstWordWidth = 0;
-  std::vector<RunGroup> writeRunGroupArray;  // one group per line that has runs
+  // One group per line that has runs.
+  const std::vector<RunGroup>& writeRunGroups() const {
+    buildPendingWriteRuns();
+    return writeRunGroupArray_;
+  }
+  std::vector<RunGroup>& writeRunGroups() {
+    buildPendingWriteRuns();
+    return writeRunGroupArray_;
+  }
+  // Builds the write groups of a paragraph that left them for later.
+  void buildPendingWriteRuns() const;
   std::optional<std::string> firstWord;
 
   double yBefore() const { return yBefore_; }
@@ -168,6 +193,24 @@ class VQDocxParagraph : public VQDocxObject {
   std::shared_ptr<VQDocxObject> cloneObject() const override;
 
  private:
+  void buildWriteRuns(const LineArray& lines) const;
+  // resolvePProperty, the mark taken from `markRun` while the groups are
+  // still to be built.
+  double resolvePProperty(const VQDocxRunText* markRun);
+  // How many write groups the paragraph has or will have.
+  size_t writeGroupCount() const;
+  // The run of a line whose look the mark of its one-line paragraph takes,
+  // as its write group would tell: the group ends with a copy of the line's
+  // last run (runs painted over one another aside, which are joined), and
+  // the mark takes that run's look where it stands on the base line. None
+  // where only the group can tell.
+  static const VQDocxRunText* MarkRunOfLine(const VQDocxRunTextLine& line);
+
+  // Built on demand (see the constructor); the paragraph's lines and runs
+  // are what they are built from.
+  mutable std::vector<RunGroup> writeRunGroupArray_;
+  mutable std::string paragraphText_;
+  mutable bool writeRunsPending_ = false;
   double yBefore_ = 0;
   double yHeight_ = 0;
   double yAfter_ = 0;

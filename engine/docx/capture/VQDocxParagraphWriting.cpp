@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -268,28 +269,24 @@ double sizeOnBaseLine(const VQDocxRunText::Array& runs, double baseLine) {
 // base line. Only a letter far larger than the line's text (`textSize`,
 // that on the base line) is one; raised and lowered small print keeps its
 // own marks.
-void lowerDropCapitals(VQDocxRunText::Array& runs, double baseLine, double textSize) {
-  for (const auto& run : runs) {
-    const double below = run->ctmInfo.yBase - baseLine;
-    if (run->rProperty().scrpit == 0 && run->rProperty().sz >= 2 * textSize && below > 0.5 * textSize)
-      run->mutableRProperty().position = static_cast<float>(-below);
-  }
-}
-
+//
 // Text that stands on a base line of its own beside a line's words (a
 // heading level with the last line of the column before it, a label beside
 // a line of another block) is written raised or lowered to it: a reader sets
 // every run of a line on the line's base line. Small print off the base line
 // is a mark, and raised and lowered marks and drop capitals are moved
 // already; less than a point is the page's jitter.
-void raiseToOwnBaseLines(VQDocxRunText::Array& runs, double baseLine, double textSize) {
-  for (const auto& run : runs) {
-    if (run->rProperty().scrpit != 0 || run->rProperty().position != 0 || run->rProperty().sz < 0.8 * textSize)
-      continue;
-    const double raise = baseLine - run->ctmInfo.yBase;
-    if (!std::isfinite(raise) || std::fabs(raise) < 1) continue;
-    run->mutableRProperty().position = static_cast<float>(raise / VQDocxPositionShiftPerPoint(*run));
-  }
+//
+// The position a run of the line is written at for either reason; none
+// where it keeps its own. A run's answer depends on that run alone.
+std::optional<float> positionOnLine(const VQDocxRunText& run, double baseLine, double textSize) {
+  const VQDocx_RPr& r = run.rProperty();
+  const double below = run.ctmInfo.yBase - baseLine;
+  if (r.scrpit == 0 && r.sz >= 2 * textSize && below > 0.5 * textSize) return static_cast<float>(-below);
+  if (r.scrpit != 0 || r.position != 0 || r.sz < 0.8 * textSize) return std::nullopt;
+  const double raise = baseLine - run.ctmInfo.yBase;
+  if (!std::isfinite(raise) || std::fabs(raise) < 1) return std::nullopt;
+  return static_cast<float>(raise / VQDocxPositionShiftPerPoint(run));
 }
 
 // The blank between a word of a typewriter face and one of another (a
@@ -488,8 +485,34 @@ RunGroup foldAlikeRuns(const RunGroup& group, bool keepWidth) {
 
 // ---- write groups ----
 
-void VQDocxParagraph::convertToWriteRunArray(const LineArray& lines) {
-  writeRunGroupArray.clear();
+const VQDocxRunText* VQDocxParagraph::MarkRunOfLine(const VQDocxRunTextLine& line) {
+  const auto& runs = line.runTextArray();
+  if (runs.empty()) return nullptr;
+  // Runs painted over one another are joined into the first one's look.
+  for (size_t j = 1; j < runs.size(); ++j) {
+    double gap = runs[j]->ctmInfo.xLeft - runs[j - 1]->ctmInfo.xRight;
+    if (!std::isfinite(gap)) gap = 0;
+    if (gap < -0.75 * runs[j - 1]->textWidth) return nullptr;
+  }
+  const VQDocxRunText& last = *runs.back();
+  if (last.rProperty().scrpit != 0 || last.rProperty().position != 0) return nullptr;
+  const double baseLine = line.mainBaseLine();
+  const double textSize = std::isfinite(baseLine) ? sizeOnBaseLine(runs, baseLine) : 0;
+  if (textSize > 0 && positionOnLine(last, baseLine, textSize)) return nullptr;
+  return &last;
+}
+
+void VQDocxParagraph::convertToWriteRunArray(const LineArray& lines) { buildWriteRuns(lines); }
+
+void VQDocxParagraph::buildPendingWriteRuns() const {
+  if (!writeRunsPending_) return;
+  writeRunsPending_ = false;
+  buildWriteRuns(lineArray);
+}
+
+void VQDocxParagraph::buildWriteRuns(const LineArray& lines) const {
+  writeRunsPending_ = false;
+  writeRunGroupArray_.clear();
   std::string text;
   const bool multiLine = lines.size() >= 2;
 
@@ -505,10 +528,10 @@ void VQDocxParagraph::convertToWriteRunArray(const LineArray& lines) {
     // Lowering drop capitals leaves the sizes on the base line as they are.
     const double baseLine = source->mainBaseLine();
     const double textSize = std::isfinite(baseLine) ? sizeOnBaseLine(work, baseLine) : 0;
-    if (textSize > 0) {
-      lowerDropCapitals(work, baseLine, textSize);
-      raiseToOwnBaseLines(work, baseLine, textSize);
-    }
+    if (textSize > 0)
+      for (const auto& run : work)
+        if (const auto position = positionOnLine(*run, baseLine, textSize))
+          run->mutableRProperty().position = *position;
 
     RunGroup group;
     std::shared_ptr<VQDocxRunText> prev = work.front();
@@ -622,26 +645,26 @@ void VQDocxParagraph::convertToWriteRunArray(const LineArray& lines) {
       prev = cur;
     }
     text += lineText;
-    writeRunGroupArray.push_back(std::move(group));
+    writeRunGroupArray_.push_back(std::move(group));
   }
-  paragraphText = std::move(text);
+  paragraphText_ = std::move(text);
 }
 
 void VQDocxParagraph::convertToWriteRunArrayFloatRunPict() {
   RunGroup group;
   for (const auto& run : allRunTextArray()) group.push_back(run);
-  writeRunGroupArray = {std::move(group)};
+  writeRunGroups() = {std::move(group)};
 }
 
 void VQDocxParagraph::insertRunPictArray(const std::vector<std::shared_ptr<VQDocxRunPict>>& picts) {
-  if (writeRunGroupArray.empty()) writeRunGroupArray.emplace_back();
-  RunGroup& first = writeRunGroupArray.front();
+  if (writeRunGroups().empty()) writeRunGroups().emplace_back();
+  RunGroup& first = writeRunGroups().front();
   first.insert(first.begin(), picts.begin(), picts.end());
 }
 
 void VQDocxParagraph::appendRunPictArray(const std::vector<std::shared_ptr<VQDocxRunPict>>& picts) {
-  if (writeRunGroupArray.empty()) writeRunGroupArray.emplace_back();
-  RunGroup& last = writeRunGroupArray.back();
+  if (writeRunGroups().empty()) writeRunGroups().emplace_back();
+  RunGroup& last = writeRunGroups().back();
   last.insert(last.end(), picts.begin(), picts.end());
 }
 
@@ -650,7 +673,7 @@ bool VQDocxParagraph::placeRunPictBesideLine(const std::shared_ptr<VQDocxRunPict
   // The runs are written line after line; a line's runs stand within half
   // their height of the first one's middle.
   const auto middleOf = [](const Rect& r) { return r.origin.y + r.size.height / 2; };
-  for (auto& group : writeRunGroupArray)
+  for (auto& group : writeRunGroups())
     for (size_t k = 0; k < group.size(); ++k) {
       const auto text = std::dynamic_pointer_cast<VQDocxRunText>(group[k]);
       if (!text) continue;
@@ -680,20 +703,20 @@ bool VQDocxParagraph::placeRunPictBesideLine(const std::shared_ptr<VQDocxRunPict
 }
 
 std::shared_ptr<VQDocxRunText> VQDocxParagraph::lastRunText() const {
-  if (writeRunGroupArray.empty()) return nullptr;
-  const RunGroup& group = writeRunGroupArray.front();
+  if (writeRunGroups().empty()) return nullptr;
+  const RunGroup& group = writeRunGroups().front();
   for (auto it = group.rbegin(); it != group.rend(); ++it)
     if (auto text = asText(*it)) return text;
   return nullptr;
 }
 
 bool VQDocxParagraph::haveRunTab() const {
-  return std::any_of(writeRunGroupArray.begin(), writeRunGroupArray.end(),
+  return std::any_of(writeRunGroups().begin(), writeRunGroups().end(),
                      [](const RunGroup& group) { return std::any_of(group.begin(), group.end(), isTab); });
 }
 
 std::vector<VQDocx_Tab> VQDocxParagraph::createTabsPropertyInParagraph() const {
-  return tabStops(writeRunGroupArray, columnFrame, pProperty.bidi != 0);
+  return tabStops(writeRunGroups(), columnFrame, pProperty.bidi != 0);
 }
 
 double VQDocxParagraph::ShareOutDroppedCondensing(RunGroup& group) { return shareOutCondensing(group, true); }
@@ -701,14 +724,14 @@ double VQDocxParagraph::ShareOutDroppedCondensing(RunGroup& group) { return shar
 double VQDocxParagraph::DroppedCondensingWidth(const RunGroup& group) { return shareOutCondensing(group, false); }
 
 void VQDocxParagraph::fixOutsideSpacingError() {
-  writeRunGroupArray = copiedGroups(writeRunGroupArray);
-  fixLeaders(writeRunGroupArray);
+  writeRunGroups() = copiedGroups(writeRunGroups());
+  fixLeaders(writeRunGroups());
 }
 
 // ---- writing ----
 
 void VQDocxParagraph::writeWithXMLWriter(XMLFileWriter& writer) {
-  std::vector<RunGroup> groups = copiedGroups(writeRunGroupArray);
+  std::vector<RunGroup> groups = copiedGroups(writeRunGroups());
   fixLeaders(groups);
   writer.writeStartElementWithNamespace(gl_namespace_xmlns_w, "p");
 
@@ -788,7 +811,7 @@ void VQDocxParagraph::writeWithXMLWriter(XMLFileWriter& writer) {
   // past the page's end. A tenth of its width (at most half an inch) past
   // the column's right edge lets it stay one line.
   // A line read right to left ends on its left: the room is left of it.
-  if (pPr.jc == 0 && groups.size() == 1 && !paragraphText.empty() && pPr.ind.right <= 0) {
+  if (pPr.jc == 0 && groups.size() == 1 && !paragraphText().empty() && pPr.ind.right <= 0) {
     const double room = std::min(36.0, 0.1 * contentFrame.size.width);
     if (room >= 1 && std::isfinite(room)) {
       if (!pPr.bidi) pPr.ind.right = -static_cast<float>(std::floor(room));
@@ -796,7 +819,7 @@ void VQDocxParagraph::writeWithXMLWriter(XMLFileWriter& writer) {
     }
   }
 
-  if (!paragraphText.empty()) {
+  if (!paragraphText().empty()) {
     // A line of text is at least leastTextLine high. What the lines gain is
     // taken from the room above the paragraph, then from the room below it,
     // so that the text after it stays where the page has it and the page's
@@ -871,13 +894,13 @@ bool VQDocxIsMonospacedFace(const std::string& name) {
   });
 }
 
-double VQDocxParagraph::leastTextLine() const { return std::min(kLeastTextLine, largestTypeSize(writeRunGroupArray)); }
+double VQDocxParagraph::leastTextLine() const { return std::min(kLeastTextLine, largestTypeSize(writeRunGroups())); }
 
 bool VQDocxParagraph::isCanIgnore() const {
   if (pProperty.spacing.line > 1 || sectProperty.shouldWrite) return false;
   for (const auto& line : lineArray)
     if (!line->runTextArray().empty()) return false;
-  for (const auto& group : writeRunGroupArray)
+  for (const auto& group : writeRunGroups())
     for (const auto& run : group)
       if (std::dynamic_pointer_cast<VQDocxRunPict>(run)) return false;
   return true;

@@ -98,12 +98,12 @@ class BaseLinePlacer {
   void place(VQDocxParagraph& p) {
     const auto first = p.firstRunTextLine();
     VQDocx_PPr& pPr = p.pProperty;
-    if (p.paragraphText.empty() || !first || p.writeRunGroupArray.empty()) {
+    if (p.paragraphText().empty() || !first || p.writeRunGroups().empty()) {
       // A spacer: its room is the page's, and it may give some back to the
       // text below it.
       columnsStartBelow(pPr);
       y_ += twips(heightOf(pPr, 1));
-      if (p.paragraphText.empty() && finiteOr(pPr.spacing.line) > kLeastSpacerLine) spacers_.push_back(&pPr);
+      if (p.paragraphText().empty() && finiteOr(pPr.spacing.line) > kLeastSpacerLine) spacers_.push_back(&pPr);
       return;
     }
     // A line lower than its text may be is written as high as that. Its
@@ -112,7 +112,7 @@ class BaseLinePlacer {
     // starts the paragraphs below it lower.
     const double least = p.leastTextLine();
     if (std::isfinite(pPr.spacing.line) && pPr.spacing.line < least) {
-      const double gained = (least - pPr.spacing.line) * static_cast<double>(p.writeRunGroupArray.size());
+      const double gained = (least - pPr.spacing.line) * static_cast<double>(p.writeRunGroups().size());
       pPr.spacing.line = static_cast<float>(least);
       if (std::isfinite(pPr.spacing.after) && pPr.spacing.after > 0)
         pPr.spacing.after = static_cast<float>(std::max(0.0, pPr.spacing.after - gained));
@@ -121,7 +121,7 @@ class BaseLinePlacer {
     const double baseLine = first->mainBaseLine();
     if (!std::isfinite(baseLine)) {
       columnsStartBelow(pPr);
-      y_ += twips(heightOf(pPr, p.writeRunGroupArray.size()));
+      y_ += twips(heightOf(pPr, p.writeRunGroups().size()));
       spacers_.clear();
       return;
     }
@@ -142,14 +142,14 @@ class BaseLinePlacer {
     // three quarters of its height and no lower than its text may be: its
     // base line comes up by four fifths of what it gives, and the lines
     // below it start that much higher.
-    if (before < 0 && p.writeRunGroupArray.size() == 1 && std::isfinite(pPr.spacing.line)) {
+    if (before < 0 && p.writeRunGroups().size() == 1 && std::isfinite(pPr.spacing.line)) {
       const double lowest = std::max(least, kShortestLateLine * pPr.spacing.line);
       const double lower = std::max(lowest, pPr.spacing.line + before / kExactLineBaseLine);
       if (lower < pPr.spacing.line) pPr.spacing.line = static_cast<float>(twips(lower));
     }
     pPr.spacing.before = static_cast<float>(twips(std::max(before, 0.0)));
     columnsStartBelow(pPr);
-    y_ += twips(heightOf(pPr, p.writeRunGroupArray.size()));
+    y_ += twips(heightOf(pPr, p.writeRunGroups().size()));
     spacers_.clear();
   }
 

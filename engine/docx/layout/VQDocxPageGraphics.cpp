@@ -458,7 +458,7 @@ std::shared_ptr<VQDocxParagraph> VQDocxPage::paragraphForFloat(const Rect& rect,
     for (const auto& colum : section->paragraphGroupArray)
       for (const auto& object : colum) {
         const auto paragraph = VQDocxPageSection::FlowParagraph(object);
-        if (!paragraph || paragraph->paragraphText.empty()) continue;
+        if (!paragraph || paragraph->paragraphText().empty()) continue;
         const Rect& frame = paragraph->contentFrame;
         const double bottom = frame.origin.y + frame.size.height;
         if (frame.origin.y <= middle && middle <= bottom) {

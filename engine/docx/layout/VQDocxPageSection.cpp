@@ -75,7 +75,7 @@ std::shared_ptr<VQDocxParagraph> VQDocxPageSection::firstParagraph() const {
 std::shared_ptr<VQDocxParagraph> VQDocxPageSection::firstTextParagraph() const {
   for (const auto& colum : paragraphGroupArray)
     for (const auto& object : colum)
-      if (auto paragraph = FlowParagraph(object); paragraph && !paragraph->paragraphText.empty()) return paragraph;
+      if (auto paragraph = FlowParagraph(object); paragraph && !paragraph->paragraphText().empty()) return paragraph;
   return nullptr;
 }
 
@@ -96,7 +96,7 @@ std::shared_ptr<VQDocxParagraph> VQDocxPageSection::insertParagraph(const Point&
     if (!RectContainsPoint(area, point)) continue;
     for (const auto& object : colum) {
       const auto paragraph = FlowParagraph(object);
-      if (!paragraph || paragraph->paragraphText.empty()) continue;
+      if (!paragraph || paragraph->paragraphText().empty()) continue;
       const Rect& frame = paragraph->contentFrame;
       const double above = point.y - (frame.origin.y + frame.size.height / 2);
       if (above > 1 && above < 99999) found = paragraph;

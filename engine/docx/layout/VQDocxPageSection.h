@@ -150,6 +150,8 @@ class VQDocxPageSection : public VQDocxObject {
   // ---- paragraph spacing (VQDocxPageSectionSpacing.cpp) ------------------
 
   void optimizeParagraphs();
+  // Spacing, and the merging of one-line paragraphs where the options ask.
+  void optimizeParagraphSpacingAndMerge();
   // A paragraph's room can come out negative (a word processor's line
   // taller than the PDF's, a merged paragraph's rounded lines), and a
   // negative space is written as none, so the column would grow past its

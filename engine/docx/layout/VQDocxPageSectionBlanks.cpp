@@ -47,7 +47,7 @@ bool VQDocxPageSection::BorrowParagraph(const std::shared_ptr<VQDocxParagraph>& 
     can = true;
     own = static_cast<float>(before + after - need);
     other = 0;
-  } else if (paragraph->paragraphText.empty() && line >= need) {
+  } else if (paragraph->paragraphText().empty() && line >= need) {
     can = true;
     p.spacing.line = static_cast<float>(line - need);
   } else if (!paragraph->lineArray.empty()) {

@@ -968,11 +968,11 @@ std::shared_ptr<VQDocxParagraph> VQDocxPageSection::mergeParagraphs(
     }
     // The measure holds the widest line as a reader sets it.
     double wider = 0;
-    for (const auto& group : merged->writeRunGroupArray)
+    for (const auto& group : merged->writeRunGroups())
       wider = std::max(wider, VQDocxParagraph::DroppedCondensingWidth(group));
     const double room =
         rightOf(merged->columnFrame) - (std::isfinite(textRight) ? textRight : rightOf(merged->contentFrame)) - wider;
-    const double slack = measureSlack(merged->writeRunGroupArray, textAlign);
+    const double slack = measureSlack(merged->writeRunGroups(), textAlign);
     if (room > slack && std::isfinite(room))
       p.ind.right = static_cast<float>(std::max(0.0, twentiethsDown(room - slack)));
   }

@@ -116,7 +116,7 @@ void VQDocxPageSection::setColumGroupArray(ColumGroupArray groups) {
           yAfter = 2 * h;
           extra = gap - 2 * h;
         }
-        auto paragraph = std::make_shared<VQDocxParagraph>(LineArray{L}, yBefore, h, yAfter, C, align, S);
+        auto paragraph = std::make_shared<VQDocxParagraph>(LineArray{L}, yBefore, h, yAfter, C, align, S, true);
         colum.push_back(paragraph);
         if (extra > 0 && !(last && groupCount >= 2))
           appendAll(colum,
@@ -154,7 +154,7 @@ void VQDocxPageSection::setColumGroupArray(ColumGroupArray groups) {
           if (rest < 0) hk += rest;
           yAfter = gap + std::max(rest, 0.0);
         }
-        colum.push_back(std::make_shared<VQDocxParagraph>(LineArray{Lk}, yBefore, hk, yAfter, C, alignK, S));
+        colum.push_back(std::make_shared<VQDocxParagraph>(LineArray{Lk}, yBefore, hk, yAfter, C, alignK, S, true));
         Y += hk + yAfter;
       }
       i += count;

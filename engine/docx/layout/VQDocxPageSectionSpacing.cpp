@@ -55,6 +55,17 @@ double lineHeightOf(const VQDocxParagraph& paragraph) {
 }  // namespace
 
 void VQDocxPageSection::optimizeParagraphs() {
+  optimizeParagraphSpacingAndMerge();
+  // The paragraphs of one line left their write groups to be built once
+  // merging had taken those it joins; the rest are built now, while their
+  // runs are still as the paragraphs were made from them.
+  for (const auto& colum : paragraphGroupArray)
+    for (const auto& object : colum)
+      if (const auto* paragraph = dynamic_cast<const VQDocxParagraph*>(object.get()))
+        paragraph->buildPendingWriteRuns();
+}
+
+void VQDocxPageSection::optimizeParagraphSpacingAndMerge() {
   if (headBlankParagraphArray.size() >= 2) fixErrorHeightSpacingInParagraphs(headBlankParagraphArray);
   for (const auto& colum : paragraphGroupArray) {
     const ParagraphArray paragraphs = paragraphsOf(colum);
@@ -89,10 +100,10 @@ double VQDocxPageSection::settleNegativeSpacing(const ParagraphColum& colum, dou
     owe(s.before);
     give(s.before, 0);
     // The writer raises a text line below this to it.
-    if (!paragraph->paragraphText.empty() && s.line < kLeastTextLine) debt += kLeastTextLine - s.line;
+    if (!paragraph->paragraphText().empty() && s.line < kLeastTextLine) debt += kLeastTextLine - s.line;
     // A spacer's line is room of its own; it keeps a point so that it is
     // still written and keeps its place.
-    if (paragraph->isParagraphBlankText() && paragraph->paragraphText.empty()) give(s.line, kLeastSpacerLine);
+    if (paragraph->isParagraphBlankText() && paragraph->paragraphText().empty()) give(s.line, kLeastSpacerLine);
     owe(s.after);
     give(s.after, 0);
   }

@@ -70,9 +70,9 @@ void restoreSpacing(const SpacingSnapshot& snapshot) {
 bool isReplaceableBlank(const VQDocxParagraph& paragraph) {
   // Blanks and no-break spaces (UTF-8) show nothing.
   if (!paragraph.isParagraphBlankText() ||
-      paragraph.paragraphText.find_first_not_of(" \t\r\n\xC2\xA0") != std::string::npos)
+      paragraph.paragraphText().find_first_not_of(" \t\r\n\xC2\xA0") != std::string::npos)
     return false;
-  for (const auto& group : paragraph.writeRunGroupArray)
+  for (const auto& group : paragraph.writeRunGroups())
     for (const auto& run : group)
       if (std::dynamic_pointer_cast<VQDocxRunPict>(run) || std::dynamic_pointer_cast<VQDocxTable>(run)) return false;
   return true;

@@ -74,8 +74,8 @@ Rect pageWideFrame(const Rect& sectionFrame, double y, double height) {
 // Floating tables ride in the first write group of their anchor paragraph,
 // ahead of its text, as floating drawings do.
 void anchorTable(VQDocxParagraph& paragraph, const std::shared_ptr<VQDocxTable>& table) {
-  if (paragraph.writeRunGroupArray.empty()) paragraph.writeRunGroupArray.emplace_back();
-  auto& group = paragraph.writeRunGroupArray.front();
+  if (paragraph.writeRunGroups().empty()) paragraph.writeRunGroups().emplace_back();
+  auto& group = paragraph.writeRunGroups().front();
   group.insert(group.begin(), table);
 }
 
@@ -222,7 +222,7 @@ class WriteListBuilder {
     std::vector<std::shared_ptr<VQDocxParagraph>> lines;
     for (const auto& colum : s_.paragraphGroupArray) {
       const auto p = colum.size() == 1 ? Section::FlowParagraph(colum.front()) : nullptr;
-      if (!p || p->writeRunGroupArray.size() != 1 || p->paragraphText.empty()) return;
+      if (!p || p->writeRunGroups().size() != 1 || p->paragraphText().empty()) return;
       lines.push_back(p);
     }
     const auto base = lines.front();
@@ -233,7 +233,7 @@ class WriteListBuilder {
       bottom = std::max<double>(bottom, static_cast<double>(sp.before) + sp.line);
       total = std::max<double>(total, static_cast<double>(sp.before) + sp.line + sp.after);
     }
-    auto& group = base->writeRunGroupArray.front();
+    auto& group = base->writeRunGroups().front();
     Rect content = base->contentFrame;
     for (size_t k = 1; k < lines.size(); ++k) {
       const auto& p = lines[k];
@@ -241,9 +241,9 @@ class WriteListBuilder {
       auto tab = VQDocxRunTab::RunTapWithTabPostion(x, x - RectGetMaxX(lines[k - 1]->contentFrame));
       tab->setRProperty(lines[k - 1]->rProperty);
       group.push_back(tab);
-      const auto& runs = p->writeRunGroupArray.front();
+      const auto& runs = p->writeRunGroups().front();
       group.insert(group.end(), runs.begin(), runs.end());
-      base->paragraphText += "\t" + p->paragraphText;
+      base->paragraphText() += "\t" + p->paragraphText();
       base->lineArray.insert(base->lineArray.end(), p->lineArray.begin(), p->lineArray.end());
       content = RectUnion(content, p->contentFrame);
     }

@@ -109,8 +109,8 @@ struct Written {
 
 TEST(VQDocxParagraph, ParagraphWithoutLinesKeepsItsDefaults) {
   VQDocxParagraph p(VQDocxParagraph::LineArray{});
-  EXPECT_TRUE(p.writeRunGroupArray.empty());
-  EXPECT_EQ(p.paragraphText, "");
+  EXPECT_TRUE(p.writeRunGroups().empty());
+  EXPECT_EQ(p.paragraphText(), "");
   EXPECT_EQ(p.contentFrame, RectZero);
   EXPECT_EQ(p.pProperty.spacing.line, 12);
   EXPECT_STREQ(p.pProperty.spacing.lineRule, "exact");
@@ -130,8 +130,8 @@ TEST(VQDocxParagraph, ParagraphWithoutLinesKeepsItsDefaults) {
   EXPECT_EQ(box.pProperty.spacing.line, 12);
   EXPECT_EQ(box.pProperty.spacing.before, 0);
   box.convertToWriteRunArrayFloatRunPict();
-  ASSERT_EQ(box.writeRunGroupArray.size(), 1u);
-  EXPECT_EQ(GroupTexts(box.writeRunGroupArray[0]), (std::vector<std::string>{"ab", "cd"}));
+  ASSERT_EQ(box.writeRunGroups().size(), 1u);
+  EXPECT_EQ(GroupTexts(box.writeRunGroups()[0]), (std::vector<std::string>{"ab", "cd"}));
 
   EXPECT_EQ(VQDocxParagraph::FirstParagraph({}), nullptr);
   EXPECT_EQ(VQDocxParagraph::FirstParagraph({std::make_shared<VQDocxObject>()}), nullptr);
@@ -168,10 +168,10 @@ TEST(VQDocxParagraph, WriteGroupsJoinSpaceTabOrMergeNeighbours) {
     if (c.twoLines) lines.push_back(Line({TextRun("ef", 10, 20, 3, 120)}));
     VQDocxParagraph p(lines, 0, 14, 0, RectMake(0, 0, 300, 400), 0, VQDocxUtilities::defaultSectPropertyHiden());
 
-    ASSERT_EQ(p.writeRunGroupArray.size(), c.twoLines ? 2u : 1u);
-    const auto& group = p.writeRunGroupArray[0];
+    ASSERT_EQ(p.writeRunGroups().size(), c.twoLines ? 2u : 1u);
+    const auto& group = p.writeRunGroups()[0];
     EXPECT_EQ(GroupTexts(group), c.group);
-    EXPECT_EQ(p.paragraphText, c.text + (c.twoLines ? "ef" : ""));
+    EXPECT_EQ(p.paragraphText(), c.text + (c.twoLines ? "ef" : ""));
     auto firstWritten = std::dynamic_pointer_cast<VQDocxRunText>(group.front());
     auto lastWritten = std::dynamic_pointer_cast<VQDocxRunText>(group.back());
     EXPECT_NEAR(firstWritten->outsideSpacing, c.firstSpacing, 1e-9);
@@ -209,7 +209,7 @@ TEST(VQDocxParagraph, BlanksAfterALoneLetterAndAfterPunctuation) {
     SCOPED_TRACE(c.name);
     VQDocxParagraph p(VQDocxParagraph::LineArray{Line(c.runs)}, 0, 14, 0, RectMake(0, 0, 300, 400), 0,
                       VQDocxUtilities::defaultSectPropertyHiden());
-    EXPECT_EQ(p.paragraphText, c.text);
+    EXPECT_EQ(p.paragraphText(), c.text);
   }
 }
 
@@ -227,7 +227,7 @@ TEST(VQDocxParagraph, BuildingWriteGroupsLeavesTheSharedRunsAsTheyWere) {
   const VQDocx_SectPr hidden = VQDocxUtilities::defaultSectPropertyHiden();
 
   VQDocxParagraph p(lines, 0, 30, 0, RectMake(0, 0, 300, 400), 0, hidden);
-  const std::string text = p.paragraphText;
+  const std::string text = p.paragraphText();
   EXPECT_EQ(text, "abcd ef gh klij");
   for (const auto& run : VQDocxRunText::Array{a, b, c, d, e, f}) EXPECT_EQ(run->outsideSpacing, 0) << run->runText();
   EXPECT_EQ(a->runText(), "ab");
@@ -238,9 +238,9 @@ TEST(VQDocxParagraph, BuildingWriteGroupsLeavesTheSharedRunsAsTheyWere) {
   // A later step rebuilding the paragraph from the same lines, or writing it
   // twice, sees the same text.
   p.convertToWriteRunArray(lines);
-  EXPECT_EQ(p.paragraphText, text);
+  EXPECT_EQ(p.paragraphText(), text);
   VQDocxParagraph again(lines, 0, 30, 0, RectMake(0, 0, 300, 400), 0, hidden);
-  EXPECT_EQ(again.paragraphText, text);
+  EXPECT_EQ(again.paragraphText(), text);
   EXPECT_EQ(Written(p).xml, Written(p).xml);
   EXPECT_EQ(Written(p).text(), text);
 }
@@ -264,6 +264,45 @@ TEST(VQDocxParagraph, ADropCapitalIsLoweredToItsBaseLine) {
   EXPECT_EQ(positions["redging"], 0);
   EXPECT_EQ(positions["2"], 0);
   EXPECT_EQ(capital->rProperty().position, 0) << "the page's run stays as captured";
+}
+
+// A paragraph of one line may leave its write groups to be built when they
+// are first asked for; it is written as one that builds them at once, its
+// mark taken from the same run, whatever its runs' places and looks.
+TEST(VQDocxParagraph, ALineWhoseGroupsWaitIsWrittenAsOneBuiltAtOnce) {
+  const auto raised = [](std::shared_ptr<VQDocxRunText> run, int script) {
+    run->mutableRProperty().scrpit = script;
+    return run;
+  };
+  const auto sized = [](std::shared_ptr<VQDocxRunText> run, float size) {
+    run->mutableRProperty().sz = size;
+    return run;
+  };
+  auto cut = TextRun("ef ", 60, 20);
+  cut->pdfScanLength = 2;  // its blank is cut off into a run of its own
+  struct Case {
+    const char* name;
+    VQDocxRunText::Array runs;
+  } cases[] = {
+      {"words, a blank cut off and a tab", {TextRun("ab", 10, 20), cut, TextRun("gh", 84, 20), TextRun("ij", 160, 20)}},
+      {"a closing footnote mark", {TextRun("ab", 10, 20), raised(TextRun("1", 31, 4), 1)}},
+      {"runs painted over one another", {sized(TextRun("ab", 10, 20), 11), TextRun("cd", 12, 20)}},
+      {"last run on a base line of its own",
+       {TextRun("ab", 10, 20),
+        vqtest::PlacedTextRun({.text = "cd", .x = 40, .width = 20, .top = 96, .height = 12, .base = 106})}},
+      {"a drop capital last",
+       {TextRun("ab", 10, 20),
+        vqtest::PlacedTextRun({.text = "D", .x = 40, .width = 26, .top = 90, .height = 40, .base = 134, .size = 36})}},
+  };
+  const VQDocx_SectPr hidden = VQDocxUtilities::defaultSectPropertyHiden();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const VQDocxParagraph::LineArray lines{Line(c.runs)};
+    VQDocxParagraph now(lines, 2, 14, 3, RectMake(0, 0, 300, 400), 0, hidden);
+    VQDocxParagraph later(lines, 2, 14, 3, RectMake(0, 0, 300, 400), 0, hidden, true);
+    EXPECT_EQ(Written(later).xml, Written(now).xml);
+    EXPECT_EQ(later.paragraphText(), now.paragraphText());
+  }
 }
 
 TEST(VQDocxParagraph, SingleLineSpacingFromTheRoom) {
@@ -400,7 +439,7 @@ TEST(VQDocxParagraph, TextLinesGainTheirLeastHeightFromTheRoomAround) {
       lines.push_back(Line({run}));
     }
     VQDocxParagraph p(lines, 0, 30, 0, RectMake(0, 0, 300, 400), 0, hidden);
-    ASSERT_EQ(p.writeRunGroupArray.size(), c.lines);
+    ASSERT_EQ(p.writeRunGroups().size(), c.lines);
     p.pProperty.spacing.before = c.before;
     p.pProperty.spacing.line = c.line;
     p.pProperty.spacing.after = c.after;
@@ -516,8 +555,8 @@ TEST(VQDocxParagraph, WrappedLinesShareTheirSlackAsSpacing) {
   l1->runTextArray()[1]->mutableRProperty().b = 1;
   l2->runTextArray()[1]->mutableRProperty().b = 1;
   VQDocxParagraph p({l1, l2}, 0, 30, 0, RectMake(0, 0, 300, 400), 2, hidden);
-  ASSERT_EQ(p.writeRunGroupArray.size(), 2u);
-  const double before = std::dynamic_pointer_cast<VQDocxRunText>(p.writeRunGroupArray[1][0])->outsideSpacing;
+  ASSERT_EQ(p.writeRunGroups().size(), 2u);
+  const double before = std::dynamic_pointer_cast<VQDocxRunText>(p.writeRunGroups()[1][0])->outsideSpacing;
   const Written w(p);
   const auto runs = w.p.children("w:r");
   std::vector<pugi::xml_node> written(runs.begin(), runs.end());
@@ -527,7 +566,7 @@ TEST(VQDocxParagraph, WrappedLinesShareTheirSlackAsSpacing) {
   const auto spacing = written[2].child("w:rPr").child("w:spacing");
   EXPECT_EQ(spacing.attribute("w:val").as_int(), std::lround(expected)) << w.xml;
   // Writing spread the slack over copies: the paragraph's runs are unchanged.
-  EXPECT_EQ(std::dynamic_pointer_cast<VQDocxRunText>(p.writeRunGroupArray[1][0])->outsideSpacing, before);
+  EXPECT_EQ(std::dynamic_pointer_cast<VQDocxRunText>(p.writeRunGroups()[1][0])->outsideSpacing, before);
 }
 
 // A justified line's blanks carry the page's stretch as spacing; half a
@@ -572,7 +611,7 @@ TEST(VQDocxParagraph, JustifiedLinesLeaveHalfAPointOfTheirStretchToTheReader) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto p = paragraph(c.jc, c.word);
-    ASSERT_EQ(p->writeRunGroupArray.size(), 2u);
+    ASSERT_EQ(p->writeRunGroups().size(), 2u);
     const Written w(*p);
     std::vector<double> blanks;
     for (const auto& r : w.p.children("w:r"))
@@ -643,9 +682,9 @@ TEST(VQDocxParagraph, WordsAndTheBlanksBetweenThemAreWrittenAsFewRuns) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto p = paragraph(c.gap, c.boldThird, c.jc);
-    ASSERT_EQ(p->writeRunGroupArray.size(), 1u);
+    ASSERT_EQ(p->writeRunGroups().size(), 1u);
     std::vector<std::pair<std::string, double>> own;
-    for (const auto& run : p->writeRunGroupArray.front()) {
+    for (const auto& run : p->writeRunGroups().front()) {
       const auto text = std::dynamic_pointer_cast<VQDocxRunText>(run);
       ASSERT_TRUE(text);
       own.emplace_back(text->runText(),
@@ -752,10 +791,10 @@ TEST(VQDocxParagraph, CopiesShareLinesButNotTheirGroupArrays) {
   VQDocxParagraph p({Line({TextRun("ab", 0, 10)})});
   auto copy = p.clone();
   EXPECT_EQ(copy->lineArray[0], p.lineArray[0]);
-  EXPECT_EQ(copy->paragraphText, "ab");
+  EXPECT_EQ(copy->paragraphText(), "ab");
   copy->insertRunPictArray({std::make_shared<VQDocxRunPict>()});
-  EXPECT_EQ(p.writeRunGroupArray[0].size(), 1u);
-  EXPECT_EQ(copy->writeRunGroupArray[0].size(), 2u);
+  EXPECT_EQ(p.writeRunGroups()[0].size(), 1u);
+  EXPECT_EQ(copy->writeRunGroups()[0].size(), 2u);
   EXPECT_EQ(copy->lastRunText(), p.lastRunText());
   EXPECT_NE(p.description().find("[Align:left][paragraphText:ab]"), std::string::npos) << p.description();
 }
@@ -838,8 +877,8 @@ TEST(VQDocxParagraph, NarrowWordGapsCondenseTheWordBeforeTheBlank) {
     auto second = TextRun("de", 30 + c.gap, 20, 3);
     const VQDocx_SectPr hidden = VQDocxUtilities::defaultSectPropertyHiden();
     VQDocxParagraph p({Line({first, second})}, 0, 30, 0, RectMake(0, 0, 300, 400), 0, hidden);
-    ASSERT_EQ(p.writeRunGroupArray.size(), 1u);
-    const auto& group = p.writeRunGroupArray.front();
+    ASSERT_EQ(p.writeRunGroups().size(), 1u);
+    const auto& group = p.writeRunGroups().front();
     ASSERT_EQ(group.size(), 3u);
     const auto word = std::dynamic_pointer_cast<VQDocxRunText>(group[0]);
     const auto blank = std::dynamic_pointer_cast<VQDocxRunText>(group[1]);

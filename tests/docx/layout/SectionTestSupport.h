@@ -66,7 +66,7 @@ inline std::shared_ptr<vq::VQDocxParagraph> Paragraph(const vq::Rect& content, c
     auto line = std::make_shared<vq::VQDocxRunTextLine>();
     line->lineText = text;
     p->lineArray = {line};
-    p->paragraphText = text;
+    p->paragraphText() = text;
   }
   return p;
 }

@@ -94,7 +94,7 @@ TEST(VQDocxPageSectionMerging, WrappedLinesBecomeOneParagraph) {
   const auto result = section.mergeParagraphsIfNeed(lines);
   ASSERT_EQ(result.size(), 1u);
   const auto& merged = result[0];
-  EXPECT_EQ(merged->paragraphText, "The first line of text the second line of it and the last one");
+  EXPECT_EQ(merged->paragraphText(), "The first line of text the second line of it and the last one");
   EXPECT_EQ(merged->pProperty.jc, 3);
   EXPECT_DOUBLE_EQ(merged->yBefore(), 0);
   EXPECT_DOUBLE_EQ(merged->yHeight(), 42);
@@ -478,7 +478,7 @@ TEST(VQDocxPageSectionMerging, MergingLeavesTheSharedLinesAndRunsAlone) {
   const auto twice = section.mergeParagraphsIfNeed(lines);
   ASSERT_EQ(once.size(), 1u);
   ASSERT_EQ(twice.size(), 1u);
-  EXPECT_EQ(once[0]->paragraphText, twice[0]->paragraphText);
+  EXPECT_EQ(once[0]->paragraphText(), twice[0]->paragraphText());
   for (size_t i = 0; i < lines.size(); ++i) {
     EXPECT_EQ(lines[i]->firstRunTextLine()->lineText, lineTexts[i]);
     EXPECT_EQ(lines[i]->firstRunTextLine()->runTextArray().back()->runText(), runTexts[i]);
@@ -487,26 +487,26 @@ TEST(VQDocxPageSectionMerging, MergingLeavesTheSharedLinesAndRunsAlone) {
   // A merged paragraph merged again with a further line gains no second blank.
   const auto more = TextParagraph({.text = "one more", .width = 100, .top = 142, .room = 14});
   const auto again = section.mergeParagraphs({once[0], more}, 0);
-  EXPECT_EQ(again->paragraphText, "The first line of text the second line of it and the last one one more");
+  EXPECT_EQ(again->paragraphText(), "The first line of text the second line of it and the last one one more");
   // A line the run holds twice is one line of text.
   const auto doubled = section.mergeParagraphs({lines[0], lines[0]}, 0);
   EXPECT_EQ(doubled->lineArray.size(), 1u);
-  EXPECT_EQ(doubled->paragraphText, "The first line of text");
+  EXPECT_EQ(doubled->paragraphText(), "The first line of text");
 }
 
 TEST(VQDocxPageSectionMerging, LinesJoinWithABlankUnlessTheirWritingSetsNone) {
   VQDocxPageSection section;
   const auto a = TextParagraph({.text = "ends with a blank ", .width = 380, .top = 100, .room = 14});
   const auto b = TextParagraph({.text = "next", .width = 100, .top = 114, .room = 14});
-  EXPECT_EQ(section.mergeParagraphs({a, b}, 0)->paragraphText, "ends with a blank next");
+  EXPECT_EQ(section.mergeParagraphs({a, b}, 0)->paragraphText(), "ends with a blank next");
 
   const auto c = TextParagraph({.text = "中文的第一行", .width = 380, .top = 100, .room = 14});
   const auto d = TextParagraph({.text = "第二行", .width = 100, .top = 114, .room = 14});
-  EXPECT_EQ(section.mergeParagraphs({c, d}, 0)->paragraphText, "中文的第一行第二行");
+  EXPECT_EQ(section.mergeParagraphs({c, d}, 0)->paragraphText(), "中文的第一行第二行");
   // Full width on one side only still takes a blank.
   const auto e = TextParagraph({.text = "中文的第一行", .width = 380, .top = 100, .room = 14});
   const auto f = TextParagraph({.text = "Latin", .width = 100, .top = 114, .room = 14});
-  EXPECT_EQ(section.mergeParagraphs({e, f}, 0)->paragraphText, "中文的第一行 Latin");
+  EXPECT_EQ(section.mergeParagraphs({e, f}, 0)->paragraphText(), "中文的第一行 Latin");
 
   // Letters of every alphabet break lines at blanks: a wrapped Greek,
   // Cyrillic, accented Latin or Arabic line keeps its blank; Japanese kana
@@ -526,14 +526,14 @@ TEST(VQDocxPageSectionMerging, LinesJoinWithABlankUnlessTheirWritingSetsNone) {
   for (const auto& c : cases) {
     const auto g = TextParagraph({.text = c.first, .width = 380, .top = 100, .room = 14});
     const auto h = TextParagraph({.text = c.next, .width = 100, .top = 114, .room = 14});
-    EXPECT_EQ(section.mergeParagraphs({g, h}, 0)->paragraphText, c.joined);
+    EXPECT_EQ(section.mergeParagraphs({g, h}, 0)->paragraphText(), c.joined);
   }
   // A Korean line that stops short of the column's edge (400) by more than
   // the next line's first syllable (25 pt) broke at a blank: a page that
   // breaks words would have set that syllable on it.
   const auto g = TextParagraph({.text = "새로운 연구를", .width = 300, .top = 100, .room = 14});
   const auto h = TextParagraph({.text = "요청했다", .width = 100, .top = 114, .room = 14});
-  EXPECT_EQ(section.mergeParagraphs({g, h}, 0)->paragraphText, "새로운 연구를 요청했다");
+  EXPECT_EQ(section.mergeParagraphs({g, h}, 0)->paragraphText(), "새로운 연구를 요청했다");
 }
 
 // Korean lines that all stop within a syllable of the column's edge (400),
@@ -562,7 +562,7 @@ TEST(VQDocxPageSectionMerging, KoreanLinesJoinWithoutABlankWherePagesBreakInside
       run.push_back(TextParagraph({.text = text, .width = width, .top = top, .room = 14}));
       top += 14;
     }
-    EXPECT_EQ(section.mergeParagraphs(run, 0)->paragraphText, c.joined);
+    EXPECT_EQ(section.mergeParagraphs(run, 0)->paragraphText(), c.joined);
   }
 }
 
@@ -609,7 +609,7 @@ TEST(VQDocxPageSectionMerging, JustifiedKoreanLinesJoinAsTheirStretchedGapsTell)
     Paragraphs run;
     for (size_t i = 0; i < c.lines.size(); ++i)
       run.push_back(justified(c.lines[i], 100 + 14 * static_cast<double>(i), i + 1 == c.lines.size()));
-    EXPECT_EQ(section.mergeParagraphs(run, 3)->paragraphText, c.joined);
+    EXPECT_EQ(section.mergeParagraphs(run, 3)->paragraphText(), c.joined);
   }
 }
 
@@ -665,7 +665,7 @@ TEST(VQDocxPageSectionMerging, ALineEndHyphenIsSoftOnlyWhereItBreaksAWord) {
     section.sectionArea = c.area;
     const auto a = TextParagraph({.text = c.end, .width = 380, .top = 100, .room = 14});
     const auto b = TextParagraph({.text = c.next, .width = 100, .top = 114, .room = 14});
-    EXPECT_EQ(section.mergeParagraphs({a, b}, 0)->paragraphText, c.merged);
+    EXPECT_EQ(section.mergeParagraphs({a, b}, 0)->paragraphText(), c.merged);
   }
 }
 

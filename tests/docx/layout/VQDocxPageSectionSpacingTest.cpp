@@ -198,7 +198,7 @@ TEST(VQDocxPageSectionSpacing, MergingFollowsTheConversionOption) {
       const auto merged = ParagraphAt(colum, 0);
       ASSERT_TRUE(merged);
       EXPECT_EQ(merged->lineArray.size(), 3u);
-      EXPECT_EQ(merged->paragraphText, "The first line of text the second line of it and the last one");
+      EXPECT_EQ(merged->paragraphText(), "The first line of text the second line of it and the last one");
     }
   }
 }

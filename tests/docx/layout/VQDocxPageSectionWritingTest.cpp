@@ -194,8 +194,8 @@ TEST(VQDocxPageSectionWriting, ColumnsThatRunFromTheRightAreWrittenFromTheRightM
   std::vector<std::string> texts;
   std::vector<bool> breaks;
   for (const auto& object : section->allWriteXMLObjects)
-    if (const auto p = std::dynamic_pointer_cast<VQDocxParagraph>(object); p && !p->paragraphText.empty()) {
-      texts.push_back(p->paragraphText);
+    if (const auto p = std::dynamic_pointer_cast<VQDocxParagraph>(object); p && !p->paragraphText().empty()) {
+      texts.push_back(p->paragraphText());
       breaks.push_back(p->breakColumn);
     }
   EXPECT_EQ(texts, (std::vector<std::string>{"b1", "b2", "a1", "a2"}));
@@ -316,8 +316,8 @@ TEST(VQDocxPageSectionWriting, PendingTablesFloatAnchoredToAParagraph) {
     EXPECT_FALSE(table->isInline);
     const auto anchor = std::static_pointer_cast<VQDocxParagraph>(section->paragraphGroupArray[0][c.anchor]);
     EXPECT_EQ(table->relativeParagraph.lock(), c.relative ? anchor : nullptr);
-    ASSERT_FALSE(anchor->writeRunGroupArray.empty());
-    EXPECT_EQ(anchor->writeRunGroupArray.front().front(), table);
+    ASSERT_FALSE(anchor->writeRunGroups().empty());
+    EXPECT_EQ(anchor->writeRunGroups().front().front(), table);
   }
 }
 

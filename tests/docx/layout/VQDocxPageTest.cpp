@@ -46,10 +46,10 @@ std::shared_ptr<vq::VQDocxParagraph> textParagraph(double baseLine, float after)
   line->yBaseLine = baseLine;
   line->lineText = "x";
   p->lineArray = {line};
-  p->paragraphText = "x";
+  p->paragraphText() = "x";
   auto text = std::make_shared<vq::VQDocxRunText>();
   text->setRunText("x");
-  p->writeRunGroupArray = {{text}};
+  p->writeRunGroups() = {{text}};
   p->pProperty.spacing.line = 12;
   p->pProperty.spacing.after = after;
   return p;
@@ -243,7 +243,7 @@ TEST(VQDocxPageTest, ALineLowerThanItsTextStandsAsWritten) {
     auto first = textParagraph(150, c.after), second = textParagraph(200, 0);
     first->pProperty.spacing.line = c.line;
     // Its line holds its run, as a line of the page does.
-    auto run = std::dynamic_pointer_cast<vq::VQDocxRunText>(first->writeRunGroupArray.front().front());
+    auto run = std::dynamic_pointer_cast<vq::VQDocxRunText>(first->writeRunGroups().front().front());
     run->mutableRProperty().sz = c.size;
     run->ctmInfo.yBase = 150;
     first->lineArray.front()->setRunTextArray({run});
@@ -284,7 +284,7 @@ TEST(VQDocxPageTest, ALateLineCatchesUpWithThePage) {
     auto page = makePage(1, 1);
     page.sectProperty.pgMar.top = 36;
     auto first = textParagraph(100, 0), second = textParagraph(c.secondBase, 0), third = textParagraph(140, 0);
-    if (c.rows == 2) second->writeRunGroupArray.push_back(second->writeRunGroupArray.front());
+    if (c.rows == 2) second->writeRunGroups().push_back(second->writeRunGroups().front());
     auto section = std::make_shared<vq::VQDocxPageSection>();
     section->allWriteXMLObjects = {first, second, third};
     page.allPageSectionArray = {section};
