@@ -31,7 +31,7 @@ std::shared_ptr<VQDocxRunText> asText(const std::shared_ptr<VQDocxRun>& run) {
   return std::dynamic_pointer_cast<VQDocxRunText>(run);
 }
 
-bool isTab(const std::shared_ptr<VQDocxRun>& run) { return std::dynamic_pointer_cast<VQDocxRunTab>(run) != nullptr; }
+bool isTab(const std::shared_ptr<VQDocxRun>& run) { return dynamic_cast<const VQDocxRunTab*>(run.get()) != nullptr; }
 
 // A lone letter a little apart from the next run is letter-spaced text when
 // the gap is under half a blank. Where the blank comes out wider than this
@@ -339,21 +339,32 @@ std::shared_ptr<VQDocxRunText> blankInFaceAfter(const VQDocxRunText& before, con
 constexpr double kMostFoldShiftTwentieths = 5;
 constexpr double kMostFoldShiftEm = 0.025;
 
-// The spacing a run is written with, in twentieths of a point a character.
-double writtenSpacing(const VQDocxRunText& run) {
-  return VQDocxUtilities::SpacingTwentieths(static_cast<float>(run.writtenCharacterSpacing()));
-}
+// What folding asks of a text run, read once for the group: its characters,
+// the spacing it is written with (a character's, in points and in the
+// twentieths written), and whether it may be written in one run with its
+// neighbours: text in a script that is neither shaped nor set right to left,
+// spaced out or condensed by less than a twentieth of a point a character
+// (which the written twentieths round down to one, where a face fitted to
+// the page's width measures a hair wider). Text condensed more keeps its
+// runs: where they end decides which character a reader leaves uncondensed.
+struct FoldRun {
+  std::shared_ptr<VQDocxRunText> text;  // none for runs of other kinds
+  double count = 0;
+  double spacing = 0;
+  double written = 0;
+  bool foldable = false;
+  VQDocx_RPr rPr;  // as written, for foldable runs
 
-// A text run that may be written in one run with its neighbours: text in a
-// script that is neither shaped nor set right to left, spaced out or
-// condensed by less than a twentieth of a point a character (which the
-// written twentieths round down to one, where a face fitted to the page's
-// width measures a hair wider). Text condensed more keeps its runs: where
-// they end decides which character a reader leaves uncondensed.
-bool isFoldable(const VQDocxRunText& run) {
-  return !run.runText().empty() && !run.rProperty().rtl && !text::NeedsShaping(run.runText()) &&
-         std::isfinite(writtenSpacing(run)) && run.writtenCharacterSpacing() * 20 > -1;
-}
+  explicit FoldRun(const std::shared_ptr<VQDocxRun>& run) : text(asText(run)) {
+    if (!text) return;
+    count = static_cast<double>(text::utf8CharacterCount(text->runText()));
+    spacing = text->writtenCharacterSpacing();
+    written = VQDocxUtilities::SpacingTwentieths(static_cast<float>(spacing));
+    foldable = !text->runText().empty() && !text->rProperty().rtl && !text::NeedsShaping(text->runText()) &&
+               std::isfinite(written) && spacing * 20 > -1;
+    if (foldable) rPr = text->writtenRProperty();
+  }
+};
 
 // How far a run's characters are moved, in twentieths, by `spacing` a
 // character over `count` of them, up to its `upTo`th: condensing leaves a
@@ -371,15 +382,14 @@ struct FoldSpan {
   // The spacing the runs are written with, in all, in either reader.
   double writtenLastAlone = 0, writtenEvery = 0;
 
-  void add(const VQDocxRunText& run) {
-    const double n = static_cast<double>(text::utf8CharacterCount(run.runText()));
+  void add(const FoldRun& run) {
+    const double n = run.count;
     const double count = ends.empty() ? 0 : ends.back().first;
     const double at = ends.empty() ? 0 : ends.back().second;
-    ends.emplace_back(count + n, at + spacingUpTo(run.writtenCharacterSpacing() * 20, n, n, true));
-    writtenLastAlone += spacingUpTo(writtenSpacing(run), n, n, true);
-    writtenEvery += spacingUpTo(writtenSpacing(run), n, n, false);
+    ends.emplace_back(count + n, at + spacingUpTo(run.spacing * 20, n, n, true));
+    writtenLastAlone += spacingUpTo(run.written, n, n, true);
+    writtenEvery += spacingUpTo(run.written, n, n, false);
   }
-
   // True when `spacing` sets the span exactly as wide as the runs' own
   // spacings do.
   bool keepsWidth(double spacing) const {
@@ -411,37 +421,38 @@ struct FoldSpan {
 // would move as a whole with its width: its runs are joined only where they
 // keep it.
 RunGroup foldAlikeRuns(const RunGroup& group, bool keepWidth) {
+  std::vector<FoldRun> runs;
+  runs.reserve(group.size());
+  for (const auto& run : group) runs.emplace_back(run);
   RunGroup out;
   out.reserve(group.size());
   double drift = 0;
   size_t i = 0;
   while (i < group.size()) {
-    const auto first = asText(group[i]);
-    if (!first || !isFoldable(*first)) {
+    const auto& first = runs[i].text;
+    if (!runs[i].foldable) {
       // A tab sets the text after it at its stop, wherever the text before
       // it ends.
       if (isTab(group[i])) drift = 0;
       out.push_back(group[i++]);
       continue;
     }
-    const VQDocx_RPr written = first->writtenRProperty();
+    const VQDocx_RPr& written = runs[i].rPr;
     const double size = std::isfinite(written.sz) && written.sz > 0 ? double{written.sz} : 0.0;
     const double most = std::min(kMostFoldShiftTwentieths, kMostFoldShiftEm * size * 20);
     FoldSpan span;
-    span.add(*first);
+    span.add(runs[i]);
     size_t last = i;
     double spacing = 0, endDrift = 0;
     for (size_t j = i + 1; j < group.size(); ++j) {
-      const auto next = asText(group[j]);
-      if (!next || !isFoldable(*next) || !VQDocxUtilities::IsWrittenAlikeButSpacing(written, next->writtenRProperty()))
-        break;
+      const FoldRun& next = runs[j];
+      if (!next.foldable || !VQDocxUtilities::IsWrittenAlikeButSpacing(written, next.rPr)) break;
       // Only a blank gives up its own spacing: the letters of two pieces of
       // text keep theirs (glyphs placed one by one, a formula's symbols).
-      const auto& before = *asText(group[j - 1]);
-      if (!isBlankText(before.runText()) && !isBlankText(next->runText()) &&
-          writtenSpacing(before) != writtenSpacing(*next))
+      const FoldRun& before = runs[j - 1];
+      if (!isBlankText(before.text->runText()) && !isBlankText(next.text->runText()) && before.written != next.written)
         break;
-      span.add(*next);
+      span.add(next);
       const auto [count, at] = span.ends.back();
       // The whole twentieths either side of the spacings that end the span
       // where the page has it (condensing over one character fewer, or
@@ -461,13 +472,13 @@ RunGroup foldAlikeRuns(const RunGroup& group, bool keepWidth) {
     if (last == i) {
       // Written as it is, its own rounding adds to the drift.
       const auto [n, at] = span.ends.front();
-      drift += spacingUpTo(writtenSpacing(*first), n, n, true) - at;
+      drift += spacingUpTo(runs[i].written, n, n, true) - at;
       out.push_back(group[i++]);
       continue;
     }
     auto joined = first->clone();
     std::string text = first->runText();
-    for (size_t k = i + 1; k <= last; ++k) text += asText(group[k])->runText();
+    for (size_t k = i + 1; k <= last; ++k) text += runs[k].text->runText();
     joined->setRunText(std::move(text));
     // The run's spacing is its outside spacing shared over its characters,
     // condensing over one fewer; a quarter twentieth keeps the rounding of
