@@ -9,6 +9,7 @@
 #include <cmath>
 #include <optional>
 
+#include "common/VQFillRule.h"
 #include "common/VQLineUtilites.h"
 #include "docx/VQDocxPDFPageParser.h"
 #include "docx/capture/VQDocxRunImage.h"
@@ -226,6 +227,21 @@ void VQDocxPDFPageParser::didScanPathStrokeFill(VQPDFConentParser* parser, const
       !FitPathToClip(path, s, currentPageCropBox().size, pageTransform, fill, displayPath, points, evenOdd))
     return;
 
+  // Shapes are filled by the even-odd rule: a nonzero fill that differs so
+  // is drawn without the sub-paths that make the difference, or else only a
+  // picture shows it.
+  bool fillsOnlyInPicture = false;
+  if (detailed && fill && !evenOdd) {
+    VQFillRule::EvenOdd asEvenOdd = VQFillRule::NonzeroAsEvenOdd(displayPath);
+    if (asEvenOdd.kind == VQFillRule::EvenOdd::Kind::Rewritten && !stroke) {
+      displayPath = std::move(asEvenOdd.path);
+      points = VQLineUtilites::NSArrayFromCGPath(displayPath);
+    } else {
+      fillsOnlyInPicture = asEvenOdd.kind == VQFillRule::EvenOdd::Kind::Rewritten ||
+                           asEvenOdd.kind == VQFillRule::EvenOdd::Kind::Differs;
+    }
+  }
+
   const std::optional<Rect> painted = PaintedFrame(displayPath, stroke, weight);
   if (!painted) return;
   const Rect& frame = *painted;
@@ -249,6 +265,7 @@ void VQDocxPDFPageParser::didScanPathStrokeFill(VQPDFConentParser* parser, const
     barWidth = width;
   auto info = PathInfoOf(s, frame, toDisplay, stroke, fill, weight, barWidth);
   info->usesEvenOddFillRule = info->filled && evenOdd;
+  info->fillsOnlyInPicture = info->filled && fillsOnlyInPicture;
 
   endOpenTextBoxOrPath();
 

@@ -8,6 +8,7 @@
 
 #include "common/VQAccents.h"
 #include "common/VQBidi.h"
+#include "common/VQFillRule.h"
 #include "common/VQHexColor.h"
 #include "common/VQLineUtilites.h"
 #include "exporter/VQPDFExporter.h"
@@ -645,6 +646,34 @@ void VQPPTXPDFPageParser::didScanPathStrokeFill(VQPDFConentParser*, const Path& 
     box.origin.x -= weight / 2, box.size.width = weight;
   } else if (box.size.height < 0.0001) {
     box.origin.y -= weight / 2, box.size.height = weight;
+  }
+  // Shapes are filled by the even-odd rule: a nonzero fill that differs so
+  // is drawn without the sub-paths that make the difference, or else as a
+  // picture.
+  if (fill && !s.usesEvenOddFillRule) {
+    VQFillRule::EvenOdd asEvenOdd = VQFillRule::NonzeroAsEvenOdd(shape);
+    if (asEvenOdd.kind == VQFillRule::EvenOdd::Kind::Rewritten && !stroke) {
+      shape = std::move(asEvenOdd.path);
+    } else if (asEvenOdd.kind == VQFillRule::EvenOdd::Kind::Rewritten ||
+               asEvenOdd.kind == VQFillRule::EvenOdd::Kind::Differs) {
+      endTextBoxWritingIfNeed();
+      resetNextChar();
+      VQPDFExporterRaster::PathPaint paint;
+      paint.fill = fill, paint.stroke = stroke;
+      paint.fillColor = s.currentFillColor(), paint.strokeColor = s.currentStrokeColor();
+      paint.fillAlpha = s.currentFillAlpha(), paint.strokeAlpha = s.currentStrokeAlpha();
+      paint.lineWidth = weight;
+      paint.lineCap = s.lineCapStyle, paint.lineJoin = s.lineJoinStyle;
+      const double scale = std::sqrt(std::fabs(T.a * T.d - T.b * T.c));
+      for (double d : s.lineDashPattern) paint.dashes.push_back(d * scale);
+      paint.dashPhase = static_cast<double>(s.lineDashPhase) * scale;
+      const auto draw = [&](Rect* clipRect) {
+        return VQPDFExporterRaster::DrawPathInContextSize(crop, kBitmapScale, setup.transform, s.clipBezierPaths,
+                                                          clipRect, path, paint);
+      };
+      addRasterPicture(rasterPictures_.drawing(draw, "Drawing", static_cast<long long>(page_->sharepsArr.size())));
+      return;
+    }
   }
   // A full-page fill is kept like any other: it is the page's background,
   // and light text painted on it would vanish on the slide's white.

@@ -220,8 +220,9 @@ TEST(VQPPTXPackageCorpus, SlidesShowWhatThePagesPaint) {
   size_t closes = 0;
   for (size_t at = slide.find("<a:close/>"); at != std::string::npos; at = slide.find("<a:close/>", at + 1)) ++closes;
   // Four filled paths: two circles, a circle with the mark, and a circle
-  // with the page and its five lines.
-  EXPECT_EQ(closes, 11u) << slide;
+  // with the page and its five lines. The mark turns as its circle does,
+  // so the circle's nonzero fill covers it and it is left out.
+  EXPECT_EQ(closes, 10u) << slide;
 
   // The scan is 2336 x 2857 pixels on a page of 187 x 242 points: 300 dpi
   // of the page is what the slide keeps.

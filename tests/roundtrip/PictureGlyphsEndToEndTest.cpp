@@ -11,7 +11,6 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
-#include <fstream>
 #include <regex>
 #include <set>
 
@@ -56,26 +55,10 @@ TEST(PictureGlyphsEndToEnd, NoFormatReadsTheDrawingAsText) {
 }
 
 // A page rendered in grey at 72 dots per inch, at the size of an A4 page.
-struct Grey {
-  int width = 0, height = 0;
-  std::string pixels;
-  int at(int x, int y) const { return static_cast<unsigned char>(pixels[static_cast<size_t>(y) * width + x]); }
-};
+using Grey = rtest::GreyPage;
 
 Grey Render(const fs::path& pdf, const vqtest::ScratchDir& dir, const std::string& name) {
-  const fs::path stem = dir / name;
-  vqtest::runCommand(fmt::format("pdftoppm -gray -singlefile -f 1 -l 1 -scale-to-x 595 -scale-to-y 842 {} {}",
-                                 Quoted(pdf), Quoted(stem)));
-  std::ifstream in(stem.string() + ".pgm", std::ios::binary);
-  Grey g;
-  std::string magic;
-  int most = 0;
-  in >> magic >> g.width >> g.height >> most;
-  in.get();
-  if (magic != "P5" || most != 255 || g.width <= 0 || g.height <= 0) return {};
-  g.pixels.resize(static_cast<size_t>(g.width) * g.height);
-  in.read(g.pixels.data(), static_cast<std::streamsize>(g.pixels.size()));
-  return in ? g : Grey{};
+  return rtest::RenderGrey(pdf, dir / name, "-scale-to-x 595 -scale-to-y 842");
 }
 
 // The top of the first word and the bottom of the last word that the

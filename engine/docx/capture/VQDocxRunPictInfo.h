@@ -59,6 +59,10 @@ class VQDocxPathInfo : public VQDocxRunPictInfo {
   // winding one: a ring drawn as two circles turning the same way keeps its
   // hole only so.
   bool usesEvenOddFillRule = false;
+  // The nonzero fill differs from the even-odd one, by which every shape of
+  // the document is filled (a star drawn as one crossing outline): only a
+  // picture shows it.
+  bool fillsOnlyInPicture = false;
   double strokeweight = static_cast<double>(0.1f);
   std::optional<std::vector<double>> strokeDashPattern;
   int64_t strokeDashPhase = 0;

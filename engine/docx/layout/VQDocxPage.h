@@ -263,9 +263,12 @@ class VQDocxPage : public VQDocxDocumentPage {
   void addBlankSectionIfNeed();
   void convertShapes2ImageIfNeed();
   // Whether convertShapes2ImageIfNeed has drawings to turn into pictures
-  // (crowded ones, or all of them by the conversion's option); it numbers
-  // the page's runs again when it does.
+  // (crowded ones, or all of them by the conversion's option, or fills only
+  // a picture shows); it numbers the page's runs again when it does.
   bool shapesMayBecomePictures() const;
+  // The page's paths are many or have many points, or the conversion's
+  // option turns every drawing into pictures.
+  bool isPageCrowdedWithShapes() const;
   void _insertFloatRunPicts();
   // The paragraph a floating object of the given place rides in: the one
   // beside it (`inFront` when the object stands left of its text), else the

@@ -98,6 +98,12 @@ std::vector<std::shared_ptr<R>> GrowGroup(std::vector<std::shared_ptr<R>>& left,
   return group;
 }
 
+// A path whose fill only a picture shows as the page painted it (see
+// VQDocxPathInfo::fillsOnlyInPicture).
+bool ShowsOnlyAsPicture(const std::shared_ptr<VQDocxRunPath>& path) {
+  return path && path->pictInfo() && path->pictInfo()->filled && path->pictInfo()->fillsOnlyInPicture;
+}
+
 }  // namespace
 
 // ---- pictures --------------------------------------------------------------
@@ -251,6 +257,10 @@ bool VQDocxPage::isPageWhiteBackground(const Rect& bounds, const VQDocxRunPath::
 
 bool VQDocxPage::shapesMayBecomePictures() const {
   if (allRunPathArray.empty()) return false;
+  return isPageCrowdedWithShapes() || std::any_of(allRunPathArray.begin(), allRunPathArray.end(), ShowsOnlyAsPicture);
+}
+
+bool VQDocxPage::isPageCrowdedWithShapes() const {
   return allRunPathArray.size() > kCrowdedPaths || VQDocxRunPath::CountOfPoints(allRunPathArray) > kCrowdedPoints ||
          moreOptions_.wordOptions.enableShapToImage;
 }
@@ -260,27 +270,37 @@ void VQDocxPage::convertShapes2ImageIfNeed() {
   const double dpi = VQDocxRunImage::ClampImageDPI(moreOptions_.imageDPI());
   VQDocxRun::SortByScanIndex(allRunPathArray);
 
-  if (allRunPathArray.size() > kMaxShapePaths) {
-    // Paths that could not be rendered stay paths rather than vanish.
-    const auto image = _convertRunPathsToRunImage(allRunPathArray, dpi);
-    if (!image) return;
-    allRunPathArray.clear();
-    allRunImageArray.push_back(image);
-    updateAllPDFScanIndex();
-    return;
-  }
-
   VQDocxRunPath::Array rendered;
-  for (const auto& group : findIntersectRunPathsGroups(allRunPathArray)) {
-    const Rect bounds = VQDocxRunPath::BoundsOfRunPaths(group);
-    if (bounds.size.width < kSingleShapePictureSide || bounds.size.height < kSingleShapePictureSide) {
-      if (const auto image = _convertRunPathsToRunImage(group, dpi)) {
-        allRunImageArray.push_back(image);
-        rendered.insert(rendered.end(), group.begin(), group.end());
+  if (isPageCrowdedWithShapes()) {
+    if (allRunPathArray.size() > kMaxShapePaths) {
+      // Paths that could not be rendered stay paths rather than vanish.
+      const auto image = _convertRunPathsToRunImage(allRunPathArray, dpi);
+      if (!image) return;
+      allRunPathArray.clear();
+      allRunImageArray.push_back(image);
+      updateAllPDFScanIndex();
+      return;
+    }
+    for (const auto& group : findIntersectRunPathsGroups(allRunPathArray)) {
+      const Rect bounds = VQDocxRunPath::BoundsOfRunPaths(group);
+      if (bounds.size.width < kSingleShapePictureSide || bounds.size.height < kSingleShapePictureSide) {
+        if (const auto image = _convertRunPathsToRunImage(group, dpi)) {
+          allRunImageArray.push_back(image);
+          rendered.insert(rendered.end(), group.begin(), group.end());
+        }
+      } else {
+        const auto images = _convertRunPathsToRunImages(group, dpi, &rendered);
+        allRunImageArray.insert(allRunImageArray.end(), images.begin(), images.end());
       }
-    } else {
-      const auto images = _convertRunPathsToRunImages(group, dpi, &rendered);
-      allRunImageArray.insert(allRunImageArray.end(), images.begin(), images.end());
+    }
+  }
+  // A fill that no shape shows as the page painted it is a picture of its
+  // own, wherever it stands.
+  for (const auto& path : allRunPathArray) {
+    if (!ShowsOnlyAsPicture(path) || Holds(rendered, path)) continue;
+    if (const auto image = _convertRunPathsToRunImage({path}, dpi)) {
+      allRunImageArray.push_back(image);
+      rendered.push_back(path);
     }
   }
   if (rendered.empty()) return;

@@ -452,6 +452,46 @@ std::optional<Bitmap> VQPDFExporterRaster::DrawPatternInContextSize(Size size, c
   return CropToOutputBox(*context, box, scaleTransform);
 }
 
+std::optional<Bitmap> VQPDFExporterRaster::DrawPathInContextSize(Size size, const AffineTransform& scaleTransform,
+                                                                 const AffineTransform& pageTransform,
+                                                                 const VQPDFClipStack& clipBezierPaths, Rect* clipRect,
+                                                                 const Path& cgPath, const PathPaint& paint) {
+  const bool fill = paint.fill && paint.fillAlpha > 0;
+  const bool stroke = paint.stroke && paint.strokeAlpha > 0 && paint.lineWidth > 0;
+  if ((!fill && !stroke) || cgPath.isEmpty()) return std::nullopt;
+  const LargeRasterTurn turn(size, scaleTransform);
+  const Path path = cgPath.transformed(pageTransform);
+  Rect painted = path.boundingBox();
+  // A mitred corner may reach past half the width; the limit bounds it.
+  const double reachOut = paint.lineWidth / 2 * (paint.lineJoin == 0 ? std::max(1.0, paint.miterLimit) : 1.5);
+  if (stroke) painted = RectInset(painted, -reachOut, -reachOut);
+  auto context =
+      MakeOutputContext(size, scaleTransform, ReachWithinClips(size, pageTransform, clipBezierPaths, painted));
+  if (!context) return std::nullopt;
+  ClipByStack(*context, pageTransform, clipBezierPaths);
+  const Rect box = RectIntersection(painted, context->clipBoundingBox());
+  if (RectIsNull(box) || RectIsEmpty(box)) return std::nullopt;
+  if (fill) {
+    context->setFillColor(paint.fillColor);
+    context->setAlpha(paint.fillAlpha);
+    context->fillPath(path, paint.evenOdd ? FillRule::EvenOdd : FillRule::Winding);
+  }
+  if (stroke) {
+    context->setStrokeColor(paint.strokeColor);
+    context->setAlpha(paint.strokeAlpha);
+    context->setLineWidth(paint.lineWidth);
+    context->setLineCap(paint.lineCap == 1 ? LineCap::Round : paint.lineCap == 2 ? LineCap::Square : LineCap::Butt);
+    context->setLineJoin(paint.lineJoin == 1   ? LineJoin::Round
+                         : paint.lineJoin == 2 ? LineJoin::Bevel
+                                               : LineJoin::Miter);
+    context->setMiterLimit(paint.miterLimit);
+    if (!paint.dashes.empty()) context->setLineDash(paint.dashPhase, paint.dashes);
+    context->strokePath(path);
+  }
+  if (clipRect) *clipRect = box;
+  return CropToOutputBox(*context, box, scaleTransform);
+}
+
 std::unique_ptr<DrawingContext> VQPDFExporterRaster::OutputContext(Size size, const AffineTransform& scaleTransform) {
   return MakeOutputContext(size, scaleTransform);
 }

@@ -121,6 +121,30 @@ class VQPDFExporterRaster {
                                                         const VQPDFClipStack& clipBezierPaths, Rect* clipRect,
                                                         const Path& cgPath, const PatternPaint& paint);
 
+  // The path (page space) filled and/or stroked in plain colours inside the
+  // clip stack, cut to the painted box (*clipRect, output units): a drawing
+  // no shape of the output shows as the page painted it. `lineWidth` and
+  // the dash lengths are in output units.
+  struct PathPaint {
+    bool fill = false;
+    bool stroke = false;
+    bool evenOdd = false;
+    Color fillColor;
+    Color strokeColor;
+    double fillAlpha = 1;
+    double strokeAlpha = 1;
+    double lineWidth = 1;
+    int lineCap = 0;   // 0 butt, 1 round, 2 square
+    int lineJoin = 0;  // 0 miter, 1 round, 2 bevel
+    double miterLimit = 10;
+    std::vector<double> dashes;
+    double dashPhase = 0;
+  };
+  static std::optional<Bitmap> DrawPathInContextSize(Size size, const AffineTransform& scaleTransform,
+                                                     const AffineTransform& pageTransform,
+                                                     const VQPDFClipStack& clipBezierPaths, Rect* clipRect,
+                                                     const Path& cgPath, const PathPaint& paint);
+
   // A transparent bitmap of the output area `size` at `scaleTransform`'s
   // resolution whose user space is output space (top-left origin); null
   // when the area is empty or too large for one bitmap.

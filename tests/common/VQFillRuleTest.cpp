@@ -1,0 +1,115 @@
+// A nonzero fill told in even-odd terms: which paths shapes can show as they
+// stand, which once sub-paths are left out, and which only a picture shows.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <string>
+
+#include "common/VQFillRule.h"
+
+namespace {
+
+using vq::Path;
+using Kind = vq::VQFillRule::EvenOdd::Kind;
+
+// A square of side `s` at (x, y), turning one way or the other.
+void Square(Path& p, double x, double y, double s, bool reversed = false) {
+  if (!reversed) {
+    p.moveTo(x, y), p.lineTo(x + s, y), p.lineTo(x + s, y + s), p.lineTo(x, y + s);
+  } else {
+    p.moveTo(x, y), p.lineTo(x, y + s), p.lineTo(x + s, y + s), p.lineTo(x + s, y);
+  }
+  p.closeSubpath();
+}
+
+// A five-pointed star drawn as one outline, each point joined to the second
+// next: its middle is wound round twice.
+void Star(Path& p, double cx, double cy, double r) {
+  for (int k = 0; k < 5; ++k) {
+    const double a = 2 * std::numbers::pi * k * 2 / 5;
+    const vq::Point q{cx + r * std::sin(a), cy + r * std::cos(a)};
+    if (k == 0) p.moveTo(q);
+    else p.lineTo(q);
+  }
+  p.closeSubpath();
+}
+
+// A circle of four curves, turning one way or the other.
+void Circle(Path& p, double cx, double cy, double r, bool reversed = false) {
+  constexpr double k = 0.5523;
+  const double s = reversed ? -1 : 1;
+  p.moveTo(cx + r, cy);
+  p.curveTo({cx + r, cy + s * k * r}, {cx + k * r, cy + s * r}, {cx, cy + s * r});
+  p.curveTo({cx - k * r, cy + s * r}, {cx - r, cy + s * k * r}, {cx - r, cy});
+  p.curveTo({cx - r, cy - s * k * r}, {cx - k * r, cy - s * r}, {cx, cy - s * r});
+  p.curveTo({cx + k * r, cy - s * r}, {cx + r, cy - s * k * r}, {cx + r, cy});
+  p.closeSubpath();
+}
+
+size_t SubPaths(const Path& p) {
+  size_t n = 0;
+  for (const auto& e : p) n += e.type == vq::PathElementType::MoveToPoint;
+  return n;
+}
+
+struct Case {
+  const char* name;
+  std::function<void(Path&)> draw;
+  Kind kind;
+  size_t kept = 0;  // sub-paths of a rewritten path
+};
+
+TEST(VQFillRule, NonzeroFillsToldInEvenOddTerms) {
+  const Case cases[] = {
+      {"one square", [](Path& p) { Square(p, 0, 0, 10); }, Kind::Same},
+      {"a bow tie winds once round each half",
+       [](Path& p) { p.moveTo(0, 0), p.lineTo(10, 10), p.lineTo(10, 0), p.lineTo(0, 10), p.closeSubpath(); },
+       Kind::Same},
+      {"a square in one turning the other way is a hole either way",
+       [](Path& p) { Square(p, 0, 0, 100), Square(p, 25, 25, 50, true); }, Kind::Same},
+      {"squares apart", [](Path& p) { Square(p, 0, 0, 10), Square(p, 20, 0, 10); }, Kind::Same},
+      {"squares sharing an edge", [](Path& p) { Square(p, 0, 0, 10), Square(p, 10, 0, 10); }, Kind::Same},
+      {"overlapping squares turning opposite ways leave their overlap empty either way",
+       [](Path& p) { Square(p, 0, 0, 20), Square(p, 10, 10, 20, true); }, Kind::Same},
+      {"a ring of two circles with an island turning as the outer one",
+       [](Path& p) { Circle(p, 0, 0, 100), Circle(p, 0, 0, 60, true), Circle(p, 0, 0, 30); }, Kind::Same},
+      {"an open sub-path is closed by the fill",
+       [](Path& p) { p.moveTo(0, 0), p.lineTo(10, 0), p.lineTo(10, 10), p.lineTo(0, 10); }, Kind::Same},
+      {"a square in one turning the same way", [](Path& p) { Square(p, 0, 0, 100), Square(p, 25, 25, 50); },
+       Kind::Rewritten, 1},
+      {"three squares inside one another, the middle one turning back",
+       [](Path& p) { Square(p, 0, 0, 100), Square(p, 10, 10, 80), Square(p, 20, 20, 60, true); }, Kind::Rewritten, 1},
+      {"a ring of circles turning the same way, beside a square",
+       [](Path& p) { Circle(p, 0, 0, 100), Circle(p, 0, 0, 50), Square(p, 200, 0, 10); }, Kind::Rewritten, 2},
+      {"a star", [](Path& p) { Star(p, 0, 0, 100); }, Kind::Differs},
+      {"overlapping squares turning the same way", [](Path& p) { Square(p, 0, 0, 20), Square(p, 10, 10, 20); },
+       Kind::Differs},
+      {"a square overlapping another along part of its edges",
+       [](Path& p) { Square(p, 0, 0, 20), Square(p, 10, 0, 20); }, Kind::Differs},
+      {"a square inside a star", [](Path& p) { Star(p, 0, 0, 100), Square(p, -5, -5, 10); }, Kind::Differs},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Path path;
+    c.draw(path);
+    const auto answer = vq::VQFillRule::NonzeroAsEvenOdd(path);
+    EXPECT_EQ(answer.kind, c.kind);
+    if (c.kind == Kind::Rewritten) {
+      EXPECT_EQ(SubPaths(answer.path), c.kept);
+      // The sub-paths kept are as the page drew them, curves and all.
+      EXPECT_EQ(answer.path.containsCurves(), path.containsCurves());
+      EXPECT_EQ(vq::VQFillRule::NonzeroAsEvenOdd(answer.path).kind, Kind::Same);
+    }
+  }
+}
+
+TEST(VQFillRule, PathsTooLargeToWorkOutAreLeftAsDrawn) {
+  Path path;
+  for (int k = 0; k < 12000; ++k) Square(path, k * 3.0, 0, 2);
+  EXPECT_EQ(vq::VQFillRule::NonzeroAsEvenOdd(path).kind, Kind::Unknown);
+  EXPECT_EQ(vq::VQFillRule::NonzeroAsEvenOdd(Path()).kind, Kind::Same);
+}
+
+}  // namespace
