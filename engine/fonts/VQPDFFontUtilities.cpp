@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <numeric>
 #include <pugixml.hpp>
 #include <regex>
 #include <string_view>
@@ -304,6 +306,37 @@ bool VQPDFFontUtilities::IsPictureGlyph(const std::string& fontName, const std::
   // character.
   static const std::regex kTeXCompanionFont("(sf|tc)[a-z]{2,4}[0-9]{3,4}");
   return glyphName == "circle" && std::regex_match(name, kTeXCompanionFont);
+}
+
+std::optional<Path> VQPDFFontUtilities::LineFontLine(const std::string& fontName, uint32_t code) {
+  const size_t plus = fontName.find('+');
+  const std::string name = lower(plus == 6 ? fontName.substr(7) : fontName);
+  if ((name != "line10" && name != "linew10") || code >= 128) return std::nullopt;
+  const int x = static_cast<int>(code % 64 / 8) + 1, y = static_cast<int>(code % 8) + 1;
+  if (x > 6 || y > 6 || std::gcd(x, y) != 1) return std::nullopt;
+  const bool falling = code >= 64;
+  const double w = x >= y ? 1.0 : static_cast<double>(x) / y, h = x >= y ? static_cast<double>(y) / x : 1.0;
+  const double r = name == "line10" ? 0.02 : 0.04;
+  const Point from{0, falling ? h : 0}, to{w, falling ? 0 : h};
+  // Along the line and across it, the pen's radius long.
+  const double length = std::hypot(to.x - from.x, to.y - from.y);
+  const Point d{(to.x - from.x) / length * r, (to.y - from.y) / length * r}, n{-d.y, d.x};
+  // A half circle round `centre` from centre + n to centre - n, bulging
+  // towards `out`, as two quarter arcs.
+  constexpr double k = 0.5523;
+  Path path;
+  const auto cap = [&](Point c, Point out, Point side) {
+    const Point a{c.x + side.x, c.y + side.y}, tip{c.x + out.x, c.y + out.y}, b{c.x - side.x, c.y - side.y};
+    path.curveTo({a.x + k * out.x, a.y + k * out.y}, {tip.x + k * side.x, tip.y + k * side.y}, tip);
+    path.curveTo({tip.x - k * side.x, tip.y - k * side.y}, {b.x + k * out.x, b.y + k * out.y}, b);
+  };
+  path.moveTo(from.x + n.x, from.y + n.y);
+  path.lineTo(to.x + n.x, to.y + n.y);
+  cap(to, d, n);
+  path.lineTo(from.x - n.x, from.y - n.y);
+  cap(from, {-d.x, -d.y}, {-n.x, -n.y});
+  path.closeSubpath();
+  return path;
 }
 
 std::shared_ptr<const VQFontBook> VQPDFFontUtilities::GetFontBookInThisDevice() {

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/graphics/VQPath.h"
+
 namespace vq {
 
 namespace text {
@@ -46,6 +48,14 @@ class VQPDFFontUtilities {
   // big circle). `fontName` as the PDF or the font program names the font,
   // with or without a subset prefix; `glyphName` the glyph's name in it.
   static bool IsPictureGlyph(const std::string& fontName, const std::string& glyphName);
+  // The outline of a slanted line of LaTeX's line fonts (line10, linew10) at
+  // `code`, at size 1, for a font whose program the PDF leaves out: a code
+  // of 8 (x - 1) + (y - 1), plus 64 for a line falling to the right, is the
+  // line of slope y / x (x and y from 1 to 6, no common factor) whose longer
+  // side is one em, drawn with round ends as thick as the font's pen (0.04
+  // em, 0.08 em for linew10). Nothing for any other font or code (the other
+  // codes of the line fonts are arrowheads).
+  static std::optional<Path> LineFontLine(const std::string& fontName, uint32_t code);
 
   static std::shared_ptr<const VQFontBook> GetFontBookInThisDevice();
   static std::shared_ptr<const VQFontBook> GetFontBookInMyBundlePlist();

@@ -448,6 +448,13 @@ void VQPDFSimple8BitFont::findPictureGlyphs(const pdf::Object& encoding, const s
   std::map<std::string, std::shared_ptr<const Path>, std::less<>> outlines;
   for (size_t c = 0; c < names.size(); ++c) {
     if (names[c].empty() ? !pictureFont : !isPicture(names[c])) continue;
+    // Without the program, the slanted lines of the line fonts are drawn as
+    // the fonts draw them; their arrowheads are not.
+    if (!program)
+      if (std::optional<Path> line = VQPDFFontUtilities::LineFontLine(baseFontName, static_cast<uint32_t>(c))) {
+        pictureGlyphs[static_cast<int>(c)] = std::make_shared<const Path>(std::move(*line));
+        continue;
+      }
     auto [kept, added] = outlines.try_emplace(names[c]);
     if (added) {
       Path outline;

@@ -2,6 +2,8 @@
 // ToUnicode, widths from /Widths, the standard 14 and substitutes, Type 3.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 
@@ -9,7 +11,9 @@
 
 #include "FontFixture.h"
 #include "fonts/VQPDFFontCollection.h"
+#include "fonts/VQPDFFontUtilities.h"
 #include "fonts/VQPDFSimple8BitFont.h"
+#include "platform/text/FontFace.h"
 #include "support/Type1Program.h"
 
 namespace {
@@ -257,6 +261,57 @@ TEST_F(SimpleFontTest, PictureGlyphOutlinesAreSharedAndBounded) {
   EXPECT_TRUE(large->isEmpty());
   EXPECT_EQ(f->pictureGlyph(3), large);
   for (const char code : {'\0', '\1', '\2', '\3'}) EXPECT_EQ(f->getNextChar(std::string(1, code)).uLen, 0);
+}
+
+// A line font the PDF leaves without its program still draws its slanted
+// lines (not its arrowheads), each as the font's own program draws it.
+TEST_F(SimpleFontTest, LineFontsWithoutTheirProgramDrawTheirSlantedLines) {
+  FontFixture fx;
+  fx.addFont("L", fx.parse("<< /Type /Font /Subtype /Type1 /BaseFont /LINEW10 /FirstChar 0 /LastChar 127 >>"));
+  auto f = vq::VQPDFFont::NewFontWithDictionary(fx.font("L"), "L");
+  ASSERT_TRUE(f);
+  const vq::Path* rising = f->pictureGlyph(8);  // slope 1/2
+  ASSERT_TRUE(rising && !rising->isEmpty());
+  const vq::Rect box = rising->boundingBox();
+  EXPECT_NEAR(box.origin.x, -0.04, 1e-3);
+  EXPECT_NEAR(box.origin.y, -0.04, 1e-3);
+  EXPECT_NEAR(box.size.width, 1.08, 1e-3);
+  EXPECT_NEAR(box.size.height, 0.58, 1e-3);
+  ASSERT_TRUE(f->pictureGlyph(9));  // an arrowhead: nothing known to draw
+  EXPECT_TRUE(f->pictureGlyph(9)->isEmpty());
+  EXPECT_EQ(f->getNextChar(std::string(1, '\10')).uLen, 0);
+
+  // The outlines agree with the programs TeX Live installs.
+  for (const std::string name : {"line10", "linew10"}) {
+    std::string path;
+    if (vqtest::runCommand("kpsewhich " + name + ".pfb", &path) != 0 || path.empty()) continue;
+    path.erase(path.find_last_not_of('\n') + 1);
+    const auto program = vq::text::FontFace::fromFile(path);
+    ASSERT_TRUE(program) << path;
+    const std::vector<std::string> names = program->builtinEncodingGlyphNames();
+    int lines = 0;
+    for (uint32_t code = 0; code < 128 && code < names.size(); ++code) {
+      const auto drawn = vq::VQPDFFontUtilities::LineFontLine(name, code);
+      if (!drawn) continue;
+      ++lines;
+      const auto outline = program->outlineOfGlyphName(names[code]);
+      ASSERT_TRUE(outline) << name << " " << code;
+      const vq::Rect a = drawn->boundingBox(), b = outline->boundingBox();
+      SCOPED_TRACE(name + " " + std::to_string(code));
+      EXPECT_NEAR(a.origin.x, b.origin.x, 3e-3);
+      EXPECT_NEAR(a.origin.y, b.origin.y, 3e-3);
+      EXPECT_NEAR(a.size.width, b.size.width, 3e-3);
+      EXPECT_NEAR(a.size.height, b.size.height, 3e-3);
+      // Rising or falling as the program's: the program's first point, on
+      // one of the round ends, lies on the drawn line's end there too.
+      const vq::Point p = outline->elements().front().points[0];
+      double nearest = 1;
+      for (const vq::PathElement& e : *drawn)
+        if (e.pointCount() > 0) nearest = std::min(nearest, std::hypot(e.endPoint().x - p.x, e.endPoint().y - p.y));
+      EXPECT_LT(nearest, 0.045);
+    }
+    EXPECT_EQ(lines, 46) << name;
+  }
 }
 
 TEST_F(SimpleFontTest, ToUnicodeWinsAndMissingCodesStillAdvance) {
