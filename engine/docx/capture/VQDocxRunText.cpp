@@ -32,6 +32,8 @@ using docxmeasure::finiteOr;
 // the type size, and less than half the glyphs' advance.
 constexpr double kDuplicateReachEm = 0.15;
 constexpr double kDuplicateReachOfAdvance = 0.5;
+// A size or advance the run tells: a positive number, or 0.
+double knownSize(double v) { return std::isfinite(v) && v > 0 ? v : 0.0; }
 // Sizes this close are one size drawn through two faces or matrices.
 constexpr double kSameSizeShare = 0.05;
 
@@ -202,6 +204,12 @@ void VQDocxRunText::setRunText(std::string text) {
   if (runText_.back() == ' ') isSpaceLast = true;
 }
 
+double VQDocxRunText::duplicateReach() const {
+  // isDuplicateRunText reaches a share of the smaller known size, of the
+  // one known size, or 1.5 points: never further than this for either run.
+  return std::max(1.5, kDuplicateReachEm * knownSize(ctmInfo.fontSize.height));
+}
+
 bool VQDocxRunText::isDuplicateRunText(const VQDocxRunText& other) const {
   if (runText_ != other.runText_ || !isPrintedLike(other)) return false;
   // A second printing stands a fraction of its glyphs' advance off the first
@@ -210,12 +218,11 @@ bool VQDocxRunText::isDuplicateRunText(const VQDocxRunText& other) const {
   // point and a half that suits 10-point type: the reach shrinks with the
   // type and with the advance, so that the two l's of "all" at 6 points stay
   // two letters. Runs that say neither keep the point and a half.
-  const auto known = [](double v) { return std::isfinite(v) && v > 0 ? v : 0.0; };
-  const double sizeA = known(ctmInfo.fontSize.height), sizeB = known(other.ctmInfo.fontSize.height);
+  const double sizeA = knownSize(ctmInfo.fontSize.height), sizeB = knownSize(other.ctmInfo.fontSize.height);
   const double size = sizeA > 0 && sizeB > 0 ? std::min(sizeA, sizeB) : std::max(sizeA, sizeB);
   double across = size > 0 ? kDuplicateReachEm * size : 1.5;
   const double down = size > 0 ? std::min(1.0, kDuplicateReachEm * size) : 1.0;
-  const double advanceA = known(textWidth), advanceB = known(other.textWidth);
+  const double advanceA = knownSize(textWidth), advanceB = knownSize(other.textWidth);
   const double advance = std::max(advanceA, advanceB);
   if (advance > 0) across = std::min(across, kDuplicateReachOfAdvance * advance);
   return std::fabs(ctmInfo.xLeft - other.ctmInfo.xLeft) <= across &&

@@ -88,6 +88,9 @@ class VQDocxRunText : public VQDocxRun {
   // the glyphs' advance across (at most 0.15 em, 1.5 points where the runs
   // tell neither) and within a point down.
   bool isDuplicateRunText(const VQDocxRunText& other) const;
+  // How far across a repeat of this run may stand at most: of two runs that
+  // repeat each other, the one with the larger reach reaches the other.
+  double duplicateReach() const;
   // Equal run properties, or the same weight, slant and lines at sizes
   // within 5 % of each other, in any face or colour.
   bool isPrintedLike(const VQDocxRunText& other) const;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -93,14 +94,21 @@ void VQDocxRunTextLine::processRunTextArray() {
   // Each group joins into its first run, which stands for the whole group.
   // A group is a stretch at the start of the runs left; a run that stood
   // twice leaves with its group.
-  const bool twice = holdsARunTwice(rest);
   RunArray merged;
-  while (!rest.empty()) {
-    const RunArray group = FindLeft2RightMergeRunTextArray(rest);
-    merged.push_back(MergeLeft2RightRunTextArray(group));
-    if (twice)
+  if (holdsARunTwice(rest)) {
+    while (!rest.empty()) {
+      const RunArray group = FindLeft2RightMergeRunTextArray(rest);
+      merged.push_back(MergeLeft2RightRunTextArray(group));
       std::erase_if(rest, [&](const auto& run) { return std::find(group.begin(), group.end(), run) != group.end(); });
-    else rest.erase(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(group.size()));
+    }
+  } else {
+    // The runs left are the tail past the groups taken.
+    std::span<const std::shared_ptr<VQDocxRunText>> left(rest);
+    while (!left.empty()) {
+      const RunArray group = FindLeft2RightMergeRunTextArray(left);
+      merged.push_back(MergeLeft2RightRunTextArray(group));
+      left = left.subspan(group.size());
+    }
   }
 
   runTextArray_ = JoinShapedRunTextArray(
@@ -254,7 +262,8 @@ std::shared_ptr<VQDocxRunText> VQDocxRunTextLine::FindXLeftRunText(const RunArra
   return found;
 }
 
-VQDocxRunTextLine::RunArray VQDocxRunTextLine::FindLeft2RightMergeRunTextArray(const RunArray& runs) {
+VQDocxRunTextLine::RunArray VQDocxRunTextLine::FindLeft2RightMergeRunTextArray(
+    std::span<const std::shared_ptr<VQDocxRunText>> runs) {
   RunArray group;
   if (runs.empty()) return group;
   const VQDocxRunText& first = *runs.front();

@@ -10,6 +10,7 @@
 // that adding runs to one line never leaves the other's measures stale.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -72,7 +73,7 @@ class VQDocxRunTextLine {
   static std::shared_ptr<VQDocxRunText> FindNewScanRunText(const RunArray& runs);
   static std::shared_ptr<VQDocxRunText> FindXLeftRunText(const RunArray& runs);
   // The first run and the runs right after it that can join it; empty for no runs.
-  static RunArray FindLeft2RightMergeRunTextArray(const RunArray& runs);
+  static RunArray FindLeft2RightMergeRunTextArray(std::span<const std::shared_ptr<VQDocxRunText>> runs);
   // The first run with every later run joined into it; nullptr for no runs.
   static std::shared_ptr<VQDocxRunText> MergeLeft2RightRunTextArray(const RunArray& runs);
   // The runs of a line, left to right, with the neighbours that shaping

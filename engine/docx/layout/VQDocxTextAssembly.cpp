@@ -49,57 +49,92 @@ void removeAll(std::vector<std::shared_ptr<T>>& from, const std::vector<std::sha
 
 // The runs that repeat a kept run: of text painted several times at one
 // place (as for fake bold) only the last copy stays, or the first one. Runs
-// are compared only with runs of the same text and of a base line within a
-// point, which are the only ones that can repeat them (runs of one letter
-// recur all over a page).
+// are compared only with runs of the same text, of a base line within a
+// point and standing within the farther reach of the two across, which are
+// the only ones that can repeat them (runs of one letter recur all over a
+// page, and a line of three columns holds each letter dozens of times).
 std::vector<const VQDocxRunText*> duplicateRuns(const RunArray& runs, bool keepLast) {
-  // Base lines in whole points: a repeat lies in the run's bucket or a
-  // neighbour.
-  const auto bucketOf = [](double yBase) -> long long {
-    if (!std::isfinite(yBase) || std::fabs(yBase) > 1e15) return std::numeric_limits<long long>::min();
-    return static_cast<long long>(std::floor(yBase));
+  // A run with no number for its base line or its left edge repeats none
+  // and is repeated by none.
+  struct Place {
+    size_t hash;
+    long long bucket;  // the base line in whole points: a repeat lies in the run's bucket or a neighbour
+    double x;
+    size_t index;
   };
-  // The runs in the order of their text's hash, then bucket, then place: the
-  // runs of one text in a bucket and the two beside it stand together (with
-  // the runs of any other text of the same hash).
-  const size_t count = runs.size();
-  std::vector<size_t> hashes(count);
-  std::vector<long long> buckets(count);
-  for (size_t k = 0; k < count; ++k) {
-    hashes[k] = std::hash<std::string_view>()(runs[k]->runText());
-    buckets[k] = bucketOf(runs[k]->ctmInfo.yBase);
+  std::vector<Place> places;
+  places.reserve(runs.size());
+  for (size_t k = 0; k < runs.size(); ++k) {
+    const VQPDF_CTMInfo& info = runs[k]->ctmInfo;
+    if (!std::isfinite(info.yBase) || std::fabs(info.yBase) > 1e15 || !std::isfinite(info.xLeft)) continue;
+    places.push_back({std::hash<std::string_view>()(runs[k]->runText()), static_cast<long long>(std::floor(info.yBase)),
+                      info.xLeft, k});
   }
-  std::vector<size_t> order(count);
-  for (size_t k = 0; k < count; ++k) order[k] = k;
-  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    if (hashes[a] != hashes[b]) return hashes[a] < hashes[b];
-    if (buckets[a] != buckets[b]) return buckets[a] < buckets[b];
-    return a < b;
+  // In the order of text's hash, bucket and left edge: the runs of one text
+  // in one bucket stand together, left to right (with those of any other
+  // text of the same hash), and the buckets beside it just before and
+  // after. Each hash's runs reach no further than the farthest reaching of
+  // them.
+  std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
+    if (a.hash != b.hash) return a.hash < b.hash;
+    if (a.bucket != b.bucket) return a.bucket < b.bucket;
+    if (a.x != b.x) return a.x < b.x;
+    return a.index < b.index;
   });
-  std::vector<size_t> place(count);
-  for (size_t p = 0; p < count; ++p) place[order[p]] = p;
+  const size_t count = places.size();
+  std::vector<double> reach(count);
+  // Where the hash and bucket of each place begin and end.
+  std::vector<size_t> groupBegin(count), groupEnd(count);
+  for (size_t p = 0; p < count;) {
+    size_t end = p + 1;
+    while (end < count && places[end].hash == places[p].hash) ++end;
+    double farthest = 0;
+    for (size_t q = p; q < end; ++q) farthest = std::max(farthest, runs[places[q].index]->duplicateReach());
+    for (size_t q = p; q < end;) {
+      size_t groupLast = q + 1;
+      while (groupLast < end && places[groupLast].bucket == places[q].bucket) ++groupLast;
+      for (size_t r = q; r < groupLast; ++r) {
+        reach[r] = farthest;
+        groupBegin[r] = q;
+        groupEnd[r] = groupLast;
+      }
+      q = groupLast;
+    }
+    p = end;
+  }
+  std::vector<size_t> placeOf(runs.size(), count);
+  for (size_t p = 0; p < count; ++p) placeOf[places[p].index] = p;
 
-  std::vector<bool> taken(count, false);
+  std::vector<bool> taken(runs.size(), false);
   std::vector<const VQDocxRunText*> duplicates;
   std::vector<size_t> candidates;
-  for (size_t k = 0; k < count; ++k) {
+  for (size_t k = 0; k < runs.size(); ++k) {
     if (taken[k]) continue;
     taken[k] = true;
-    const long long bucket = buckets[k];
-    if (bucket == std::numeric_limits<long long>::min()) continue;  // no number: repeats nothing
-    const auto near = [&](size_t j) {
-      return hashes[j] == hashes[k] && buckets[j] >= bucket - 1 && buckets[j] <= bucket + 1;
-    };
-    size_t begin = place[k], end = place[k] + 1;
-    while (begin > 0 && near(order[begin - 1])) --begin;
-    while (end < count && near(order[end])) ++end;
+    const size_t at = placeOf[k];
+    if (at == count) continue;
+    const Place& own = places[at];
+    // A little over the reach, so that rounding in the bounds loses no run
+    // the comparison itself would take.
+    const double across = reach[at] * (1 + 1e-9) + 1e-9 * (1 + std::fabs(own.x));
     candidates.clear();
-    for (size_t p = begin; p < end; ++p)
-      if (runs[order[p]]->runText() == runs[k]->runText()) candidates.push_back(order[p]);
+    // The places of the group [begin, end) within reach of the run.
+    const auto gather = [&](size_t begin, size_t end) {
+      auto it = std::lower_bound(places.begin() + static_cast<std::ptrdiff_t>(begin),
+                                 places.begin() + static_cast<std::ptrdiff_t>(end), own.x - across,
+                                 [](const Place& place, double x) { return place.x < x; });
+      for (; it != places.begin() + static_cast<std::ptrdiff_t>(end) && it->x <= own.x + across; ++it)
+        if (it->index > k && runs[it->index]->runText() == runs[k]->runText()) candidates.push_back(it->index);
+    };
+    const size_t begin = groupBegin[at], end = groupEnd[at];
+    if (begin > 0 && places[begin - 1].hash == own.hash && places[begin - 1].bucket == own.bucket - 1)
+      gather(groupBegin[begin - 1], begin);
+    gather(begin, end);
+    if (end < count && places[end].hash == own.hash && places[end].bucket == own.bucket + 1) gather(end, groupEnd[end]);
     std::sort(candidates.begin(), candidates.end());
     size_t last = k;
     for (const size_t j : candidates) {
-      if (j <= k || taken[j] || !runs[k]->isDuplicateRunText(*runs[j])) continue;
+      if (taken[j] || !runs[k]->isDuplicateRunText(*runs[j])) continue;
       taken[j] = true;
       if (keepLast) {
         duplicates.push_back(runs[last].get());

@@ -68,6 +68,34 @@ TEST(VQDocxPageTextAssemblyTest, RepeatedTextKeepsItsLastCopy) {
   EXPECT_EQ(textOf(page.allColumSetArray[0]->lineArray()), "BoldBold");
 }
 
+// A repeat is found wherever it stands within reach: across a whole point
+// of base line, three copies deep, and farther across in large type than in
+// small (a tenth of a 40-point run's size, which no 10-point run reaches),
+// among many copies of its text further along the line.
+TEST(VQDocxPageTextAssemblyTest, RepeatsAreFoundWithinTheirReach) {
+  struct Word {
+    double x, base, height;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Word> words;
+    size_t kept;
+  } cases[] = {
+      {"three copies", {{100, 100, 10}, {100.5, 100.2, 10}, {100.3, 100.4, 10}}, 1},
+      {"across a point's edge", {{100, 100.9, 10}, {100.4, 101.3, 10}}, 1},
+      // Painted apart, so that the overlapping copies are not one word's pieces.
+      {"large type", {{100, 100, 40}, {300, 100, 10}, {105, 100, 40}, {304, 100, 10}}, 3},
+      {"beyond the large reach", {{100, 100, 40}, {300, 100, 10}, {107, 100, 40}}, 3},
+      {"among many", {{100, 100, 10}, {130, 100, 10}, {160, 100, 10}, {161, 100.5, 10}, {190, 100, 10}}, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextPage t;
+    for (const auto& w : c.words) t.word("Re", w.x, w.base, w.height);
+    EXPECT_EQ(t.assemble().allRunTextArray.size(), c.kept);
+  }
+}
+
 // A line of blanks makes no line and its runs leave the page; with trimming
 // on, every blank run of a line leaves it too (the line measures the gaps
 // between its words itself).
