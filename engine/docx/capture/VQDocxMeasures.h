@@ -44,7 +44,9 @@ std::vector<std::shared_ptr<T>> takenBySmallestKey(std::vector<std::shared_ptr<T
     else return true;
   };
   if (std::all_of(items.begin(), items.end(), isNumber)) {
-    std::stable_sort(items.begin(), items.end(), [&](const auto& a, const auto& b) { return key(*a) < key(*b); });
+    // Most often they come in order already.
+    const auto before = [&](const auto& a, const auto& b) { return key(*a) < key(*b); };
+    if (!std::is_sorted(items.begin(), items.end(), before)) std::stable_sort(items.begin(), items.end(), before);
     return items;
   }
   std::vector<std::shared_ptr<T>> taken;

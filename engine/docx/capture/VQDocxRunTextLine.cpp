@@ -59,6 +59,8 @@ constexpr double kTouchingGap = 1;
 // painted after it: on the right-hand run of text painted from the left, on
 // the left-hand one of text painted from the right.
 bool continuesShapedText(const VQDocxRunText& left, const VQDocxRunText& right) {
+  // Right-to-left text is rare: it is looked for first.
+  if (!bidi::HasRightToLeft(left.runText()) || !bidi::HasRightToLeft(right.runText())) return false;
   if (left.fittedFontName().empty() || left.fittedFontName() != right.fittedFontName() ||
       left.rProperty().sz != right.rProperty().sz || !IsEqualRPr(left.rProperty(), right.rProperty()))
     return false;
@@ -69,6 +71,74 @@ bool continuesShapedText(const VQDocxRunText& left, const VQDocxRunText& right) 
   const bool paintedFromRight = right.pdfScanIndex() < left.pdfScanIndex();
   if (paintedFromRight ? left.wordGapBefore : right.wordGapBefore) return false;
   return VQDocxRunText::GapKindBetween(left, right, gap).value_or(VQPDFGapKind::Glued) == VQPDFGapKind::Glued;
+}
+
+using RunSpan = std::span<const std::shared_ptr<VQDocxRunText>>;
+
+// How many runs from the front go into the first run (see
+// FindLeft2RightMergeRunTextArray).
+size_t left2RightGroupSize(RunSpan runs) {
+  if (runs.empty()) return 0;
+  const VQDocxRunText& first = *runs.front();
+  double lastRight = first.ctmInfo.xRight;
+  // Pieces of one operator follow each other in the stream, stand on one base
+  // line with the same look, and touch from left to right.
+  size_t i = 1;
+  for (; i < runs.size(); ++i) {
+    const VQDocxRunText& run = *runs[i];
+    if (!(std::fabs(run.ctmInfo.yBase - first.ctmInfo.yBase) < 1)) break;
+    if (run.pdfScanIndex() != first.pdfScanIndex() + i) break;
+    if (!IsEqualRPr(run.rProperty(), first.rProperty())) break;
+    if (!(run.ctmInfo.xLeft > first.ctmInfo.xLeft)) break;
+    const double gap = run.ctmInfo.xLeft - lastRight;
+    if (!(gap < 1)) break;
+    // A word gap parts the pieces, however close they stand (a blank of
+    // small or condensed type is narrower than a point).
+    if (VQDocxRunText::IsWordGapBetween(*runs[i - 1], run, gap)) break;
+    lastRight = run.ctmInfo.xRight;
+  }
+  return i;
+}
+
+// The first run with every later run joined into it (see
+// MergeLeft2RightRunTextArray).
+std::shared_ptr<VQDocxRunText> mergedLeft2Right(RunSpan runs) {
+  if (runs.empty()) return nullptr;
+  const auto& first = runs.front();
+  if (runs.size() == 1) return first;
+
+  std::string text = first->runText();
+  double width = first->textWidth;
+  Rect frame = first->ctmInfo.frame;
+  for (size_t k = 1; k < runs.size(); ++k) {
+    const VQDocxRunText& run = *runs[k];
+    text += run.runText();
+    width += run.textWidth;
+    frame = RectUnion(frame, run.ctmInfo.frame);
+    first->setPdfScanIndex(std::min(first->pdfScanIndex(), run.pdfScanIndex()));
+    first->pdfScanLength += run.pdfScanLength;
+    first->textScanIndex = std::min(first->textScanIndex, run.textScanIndex);
+    first->textScanLength += run.textScanLength;
+  }
+
+  VQPDF_CTMInfo& info = first->ctmInfo;
+  const double x = frame.origin.x, y = frame.origin.y;
+  const double bottom = y + frame.size.height;
+  info.frame = frame;
+  info.xLeft = x;
+  info.bottomLeft = PointMake(x, bottom);
+  info.yTop = y;
+  info.topLeft = PointMake(x, y);
+  info.xRight = x + frame.size.width;
+  info.yBottom = bottom;
+
+  first->setRunText(std::move(text));
+  first->textWidth = width;
+  // What the PDF spreads beyond the pieces' own widths becomes character spacing.
+  first->insideSpacing = frame.size.width - width;
+  first->mutableRProperty().spacing = static_cast<float>(finiteOrZero(first->insideSpacing));
+  first->optimizePropertyAtStart(false);
+  return first;
 }
 
 }  // namespace
@@ -88,8 +158,9 @@ void VQDocxRunTextLine::addRunTextArray(const RunArray& runs) {
 void VQDocxRunTextLine::processRunTextArray() {
   if (runTextArray_.empty()) return;
 
-  RunArray rest =
-      docxmeasure::takenBySmallestKey(runTextArray_, [](const VQDocxRunText& run) { return run.pdfScanIndex(); });
+  // The runs are put back in their final form at the end.
+  RunArray rest = docxmeasure::takenBySmallestKey(std::move(runTextArray_),
+                                                  [](const VQDocxRunText& run) { return run.pdfScanIndex(); });
 
   // Each group joins into its first run, which stands for the whole group.
   // A group is a stretch at the start of the runs left; a run that stood
@@ -103,11 +174,11 @@ void VQDocxRunTextLine::processRunTextArray() {
     }
   } else {
     // The runs left are the tail past the groups taken.
-    std::span<const std::shared_ptr<VQDocxRunText>> left(rest);
+    RunSpan left(rest);
     while (!left.empty()) {
-      const RunArray group = FindLeft2RightMergeRunTextArray(left);
-      merged.push_back(MergeLeft2RightRunTextArray(group));
-      left = left.subspan(group.size());
+      const size_t size = left2RightGroupSize(left);
+      merged.push_back(mergedLeft2Right(left.first(size)));
+      left = left.subspan(size);
     }
   }
 
@@ -262,30 +333,8 @@ std::shared_ptr<VQDocxRunText> VQDocxRunTextLine::FindXLeftRunText(const RunArra
   return found;
 }
 
-VQDocxRunTextLine::RunArray VQDocxRunTextLine::FindLeft2RightMergeRunTextArray(
-    std::span<const std::shared_ptr<VQDocxRunText>> runs) {
-  RunArray group;
-  if (runs.empty()) return group;
-  const VQDocxRunText& first = *runs.front();
-  group.push_back(runs.front());
-  double lastRight = first.ctmInfo.xRight;
-  // Pieces of one operator follow each other in the stream, stand on one base
-  // line with the same look, and touch from left to right.
-  for (size_t i = 1; i < runs.size(); ++i) {
-    const VQDocxRunText& run = *runs[i];
-    if (!(std::fabs(run.ctmInfo.yBase - first.ctmInfo.yBase) < 1)) break;
-    if (run.pdfScanIndex() != first.pdfScanIndex() + i) break;
-    if (!IsEqualRPr(run.rProperty(), first.rProperty())) break;
-    if (!(run.ctmInfo.xLeft > first.ctmInfo.xLeft)) break;
-    const double gap = run.ctmInfo.xLeft - lastRight;
-    if (!(gap < 1)) break;
-    // A word gap parts the pieces, however close they stand (a blank of
-    // small or condensed type is narrower than a point).
-    if (VQDocxRunText::IsWordGapBetween(*runs[i - 1], run, gap)) break;
-    group.push_back(runs[i]);
-    lastRight = run.ctmInfo.xRight;
-  }
-  return group;
+VQDocxRunTextLine::RunArray VQDocxRunTextLine::FindLeft2RightMergeRunTextArray(RunSpan runs) {
+  return RunArray(runs.begin(), runs.begin() + static_cast<std::ptrdiff_t>(left2RightGroupSize(runs)));
 }
 
 VQDocxRunTextLine::RunArray VQDocxRunTextLine::JoinShapedRunTextArray(const RunArray& runs) {
@@ -293,8 +342,7 @@ VQDocxRunTextLine::RunArray VQDocxRunTextLine::JoinShapedRunTextArray(const RunA
   for (size_t i = 0; i < runs.size();) {
     size_t end = i + 1;
     while (end < runs.size() && continuesShapedText(*runs[end - 1], *runs[end])) ++end;
-    auto run = MergeLeft2RightRunTextArray(
-        RunArray(runs.begin() + static_cast<std::ptrdiff_t>(i), runs.begin() + static_cast<std::ptrdiff_t>(end)));
+    auto run = mergedLeft2Right(RunSpan(runs).subspan(i, end - i));
     run->fitShapedWidth();
     joined.push_back(std::move(run));
     i = end;
@@ -303,42 +351,7 @@ VQDocxRunTextLine::RunArray VQDocxRunTextLine::JoinShapedRunTextArray(const RunA
 }
 
 std::shared_ptr<VQDocxRunText> VQDocxRunTextLine::MergeLeft2RightRunTextArray(const RunArray& runs) {
-  if (runs.empty()) return nullptr;
-  auto first = runs.front();
-  if (runs.size() == 1) return first;
-
-  std::string text = first->runText();
-  double width = first->textWidth;
-  Rect frame = first->ctmInfo.frame;
-  for (size_t k = 1; k < runs.size(); ++k) {
-    const VQDocxRunText& run = *runs[k];
-    text += run.runText();
-    width += run.textWidth;
-    frame = RectUnion(frame, run.ctmInfo.frame);
-    first->setPdfScanIndex(std::min(first->pdfScanIndex(), run.pdfScanIndex()));
-    first->pdfScanLength += run.pdfScanLength;
-    first->textScanIndex = std::min(first->textScanIndex, run.textScanIndex);
-    first->textScanLength += run.textScanLength;
-  }
-
-  VQPDF_CTMInfo& info = first->ctmInfo;
-  const double x = frame.origin.x, y = frame.origin.y;
-  const double bottom = y + frame.size.height;
-  info.frame = frame;
-  info.xLeft = x;
-  info.bottomLeft = PointMake(x, bottom);
-  info.yTop = y;
-  info.topLeft = PointMake(x, y);
-  info.xRight = x + frame.size.width;
-  info.yBottom = bottom;
-
-  first->setRunText(std::move(text));
-  first->textWidth = width;
-  // What the PDF spreads beyond the pieces' own widths becomes character spacing.
-  first->insideSpacing = frame.size.width - width;
-  first->mutableRProperty().spacing = static_cast<float>(finiteOrZero(first->insideSpacing));
-  first->optimizePropertyAtStart(false);
-  return first;
+  return mergedLeft2Right(runs);
 }
 
 }  // namespace vq
