@@ -152,14 +152,14 @@ std::vector<const VQDocxRunText*> duplicateRuns(const RunArray& runs, bool keepL
 // Runs of one base line, lines in base-line order (the first run of a line
 // decides which runs join it). Blank lines are dropped; with trimming on, the
 // blank runs of every line are too. Every dropped run goes to `removed`.
-// The lines are not processed yet: that waits until the dropped runs have
-// left the page and the rest are numbered again.
-Line::Array linesOfRuns(RunArray runs, bool trimBlanks, std::vector<const VQDocxRunText*>& removed) {
+// The lines are not made yet: that waits until the dropped runs have left
+// the page and the rest are numbered again.
+std::vector<RunArray> lineRunsOf(RunArray runs, bool trimBlanks, std::vector<const VQDocxRunText*>& removed) {
   // Taking the run of the lowest base line again and again, the earlier of
   // equals first, is a stable sort by base line.
   std::stable_sort(runs.begin(), runs.end(),
                    [](const auto& a, const auto& b) { return a->ctmInfo.yBase < b->ctmInfo.yBase; });
-  Line::Array lines;
+  std::vector<RunArray> lines;
   size_t begin = 0;
   while (begin < runs.size()) {
     // Only runs close to the first one's base line can share its line; in
@@ -167,26 +167,34 @@ Line::Array linesOfRuns(RunArray runs, bool trimBlanks, std::vector<const VQDocx
     const double base = runs[begin]->ctmInfo.yBase;
     size_t end = begin + 1;
     while (end < runs.size() && !(runs[end]->ctmInfo.yBase - base > 2)) ++end;
-    RunArray window(runs.begin() + static_cast<std::ptrdiff_t>(begin), runs.begin() + static_cast<std::ptrdiff_t>(end));
-    RunArray same = VQDocxRunText::CollectSameBaseLineRunTexts(window);
-    removeAll(window, same);
-    // The runs left in the window go back, in their order, after the line.
-    std::copy(window.begin(), window.end(), runs.begin() + static_cast<std::ptrdiff_t>(begin + same.size()));
+    // The runs within a point of the first one's base line make the line;
+    // the others go back, in their order, after it.
+    RunArray same;
+    size_t others = begin;
+    for (size_t k = begin; k < end; ++k) {
+      if (k == begin || std::fabs(runs[k]->ctmInfo.yBase - base) < 1) same.push_back(std::move(runs[k]));
+      else runs[others++] = std::move(runs[k]);
+    }
+    std::move_backward(runs.begin() + static_cast<std::ptrdiff_t>(begin),
+                       runs.begin() + static_cast<std::ptrdiff_t>(others),
+                       runs.begin() + static_cast<std::ptrdiff_t>(end));
     begin += same.size();
 
-    if (Line::IsBankSpaceRunTextArray(same)) {
+    std::vector<bool> blank(same.size());
+    for (size_t k = 0; k < same.size(); ++k) blank[k] = same[k]->isBankSpaceRunText();
+    if (std::find(blank.begin(), blank.end(), false) == blank.end()) {
       for (const auto& run : same) removed.push_back(run.get());
       continue;
     }
     if (trimBlanks) {
-      const RunArray blanks = Line::FindBankSpaceRunTextArray(same);
-      for (const auto& run : blanks) removed.push_back(run.get());
-      removeAll(same, blanks);
+      size_t kept = 0;
+      for (size_t k = 0; k < same.size(); ++k) {
+        if (blank[k]) removed.push_back(same[k].get());
+        else if (kept++ != k) same[kept - 1] = std::move(same[k]);
+      }
+      same.resize(kept);
     }
-    if (same.empty()) continue;
-    auto line = std::make_shared<Line>();
-    line->addRunTextArray(same);
-    lines.push_back(std::move(line));
+    lines.push_back(std::move(same));
   }
   return lines;
 }
@@ -470,12 +478,14 @@ void forgetJoinedPieces(RunArray& runs, const Line::Array& lines, const std::fun
   std::sort(held.begin(), held.end());
   held.erase(std::unique(held.begin(), held.end()), held.end());
   if (held.size() == runs.size()) return;
-  const auto isHeld = [&](const auto& run) { return holds(held, run.get()); };
   RunArray pieces;
   pieces.reserve(runs.size() - held.size());
-  for (const auto& run : runs)
-    if (!isHeld(run)) pieces.push_back(run);
-  std::erase_if(runs, [&](const auto& run) { return !isHeld(run); });
+  size_t kept = 0;
+  for (size_t k = 0; k < runs.size(); ++k) {
+    if (!holds(held, runs[k].get())) pieces.push_back(std::move(runs[k]));
+    else if (kept++ != k) runs[kept - 1] = std::move(runs[k]);
+  }
+  runs.resize(kept);
   joined(pieces);
 }
 
@@ -489,7 +499,7 @@ Band::Array AssembleColumSets(RunArray& runs, const TextAssemblyMode& mode, cons
   if ((mode.renumberAlways || !duplicates.empty()) && renumber) renumber();
 
   std::vector<const VQDocxRunText*> removed;
-  const Line::Array lines = linesOfRuns(runs, mode.trimBlanks, removed);
+  std::vector<RunArray> lineRuns = lineRunsOf(runs, mode.trimBlanks, removed);
   std::sort(removed.begin(), removed.end());
   removeRuns(runs, removed);
   if ((mode.renumberAlways || !removed.empty()) && renumber) renumber();
@@ -497,8 +507,11 @@ Band::Array AssembleColumSets(RunArray& runs, const TextAssemblyMode& mode, cons
   // each other in it are words of one line, a jump is text set elsewhere.
   // Numbered before the dropped runs left, the blank glyphs that words of
   // one string were spaced with would leave a jump at every word gap, and
-  // every word gap would become a river.
-  for (const auto& line : lines) line->processRunTextArray();
+  // every word gap would become a river. A line is processed as it is made.
+  Line::Array lines;
+  lines.reserve(lineRuns.size());
+  for (auto& line : lineRuns) lines.push_back(std::make_shared<Line>(std::move(line)));
+  lineRuns.clear();
   if (joined) forgetJoinedPieces(runs, lines, joined);
   // A note in the margin is no part of the line it stands beside: it would
   // read in the middle of the line's sentence and widen the line past the
