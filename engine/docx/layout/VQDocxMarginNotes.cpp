@@ -106,6 +106,49 @@ bool sharesHeight(const Rect& a, const Rect& b) {
   return shared > 0 && shared >= std::min(a.size.height, b.size.height) / 3;
 }
 
+// A line's runs by their left edges, to find those that a run may be drawn
+// over without looking at every run of the line for every run of it: a run
+// whose frame ends short of another's, or starts past its end, half a point
+// or more, stands neither under it nor with its end under it. Frames that
+// are no numbers, or of a negative size, leave every run near every other.
+class RunsAcross {
+ public:
+  explicit RunsAcross(const RunArray& runs) : count_(runs.size()) {
+    lefts_.reserve(runs.size());
+    for (size_t k = 0; k < runs.size(); ++k) {
+      const Rect r = runs[k]->displayRect();
+      if (!std::isfinite(r.origin.x) || !std::isfinite(r.origin.y) || !std::isfinite(r.size.width) ||
+          !std::isfinite(r.size.height) || r.size.width < 0 || r.size.height < 0)
+        ordered_ = false;
+      widest_ = std::max(widest_, r.size.width);
+      lefts_.emplace_back(r.origin.x, k);
+    }
+    if (ordered_) std::sort(lefts_.begin(), lefts_.end());
+  }
+
+  // The runs that may reach into `frame` across, in no particular order.
+  void near(const Rect& frame, std::vector<size_t>& out) const {
+    out.clear();
+    if (!ordered_) {
+      for (size_t k = 0; k < count_; ++k) out.push_back(k);
+      return;
+    }
+    // Wider than the half point, against rounding.
+    const double margin = kSlack + 1 + 1e-6 * (std::fabs(frame.origin.x) + std::fabs(rightOf(frame)) + widest_);
+    const double from = frame.origin.x - widest_ - margin, to = rightOf(frame) + margin;
+    auto it = std::lower_bound(lefts_.begin(), lefts_.end(), std::make_pair(from, size_t{0}));
+    for (; it != lefts_.end() && it->first <= to; ++it) out.push_back(it->second);
+  }
+
+  static constexpr double kSlack = 0.5;
+
+ private:
+  size_t count_;
+  std::vector<std::pair<double, size_t>> lefts_;
+  double widest_ = 0;
+  bool ordered_ = true;
+};
+
 // A run of another face drawn over two words or more, each of them wholly
 // under it, or a run drawn over the end of a word in any face: a note set
 // into the margin that reaches over the text beside it.
@@ -113,11 +156,14 @@ bool sharesHeight(const Rect& a, const Rect& b) {
 // a line beside it (`beside`, the lines whose frames share its height): a
 // note on the base line of the next column's line reaches back over the end
 // of this column's line, and joins the two columns' lines into one.
-bool drawnOverWords(const RunArray& runs, size_t index, const std::vector<const Line*>& beside) {
+// `near` holds the runs of its line that may stand under it or have it over
+// their end (see RunsAcross); the others cannot.
+bool drawnOverWords(const RunArray& runs, size_t index, const std::vector<size_t>& near,
+                    const std::vector<const Line*>& beside) {
   const VQDocxRunText& over = *runs[index];
   if (!isWord(over)) return false;
   const Rect frame = over.displayRect();
-  constexpr double kSlack = 0.5;
+  constexpr double kSlack = RunsAcross::kSlack;
   size_t covered = 0;
   // Whether the run is drawn over the end of a word of its line or of the
   // line beside, an em of it or more, and goes on an em or more past it: no
@@ -140,7 +186,7 @@ bool drawnOverWords(const RunArray& runs, size_t index, const std::vector<const 
     overEnd = overEnd || (isWord(run) && overEndOf(run.displayRect()));
     return true;
   };
-  for (size_t k = 0; k < runs.size(); ++k)
+  for (const size_t k : near)
     if (k != index && !overOrUnder(*runs[k])) return false;
   for (const Line* line : beside)
     for (const auto& run : line->runTextArray())
@@ -186,11 +232,18 @@ std::vector<RunArray> TakeNotesDrawnOverText(const Line::Array& lines) {
         beside.push_back(other.get());
     if (runs.size() < (beside.empty() ? 3 : 2)) continue;
     bool changed = false;
+    std::optional<RunsAcross> across;
+    std::vector<size_t> near;
     for (size_t k = 0; k < runs.size();) {
-      if (!drawnOverWords(runs, k, beside)) {
+      if (isWord(*runs[k])) {
+        if (!across) across.emplace(runs);
+        across->near(runs[k]->displayRect(), near);
+      }
+      if (!isWord(*runs[k]) || !drawnOverWords(runs, k, near, beside)) {
         ++k;
         continue;
       }
+      across.reset();
       const std::vector<size_t> pieces = notePieces(runs, k);
       // A line that would be left without text is the note itself.
       if (pieces.size() >= runs.size()) break;
