@@ -234,10 +234,11 @@ std::vector<VQDocxRunTextLineSpace> VQDocxRunTextLine::_findRowSpace(const RunAr
       // break, or (within one operator) a jump to a tab stop.
       const double gap = run->ctmInfo.xLeft - previous->ctmInfo.xRight;
       if (gap < 1 && !VQDocxRunText::IsWordGapBetween(*previous, *run, gap)) text += run->runText();
-      else if (gap < 5 || previous->pdfScanIndex_ShowText != run->pdfScanIndex_ShowText) text += " " + run->runText();
-      else text += "\t" + run->runText();
+      else if (gap < 5 || previous->pdfScanIndex_ShowText != run->pdfScanIndex_ShowText)
+        text.append(" ").append(run->runText());
+      else text.append("\t").append(run->runText());
     } else {
-      text += " | " + run->runText();
+      text.append(" | ").append(run->runText());
       if (!touchInRightToLeftText(*previous, *run)) add(previous, run);
     }
     previous = run;

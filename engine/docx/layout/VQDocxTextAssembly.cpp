@@ -269,7 +269,7 @@ size_t piecesOf(const Line& line) {
   std::vector<Rect> frames;
   std::vector<double> sizes;
   for (const auto& run : line.runTextArray()) {
-    if (Line::IsBankSpaceRunTextArray({run})) continue;
+    if (run->isBankSpaceRunText()) continue;
     frames.push_back(run->displayRect());
     sizes.push_back(std::fabs(run->ctmInfo.fontSize.width));
   }
