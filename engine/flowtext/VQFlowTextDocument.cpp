@@ -181,11 +181,6 @@ std::vector<std::string_view> rightToLeftPieces(const VQFlowTextParagraph& p) {
 
 }  // namespace
 
-bool VQFlowTextDocument::readsRightToLeft(const VQFlowTextParagraph& p) {
-  const std::vector<std::string_view> pieces = rightToLeftPieces(p);
-  return !pieces.empty() && bidi::LineDirection(pieces) == bidi::Direction::RightToLeft;
-}
-
 bool VQFlowTextDocument::writeInReadingOrder(const VQFlowTextParagraph& p) {
   // The runs stand left to right as painted; a line that holds Hebrew or
   // Arabic is written as it is read, each stretch in its run's formatting.
@@ -241,15 +236,44 @@ void VQFlowTextDocument::writeParagraphs(std::vector<VQFlowTextParagraph>& parag
     return;
   }
 
-  writeParagraphOpen(paragraphs.front(), margin);
+  // Whether the paragraph at `k` goes on the output line of the one before
+  // it (`bottom`, where that one's text ends), in a block set in columns
+  // or not: a change of column layout, or a column of text set in columns,
+  // opens a paragraph of its own in a format that sets columns.
+  const auto onLineBefore = [&](size_t k, double bottom, bool inColumns) {
+    const auto& q = paragraphs[k];
+    const VQFlowTextRunText* last = q.lastRunText();
+    const bool layoutBreak = setsColumns() && (!q.columnLefts.empty() || (q.breakColumn && inColumns));
+    return !layoutBreak && last && std::fabs(bottom - last->bottom()) <= 2;
+  };
+  const auto columnedAt = [&](size_t k, bool before) {
+    return paragraphs[k].columnLefts.empty() ? before : paragraphs[k].columnLefts.size() > 1;
+  };
+  // Opens the output line of the paragraph at `k`. A row whose parts a
+  // column gap parts reads right to left where it was turned round, its
+  // right-most part first, and each later part going on to its left; one
+  // whose parts keep their order reads left to right, though its first
+  // part (a Hebrew item left of its amount) holds right-to-left text.
+  bool lineHoldsRightToLeft = false;
+  const auto open = [&](size_t k, bool inColumns) {
+    auto& q = paragraphs[k];
+    const auto pieces = rightToLeftPieces(q);
+    lineHoldsRightToLeft = !pieces.empty();
+    rightToLeftLine_ = !pieces.empty() && bidi::LineDirection(pieces) == bidi::Direction::RightToLeft;
+    if (const VQFlowTextRunText* last = q.lastRunText(); last && k + 1 < paragraphs.size()) {
+      const bool next = columnedAt(k + 1, inColumns);
+      if (onLineBefore(k + 1, last->bottom(), next)) rightToLeftLine_ = paragraphs[k + 1].followsOnLeft;
+    }
+    writeParagraphOpen(q, margin);
+  };
+
   bool columned = paragraphs.front().columnLefts.size() > 1;
+  open(0, columned);
   write(paragraphs.front());
   int c = 0;
   for (size_t k = 1; k < paragraphs.size(); ++k) {
     auto& q = paragraphs[k];
-    // A change of column layout, or a column of text set in columns, opens
-    // a paragraph of its own in a format that sets columns.
-    if (!q.columnLefts.empty()) columned = q.columnLefts.size() > 1;
+    columned = columnedAt(k, columned);
     const bool layoutBreak = setsColumns() && (!q.columnLefts.empty() || (q.breakColumn && columned));
     // Of several paragraphs in a row without text only the first is written.
     const int e = q.haveText() ? 0 : c + 1;
@@ -259,12 +283,12 @@ void VQFlowTextDocument::writeParagraphs(std::vector<VQFlowTextParagraph>& parag
       continue;
     }
     c = e;
-    const VQFlowTextRunText* last = q.lastRunText();
-    if (!layoutBreak && last && prev && std::fabs(prev->bottom - last->bottom()) <= 2) {
+    if (prev && onLineBefore(k, prev->bottom, columned)) {
       // Same output line: blanks for the gap, or an indentation when the
       // paragraph starts left of the previous text. A ruled cell takes two
       // blanks at least, so that the narrow gap beside its rule does not
       // read as a word gap, and two figures as one.
+      const VQFlowTextRunText* last = q.lastRunText();
       const double gap =
           q.followsOnLeft ? prev->left - q.lastRunText()->right() : q.firstRunText()->left() - prev->right;
       if (gap > 0) {
@@ -274,10 +298,16 @@ void VQFlowTextDocument::writeParagraphs(std::vector<VQFlowTextParagraph>& parag
       } else {
         w->writeIndentation();
       }
+      // A reader orders a line by its letters across the gap: an amount
+      // after a Hebrew item on a line read left to right would take the
+      // item's direction and stand left of it. A left-to-right mark (no
+      // glyph, no width) starts the part afresh, as the page sets it.
+      if (lineHoldsRightToLeft && !rightToLeftLine_) w->writeContent("\u200E");
+      lineHoldsRightToLeft = lineHoldsRightToLeft || !rightToLeftPieces(q).empty();
       c = 0;
     } else {
       c = c + 1;
-      writeParagraphOpen(q, margin);
+      open(k, columned);
     }
     write(q);
   }

@@ -118,8 +118,12 @@ class VQFlowTextDocument {
   // a format that sets vertical space may still keep its height.
   virtual void skipEmptyParagraph(const VQFlowTextParagraph& /*paragraph*/) {}
   virtual void writeRun(const VQFlowTextRunText& run) = 0;
-  // The paragraph (a line) holds Hebrew or Arabic and reads right to left.
-  static bool readsRightToLeft(const VQFlowTextParagraph& p);
+  // The output line that the paragraph being opened starts holds Hebrew or
+  // Arabic and reads right to left: one paragraph that does, or the parts
+  // of a row read from its right-most part (a row whose parts keep their
+  // order reads left to right, whatever its first part holds). Set for each
+  // writeParagraphOpen.
+  bool opensRightToLeftLine() const { return rightToLeftLine_; }
   virtual void closePage() {}
   virtual void resetStyles() {}
 
@@ -160,6 +164,7 @@ class VQFlowTextDocument {
   bool writeInReadingOrder(const VQFlowTextParagraph& p);
 
   VQFlowTextPage page_;
+  bool rightToLeftLine_ = false;
   int64_t pageRunCount_ = 0;
   int64_t currentDocxPageIndex_ = 0;
 };

@@ -30,7 +30,7 @@ void VQHTMLPapyrant::writeParagraphOpen(VQFlowTextParagraph& p, const VQFlowText
   css.font.fontSize = static_cast<float>(p.rProperty.sz * 1.2);
   css.font.fontName = p.rProperty.fontName;
   css.color = {p.rProperty.color.red, p.rProperty.color.green, p.rProperty.color.blue, p.rProperty.color.alpha};
-  state_.writeCSSParagraphBegain(std::move(css), *contentWriter_, readsRightToLeft(p));
+  state_.writeCSSParagraphBegain(std::move(css), *contentWriter_, opensRightToLeftLine());
 }
 
 void VQHTMLPapyrant::writeRun(const VQFlowTextRunText& run) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "flowtext/VQFlowTextPageBuilder.h"
 
@@ -90,6 +91,8 @@ void VQRTFPapyrant::writePageBegin(const std::vector<VQFlowTextParagraph>& parag
   if (pagesSeen_ == 1) firstPageSize_ = pageSize_;
   spaceBefore_ = 0;
   topSpace_ = 0;
+  lineEnds_.clear();
+  pageParagraphs_ = paragraphs.data();
   pageHasColumns_ = std::any_of(paragraphs.begin(), paragraphs.end(),
                                 [](const VQFlowTextParagraph& p) { return p.columnLefts.size() > 1; });
   double top = 1e9, bottom = -1e9, right = -1e9;
@@ -114,6 +117,7 @@ void VQRTFPapyrant::writePageBegin(const std::vector<VQFlowTextParagraph>& parag
     sectionSize_ = pageSize_;
     haveGeometry_ = true;
   }
+  noteColumnTextEnds(paragraphs);
   // The layout stands a page's first line its distance below the page's
   // own top margin (an inch, or the first line's own top where it is
   // higher); the paper's top margin is the first page's, so the difference
@@ -153,6 +157,32 @@ void VQRTFPapyrant::writePageBegin(const std::vector<VQFlowTextParagraph>& parag
   // is sought, not taken in proportion: the lines that may narrow give
   // room for those that may not.
   lineScale_ = std::max(largestFitting([&](double l) { return pageHeight(paragraphs, l, 0) <= available; }), 0.01);
+}
+
+void VQRTFPapyrant::noteColumnTextEnds(const std::vector<VQFlowTextParagraph>& paragraphs) {
+  // Followed as the page will be written: sections one below the other,
+  // each column's paragraphs after its break.
+  std::vector<size_t> columnOf(paragraphs.size(), 0);
+  lineEnds_.assign(paragraphs.size(), 0);
+  std::vector<double> ends(1, 0);
+  size_t column = 0, sectionFrom = 0;
+  const auto endSection = [&](size_t to) {
+    for (size_t k = sectionFrom; k < to; ++k) lineEnds_[k] = ends[columnOf[k]];
+  };
+  for (size_t k = 0; k < paragraphs.size(); ++k) {
+    const VQFlowTextParagraph& p = paragraphs[k];
+    if (!p.columnLefts.empty()) {
+      endSection(k);
+      sectionFrom = k;
+      ends.assign(std::max<size_t>(1, columnsFor(p.columnLefts, p.columnsRightToLeft).widths.size()), 0);
+      column = 0;
+    } else if (p.breakColumn && column + 1 < ends.size()) {
+      ++column;
+    }
+    columnOf[k] = column;
+    for (const VQFlowTextRunText* r : p.runArray) ends[column] = std::max(ends[column], r->right());
+  }
+  endSection(paragraphs.size());
 }
 
 double VQRTFPapyrant::pageHeight(const std::vector<VQFlowTextParagraph>& paragraphs, double scale,
@@ -250,6 +280,36 @@ double VQRTFPapyrant::indentOf(const VQFlowTextParagraph& p, const Columns& c, s
   return std::max(0.0, std::min(left - start, c.widths[column] / 20.0 - width));
 }
 
+std::string VQRTFPapyrant::rightToLeftLine(const VQFlowTextParagraph& p, const Columns& c, size_t column) const {
+  // The line starts at its right end, and stands as the page has it: flush
+  // with its column's right edge (a ragged-left paragraph's), filling the
+  // column (a justified one's, whose last line then starts at the right
+  // too), or nearer its left edge (a paragraph set flush left). Its indent
+  // is kept on the side it is aligned to, the reader's own font being
+  // wider or narrower; the paragraph's start is its right side, so its
+  // indent there is the start's ("\lin"), on the left the end's ("\rin").
+  const VQFlowTextRunText* last = p.lastRunText();
+  if (!last) return "\\rtlpar ";
+  column = std::min(column, c.widths.size() - 1);
+  const double width = last->right() - p.openingLeft();
+  const double columnWidth = c.widths[column] / 20.0;
+  const double end = c.starts[column] + columnWidth;
+  const double left = indentOf(p, c, column);
+  const double right = std::max(0.0, std::min(end - last->right(), columnWidth - width));
+  // The white right of the column's text is no room the line leaves.
+  double columnEnd = 0;
+  if (const auto* first = pageParagraphs_;
+      first && std::less_equal<>()(first, &p) && std::less<>()(&p, first + lineEnds_.size()))
+    columnEnd = lineEnds_[static_cast<size_t>(&p - first)];
+  const double textEnd = std::min(end, std::max(columnEnd, last->right()));
+  const double rightRoom = std::max(0.0, right - (end - textEnd));
+  const double edge = std::max(1.0, last->spaceWidth);
+  // A row's parts (an item and its amount) fill no line of a paragraph.
+  if (left <= edge && rightRoom <= edge && !p.lineLeft) return fmt::format("\\rtlpar\\qj\\lin{} ", Twips(right));
+  if (rightRoom <= left) return fmt::format("\\rtlpar\\qr\\lin{} ", Twips(right));
+  return fmt::format("\\rtlpar\\ql\\rin{} ", Twips(left));
+}
+
 std::string VQRTFPapyrant::sectionStart(bool continuous, const std::vector<double>& columnLefts, bool rightToLeft) {
   std::string out = "\\sectd";
   if (continuous) out += "\\sbknone";
@@ -338,8 +398,11 @@ void VQRTFPapyrant::writeParagraphOpen(VQFlowTextParagraph& p, const VQFlowTextM
   if (const long before = Twips(spaceBefore_); before > 0) out += fmt::format("\\sb{}", before);
   spaceBefore_ = 0;
   if (columns_.widths.empty()) columns_ = columnsFor({}, false);
-  const double li = indentOf(p, columns_, columnIndex_);
-  out += fmt::format("\\li{} ", Twips(li));
+  if (opensRightToLeftLine()) {
+    out += rightToLeftLine(p, columns_, columnIndex_);
+  } else {
+    out += fmt::format("\\li{} ", Twips(indentOf(p, columns_, columnIndex_)));
+  }
   contentWriter_->write(out);
   wroteText_ = true;
 }

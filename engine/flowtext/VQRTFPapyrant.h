@@ -69,10 +69,17 @@ class VQRTFPapyrant : public VQFlowTextDocument {
   Columns columnsFor(const std::vector<double>& columnLefts, bool rightToLeft) const;
   // The left indent of a paragraph in the given column, in points.
   double indentOf(const VQFlowTextParagraph& p, const Columns& columns, size_t column) const;
+  // The opening of a line read right to left (the paragraph opens it with
+  // its right-most part) in the given column: its direction, alignment and
+  // indent.
+  std::string rightToLeftLine(const VQFlowTextParagraph& p, const Columns& columns, size_t column) const;
   // How high the page's paragraphs set in the writer's fonts, in points,
   // with their line spacings narrowed by `scale` and the white of their
   // empty lines by `blankScale`.
   double pageHeight(const std::vector<VQFlowTextParagraph>& paragraphs, double scale, double blankScale) const;
+  // Notes, for each of the page's paragraphs, where its column's text ends
+  // on the right (lineEnds_).
+  void noteColumnTextEnds(const std::vector<VQFlowTextParagraph>& paragraphs);
   bool pageSizeDiffers() const;
 
   std::unique_ptr<VQRTFFileWriter> fileWriter_;
@@ -93,6 +100,10 @@ class VQRTFPapyrant : public VQFlowTextDocument {
   double topSpace_ = 0;          // points between the paper's top margin and the page's own
   bool afterBreak_ = false;      // a page, section or column break ended the last paragraph
   bool pageHasColumns_ = false;  // the current page sets text in columns
+  // Where the text of each paragraph's column ends on the right, points,
+  // for the current page's paragraphs (from pageParagraphs_ on).
+  std::vector<double> lineEnds_;
+  const VQFlowTextParagraph* pageParagraphs_ = nullptr;
   // The current section: its paper, whether it began without a page break,
   // its columns and the column being written.
   Size sectionSize_;

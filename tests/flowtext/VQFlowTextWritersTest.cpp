@@ -218,6 +218,51 @@ TEST(VQFlowTextWriters, RightToLeftLinesInReadingOrder) {
   EXPECT_NE(rtf.find("\\u1513?\\u1500?\\u1493?\\u1501?"), std::string::npos) << rtf;
 }
 
+// A Hebrew line opens a paragraph read right to left in RTF, aligned as the
+// page has it: flush right (its indent kept from the right edge), filling
+// the line (justified) or standing at the left. A row whose Hebrew item
+// stands right of its amount reads from the right, as one paragraph; one
+// whose item stands left of its amount reads from the left, a left-to-right
+// mark starting the amount, which would otherwise take the item's
+// direction and stand left of it (in HTML too).
+TEST(VQRTFWriter, RightToLeftLinesOpenParagraphsReadRightToLeft) {
+  vqtest::ScratchDir dir;
+  const std::string hebrew = "\xD7\x94\xD7\x93\xD7\x95\xD7\x97";  // U+05D4 U+05D3 U+05D5 U+05D7
+  const std::vector<std::vector<VQFlowTextRunText>> page = {{
+      MakeRun("Latin line across the page", 72, 100, 400),
+      MakeRun(hebrew, 72, 112, 400),
+      MakeRun(hebrew, 300, 124, 160),
+      MakeRun(hebrew, 72, 136, 100),
+      MakeRun("Latin to close the paragraph", 72, 148, 400),
+      MakeRun(hebrew, 72, 240, 60),
+      MakeRun("12.50", 300, 240, 30),
+      MakeRun("7.25", 72, 300, 25),
+      MakeRun(hebrew, 412, 300, 60),
+  }};
+  const std::string rtf = Convert("rtf", dir / "r.rtf", page);
+  const std::string word = "\\u1495?\\u1493?\\u1491?\\u1492?";
+  const auto opening = [&](size_t line) {
+    size_t at = 0;
+    for (size_t k = 0; k <= line; ++k) at = rtf.find("\\pard", at + 1);
+    return at == std::string::npos ? std::string() : rtf.substr(at, rtf.find(' ', at) - at);
+  };
+  EXPECT_EQ(opening(0).find("\\rtlpar"), std::string::npos) << rtf;
+  EXPECT_NE(opening(1).find("\\rtlpar\\qj\\lin"), std::string::npos) << rtf;
+  EXPECT_NE(opening(2).find("\\rtlpar\\qr\\lin"), std::string::npos) << rtf;
+  EXPECT_NE(opening(3).find("\\rtlpar\\ql\\rin0"), std::string::npos) << rtf;
+  EXPECT_EQ(opening(4).find("\\rtlpar"), std::string::npos) << rtf;
+  // The item left of its amount: read from the left, the amount marked.
+  EXPECT_EQ(opening(5).find("\\rtlpar"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find(word + " ", rtf.find(opening(5))), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("\\u8206?12.50"), std::string::npos) << rtf;
+  // The item right of its amount: the row reads from the right, unmarked.
+  EXPECT_NE(opening(6).find("\\rtlpar\\qr\\lin"), std::string::npos) << rtf;
+  EXPECT_EQ(rtf.find("\\u8206?7.25"), std::string::npos) << rtf;
+  const std::string html = Convert("html", dir / "r.html", page);
+  EXPECT_NE(html.find("\u200E12.50"), std::string::npos) << html;
+  EXPECT_EQ(html.find("\u200E7.25"), std::string::npos) << html;
+}
+
 TEST(VQHTMLWriter, StyleValuesAreClampedAndSafe) {
   vqtest::ScratchDir dir;
   VQFlowTextRunText small = MakeRun("s", 72, 82, 10, 5);
@@ -483,7 +528,7 @@ TEST(VQRTFWriter, RightToLeftColumnsAreFilledFromTheRight) {
   EXPECT_NE(out.find("\\rtlsect\\cols2\\colsx0\\colno1\\colw5480\\colsr0\\colno2\\colw4960\\colsr0\\pard"),
             std::string::npos)
       << out;
-  const size_t column = out.find("\\column\\pard\\sl-200\\slmult0\\li0 ");
+  const size_t column = out.find("\\column\\pard\\sl-200\\slmult0\\rtlpar");
   ASSERT_NE(column, std::string::npos) << out;
   EXPECT_EQ(Count(out, "\\column"), 1u);
   // The right-hand column's six lines, then the left-hand one's (each
@@ -491,6 +536,9 @@ TEST(VQRTFWriter, RightToLeftColumnsAreFilledFromTheRight) {
   const std::string rightEscaped = "\\u1503?\\u1493?\\u1500?\\u1506?";
   EXPECT_EQ(Count(out.substr(0, column), rightEscaped), 6u) << out;
   EXPECT_EQ(Count(out.substr(column), rightEscaped), 0u) << out;
+  // Every line fills its column, the left-hand one's too: read right to
+  // left, justified.
+  EXPECT_EQ(Count(out, "\\rtlpar\\qj"), 12u) << out;
 }
 
 // The white above and between lines comes from their places on the page:
