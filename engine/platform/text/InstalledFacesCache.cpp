@@ -54,7 +54,54 @@ size_t splitTabs(std::string_view line, std::string_view* fields, size_t most) {
   }
 }
 
+// A face index; false when the field is not one.
+bool indexFromField(std::string_view number, int& index) {
+  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), index);
+  return !number.empty() && error == std::errc() && end == number.data() + number.size() && index >= 0 &&
+         index <= 0xFFFF;
+}
+
+// A face's six fields (family, style, full name, PostScript name, file,
+// index); false when its index is not one.
+bool faceFromFields(const std::string_view* fields, InstalledFace& f) {
+  int index = 0;
+  if (!indexFromField(fields[5], index)) return false;
+  f.family = fields[0];
+  f.style = fields[1];
+  f.fullName = fields[2];
+  f.postScriptName = fields[3];
+  f.file = fields[4];
+  f.index = index;
+  return true;
+}
+
+// A kept answer's face, taken apart from the record's text.
+std::optional<InstalledFace> keptFace(const InstalledFontsRecord& record, const InstalledFontsRecord::KeptAnswer& k) {
+  if (k.none) return std::nullopt;
+  std::string_view fields[6];
+  InstalledFace f;
+  // Its fields were counted and its index read as the record was.
+  splitTabs(std::string_view(record.keptText).substr(k.offset, k.length), fields, 6);
+  faceFromFields(fields, f);
+  return f;
+}
+
 }  // namespace
+
+const std::optional<InstalledFace>* CoveringAnswer(InstalledFontsRecord& record, uint32_t character) {
+  if (auto it = record.covering.find(character); it != record.covering.end()) return &it->second;
+  const auto k = std::lower_bound(record.kept.begin(), record.kept.end(), character,
+                                  [](const auto& kept, uint32_t c) { return kept.character < c; });
+  if (k == record.kept.end() || k->character != character) return nullptr;
+  return &record.covering.emplace(character, keptFace(record, *k)).first->second;
+}
+
+std::map<uint32_t, std::optional<InstalledFace>> AllCoveringAnswers(const InstalledFontsRecord& record) {
+  std::map<uint32_t, std::optional<InstalledFace>> all = record.covering;
+  for (const auto& k : record.kept)
+    if (!all.count(k.character)) all.emplace(k.character, keptFace(record, k));
+  return all;
+}
 
 std::string UserCacheFolder() {
   std::string base;
@@ -80,7 +127,7 @@ std::vector<std::pair<std::string, std::string>> StampSources(const std::vector<
 std::optional<InstalledFontsRecord> ReadInstalledFacesCache(const std::string& path, const std::string& key) {
   // Read whole and taken apart in place: every conversion that names a font
   // reads this record, and it grows with the fonts installed.
-  const std::optional<std::string> whole = VQReadFileInFull(path, kLargestRecord);
+  std::optional<std::string> whole = VQReadFileInFull(path, kLargestRecord);
   if (!whole) return std::nullopt;
   const std::string& text = *whole;
   std::string_view rest(text);
@@ -99,24 +146,10 @@ std::optional<InstalledFontsRecord> ReadInstalledFacesCache(const std::string& p
   for (const char *at = rest.data(), *end = at + rest.size();
        (at = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)))) != nullptr; ++at)
     ++lines;
-  record.faces.reserve(lines);
+  std::vector<InstalledFace> faces;
+  faces.reserve(lines);
   bool ended = false;
   std::string_view fields[8];
-  // A face's six fields from fields[first]; false when its index is not one.
-  const auto faceAt = [&fields](size_t first, InstalledFace& f) {
-    f.family = fields[first];
-    f.style = fields[first + 1];
-    f.fullName = fields[first + 2];
-    f.postScriptName = fields[first + 3];
-    f.file = fields[first + 4];
-    const std::string_view number = fields[first + 5];
-    int index = 0;
-    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), index);
-    if (number.empty() || error != std::errc() || end != number.data() + number.size() || index < 0 || index > 0xFFFF)
-      return false;
-    f.index = index;
-    return true;
-  };
   // A character's code point; false when the field is not one.
   const auto characterAt = [&fields](uint32_t& character) {
     const std::string_view number = fields[1];
@@ -132,17 +165,19 @@ std::optional<InstalledFontsRecord> ReadInstalledFacesCache(const std::string& p
       record.stamps.emplace_back(source, std::string(fields[1]));
     } else if (kind == "F" && count == 7) {
       InstalledFace f;
-      if (!faceAt(1, f)) return std::nullopt;
-      record.faces.push_back(std::move(f));
+      if (!faceFromFields(fields + 1, f)) return std::nullopt;
+      faces.push_back(std::move(f));
     } else if (kind == "C" && count == 8) {
+      // Checked whole now, taken apart when asked for.
       uint32_t character = 0;
-      InstalledFace f;
-      if (!characterAt(character) || !faceAt(2, f)) return std::nullopt;
-      record.covering[character] = std::move(f);
+      int index = 0;
+      if (!characterAt(character) || !indexFromField(fields[7], index)) return std::nullopt;
+      const size_t offset = static_cast<size_t>(fields[2].data() - text.data());
+      record.kept.push_back({character, offset, static_cast<size_t>(line.data() + line.size() - fields[2].data())});
     } else if (kind == "U" && count == 2) {
       uint32_t character = 0;
       if (!characterAt(character)) return std::nullopt;
-      record.covering[character] = std::nullopt;
+      record.kept.push_back({character, 0, 0, true});
     } else if (kind == "A" && count == 3) {
       record.substitutes[std::string(fields[1])] = std::string(fields[2]);
     } else if (kind == "N" && count == 2) {
@@ -156,6 +191,22 @@ std::optional<InstalledFontsRecord> ReadInstalledFacesCache(const std::string& p
   }
   // A record cut short (a full disk) is no record.
   if (!ended) return std::nullopt;
+  // Written in order, each once; a record written otherwise keeps the last
+  // answer for a character, as it stood read in turn.
+  auto& kept = record.kept;
+  const auto byCharacter = [](const auto& a, const auto& b) { return a.character < b.character; };
+  if (std::adjacent_find(kept.begin(), kept.end(),
+                         [](const auto& a, const auto& b) { return a.character >= b.character; }) != kept.end()) {
+    std::stable_sort(kept.begin(), kept.end(), byCharacter);
+    std::vector<InstalledFontsRecord::KeptAnswer> once;
+    for (const auto& k : kept) {
+      if (!once.empty() && once.back().character == k.character) once.back() = k;
+      else once.push_back(k);
+    }
+    kept = std::move(once);
+  }
+  record.faces = std::make_shared<const std::vector<InstalledFace>>(std::move(faces));
+  record.keptText = std::move(*whole);
   return record;
 }
 
@@ -174,7 +225,7 @@ bool WriteInstalledFacesCache(const std::string& path, const std::string& key, c
         << f.index << '\n';
     return true;
   };
-  for (const auto& f : record.faces) {
+  for (const auto& f : record.faces ? *record.faces : std::vector<InstalledFace>()) {
     out << "F\t";
     if (!writeFace(f)) return false;
   }
@@ -183,7 +234,7 @@ bool WriteInstalledFacesCache(const std::string& path, const std::string& key, c
     if (family) out << "A\t" << name << '\t' << *family << '\n';
     else out << "N\t" << name << '\n';
   }
-  for (const auto& [character, face] : record.covering) {
+  for (const auto& [character, face] : AllCoveringAnswers(record)) {
     if (!face) {
       out << "U\t" << character << '\n';
       continue;

@@ -10,6 +10,7 @@
 // and the library's version) is the same.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -20,15 +21,36 @@
 namespace vq::text {
 
 struct InstalledFontsRecord {
-  std::vector<InstalledFace> faces;
+  // Shared with the list of installed faces the process makes of them,
+  // which then copies none of them.
+  std::shared_ptr<const std::vector<InstalledFace>> faces;
   // A font name -> the family fontconfig shows it in (nullopt: none).
   std::map<std::string, std::optional<std::string>> substitutes;
   // The files and folders the record came from, each with its stamp.
   std::vector<std::pair<std::string, std::string>> stamps;
   // A character -> the face that stands in for a font lacking it (nullopt:
-  // none has it).
+  // none has it), as answered in this process or taken from `kept`.
   std::map<uint32_t, std::optional<InstalledFace>> covering;
+  // The answers for characters a record file held, each taken apart only
+  // when it is asked for (CoveringAnswer): a record keeps every character
+  // asked on the machine, hundreds after a text of ideographs, and a
+  // conversion asks for few. An answer in `covering` stands over one here.
+  struct KeptAnswer {
+    uint32_t character = 0;
+    // The face's fields in `keptText`; none when no face has the character.
+    size_t offset = 0, length = 0;
+    bool none = false;
+  };
+  std::string keptText;
+  std::vector<KeptAnswer> kept;  // by character, each once
 };
+
+// The record's answer for a character, taken into `covering` from `kept`
+// when it is there; nullptr when the record holds none.
+const std::optional<InstalledFace>* CoveringAnswer(InstalledFontsRecord& record, uint32_t character);
+
+// Every answer for a character the record holds, from `covering` and `kept`.
+std::map<uint32_t, std::optional<InstalledFace>> AllCoveringAnswers(const InstalledFontsRecord& record);
 
 // The program's folder in the user's cache folder ($XDG_CACHE_HOME, else
 // ~/.cache); empty when there is no such folder to use.

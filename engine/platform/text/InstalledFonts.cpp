@@ -76,6 +76,26 @@ bool faceOrder(const InstalledFace& a, const InstalledFace& b) {
   return std::tie(a.family, a.postScriptName, a.file, a.index) < std::tie(b.family, b.postScriptName, b.file, b.index);
 }
 
+// One record per PostScript name within a family (fontconfig lists a font
+// once per file, and the same face may be installed twice).
+bool sameFace(const InstalledFace& a, const InstalledFace& b) {
+  return a.family == b.family && a.postScriptName == b.postScriptName;
+}
+
+// Whether a list of faces is in faceOrder with each face once, as the list
+// of installed faces has them.
+bool listedInOrder(const std::vector<InstalledFace>& faces) {
+  return std::is_sorted(faces.begin(), faces.end(), faceOrder) &&
+         std::adjacent_find(faces.begin(), faces.end(), sameFace) == faces.end();
+}
+
+// The faces in faceOrder, each once.
+std::shared_ptr<const std::vector<InstalledFace>> inOrder(std::vector<InstalledFace> faces) {
+  if (!std::is_sorted(faces.begin(), faces.end(), faceOrder)) std::sort(faces.begin(), faces.end(), faceOrder);
+  faces.erase(std::unique(faces.begin(), faces.end(), sameFace), faces.end());
+  return std::make_shared<const std::vector<InstalledFace>>(std::move(faces));
+}
+
 // A configuration of our own: the one in configFile, or the system's files.
 // It is released after use, rather than fontconfig's process-wide one that
 // lives forever.
@@ -222,29 +242,33 @@ InstalledFontsRecord* FontconfigProvider::systemRecord() const {
   recordKey_ = facesCacheKey();
   if (auto cached = ReadInstalledFacesCache(recordPath_, recordKey_)) {
     record_ = std::make_shared<InstalledFontsRecord>(std::move(*cached));
-    // Kept in the order faces() lists them, which then has nothing to sort;
-    // a record of another order is put in it and kept so at the end.
-    if (!std::is_sorted(record_->faces.begin(), record_->faces.end(), faceOrder)) {
-      std::sort(record_->faces.begin(), record_->faces.end(), faceOrder);
+    // Kept as faces() lists them (in order, each face once), which then
+    // takes the record's list as it is; a record of another order is put
+    // in it and kept so at the end.
+    if (!listedInOrder(*record_->faces)) {
+      record_->faces = inOrder(*record_->faces);
       recordChanged_ = true;
     }
     return record_.get();
   }
   auto record = std::make_shared<InstalledFontsRecord>();
   std::vector<std::string> sources;
+  std::vector<InstalledFace> faces;
   const bool loaded = withConfig([&](FcConfig* config) {
-    record->faces = allFonts(config);
+    faces = allFonts(config);
     sources = configurationSources(config);
   });
-  if (!loaded || record->faces.empty()) return nullptr;
-  std::sort(record->faces.begin(), record->faces.end(), faceOrder);
+  if (!loaded || faces.empty()) return nullptr;
+  record->faces = inOrder(std::move(faces));
   record->stamps = StampSources(sources);
   WriteInstalledFacesCache(recordPath_, recordKey_, *record);
   record_ = std::move(record);
   return record_.get();
 }
 
-std::vector<InstalledFace> FontconfigProvider::faces() const {
+std::vector<InstalledFace> FontconfigProvider::faces() const { return *sharedFaces(); }
+
+std::shared_ptr<const std::vector<InstalledFace>> FontconfigProvider::sharedFaces() const {
   // The system's list is kept between processes (see InstalledFacesCache.h):
   // a conversion that needs no more of fontconfig than the list and the
   // families asked before never loads its configuration.
@@ -254,7 +278,11 @@ std::vector<InstalledFace> FontconfigProvider::faces() const {
   }
   std::vector<InstalledFace> faces;
   withConfig([&](FcConfig* config) { faces = allFonts(config); });
-  return faces;
+  return std::make_shared<const std::vector<InstalledFace>>(std::move(faces));
+}
+
+std::shared_ptr<const std::vector<InstalledFace>> FontProvider::sharedFaces() const {
+  return std::make_shared<const std::vector<InstalledFace>>(faces());
 }
 
 std::vector<InstalledFace> FontconfigProvider::facesWithCharacter(uint32_t character) const {
@@ -325,7 +353,7 @@ std::optional<InstalledFace> FontconfigProvider::coveringFace(uint32_t character
   std::lock_guard lock(recordMutex_);
   InstalledFontsRecord* record = systemRecord();
   if (record) {
-    if (auto it = record->covering.find(character); it != record->covering.end()) return it->second;
+    if (const std::optional<InstalledFace>* answer = CoveringAnswer(*record, character)) return *answer;
   }
   std::optional<InstalledFace> found = FontProvider::coveringFace(character);
   if (record) {
@@ -373,16 +401,12 @@ std::shared_ptr<const std::vector<InstalledFace>> InstalledFonts::faces() {
   std::lock_guard lock(s.mutex);
   if (!s.faces) {
     if (!s.provider) s.provider = std::make_shared<FontconfigProvider>();
-    auto list = s.provider->faces();
-    if (!std::is_sorted(list.begin(), list.end(), faceOrder)) std::sort(list.begin(), list.end(), faceOrder);
-    // One record per PostScript name within a family (fontconfig lists a
-    // font once per file, and the same face may be installed twice).
-    list.erase(std::unique(list.begin(), list.end(),
-                           [](const InstalledFace& a, const InstalledFace& b) {
-                             return a.family == b.family && a.postScriptName == b.postScriptName;
-                           }),
-               list.end());
-    s.faces = std::make_shared<const std::vector<InstalledFace>>(std::move(list));
+    std::shared_ptr<const std::vector<InstalledFace>> shared = s.provider->sharedFaces();
+    // A list in order and each face once, as the system's record keeps it,
+    // is taken as it is.
+    if (!shared) shared = inOrder({});
+    else if (!listedInOrder(*shared)) shared = inOrder(*shared);
+    s.faces = std::move(shared);
   }
   return s.faces;
 }

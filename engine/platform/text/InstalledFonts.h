@@ -30,6 +30,9 @@ class FontProvider {
  public:
   virtual ~FontProvider() = default;
   virtual std::vector<InstalledFace> faces() const = 0;
+  // The same list, shared: a provider that keeps one hands it over without
+  // copying it; this one copies faces().
+  virtual std::shared_ptr<const std::vector<InstalledFace>> sharedFaces() const;
   // The faces that have a glyph for a Unicode character. This one loads
   // every face of faces() and asks it, which suits a short list; a provider
   // that knows the coverage of its faces answers without loading them.
@@ -52,6 +55,8 @@ class FontconfigProvider : public FontProvider {
  public:
   explicit FontconfigProvider(std::string configFile = "");
   std::vector<InstalledFace> faces() const override;
+  // The system's record's own list, when there is one.
+  std::shared_ptr<const std::vector<InstalledFace>> sharedFaces() const override;
   // From fontconfig's own record of each font's characters.
   std::vector<InstalledFace> facesWithCharacter(uint32_t character) const override;
   // fontconfig's best match for the name, as programs that show documents

@@ -31,19 +31,22 @@ std::vector<InstalledFace> Faces() {
 // none for), the sources stamped as they are now, and the faces standing in
 // for two characters (and a character no face has).
 InstalledFontsRecord Record(const std::vector<std::string>& sources = {}) {
-  return {Faces(),
-          {{"Arial", "Liberation Sans"}, {"Times New Roman", "Liberation Serif"}, {"Nothing", std::nullopt}},
-          StampSources(sources),
-          {{0x652F, Faces()[1]}, {0x27E8, Faces()[2]}, {0x10FFFD, std::nullopt}}};
+  InstalledFontsRecord record;
+  record.faces = std::make_shared<const std::vector<InstalledFace>>(Faces());
+  record.substitutes = {
+      {"Arial", "Liberation Sans"}, {"Times New Roman", "Liberation Serif"}, {"Nothing", std::nullopt}};
+  record.stamps = StampSources(sources);
+  record.covering = {{0x652F, Faces()[1]}, {0x27E8, Faces()[2]}, {0x10FFFD, std::nullopt}};
+  return record;
 }
 
 std::string Text(const InstalledFontsRecord& record) {
   std::string out;
-  for (const auto& f : record.faces)
+  for (const auto& f : *record.faces)
     out += f.family + "|" + f.style + "|" + f.fullName + "|" + f.postScriptName + "|" + f.file + "|" +
            std::to_string(f.index) + "\n";
   for (const auto& [name, family] : record.substitutes) out += name + " -> " + family.value_or("(none)") + "\n";
-  for (const auto& [character, face] : record.covering)
+  for (const auto& [character, face] : vq::text::AllCoveringAnswers(record))
     out += std::to_string(character) + " in " +
            (face ? face->postScriptName + "|" + face->file + "|" + std::to_string(face->index) : "(none)") + "\n";
   return out;
@@ -99,6 +102,51 @@ TEST(InstalledFacesCache, ReadBackWhileKeyAndStampsHold) {
   }
 }
 
+// A record read back answers for its characters as they are asked for; an
+// answer given in this process stands over the record's, and written again
+// the record holds both.
+TEST(InstalledFacesCache, CharactersAnswerAsAsked) {
+  using vq::text::CoveringAnswer;
+  vqtest::ScratchDir dir;
+  const std::string record = (dir / "installed-faces").string();
+  ASSERT_TRUE(WriteInstalledFacesCache(record, "k", Record()));
+  auto read = ReadInstalledFacesCache(record, "k");
+  ASSERT_TRUE(read);
+  const auto* cjk = CoveringAnswer(*read, 0x652F);
+  ASSERT_TRUE(cjk && *cjk);
+  EXPECT_EQ((*cjk)->postScriptName, "NotoSansCJKjp-Regular");
+  EXPECT_EQ((*cjk)->index, 3);
+  const auto* none = CoveringAnswer(*read, 0x10FFFD);
+  ASSERT_TRUE(none);
+  EXPECT_FALSE(*none);
+  EXPECT_EQ(CoveringAnswer(*read, 'A'), nullptr);
+
+  read->covering[0x27E8] = std::nullopt;
+  read->covering['A'] = Faces()[0];
+  ASSERT_TRUE(WriteInstalledFacesCache(record, "k", *read));
+  auto again = ReadInstalledFacesCache(record, "k");
+  ASSERT_TRUE(again);
+  auto expected = Record();
+  expected.covering[0x27E8] = std::nullopt;
+  expected.covering['A'] = Faces()[0];
+  EXPECT_EQ(Text(*again), Text(expected));
+
+  // Lines for characters out of order, one character twice: the later
+  // line stands, as it did read in turn.
+  std::string whole = vqtest::readFile(record);
+  whole.insert(whole.rfind("E\n"), "U\t65\nC\t25903\tFont\t\tFont\tFont\t/f/font.otf\t0\n");
+  std::ofstream(record, std::ios::binary | std::ios::trunc) << whole;
+  auto reordered = ReadInstalledFacesCache(record, "k");
+  ASSERT_TRUE(reordered);
+  const auto* a = CoveringAnswer(*reordered, 'A');
+  ASSERT_TRUE(a);
+  EXPECT_FALSE(*a);
+  cjk = CoveringAnswer(*reordered, 0x652F);
+  ASSERT_TRUE(cjk && *cjk);
+  EXPECT_EQ((*cjk)->file, "/f/font.otf");
+  EXPECT_EQ(vq::text::AllCoveringAnswers(*reordered).size(), 4u);
+}
+
 TEST(InstalledFacesCache, DamagedOrUnholdableRecordsAreRefused) {
   vqtest::ScratchDir dir;
   const std::string record = (dir / "installed-faces").string();
@@ -115,6 +163,7 @@ TEST(InstalledFacesCache, DamagedOrUnholdableRecordsAreRefused) {
       {"no end mark", whole.substr(0, whole.rfind("E\n"))},
       {"another format", "something else\n" + whole.substr(whole.find('\n') + 1)},
       {"a bad index", std::string(whole).replace(whole.find("\t3\n"), 3, "\tx\n")},
+      {"a character's face with a bad index", std::string(whole).replace(whole.rfind("\t3\n"), 3, "\tx\n")},
       {"an unknown line", std::string(whole).insert(whole.find("F\t"), "Q\tx\n")},
       {"a character that is none", std::string(whole).replace(whole.find("C\t"), 2, "C\t1114112")},
       {"a character's face cut short", std::string(whole).insert(whole.find("C\t"), "C\t65\tFamily\n")},
@@ -131,7 +180,9 @@ TEST(InstalledFacesCache, DamagedOrUnholdableRecordsAreRefused) {
   EXPECT_FALSE(ReadInstalledFacesCache(record, "k"));
 
   auto tab = Record();
-  tab.faces[1].family = "Tab\tFamily";
+  auto faces = Faces();
+  faces[1].family = "Tab\tFamily";
+  tab.faces = std::make_shared<const std::vector<InstalledFace>>(faces);
   EXPECT_FALSE(WriteInstalledFacesCache(record, "k", tab));
   auto lineBreak = Record();
   lineBreak.substitutes["Two\nLines"] = "Family";
