@@ -9,7 +9,6 @@
 #include <mutex>
 #include <numeric>
 #include <pugixml.hpp>
-#include <regex>
 #include <string_view>
 #include <unordered_map>
 
@@ -38,6 +37,18 @@ bool containsAny(const std::string& name, std::initializer_list<const char*> fra
 }
 
 char lowerByte(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+
+// Whether a lowered font name is one of the European Computer Modern
+// fonts' (sf or tc, two to four letters, three or four digits: sfrm1000,
+// tcss0900). Matched by hand: a regular expression compiled for it cost
+// every conversion's first simple font more than the rest of its reading.
+bool IsTeXCompanionFontName(std::string_view name) {
+  if (name.size() < 7 || !(name.substr(0, 2) == "sf" || name.substr(0, 2) == "tc")) return false;
+  size_t at = 2, letters = 0, digits = 0;
+  while (at < name.size() && name[at] >= 'a' && name[at] <= 'z') ++at, ++letters;
+  while (at < name.size() && name[at] >= '0' && name[at] <= '9') ++at, ++digits;
+  return at == name.size() && letters >= 2 && letters <= 4 && digits >= 3 && digits <= 4;
+}
 
 // A name as the font book is looked up by leaves out "- ,." and NUL, and
 // '+' too for full names, which are lowered first.
@@ -200,7 +211,10 @@ struct Cached {
 };
 
 std::shared_ptr<const BookIndex> currentIndex() {
-  static Cached<BookIndex> cache;
+  // Never destroyed: taking its thousands of keys apart as the process
+  // ends cost each conversion a third of what building them did, for memory
+  // the process gives back anyway.
+  static Cached<BookIndex>& cache = *new Cached<BookIndex>;
   unsigned gen = text::InstalledFonts::generation();
   std::lock_guard lock(cache.mutex);
   if (!cache.done || cache.generation != gen) {
@@ -304,8 +318,7 @@ bool VQPDFFontUtilities::IsPictureGlyph(const std::string& fontName, const std::
   // big circle of their companion encoding plainly "circle": in them it is
   // the circle drawn round a figure, while elsewhere the name is the
   // character.
-  static const std::regex kTeXCompanionFont("(sf|tc)[a-z]{2,4}[0-9]{3,4}");
-  return glyphName == "circle" && std::regex_match(name, kTeXCompanionFont);
+  return glyphName == "circle" && IsTeXCompanionFontName(name);
 }
 
 std::optional<Path> VQPDFFontUtilities::LineFontLine(const std::string& fontName, uint32_t code) {

@@ -145,6 +145,25 @@ TEST(FontNameTests, StyleTests) {
   }
 }
 
+// Glyphs that are pieces of drawings: every glyph of LaTeX's line and circle
+// fonts, TeX's arrow heads and circles, and "circle" only in the European
+// Computer Modern fonts (sf or tc, two to four letters, three or four digits).
+TEST(FontNameTests, PictureGlyphs) {
+  const struct {
+    const char* font;
+    const char* glyph;
+    bool picture;
+  } rows[] = {
+      {"ABCDEF+LINE10", "a0", true},  {"lcirclew10", "a12", true},    {"CMSY10", "bigcircle", true},
+      {"CMSY10", "circle", false},    {"SFRM1000", "circle", true},   {"ABCDEF+tcss0900", "circle", true},
+      {"sfrm1000", "a", false},       {"sfr1000", "circle", false},   {"sfrmbxx1000", "circle", false},
+      {"sfrm10", "circle", false},    {"sfrm10000", "circle", false}, {"xfrm1000", "circle", false},
+      {"sfrm1000x", "circle", false}, {"Helvetica", "circle", false},
+  };
+  for (const auto& r : rows)
+    EXPECT_EQ(VQPDFFontUtilities::IsPictureGlyph(r.font, r.glyph), r.picture) << r.font << " " << r.glyph;
+}
+
 // The font book of the installed faces finds a face by any of its names
 // (full, word, PostScript: lowered, without "- ,." and '+') and a family by
 // its name or a face's (as written, without "- ,."); where two faces share a
