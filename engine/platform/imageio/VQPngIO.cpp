@@ -13,6 +13,7 @@
 #include <zlib.h>
 
 #include "platform/diagnostics/VQDiagnostics.h"
+#include "platform/imageio/VQAdler32.h"
 #include "platform/imageio/VQImageIOInternal.h"
 
 namespace vq::imageio::detail {
@@ -359,7 +360,7 @@ class RunRowsWriter {
     chunk_[0] = 0x78;
     chunk_[1] = 0x01;
     filled_ = 2;
-    uLong check = adler32(0, nullptr, 0);
+    uint32_t check = 1;        // the Adler-32 of nothing
     const uint8_t filter = 0;  // no filter: the row's indices as they are
     size_t stretch = 0;
     for (int y = 0; y < job.image->height; ++y) {
@@ -370,13 +371,13 @@ class RunRowsWriter {
         stretch = 0;
       }
       if (!deflateSome(&filter, 1, Z_NO_FLUSH) || !deflateSome(row, job.packedRowBytes, Z_NO_FLUSH)) return false;
-      check = adler32(check, &filter, 1);
-      check = adler32(check, row, static_cast<uInt>(job.packedRowBytes));
+      check = Adler32(check, &filter, 1);
+      check = Adler32(check, row, job.packedRowBytes);
       stretch += bytes;
     }
     if (!deflateSome(nullptr, 0, Z_FINISH)) return false;
     uint8_t trailer[4];
-    putBigEndian32(trailer, static_cast<uint32_t>(check));
+    putBigEndian32(trailer, check);
     for (uint8_t b : trailer) {
       if (filled_ == sizeof chunk_ && !flushChunk()) return false;
       chunk_[filled_++] = b;
