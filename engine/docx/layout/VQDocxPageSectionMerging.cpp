@@ -912,13 +912,17 @@ std::shared_ptr<VQDocxParagraph> VQDocxPageSection::mergeParagraphs(
     if (end.empty() || start.empty()) continue;
     // The whole of both lines where they end and start as their runs do: a
     // hyphen drawn as a run of its own follows the letter of the run before,
-    // and the words on either side are whole.
-    const std::u32string lineText = text::utf8ToCodePoints(line.lineText);
-    const std::u32string nextText = text::utf8ToCodePoints(lines[i + 1]->lineText);
-    const auto hyphen = VQConverterUtilities::LineEndHyphenJoin(
-        !lineText.empty() && lineText.back() == end.back() ? lineText : end,
-        !nextText.empty() && nextText.front() == start.front() ? nextText : start, sectionArea == 1,
-        sectionArea != 1 && VQConverterUtilities::IsWordHyphen(end.back()) ? &wordsOfText() : nullptr);
+    // and the words on either side are whole. Only a line that ends with a
+    // hyphen joins by it: the others' texts are not read for it.
+    auto hyphen = VQConverterUtilities::HyphenJoin::None;
+    if (VQConverterUtilities::IsWordHyphen(end.back())) {
+      const std::u32string lineText = text::utf8ToCodePoints(line.lineText);
+      const std::u32string nextText = text::utf8ToCodePoints(lines[i + 1]->lineText);
+      hyphen = VQConverterUtilities::LineEndHyphenJoin(
+          !lineText.empty() && lineText.back() == end.back() ? lineText : end,
+          !nextText.empty() && nextText.front() == start.front() ? nextText : start, sectionArea == 1,
+          sectionArea != 1 ? &wordsOfText() : nullptr);
+    }
     // A hyphen that breaks a word becomes a soft one: the word reads whole
     // where the text flows on, and the line still breaks there with its
     // hyphen shown, as the page has it.
