@@ -89,6 +89,38 @@ int leaderKind(const std::string& text) {
   return 0;
 }
 
+// The spacing of the text runs of groups that a write changes in nothing
+// else, given back when it goes: none is kept (and the groups are to be
+// copied) where a run draws a leader or stands in the groups twice.
+class SpacingKept {
+ public:
+  explicit SpacingKept(const std::vector<RunGroup>& groups) {
+    for (const auto& group : groups)
+      for (const auto& run : group)
+        if (auto* text = dynamic_cast<VQDocxRunText*>(run.get())) {
+          if (leaderKind(text->runText()) != 0) return;
+          kept_.emplace_back(text, text->outsideSpacing);
+        }
+    std::vector<VQDocxRunText*> runs;
+    runs.reserve(kept_.size());
+    for (const auto& [text, spacing] : kept_) runs.push_back(text);
+    std::sort(runs.begin(), runs.end());
+    if (std::adjacent_find(runs.begin(), runs.end()) != runs.end()) return;
+    holds_ = true;
+  }
+  ~SpacingKept() {
+    if (holds_)
+      for (const auto& [text, spacing] : kept_) text->outsideSpacing = spacing;
+  }
+  SpacingKept(const SpacingKept&) = delete;
+  SpacingKept& operator=(const SpacingKept&) = delete;
+  bool holds() const { return holds_; }
+
+ private:
+  std::vector<std::pair<VQDocxRunText*, double>> kept_;
+  bool holds_ = false;
+};
+
 // Dots, rules and underscores that the PDF draws over (or through) other
 // text make a leader: the drawn leader text goes and the text it covers is
 // underlined in the leader's kind instead.
@@ -742,7 +774,13 @@ void VQDocxParagraph::fixOutsideSpacingError() {
 // ---- writing ----
 
 void VQDocxParagraph::writeWithXMLWriter(XMLFileWriter& writer) {
-  std::vector<RunGroup> groups = copiedGroups(writeRunGroups());
+  // Writing changes the text runs it writes, and the changes belong to this
+  // write only. Most change just their spacing (slack, room left in a
+  // justified line, condensing moved), which is given back once written;
+  // leaders change their text and look, and a run written twice would take
+  // a change twice: such groups are written from copies.
+  const SpacingKept kept(writeRunGroups());
+  std::vector<RunGroup> groups = kept.holds() ? writeRunGroups() : copiedGroups(writeRunGroups());
   fixLeaders(groups);
   writer.writeStartElementWithNamespace(gl_namespace_xmlns_w, "p");
 
