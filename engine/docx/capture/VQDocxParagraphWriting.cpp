@@ -186,7 +186,8 @@ double shareOutCondensing(const RunGroup& group, bool apply) {
       }
       const double room = most + spacing;
       if (room > 0 && count >= 2) {
-        takers.emplace_back(text, room);
+        // Only a change needs to know who takes it.
+        if (apply) takers.emplace_back(text, room);
         rooms += room;
       }
     }
