@@ -28,9 +28,6 @@ pkg_check_modules(UUID REQUIRED IMPORTED_TARGET uuid)
 pkg_check_modules(PUGIXML REQUIRED IMPORTED_TARGET pugixml)
 pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
 pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
-# Whole-buffer deflate for a package's large parts, opened on first use when
-# it is installed; without it zlib deflates every part.
-pkg_check_modules(LIBDEFLATE QUIET libdeflate)
 pkg_check_modules(LCMS2 REQUIRED IMPORTED_TARGET lcms2)
 
 # giflib and jbig2dec ship no pkg-config file.
@@ -72,9 +69,6 @@ list(FILTER icu_i18n_files INCLUDE REGEX "icui18n")
 vq_soname(VQ_ICU_I18N_SONAME ${icu_i18n_files})
 vq_soname(VQ_HUNSPELL_SONAME ${HUNSPELL_LINK_LIBRARIES})
 vq_soname(VQ_HARFBUZZ_SONAME ${HARFBUZZ_LINK_LIBRARIES})
-if(LIBDEFLATE_FOUND)
-  vq_soname(VQ_LIBDEFLATE_SONAME ${LIBDEFLATE_LINK_LIBRARIES})
-endif()
 if(VQ_QPDF_ARCHIVE AND GNUTLS_FOUND)
   vq_soname(VQ_GNUTLS_SONAME ${GNUTLS_LINK_LIBRARIES})
 endif()

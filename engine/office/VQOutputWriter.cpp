@@ -130,13 +130,6 @@ class DeflatedAhead {
   DispatchGroup group_;
 };
 
-// Whether an entry is deflated whole by deflateFile, as the lanes deflate
-// it, rather than streamed through the archive's zlib.
-bool deflatedWhole(const Entry& e, int level, const std::optional<std::string>& password, bool AES) {
-  return !e.folder && e.regularSize && *e.regularSize <= kMostDeflatedAhead && !(password && !password->empty()) &&
-         !AES && !ZipArchive::IsStoredAsItIs(e.name) && ZipArchive::DeflatesWhole(*e.regularSize, level);
-}
-
 // A file as the system knows it, whatever path names it (links included).
 struct FileIdentity {
   dev_t device = 0;
@@ -269,10 +262,6 @@ bool writeArchive(const std::string& path, int compressionLevel, const std::opti
                               : archive.writeFolderAtPath(e.fullPath, e.name, password);
     } else if (ahead && ahead->isAhead(i)) {
       const std::optional<ZipArchive::Deflated> deflated = ahead->take(i);
-      ok = deflated && archive.writeDeflated(e.name, *deflated, compressionLevel);
-    } else if (!ahead && deflatedWhole(e, compressionLevel, password, AES)) {
-      // As the lanes would deflate it, so that the bytes do not depend on them.
-      const std::optional<ZipArchive::Deflated> deflated = ZipArchive::deflateFile(e.fullPath, compressionLevel);
       ok = deflated && archive.writeDeflated(e.name, *deflated, compressionLevel);
     } else {
       if (ahead) ahead->take(i);  // its turn: the lanes may go on past it

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -13,58 +12,9 @@
 
 #include "platform/files/VQSaveStop.h"
 
-#if defined(VQ_LIBDEFLATE_SONAME)
-#include <libdeflate.h>
-
-#include <exception>
-
-#include "platform/loader/VQSystemLibrary.h"
-#endif
-
 namespace vq {
 
 namespace {
-
-#if defined(VQ_LIBDEFLATE_SONAME)
-#define VQ_LIBDEFLATE_FUNCTIONS(F) \
-  F(libdeflate_alloc_compressor)   \
-  F(libdeflate_deflate_compress) F(libdeflate_deflate_compress_bound) F(libdeflate_free_compressor) F(libdeflate_crc32)
-VQ_SYSTEM_LIBRARY(WholeDeflateLibrary, wholeDeflateLibrary, VQ_LIBDEFLATE_SONAME, VQ_LIBDEFLATE_FUNCTIONS)
-
-// The library, or nullptr where it is not installed (zlib deflates then).
-const WholeDeflateLibrary* wholeDeflater() {
-  static const WholeDeflateLibrary* const library = []() -> const WholeDeflateLibrary* {
-    try {
-      return &wholeDeflateLibrary();
-    } catch (const std::exception&) {
-      return nullptr;
-    }
-  }();
-  return library;
-}
-#endif
-
-// Parts from this size up are deflated whole, at this level of the
-// whole-buffer library: a package's large parts are its running text, XML
-// that repeats itself, where zlib's default level spent some 50 instructions
-// a byte (a fifth of a text-only conversion) and this level spends 30 for
-// a stream about as long (a few percent shorter or longer).
-constexpr uint64_t kDeflatedWholeFrom = 64 << 10;
-constexpr int kWholeLevel = 7;
-
-// Whether zlib would take data for text, as the entry records it: none of
-// the bytes that mark binary data, and some that mark text. zlib looks at
-// the literals of its first block; the first 64K bytes stand for them here
-// (a package's large parts are XML, which both take for text).
-bool looksLikeText(const unsigned char* data, size_t size) {
-  bool text = false;
-  for (size_t i = 0, end = std::min<size_t>(size, 64 << 10); i < end; ++i) {
-    const unsigned char c = data[i];
-    if (c <= 6 || (c >= 14 && c <= 25) || (c >= 28 && c <= 31)) return false;
-    if (c == 9 || c == 10 || c == 13 || c >= 32) text = true;
-  }
-  return text;
-}
 
 // 1980-01-01 00:00:00, the first date an MS-DOS timestamp can hold.
 constexpr uLong kFixedDosDate = ((0u << 9 | 1u << 5 | 1u) << 16) | 0u;
@@ -116,45 +66,9 @@ bool ZipArchive::open() {
   return true;
 }
 
-bool ZipArchive::DeflatesWhole(uint64_t size, int compressionLevel) {
-#if defined(VQ_LIBDEFLATE_SONAME)
-  return size >= kDeflatedWholeFrom && size < kMaxClassicSize &&
-         (compressionLevel == Z_DEFAULT_COMPRESSION || compressionLevel == 6) && wholeDeflater();
-#else
-  (void)size;
-  (void)compressionLevel;
-  return false;
-#endif
-}
-
 std::optional<ZipArchive::Deflated> ZipArchive::deflateFile(const std::string& filePath, int compressionLevel) {
   auto file = openRegularFile(filePath);
   if (!file) return std::nullopt;
-#if defined(VQ_LIBDEFLATE_SONAME)
-  struct stat st {};
-  if (fstat(fileno(file.get()), &st) == 0 && DeflatesWhole(static_cast<uint64_t>(st.st_size), compressionLevel)) {
-    // Read into memory left as it comes: the file fills it.
-    const size_t size = static_cast<size_t>(st.st_size);
-    const std::unique_ptr<unsigned char[]> whole(new unsigned char[size]);
-    if (std::fread(whole.get(), 1, size, file.get()) != size || std::fgetc(file.get()) != EOF)
-      return std::nullopt;  // cut short or grown while read
-    const WholeDeflateLibrary& library = *wholeDeflater();
-    libdeflate_compressor* compressor = library.libdeflate_alloc_compressor(kWholeLevel);
-    if (!compressor) return std::nullopt;
-    Deflated out;
-    out.size = size;
-    out.crc = library.libdeflate_crc32(0, whole.get(), size);
-    out.data.resize(library.libdeflate_deflate_compress_bound(compressor, size));
-    const size_t made =
-        library.libdeflate_deflate_compress(compressor, whole.get(), size, out.data.data(), out.data.size());
-    library.libdeflate_free_compressor(compressor);
-    if (made == 0 || made >= kMaxClassicSize) return std::nullopt;
-    out.data.resize(made);
-    out.data.shrink_to_fit();
-    out.text = looksLikeText(whole.get(), size);
-    return out;
-  }
-#endif
   // The stream the archive itself makes: raw deflate of the level, the
   // default memory level and strategy. Its bytes do not depend on how the
   // input is handed over, so the entry comes out as a streamed one does.

@@ -42,12 +42,7 @@ class ZipArchive {
   };
   // Reads and deflates the file; nullopt when it cannot be read whole (not
   // a regular file included) or is too large for an archive without zip64.
-  // A file DeflatesWhole takes is deflated in one piece by another library
-  // than the archive's zlib; writeFileAtPath would stream it through zlib.
   static std::optional<Deflated> deflateFile(const std::string& filePath, int compressionLevel);
-  // Whether deflateFile deflates a file of this size whole: a large part at
-  // the default level, where the whole-buffer library is installed.
-  static bool DeflatesWhole(uint64_t size, int compressionLevel);
   // Adds data deflated by deflateFile, with the same level, under `entryName`.
   bool writeDeflated(const std::string& entryName, const Deflated& deflated, int compressionLevel);
   // Whether an entry of this name is stored as it is rather than deflated:

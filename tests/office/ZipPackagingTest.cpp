@@ -21,7 +21,7 @@ namespace {
 // One central-directory record, read straight from the archive bytes.
 struct CentralEntry {
   std::string name;
-  unsigned versionMadeBy = 0, flags = 0, method = 0, internalAttributes = 0;
+  unsigned versionMadeBy = 0, flags = 0, method = 0;
   uint32_t dosDateTime = 0, externalAttributes = 0, compressedSize = 0;
 };
 
@@ -38,7 +38,6 @@ std::vector<CentralEntry> centralDirectory(const std::string& zip) {
     e.method = u16(at + 10);
     e.dosDateTime = u32(at + 12);
     e.compressedSize = u32(at + 20);
-    e.internalAttributes = u16(at + 36);
     e.externalAttributes = u32(at + 38);
     e.name = zip.substr(at + 46, u16(at + 28));
     entries.push_back(e);
@@ -169,13 +168,6 @@ TEST(VQOutputWriterEndToEnd, PartsDeflatedOnSeveralThreadsZipToTheSameBytes) {
   }
   const std::string one = vqtest::readFile(dir / "one.zip");
   EXPECT_EQ(centralDirectory(one).size(), 20u);
-  // Every text part is marked as text, small ones deflated by zlib and
-  // large ones (64K and more) deflated whole alike.
-  for (const CentralEntry& e : centralDirectory(one)) {
-    if (e.name.size() > 4 && e.name.substr(e.name.size() - 4) == ".xml" && e.name != "work/a/empty.xml") {
-      EXPECT_EQ(e.internalAttributes, 1u) << e.name;
-    }
-  }
   EXPECT_TRUE(vqtest::readFile(dir / "four.zip") == one);
   std::string report;
   EXPECT_EQ(vqtest::runCommand("unzip -t '" + (dir / "four.zip").string() + "' 2>&1", &report), 0) << report;
