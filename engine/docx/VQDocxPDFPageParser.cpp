@@ -54,12 +54,17 @@ bool hasVisibleCharacter(std::string_view text) {
 // A placement made from a degenerate matrix carries no usable position; a
 // run built from it would write NaN into the document.
 bool isFinite(const VQPDF_CTMInfo& m) {
-  const double values[] = {m.rotation,     m.yTop,           m.yBase,          m.yBottom,   m.xBase,
-                           m.xLeft,        m.xRight,         m.topLeft.x,      m.topLeft.y, m.bottomLeft.x,
-                           m.bottomLeft.y, m.fontSize.width, m.fontSize.height};
-  for (const double v : values)
-    if (!std::isfinite(v)) return false;
-  return docxmeasure::isFiniteRect(m.frame);
+  // Asked twice for every glyph: a value that is no number or infinite
+  // makes its product with zero no number, and the sum of the products
+  // stays zero only when every value is finite.
+  const double values[] = {m.rotation,         m.yTop,           m.yBase,          m.yBottom,
+                           m.xBase,            m.xLeft,          m.xRight,         m.topLeft.x,
+                           m.topLeft.y,        m.bottomLeft.x,   m.bottomLeft.y,   m.fontSize.width,
+                           m.fontSize.height,  m.frame.origin.x, m.frame.origin.y, m.frame.size.width,
+                           m.frame.size.height};
+  double sum = 0;
+  for (const double v : values) sum += v * 0.0;
+  return sum == 0;
 }
 
 }  // namespace

@@ -37,6 +37,8 @@ double knownSize(double v) { return std::isfinite(v) && v > 0 ? v : 0.0; }
 // Sizes this close are one size drawn through two faces or matrices.
 constexpr double kSameSizeShare = 0.05;
 
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
 // White space and line ends: the Unicode White_Space characters.
 bool isWhiteSpaceOrNewline(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
@@ -159,36 +161,84 @@ FontFit computeFontFit(const std::string& fontName, const VQDocx_RPr& rProperty,
   return fit;
 }
 
-// computeFontFit kept per thread: a page fits its glyphs one at a time, and
-// most of them are letters it has fitted before in the same face and size.
-// The answers go with the installed fonts they were found in.
-const FontFit& FitToInstalledFonts(const std::string& fontName, const VQDocx_RPr& rProperty, float n,
-                                   std::string_view language, const std::string& runText) {
-  // Enough for the letters of a long document's few faces and sizes.
-  constexpr size_t kMaxKept = 1 << 16;
-  thread_local std::unordered_map<std::string, FontFit> fits;
-  thread_local unsigned generation = 0;
-  thread_local std::string key;
-  const unsigned now = text::InstalledFonts::generation();
-  if (now != generation || fits.size() >= kMaxKept) {
-    fits.clear();
-    generation = now;
+// What fitting finds alike for every text of one face, weight, size and
+// language, with the texts fitted in it: a page fits its glyphs one at a
+// time, and most of them are letters it has fitted before in the same face.
+struct FaceFits {
+  std::unordered_map<std::string, FontFit> texts;
+  // The unfitted run's face is installed; known once asked.
+  std::optional<bool> nameInstalled;
+  // The single line and the blank band above it of the face whose line
+  // height the runs take, none when that face is not installed; known
+  // once the first text is fitted.
+  std::optional<std::optional<std::pair<double, double>>> wordLine;
+};
+
+// The faces fitted on this thread. A page's glyphs come one face after
+// another: the face of the record asked last is found without building its
+// key. The answers go with the installed fonts they were found in.
+class FaceFitCache {
+ public:
+  FaceFits& face(const std::shared_ptr<VQDocx_RPr>& record, std::string_view language, bool fit) {
+    const unsigned now = text::InstalledFonts::generation();
+    if (now != generation_ || texts_ >= kMaxKept) {
+      faces_.clear();
+      lastFace_ = nullptr;
+      lastRecord_.reset();
+      texts_ = 0;
+      generation_ = now;
+    }
+    // A record is never changed once shared (a run changes a copy of its
+    // own), and the one held here is shared: the same record is the same face.
+    if (lastFace_ && record == lastRecord_ && fit == lastFit_ && language == lastLanguage_) return *lastFace_;
+    const VQDocx_RPr& r = *record;
+    key_.clear();
+    const auto add = [&](std::string_view part) {
+      const auto size = static_cast<uint32_t>(part.size());
+      key_.append(reinterpret_cast<const char*>(&size), sizeof size);
+      key_.append(part);
+    };
+    add(VQDocxText(r.rFonts.ascii));
+    add(VQDocxText(r.rFonts_replace.ascii));
+    add(language);
+    key_.push_back(r.b ? '\1' : '\0');
+    key_.push_back(r.upperCase ? '\1' : '\0');
+    key_.push_back(fit ? '\1' : '\0');
+    const float sz = std::isfinite(r.sz) ? r.sz : 0.0f;
+    const float n = std::round(2.0f * sz) / 2.0f;
+    key_.append(reinterpret_cast<const char*>(&n), sizeof n);
+    lastFace_ = &faces_[key_];
+    lastRecord_ = record;
+    lastFit_ = fit;
+    lastLanguage_.assign(language);
+    return *lastFace_;
   }
-  key.clear();
-  const auto add = [&](std::string_view part) {
-    const auto size = static_cast<uint32_t>(part.size());
-    key.append(reinterpret_cast<const char*>(&size), sizeof size);
-    key.append(part);
-  };
-  add(fontName);
-  add(VQDocxText(rProperty.rFonts_replace.ascii));
-  add(language);
-  add(runText);
-  key.push_back(rProperty.b ? '\1' : '\0');
-  key.push_back(rProperty.upperCase ? '\1' : '\0');
-  key.append(reinterpret_cast<const char*>(&n), sizeof n);
-  if (auto it = fits.find(key); it != fits.end()) return it->second;
-  return fits.emplace(key, computeFontFit(fontName, rProperty, n, language, runText)).first->second;
+
+  // computeFontFit of a text in the face, kept.
+  const FontFit& text(FaceFits& face, std::string_view fontName, const VQDocx_RPr& rProperty, float n,
+                      std::string_view language, const std::string& runText) {
+    if (auto it = face.texts.find(runText); it != face.texts.end()) return it->second;
+    ++texts_;
+    return face.texts.emplace(runText, computeFontFit(std::string(fontName), rProperty, n, language, runText))
+        .first->second;
+  }
+
+ private:
+  // Enough for the letters of a long document's few faces and sizes.
+  static constexpr size_t kMaxKept = 1 << 16;
+  std::unordered_map<std::string, FaceFits> faces_;
+  size_t texts_ = 0;
+  unsigned generation_ = 0;
+  std::string key_;
+  FaceFits* lastFace_ = nullptr;
+  std::shared_ptr<VQDocx_RPr> lastRecord_;
+  bool lastFit_ = false;
+  std::string lastLanguage_;
+};
+
+FaceFitCache& faceFits() {
+  thread_local FaceFitCache cache;
+  return cache;
 }
 
 }  // namespace
@@ -330,9 +380,12 @@ void VQDocxRunText::optimizePropertyAtStart(bool fit) {
   // installed font's blank for it, which knows nothing of the horizontal
   // scaling the page condenses its text by.
   if (!(spaceWidth_orignal > 0)) spaceWidth_orignal = spaceWidth;
+  // Held while the run takes a record of its own below: the face is found
+  // by it.
+  const std::shared_ptr<VQDocx_RPr> record = sharedRProperty();
   // Changed here and given back whole at the end, where it is shared with
   // the glyphs that came out alike.
-  VQDocx_RPr rProperty = this->rProperty();
+  VQDocx_RPr rProperty = *record;
 
   // Word sizes text in half points. A size of 0 (or one that is no number)
   // has nothing to scale by: the widths keep their values.
@@ -343,10 +396,14 @@ void VQDocxRunText::optimizePropertyAtStart(bool fit) {
   const float scaledBlank = static_cast<float>(spaceWidth * r);
   double newInside = (textWidth - scaledWidth) + insideSpacing;
 
-  std::string fontName(VQDocxText(rProperty.rFonts.ascii));
+  const std::string_view language = writtenLanguage();
+  FaceFitCache& cache = faceFits();
+  FaceFits& face = cache.face(record, language, fit);
+  // The face whose line height the run takes.
+  std::string_view lineFont = VQDocxText(rProperty.rFonts.ascii);
   // A width that shaping would change, where the font has no shaping, says
   // nothing of the width a word processor sets the text at: it counts as no
-  // measurement (see FitToInstalledFonts).
+  // measurement (see computeFontFit).
   bool unshaped = false;
   bool fontNameInstalled = false;
   // The installed face the text was measured in, where it changes: empty
@@ -356,9 +413,10 @@ void VQDocxRunText::optimizePropertyAtStart(bool fit) {
   if (!fit) {
     textWidth = scaledWidth;
     spaceWidth = scaledBlank;
-    fontNameInstalled = VQPDFFontUtilities::SystemFontNameIsExist(fontName);
+    if (!face.nameInstalled) face.nameInstalled = VQPDFFontUtilities::SystemFontNameIsExist(std::string(lineFont));
+    fontNameInstalled = *face.nameInstalled;
   } else {
-    const FontFit& found = FitToInstalledFonts(fontName, rProperty, n, writtenLanguage(), runText_);
+    const FontFit& found = cache.text(face, lineFont, rProperty, n, language, runText_);
     unshaped = found.unshaped;
     fontNameInstalled = found.lineFontInstalled;
     switch (found.kind) {
@@ -366,7 +424,7 @@ void VQDocxRunText::optimizePropertyAtStart(bool fit) {
         if (found.width > 0) {
           newInside = textWidth - found.width + insideSpacing;
           textWidth = found.width;
-          fitted = fontName;
+          fitted = lineFont;
         }
         spaceWidth = found.blank > 0 ? found.blank : scaledBlank;
         break;
@@ -379,7 +437,7 @@ void VQDocxRunText::optimizePropertyAtStart(bool fit) {
         }
         rProperty.rFonts = rProperty.rFonts_replace;
         spaceWidth = found.blank > 0 ? found.blank : scaledBlank;
-        fontName = found.measuring;
+        lineFont = found.measuring;
         break;
       case FontFit::Kind::None:
         spaceWidth = scaledBlank;
@@ -406,14 +464,35 @@ void VQDocxRunText::optimizePropertyAtStart(bool fit) {
 
   if (spaceWidth_orignal < 0.1) spaceWidth_orignal = spaceWidth;
 
-  std::optional<std::pair<double, double>> wordLine;
-  if (fontNameInstalled) {
-    const double f = VQDocxManager::WordLineHeight(fontName);
-    if (f > 0) wordLine.emplace(f * n, std::max(0.0, f * n * VQDocxManager::WordLineAscentFactor(fontName) - n));
-    else wordLine.emplace(0, 0);
+  // Whether the line face is installed, and which face it is, is the same
+  // for every text of the face.
+  if (!face.wordLine) {
+    std::optional<std::pair<double, double>> line;
+    if (fontNameInstalled) {
+      const std::string name(lineFont);
+      const double f = VQDocxManager::WordLineHeight(name);
+      if (f > 0) line.emplace(f * n, std::max(0.0, f * n * VQDocxManager::WordLineAscentFactor(name) - n));
+      else line.emplace(0, 0);
+    }
+    face.wordLine = line;
   }
-  // The style changed once for both.
+  const std::optional<std::pair<double, double>>& wordLine = *face.wordLine;
+  // The style changed once for both. The glyphs of a face change their
+  // styles alike one after another: the change made last is taken again.
   if (fitted || wordLine) {
+    thread_local std::shared_ptr<const Style> lastFrom, lastTo;
+    thread_local std::optional<std::string> lastFitted;
+    thread_local std::optional<std::pair<double, double>> lastLine;
+    const auto sameLine = [&] {
+      if (lastLine.has_value() != wordLine.has_value()) return false;
+      return !wordLine || (sameBits(lastLine->first, wordLine->first) && sameBits(lastLine->second, wordLine->second));
+    };
+    const bool sameFitted = lastFitted.has_value() == fitted.has_value() && (!fitted || *lastFitted == *fitted);
+    if (lastTo && style_ == lastFrom && sameFitted && sameLine()) {
+      style_ = lastTo;
+      return;
+    }
+    lastFrom = style_;
     Style style = *style_;
     if (fitted) style.fittedFontName = sharedFittedFontName(*fitted);
     if (wordLine) {
@@ -421,6 +500,9 @@ void VQDocxRunText::optimizePropertyAtStart(bool fit) {
       style.wordSingleLineBlankTop = wordLine->second;
     }
     style_ = SharedStyle(style);
+    lastTo = style_;
+    lastFitted = fitted ? std::optional<std::string>(*fitted) : std::nullopt;
+    lastLine = wordLine;
   }
 }
 
@@ -560,11 +642,19 @@ void VQDocxRunText::setFittedFontName(std::string_view name) {
 }
 
 void VQDocxRunText::setMarkLanguage(std::shared_ptr<const std::string> language) {
-  if (style_->markLanguage != language) changeStyle([&](Style& style) { style.markLanguage = std::move(language); });
-}
-
-void VQDocxRunText::setGapFont(const VQPDFWordGapFont& font) {
-  changeStyle([&](Style& style) { style.gapFont = font; });
+  if (style_->markLanguage == language) return;
+  // A page gives its tag to each of its runs, whose styles are a few taken
+  // one after another: the change made last is taken again.
+  thread_local std::shared_ptr<const Style> lastFrom, lastTo;
+  thread_local std::shared_ptr<const std::string> lastLanguage;
+  if (lastTo && style_ == lastFrom && language == lastLanguage) {
+    style_ = lastTo;
+    return;
+  }
+  lastFrom = style_;
+  lastLanguage = language;
+  changeStyle([&](Style& style) { style.markLanguage = std::move(language); });
+  lastTo = style_;
 }
 
 void VQDocxRunText::setHorizontalScaling(double scaling) {
@@ -582,8 +672,6 @@ void VQDocxRunText::setWordSingleLine(double height, double blankTop) {
 
 namespace {
 
-bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
 // The same text, or none for both.
 bool sameText(const std::shared_ptr<const std::string>& a, const std::shared_ptr<const std::string>& b) {
   return a == b || (a && b && *a == *b);
@@ -597,11 +685,9 @@ const std::shared_ptr<const VQDocxRunText::Style>& VQDocxRunText::DefaultStyle()
 }
 
 std::shared_ptr<const VQDocxRunText::Style> VQDocxRunText::SharedStyle(const Style& style) {
-  static_assert(sizeof(Style) == 80, "compare every field of Style");
+  static_assert(sizeof(Style) == 56, "compare every field of Style");
   const auto same = [](const Style& a, const Style& b) {
-    return sameBits(a.gapFont.fontSize, b.gapFont.fontSize) && sameBits(a.gapFont.blankEm, b.gapFont.blankEm) &&
-           sameBits(a.gapFont.averageGlyphWidth, b.gapFont.averageGlyphWidth) &&
-           sameBits(a.horizontalScaling, b.horizontalScaling) &&
+    return sameBits(a.horizontalScaling, b.horizontalScaling) &&
            sameBits(a.wordSingleLineHeight, b.wordSingleLineHeight) &&
            sameBits(a.wordSingleLineBlankTop, b.wordSingleLineBlankTop) && sameText(a.markLanguage, b.markLanguage) &&
            sameText(a.fittedFontName, b.fittedFontName);
@@ -623,6 +709,7 @@ std::shared_ptr<VQDocxObject> VQDocxRunText::cloneObject() const {
   copy->isSpaceLast = isSpaceLast;
   copy->wordGapBefore = wordGapBefore;
   copy->style_ = style_;
+  copy->gapFont_ = gapFont_;
   copy->pdfScanIndex_BegainText = pdfScanIndex_BegainText;
   copy->pdfScanIndex_ShowText = pdfScanIndex_ShowText;
   copy->textScanIndex = textScanIndex;

@@ -44,6 +44,11 @@ class VQDocxRunText : public VQDocxRun {
   uint64_t textScanIndex = 0;            // position among the page's text runs
   uint64_t textScanLength = 1;           // text positions the run stands for (more once merged)
 
+  // The type the capture measures word gaps beside the run with (its first
+  // glyph's): gaps between runs are told by the same rule.
+  const VQPDFWordGapFont& gapFont() const { return gapFont_; }
+  void setGapFont(const VQPDFWordGapFont& font) { gapFont_ = font; }
+
   // What the glyphs of one face, size and scaling have alike, shared as the
   // character properties are (see VQDocxRun::rProperty).
   //
@@ -51,10 +56,6 @@ class VQDocxRunText : public VQDocxRun {
   // by the runs of a page.
   const std::shared_ptr<const std::string>& markLanguage() const { return style_->markLanguage; }
   void setMarkLanguage(std::shared_ptr<const std::string> language);
-  // The type the capture measures word gaps beside the run with (its first
-  // glyph's): gaps between runs are told by the same rule.
-  const VQPDFWordGapFont& gapFont() const { return style_->gapFont; }
-  void setGapFont(const VQPDFWordGapFont& font);
   // The page's horizontal scaling of the glyphs (1: as the font draws them).
   // Its widths already hold it; lines set at different scalings are no
   // lines of one paragraph.
@@ -179,7 +180,6 @@ class VQDocxRunText : public VQDocxRun {
  private:
   struct Style {
     std::shared_ptr<const std::string> markLanguage = DefaultMarkLanguage();
-    VQPDFWordGapFont gapFont;
     double horizontalScaling = 1;
     double wordSingleLineHeight = 0;
     double wordSingleLineBlankTop = 0;
@@ -199,6 +199,10 @@ class VQDocxRunText : public VQDocxRun {
   static const std::shared_ptr<const Style>& DefaultStyle();
 
   std::shared_ptr<const Style> style_ = DefaultStyle();
+  // The run's own and not the style's: measured in display space where the
+  // glyph stands, the em comes out a little different from one glyph to
+  // the next, and a style made for each glyph would be shared by none.
+  VQPDFWordGapFont gapFont_;
   std::string runText_;
 };
 
