@@ -57,13 +57,11 @@ bool isFinite(const VQPDF_CTMInfo& m) {
   // Asked twice for every glyph: a value that is no number or infinite
   // makes its product with zero no number, and the sum of the products
   // stays zero only when every value is finite.
-  const double values[] = {m.rotation,         m.yTop,           m.yBase,          m.yBottom,
-                           m.xBase,            m.xLeft,          m.xRight,         m.topLeft.x,
-                           m.topLeft.y,        m.bottomLeft.x,   m.bottomLeft.y,   m.fontSize.width,
-                           m.fontSize.height,  m.frame.origin.x, m.frame.origin.y, m.frame.size.width,
-                           m.frame.size.height};
-  double sum = 0;
-  for (const double v : values) sum += v * 0.0;
+  const auto z = [](double v) { return v * 0.0; };
+  const double sum = z(m.rotation) + z(m.yTop) + z(m.yBase) + z(m.yBottom) + z(m.xBase) + z(m.xLeft) + z(m.xRight) +
+                     z(m.topLeft.x) + z(m.topLeft.y) + z(m.bottomLeft.x) + z(m.bottomLeft.y) + z(m.fontSize.width) +
+                     z(m.fontSize.height) + z(m.frame.origin.x) + z(m.frame.origin.y) + z(m.frame.size.width) +
+                     z(m.frame.size.height);
   return sum == 0;
 }
 

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -176,21 +177,23 @@ struct FaceFits {
 
 // The faces fitted on this thread. A page's glyphs come one face after
 // another: the face of the record asked last is found without building its
-// key. The answers go with the installed fonts they were found in.
+// key, and a face asked lately without looking it up. The answers go with
+// the installed fonts they were found in.
 class FaceFitCache {
  public:
   FaceFits& face(const std::shared_ptr<VQDocx_RPr>& record, std::string_view language, bool fit) {
     const unsigned now = text::InstalledFonts::generation();
     if (now != generation_ || texts_ >= kMaxKept) {
       faces_.clear();
-      lastFace_ = nullptr;
+      recent_ = {};
       lastRecord_.reset();
       texts_ = 0;
       generation_ = now;
     }
     // A record is never changed once shared (a run changes a copy of its
     // own), and the one held here is shared: the same record is the same face.
-    if (lastFace_ && record == lastRecord_ && fit == lastFit_ && language == lastLanguage_) return *lastFace_;
+    FaceFits* const last = recent_[0].face;
+    if (last && record == lastRecord_ && fit == lastFit_ && language == lastLanguage_) return *last;
     const VQDocx_RPr& r = *record;
     key_.clear();
     const auto add = [&](std::string_view part) {
@@ -207,11 +210,24 @@ class FaceFitCache {
     const float sz = std::isfinite(r.sz) ? r.sz : 0.0f;
     const float n = std::round(2.0f * sz) / 2.0f;
     key_.append(reinterpret_cast<const char*>(&n), sizeof n);
-    lastFace_ = &faces_[key_];
     lastRecord_ = record;
     lastFit_ = fit;
     lastLanguage_.assign(language);
-    return *lastFace_;
+    // The face found goes to the front of the recent ones.
+    size_t at = 0;
+    while (at < recent_.size() && recent_[at].face && recent_[at].key != key_) ++at;
+    Recent found;
+    if (at < recent_.size() && recent_[at].face) {
+      found = std::move(recent_[at]);
+    } else {
+      at = recent_.size() - 1;
+      found.key = key_;
+      found.face = &faces_[key_];
+    }
+    std::move_backward(recent_.begin(), recent_.begin() + static_cast<std::ptrdiff_t>(at),
+                       recent_.begin() + static_cast<std::ptrdiff_t>(at) + 1);
+    recent_[0] = std::move(found);
+    return *recent_[0].face;
   }
 
   // computeFontFit of a text in the face, kept.
@@ -226,11 +242,16 @@ class FaceFitCache {
  private:
   // Enough for the letters of a long document's few faces and sizes.
   static constexpr size_t kMaxKept = 1 << 16;
+  struct Recent {
+    std::string key;
+    FaceFits* face = nullptr;
+  };
   std::unordered_map<std::string, FaceFits> faces_;
   size_t texts_ = 0;
   unsigned generation_ = 0;
   std::string key_;
-  FaceFits* lastFace_ = nullptr;
+  // The faces asked last, the last first.
+  std::array<Recent, 4> recent_;
   std::shared_ptr<VQDocx_RPr> lastRecord_;
   bool lastFit_ = false;
   std::string lastLanguage_;

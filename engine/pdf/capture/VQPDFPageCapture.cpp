@@ -253,7 +253,8 @@ Point VQPDFPageCapture::Glyph::nextTopLeft() const {
 }
 
 Size VQPDFPageCapture::Glyph::fontSize() const {
-  return VQPDFTransformGetFontSize(state_.fontSize, ascent_, descent_, transform_);
+  if (!fontSize_) fontSize_ = VQPDFTransformGetFontSize(state_.fontSize, ascent_, descent_, transform_);
+  return *fontSize_;
 }
 
 Size VQPDFPageCapture::Glyph::displaySize(double width) const {

@@ -171,6 +171,8 @@ class VQPDFPageCapture {
     mutable std::optional<VQPDF_CTMInfo> placement_, nextPlacement_;
     // Asked by the capture's word-gap rule and again by the format.
     mutable std::optional<VQPDFWordGapFont> gapFont_;
+    // Asked by the format for the glyph's test and again for its record.
+    mutable std::optional<Size> fontSize_;
     bool blank_ = false;
     bool wordGapBefore_ = false;
     double lineGapBefore_ = std::numeric_limits<double>::quiet_NaN();
