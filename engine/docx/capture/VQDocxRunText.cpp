@@ -718,23 +718,11 @@ std::shared_ptr<const VQDocxRunText::Style> VQDocxRunText::SharedStyle(const Sty
 }
 
 std::shared_ptr<VQDocxObject> VQDocxRunText::cloneObject() const {
-  auto copy = std::make_shared<VQDocxRunText>();
-  copyRunFieldsTo(*copy);
-  copy->setRunText(runText_);
-  copy->textWidth = textWidth;
-  copy->spaceWidth = spaceWidth;
-  copy->spaceWidth_orignal = spaceWidth_orignal;
-  copy->insideSpacing = insideSpacing;
-  copy->outsideSpacing = outsideSpacing;
-  copy->isSpaceFirst = isSpaceFirst;
-  copy->isSpaceLast = isSpaceLast;
-  copy->wordGapBefore = wordGapBefore;
-  copy->style_ = style_;
-  copy->gapFont_ = gapFont_;
-  copy->pdfScanIndex_BegainText = pdfScanIndex_BegainText;
-  copy->pdfScanIndex_ShowText = pdfScanIndex_ShowText;
-  copy->textScanIndex = textScanIndex;
-  copy->textScanLength = textScanLength;
+  // Lines and columns clone runs by the thousand: every field is copied
+  // whole, in one allocation, and the second index then follows the first
+  // as copyRunFieldsTo sets it.
+  auto copy = std::make_shared<VQDocxRunText>(CopyTag{}, *this);
+  copy->setPdfScanIndex(pdfScanIndex());
   return copy;
 }
 

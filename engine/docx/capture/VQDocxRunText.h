@@ -23,6 +23,12 @@ class VQDocxRunText : public VQDocxRun {
   using Array = std::vector<std::shared_ptr<VQDocxRunText>>;
 
   VQDocxRunText() = default;
+ private:
+  struct CopyTag {};
+
+ public:
+  // A copy for clone(), reachable by make_shared only from the class itself.
+  VQDocxRunText(CopyTag, const VQDocxRunText& from) : VQDocxRunText(from) {}
 
   std::shared_ptr<VQDocxRunText> clone() const { return std::static_pointer_cast<VQDocxRunText>(cloneObject()); }
 
