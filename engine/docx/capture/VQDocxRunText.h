@@ -23,6 +23,7 @@ class VQDocxRunText : public VQDocxRun {
   using Array = std::vector<std::shared_ptr<VQDocxRunText>>;
 
   VQDocxRunText() = default;
+
  private:
   struct CopyTag {};
 

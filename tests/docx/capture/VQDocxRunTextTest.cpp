@@ -8,6 +8,7 @@
 #include "docx/capture/VQDocxRunTextLineSpace.h"
 #include "office/OfficeTestSupport.h"
 #include "office/docx/VQDocxManager.h"
+#include "office/docx/VQDocxUtilities.h"
 #include "platform/text/InstalledFonts.h"
 
 namespace {
@@ -347,6 +348,36 @@ TEST_F(VQDocxRunTextFitting, AWidthThatCannotBeMeasuredKeepsThePDFWidth) {
   EXPECT_TRUE(std::isfinite(empty->insideSpacing));
 }
 
+TEST_F(VQDocxRunTextFitting, GlyphsOfOneRecordAreEachMeasuredByTheirText) {
+  // A page's glyphs share the record of their font: the face is found once
+  // for the record, the width for each text, and a face fitted in between
+  // leaves both alone.
+  auto glyph = [](const std::string& text, const std::shared_ptr<VQDocx_RPr>& record) {
+    auto run = Text(text);
+    run->setSharedRProperty(record);
+    run->textWidth = 7;
+    run->spaceWidth = 2;
+    run->optimizePropertyAtStart(true);
+    return run;
+  };
+  auto record = std::make_shared<VQDocx_RPr>(VQDocxUtilities::defaultRProperty());
+  VQDocxSetText(record->rFonts.ascii, "Fit Serif");
+  VQDocxSetText(record->rFonts_replace.ascii, "Stand In");
+  record->sz = 10;
+  const auto a = glyph("a", record);
+  const auto between = Fitted("a", "Gone", "Stand In");
+  const auto b = glyph("b", record);
+  const auto again = glyph("a", record);
+  for (const auto& [run, width] : {std::pair{a, 5.0}, {b, 6.0}, {again, 5.0}}) {
+    EXPECT_EQ(VQDocxText(run->rProperty().rFonts.ascii), "Fit Serif") << run->runText();
+    EXPECT_NEAR(run->textWidth, width, 1e-9) << run->runText();
+    EXPECT_NEAR(run->insideSpacing, 7 - width, 1e-5) << run->runText();
+    EXPECT_NEAR(run->wordSingleLineHeight(), 12.5, 1e-9) << run->runText();
+  }
+  EXPECT_EQ(VQDocxText(between->rProperty().rFonts.ascii), "Stand In");
+  EXPECT_NEAR(between->textWidth, 4, 1e-9);
+}
+
 std::string Written(VQDocxRunText& run) {
   return vqtest::writeXML([&](XMLFileWriter& w) { run.writeWithXMLWriter(w); });
 }
@@ -441,7 +472,14 @@ TEST(VQDocxRunText, CopyAndDescription) {
   run->outsideSpacing = 1.25;
   run->setWordSingleLine(run->wordSingleLineHeight(), 2);
   run->ctmInfo.frame = RectMake(1, 2, 3, 4);
+  run->setGapFont({11, 0.25, 5.5});
+  run->setPdfScanIndex_orignal(3);
   auto copy = run->clone();
+  // A copy's second index follows its first.
+  EXPECT_EQ(copy->pdfScanIndex_orignal(), 4u);
+  EXPECT_EQ(copy->gapFont().fontSize, 11);
+  EXPECT_EQ(copy->gapFont().blankEm, 0.25);
+  EXPECT_EQ(copy->gapFont().averageGlyphWidth, 5.5);
   EXPECT_NE(copy, run);
   EXPECT_EQ(copy->runText(), "xy");
   EXPECT_TRUE(copy->isSpaceFirst && copy->isSpaceLast);
