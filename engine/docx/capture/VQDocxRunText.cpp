@@ -178,17 +178,18 @@ struct FaceFits {
 // The faces fitted on this thread. A page's glyphs come one face after
 // another: the face of the record asked last is found without building its
 // key, and a face asked lately without looking it up. The answers go with
-// the installed fonts they were found in.
+// the installed fonts they were found in and with Word's line table.
 class FaceFitCache {
  public:
   FaceFits& face(const std::shared_ptr<VQDocx_RPr>& record, std::string_view language, bool fit) {
-    const unsigned now = text::InstalledFonts::generation();
-    if (now != generation_ || texts_ >= kMaxKept) {
+    const unsigned now = text::InstalledFonts::generation(), table = VQDocxManager::TableVersion();
+    if (now != generation_ || table != tableVersion_ || texts_ >= kMaxKept) {
       faces_.clear();
       recent_ = {};
       lastRecord_.reset();
       texts_ = 0;
       generation_ = now;
+      tableVersion_ = table;
     }
     // A record is never changed once shared (a run changes a copy of its
     // own), and the one held here is shared: the same record is the same face.
@@ -248,7 +249,7 @@ class FaceFitCache {
   };
   std::unordered_map<std::string, FaceFits> faces_;
   size_t texts_ = 0;
-  unsigned generation_ = 0;
+  unsigned generation_ = 0, tableVersion_ = 0;
   std::string key_;
   // The faces asked last, the last first.
   std::array<Recent, 4> recent_;

@@ -158,6 +158,8 @@ double VQDocxManager::lookUpFactor(const std::string& fontName, const char* key)
   return 0;
 }
 
+unsigned VQDocxManager::TableVersion() { return gl_tableVersion.load(); }
+
 double VQDocxManager::WordLineHeight(const std::string& fontName) { return factor(fontName, "font-height-factor"); }
 
 double VQDocxManager::WordLineAscentFactor(const std::string& fontName) {

@@ -31,6 +31,9 @@ class VQDocxManager {
   // when the table has no usable entry for it.
   static double WordLineHeight(const std::string& fontName);
   static double WordLineAscentFactor(const std::string& fontName);
+  // Changes whenever the table the factors come from changes (read, or the
+  // manager dropped): answers kept from the factors go with it.
+  static unsigned TableVersion();
 
   // An area the table detection does not take as a table; nothing to do.
   template <typename Run>

@@ -338,6 +338,25 @@ TEST_F(VQDocxRunTextFitting, MeasuresInTheInstalledFontOrItsStandIn) {
   EXPECT_NEAR(cases[0].run->wordSingleLineBlankTop(), 12.5 * 0.875 - 10, 1e-9);
 }
 
+TEST_F(VQDocxRunTextFitting, ALineTableReadAgainIsTheOneFittedTo) {
+  // The same text, face and size fitted before and after Word's line table
+  // changes (and again without fitting the fonts) takes the new table's line.
+  EXPECT_NEAR(Fitted("ab", "Fit Serif", "Stand In")->wordSingleLineHeight(), 12.5, 1e-9);
+  const auto table = dir_ / "taller.plist";
+  std::ofstream(table) << R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict>)"
+                       << "<key>fit serif</key><dict><key>font-height-factor</key><string>1.5</string>"
+                          "<key>font-ascent-factor</key><string>0.875</string></dict></dict></plist>";
+  auto unfitted = [] {
+    auto run = Fitted("ab", "Fit Serif", "Stand In");
+    run->optimizePropertyAtStart(false);
+    return run->wordSingleLineHeight();
+  };
+  EXPECT_NEAR(unfitted(), 12.5, 1e-9);
+  ASSERT_TRUE(VQDocxManager::sharedInstance()->readWordInfoDictionaryAtPath(table.string()));
+  EXPECT_NEAR(Fitted("ab", "Fit Serif", "Stand In")->wordSingleLineHeight(), 15, 1e-9);
+  EXPECT_NEAR(unfitted(), 15, 1e-9);
+}
+
 TEST_F(VQDocxRunTextFitting, AWidthThatCannotBeMeasuredKeepsThePDFWidth) {
   // "c" is in no installed face: nothing measures, so the PDF width stays.
   const auto run = Fitted("c", "Fit Serif", "Stand In");
