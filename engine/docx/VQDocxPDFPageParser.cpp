@@ -508,12 +508,17 @@ void VQDocxPDFPageParser::usingDocxMainText(VQPDFConentParser* parser, const std
     newDocxTextPath(parser, text, glyph);
     return;
   }
-  const Rect& crop = currentPageCropBox();
-  if (cur.xLeft < 0 || cur.yTop < 0 || cur.yBottom > crop.size.height ||
-      (cur.xRight > crop.size.width && !runsOnPastPageEdge(glyph, visibleArea(glyph.state()))))
-    return;
   const VQPDF_CTMInfo& next = glyph.nextPlacement();
   if (!isFinite(next)) return;
+  // A glyph reaches right as far as its advance takes the pen, and no
+  // further than its em: the em of a comma or a point set last on a line is
+  // several times its advance and may stand past a page edge cut close to
+  // the text while the mark itself is on the page.
+  const double reach = std::max(cur.xLeft, std::min(cur.xRight, next.topLeft.x));
+  const Rect& crop = currentPageCropBox();
+  if (cur.xLeft < 0 || cur.yTop < 0 || cur.yBottom > crop.size.height ||
+      (reach > crop.size.width && !runsOnPastPageEdge(glyph, visibleArea(glyph.state()))))
+    return;
 
   const VQPDFRenderState& s = glyph.state();
   // A "blank" wider than a typewriter's (0.6 em) is some other glyph at the

@@ -127,6 +127,65 @@ TEST(VQDocxEndToEnd, CommandLineConvertsEveryCorpusFile) {
   }
 }
 
+// The characters a text holds with hyphens left out (a hyphen that broke a
+// word at a line end is written as a soft one) and ASCII letters in lower
+// case (a face whose letters are all capitals is written in capitals).
+Counts FoldedCountsOf(const std::string& utf8) {
+  Counts counts;
+  for (const auto& [c, k] : CountsOf(utf8)) {
+    if (c == U'-') continue;
+    counts[c >= U'A' && c <= U'Z' ? c + (U'a' - U'A') : c] += k;
+  }
+  return counts;
+}
+
+std::string Listed(const Counts& counts) {
+  std::string text;
+  for (const auto& [c, k] : counts)
+    for (long i = 0; i < k; ++i) vq::text::appendUTF8(text, c);
+  return text;
+}
+
+TEST(VQDocxEndToEnd, DocxKeepsEveryCharacterOfTheText) {
+  const fs::path program = vqtest::binaryDir() / "cli" / "vqpapyrant";
+  if (!fs::exists(program)) GTEST_SKIP() << "the command-line program is not built";
+  // The text keeps glyphs drawn off the page, which the DOCX leaves out: the
+  // page number under the Korean page's crop box, the margin notes of the
+  // multicolumn manual that run past the page's left edge and the code lines
+  // past its right edge. Any other character either lacks is lost.
+  const std::map<std::string, long> offThePage = {{"cjk-korean-quartz.pdf", 1}, {"columns-multicol.pdf", 69}};
+  vqtest::ScratchDir dir;
+  for (const auto& file : vqtest::corpusFiles()) {
+    const std::string name = file.filename().string();
+    if (name.rfind("encrypted-", 0) == 0) continue;
+    SCOPED_TRACE(name);
+    Counts parts[2];
+    for (const char* format : {"txt", "docx"}) {
+      const fs::path dest = dir / (name + "." + format);
+      vqtest::runCommand("timeout 300 " + vqtest::quoted(program) + " -i " + vqtest::quoted(file) + " -f " + format +
+                         " -o " + vqtest::quoted(dest) + " > /dev/null 2>&1");
+      // A page without text makes no text file.
+      if (fs::exists(dest))
+        parts[format[0] == 't' ? 0 : 1] =
+            FoldedCountsOf(format[0] == 't' ? vqtest::readFile(dest) : TextOf(MainPart(dest)));
+    }
+    Counts lost, doubled;
+    long lostCount = 0;
+    for (const auto& [c, k] : parts[0]) {
+      const auto it = parts[1].find(c);
+      const long kept = it == parts[1].end() ? 0 : it->second;
+      if (kept < k) lost[c] = k - kept, lostCount += k - kept;
+    }
+    for (const auto& [c, k] : parts[1]) {
+      const auto it = parts[0].find(c);
+      if (const long had = it == parts[0].end() ? 0 : it->second; k > had) doubled[c] = k - had;
+    }
+    const auto allowed = offThePage.find(name);
+    EXPECT_LE(lostCount, allowed == offThePage.end() ? 0 : allowed->second) << "lost: " << Listed(lost);
+    EXPECT_TRUE(doubled.empty()) << "doubled: " << Listed(doubled);
+  }
+}
+
 // Every corpus DOCX opens in LibreOffice, is laid out within a minute, and
 // has as many pages as its PDF: a PDF page stays one page.
 TEST(VQDocxEndToEnd, LibreOfficeLaysOutEveryCorpusFileOnItsPages) {
