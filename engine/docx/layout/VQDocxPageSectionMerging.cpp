@@ -518,8 +518,18 @@ LinePtr lineWithBlankBehind(const VQDocxRunTextLine& line) {
   auto copy = std::make_shared<VQDocxRunTextLine>(line);
   VQDocxRunText::Array runs = line.runTextArray();
   runs.back() = runs.back()->clone();
+  // The blank is where a line read left to right breaks, and a word
+  // processor lets a blank at a line's end stand past the measure: the run
+  // keeps the place the page gives it, so that the line (and the
+  // paragraph's measure, which the widest line sets) ends where its last
+  // glyph does. Lines that break without a blank would otherwise fall short
+  // of one that breaks with it by a blank's width, and be condensed to
+  // match. A line read right to left ends on its left, and its right-most
+  // run takes the blank as before.
+  const VQPDF_CTMInfo placed = runs.back()->ctmInfo;
+  runs.back()->addBlankSpaceTextBehind();
+  if (!bidi::HasRightToLeft(line.lineText)) runs.back()->ctmInfo = placed;
   copy->setRunTextArray(std::move(runs));
-  copy->addBlankSpaceTextBehind();
   return copy;
 }
 
