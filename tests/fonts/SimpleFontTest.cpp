@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -282,9 +283,13 @@ TEST_F(SimpleFontTest, LineFontsWithoutTheirProgramDrawTheirSlantedLines) {
   EXPECT_EQ(f->getNextChar(std::string(1, '\10')).uLen, 0);
 
   // The outlines agree with the programs TeX Live installs.
+  std::vector<std::string> absent;
   for (const std::string name : {"line10", "linew10"}) {
     std::string path;
-    if (vqtest::runCommand("kpsewhich " + name + ".pfb", &path) != 0 || path.empty()) continue;
+    if (vqtest::runCommand("kpsewhich " + name + ".pfb", &path) != 0 || path.empty()) {
+      absent.push_back(name);
+      continue;
+    }
     path.erase(path.find_last_not_of('\n') + 1);
     const auto program = vq::text::FontFace::fromFile(path);
     ASSERT_TRUE(program) << path;
@@ -312,6 +317,8 @@ TEST_F(SimpleFontTest, LineFontsWithoutTheirProgramDrawTheirSlantedLines) {
     }
     EXPECT_EQ(lines, 46) << name;
   }
+  // Said, not failed, where TeX Live is missing: the drawn lines were checked.
+  if (!absent.empty()) GTEST_SKIP() << "no TeX Live program of " << absent.front() << " to compare with";
 }
 
 TEST_F(SimpleFontTest, ToUnicodeWinsAndMissingCodesStillAdvance) {
