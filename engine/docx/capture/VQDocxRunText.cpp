@@ -183,7 +183,9 @@ class FaceFitCache {
  public:
   FaceFits& face(const std::shared_ptr<VQDocx_RPr>& record, std::string_view language, bool fit) {
     const unsigned now = text::InstalledFonts::generation(), table = VQDocxManager::TableVersion();
-    if (now != generation_ || table != tableVersion_ || texts_ >= kMaxKept) {
+    // Faces count as well as texts: runs measured without fitting keep a
+    // face and no text, and a page may set its glyphs at ever new sizes.
+    if (now != generation_ || table != tableVersion_ || texts_ + faces_.size() >= kMaxKept) {
       faces_.clear();
       recent_ = {};
       lastRecord_.reset();
