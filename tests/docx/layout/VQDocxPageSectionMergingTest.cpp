@@ -696,6 +696,24 @@ TEST(VQDocxPageSectionMerging, TheMeasureHoldsALineWithKernedLetters) {
   }
 }
 
+// The blank that joins a line to the next stands past the line's end, as a
+// word processor lets a line's last blank stand past the measure: a line that
+// took it stays as long as its glyphs, so the lines that broke without one are
+// not condensed by a blank's width to match it.
+TEST(VQDocxPageSectionMerging, TheJoiningBlankStandsPastTheLinesEnd) {
+  VQDocxPageSection section;
+  const auto merged = section.mergeParagraphs(
+      {TextParagraph({.text = "a line that breaks at a blank", .width = 380, .top = 100, .room = 14}),
+       TextParagraph({.text = "the last", .width = 100, .top = 114, .room = 14})},
+      0);
+  ASSERT_EQ(merged->lineArray.size(), 2u);
+  EXPECT_EQ(merged->paragraphText(), "a line that breaks at a blank the last");
+  // The first line ends where its last glyph does, 380 pt in.
+  const Rect& frame = merged->lineArray[0]->lineFrame;
+  EXPECT_NEAR(frame.origin.x + frame.size.width, 380, 0.01);
+  EXPECT_NEAR(merged->pProperty.ind.right, 17, 0.05);
+}
+
 TEST(VQDocxPageSectionMerging, MergedParagraphProperties) {
   VQDocxPageSection section;
   // The first line indented 20 pt, the others at the column's edge; the
