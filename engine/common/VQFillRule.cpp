@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace vq {
@@ -28,6 +29,10 @@ constexpr size_t kMostEdges = 20000;
 constexpr double kMostWork = 2e7;
 // Pieces a curve is cut into at most.
 constexpr int kMostCurvePieces = 64;
+// Paths reaching farther from the origin than this (some 350 km of page)
+// are left as drawn: no reader sees them, halving a slab there may find no
+// height between its two, and the sums taken of their corners may overflow.
+constexpr double kFarthest = 1e9;
 
 // One sub-path as the page drew it, and as the closed polygon it fills.
 struct SubPath {
@@ -51,18 +56,33 @@ void AddCubic(std::vector<Point>& polygon, Point p0, Point p1, Point p2, Point p
   }
 }
 
-std::vector<SubPath> SplitSubPaths(const Path& path) {
+bool WithinReach(Point p) { return std::fabs(p.x) <= kFarthest && std::fabs(p.y) <= kFarthest; }
+
+// The path's sub-paths; none when it reaches too far, or when its lines
+// have more edges than are worked out (counted as the curves are cut, so
+// that a path of countless large curves is never cut whole).
+std::optional<std::vector<SubPath>> SplitSubPaths(const Path& path) {
+  for (const PathElement& e : path)
+    for (int k = 0; k < e.pointCount(); ++k)
+      if (!WithinReach(e.points[k])) return std::nullopt;
   std::vector<SubPath> subs;
   Point start{}, current{};
-  bool open = false;  // a sub-path takes further elements
+  bool open = false;              // a sub-path takes further elements
+  size_t counted = 0, edges = 0;  // the last sub-path's corners looked at; edges that are not level
   const auto begin = [&](Point p) {
     subs.emplace_back();
     subs.back().drawn.moveTo(p);
     subs.back().polygon.push_back(p);
     start = current = p;
     open = true;
+    counted = 1;
   };
   for (const PathElement& e : path) {
+    if (!subs.empty()) {
+      const std::vector<Point>& p = subs.back().polygon;
+      for (; counted < p.size(); ++counted) edges += p[counted].y != p[counted - 1].y;
+      if (edges > kMostEdges) return std::nullopt;
+    }
     switch (e.type) {
       case PathElementType::MoveToPoint:
         begin(e.points[0]);
@@ -213,7 +233,12 @@ int Turning(const std::vector<Point>& polygon) {
 
 VQFillRule::EvenOdd VQFillRule::NonzeroAsEvenOdd(const Path& path) {
   EvenOdd answer;
-  std::vector<SubPath> subs = SplitSubPaths(path);
+  std::optional<std::vector<SubPath>> split = SplitSubPaths(path);
+  if (!split) {
+    answer.kind = EvenOdd::Kind::Unknown;
+    return answer;
+  }
+  std::vector<SubPath>& subs = *split;
   std::vector<std::vector<Edge>> edgesOf;
   std::vector<Edge> edges;
   for (size_t i = 0; i < subs.size(); ++i) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <numbers>
 #include <string>
 
@@ -110,6 +111,45 @@ TEST(VQFillRule, PathsTooLargeToWorkOutAreLeftAsDrawn) {
   for (int k = 0; k < 12000; ++k) Square(path, k * 3.0, 0, 2);
   EXPECT_EQ(vq::VQFillRule::NonzeroAsEvenOdd(path).kind, Kind::Unknown);
   EXPECT_EQ(vq::VQFillRule::NonzeroAsEvenOdd(Path()).kind, Kind::Same);
+  // One outline of a million large curves, told too large before it is cut
+  // into its lines, which would take a gigabyte.
+  Path curves;
+  curves.moveTo(0, 0);
+  for (int k = 0; k < 1000000; ++k) curves.curveTo({1000, 1000}, {-1000, 1000}, {0, k % 2 ? 0.0 : 1.0});
+  EXPECT_EQ(vq::VQFillRule::NonzeroAsEvenOdd(curves).kind, Kind::Unknown);
+}
+
+TEST(VQFillRule, PathsFarOffOrNotNumbersAreLeftAsDrawn) {
+  // Far from the origin neighbouring heights are more than a sliver apart
+  // with none between them, where a crossing's slab was halved for ever;
+  // far enough, sums of corners overflow and are no numbers.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Case cases[] = {
+      {"a star a million points down is still worked out", [](Path& p) { Star(p, 0, 1e6, 100); }, Kind::Differs},
+      {"a star 1e14 points down", [](Path& p) { Star(p, 0, 1e14, 100); }, Kind::Unknown},
+      {"a star far to the right", [](Path& p) { Star(p, 1e300, 0, 100); }, Kind::Unknown},
+      {"a star and a curve reaching the ends of the numbers",
+       [](Path& p) {
+         Star(p, 0, 0, 100);
+         p.moveTo(-1e308, -1e308), p.quadCurveTo({1e308, 1e308}, {-1e308, 1e308}), p.closeSubpath();
+       },
+       Kind::Unknown},
+      {"a star with a corner that is no number",
+       [nan](Path& p) { Star(p, 0, 0, 100), p.moveTo(0, 0), p.lineTo(nan, 5), p.lineTo(5, 5), p.closeSubpath(); },
+       Kind::Unknown},
+      {"a star with an infinite corner",
+       [](Path& p) {
+         Star(p, 0, 0, 100);
+         p.moveTo(0, 0), p.lineTo(5, std::numeric_limits<double>::infinity()), p.lineTo(5, 5), p.closeSubpath();
+       },
+       Kind::Unknown},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Path path;
+    c.draw(path);
+    EXPECT_EQ(vq::VQFillRule::NonzeroAsEvenOdd(path).kind, c.kind);
+  }
 }
 
 }  // namespace
