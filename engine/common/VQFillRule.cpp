@@ -150,9 +150,13 @@ std::vector<Edge> EdgesOf(const std::vector<Point>& polygon, size_t sub) {
 // edges of the kept sub-paths does, slab by slab.
 class SlabTest {
  public:
-  SlabTest(const std::vector<Edge>& edges, const std::vector<char>& keep) : edges_(edges), keep_(keep) {}
+  // `most`: the work the test may take before the path counts as too large.
+  SlabTest(const std::vector<Edge>& edges, const std::vector<char>& keep, double most)
+      : edges_(edges), keep_(keep), most_(most) {}
 
-  bool tooLarge() const { return work_ > kMostWork; }
+  bool tooLarge() const { return work_ > most_; }
+  // The work taken, sorting the edges included.
+  double work() const { return work_ + static_cast<double>(edges_.size()); }
 
   bool agree() {
     std::vector<double> ys;
@@ -204,6 +208,7 @@ class SlabTest {
 
   const std::vector<Edge>& edges_;
   const std::vector<char>& keep_;
+  const double most_;
   double work_ = 0;
 };
 
@@ -231,9 +236,10 @@ int Turning(const std::vector<Point>& polygon) {
 
 }  // namespace
 
-VQFillRule::EvenOdd VQFillRule::NonzeroAsEvenOdd(const Path& path) {
+VQFillRule::EvenOdd VQFillRule::NonzeroAsEvenOdd(const Path& path, PageWork& work) {
   EvenOdd answer;
-  std::optional<std::vector<SubPath>> split = SplitSubPaths(path);
+  std::optional<std::vector<SubPath>> split;
+  if (work.left_ > 0) split = SplitSubPaths(path);
   if (!split) {
     answer.kind = EvenOdd::Kind::Unknown;
     return answer;
@@ -254,8 +260,9 @@ VQFillRule::EvenOdd VQFillRule::NonzeroAsEvenOdd(const Path& path) {
 
   std::vector<char> keep(subs.size(), 1);
   {
-    SlabTest test(edges, keep);
+    SlabTest test(edges, keep, std::min(kMostWork, work.left_));
     const bool agree = test.agree();
+    work.left_ -= test.work();
     if (test.tooLarge()) answer.kind = EvenOdd::Kind::Unknown;
     if (agree || test.tooLarge()) return answer;
   }
@@ -288,8 +295,10 @@ VQFillRule::EvenOdd VQFillRule::NonzeroAsEvenOdd(const Path& path) {
     leftOut = leftOut || !keep[i];
   }
   if (!leftOut) return answer;
-  SlabTest test(edges, keep);
-  if (!test.agree() || test.tooLarge()) return answer;
+  SlabTest test(edges, keep, std::min(kMostWork, work.left_));
+  const bool agree = test.agree();
+  work.left_ -= test.work();
+  if (!agree || test.tooLarge()) return answer;
   answer.kind = EvenOdd::Kind::Rewritten;
   for (size_t i = 0; i < subs.size(); ++i)
     if (keep[i]) answer.path.addPath(subs[i].drawn);

@@ -28,11 +28,32 @@ class VQFillRule {
     Path path;  // Rewritten: the sub-paths kept, as the page drew them
   };
 
+  // The work the paths of one page may take together. Each path takes at
+  // most some tenths of a second, but a page may fill thousands (a form of
+  // thousands of edges drawn over and over): once its work is spent, the
+  // page's further paths are taken as drawn (Unknown).
+  class PageWork {
+   public:
+    // `most` edges looked at, as a path's own limit counts them (some
+    // seconds' work).
+    explicit PageWork(double most = 1e8) : left_(most) {}
+
+   private:
+    friend class VQFillRule;
+    double left_;
+  };
+
   // How `path`, filled by the nonzero winding rule, fills by the even-odd
-  // rule. A rewrite leaves out whole sub-paths (a square inside another
-  // turning the same way adds nothing to the nonzero fill), so it is for a
-  // path that is filled only: a stroke would lose their outlines.
-  static EvenOdd NonzeroAsEvenOdd(const Path& path);
+  // rule, taking its work from the page's. A rewrite leaves out whole
+  // sub-paths (a square inside another turning the same way adds nothing to
+  // the nonzero fill), so it is for a path that is filled only: a stroke
+  // would lose their outlines.
+  static EvenOdd NonzeroAsEvenOdd(const Path& path, PageWork& work);
+  // The same for a path alone.
+  static EvenOdd NonzeroAsEvenOdd(const Path& path) {
+    PageWork alone;
+    return NonzeroAsEvenOdd(path, alone);
+  }
 };
 
 }  // namespace vq

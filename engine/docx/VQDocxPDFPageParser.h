@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/VQFillRule.h"
 #include "exporter/VQPDFOptions.h"
 #include "office/docx/VQDocxTypes.h"
 #include "pdf/VQPDFColor.h"
@@ -191,6 +192,8 @@ class VQDocxPDFPageParser : public VQPDFConentParserDelegate {
   VQPDFClipStack visibleAreaClips_;
   Rect visibleArea_;
   bool haveVisibleArea_ = false;
+  // What telling the pass's nonzero fills in even-odd terms may take.
+  VQFillRule::PageWork fillRuleWork_;
   // The line the glyphs shown last stand on: its base line, type size and
   // right end. A line set wider than the page runs on past the page's
   // printable area, out of its clip, and its words there go on with it.

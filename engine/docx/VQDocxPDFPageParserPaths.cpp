@@ -232,7 +232,7 @@ void VQDocxPDFPageParser::didScanPathStrokeFill(VQPDFConentParser* parser, const
   // picture shows it.
   bool fillsOnlyInPicture = false;
   if (detailed && fill && !evenOdd) {
-    VQFillRule::EvenOdd asEvenOdd = VQFillRule::NonzeroAsEvenOdd(displayPath);
+    VQFillRule::EvenOdd asEvenOdd = VQFillRule::NonzeroAsEvenOdd(displayPath, fillRuleWork_);
     if (asEvenOdd.kind == VQFillRule::EvenOdd::Kind::Rewritten && !stroke) {
       displayPath = std::move(asEvenOdd.path);
       points = VQLineUtilites::NSArrayFromCGPath(displayPath);

@@ -69,6 +69,7 @@ void VQPPTXPDFPageParser::beginPage(int64_t pageIndex) {
   placedTexts_.clear();
   insertion_.reset();
   rightToLeftSeen_ = false;
+  fillRuleWork_ = {};
   stretchesApart_.clear();
   uprightRules_ = {};
   page_ = std::make_unique<VQPPTXPage>(static_cast<uint64_t>(pageIndex), document_.savedWorkFolder());
@@ -651,7 +652,7 @@ void VQPPTXPDFPageParser::didScanPathStrokeFill(VQPDFConentParser*, const Path& 
   // is drawn without the sub-paths that make the difference, or else as a
   // picture.
   if (fill && !s.usesEvenOddFillRule) {
-    VQFillRule::EvenOdd asEvenOdd = VQFillRule::NonzeroAsEvenOdd(shape);
+    VQFillRule::EvenOdd asEvenOdd = VQFillRule::NonzeroAsEvenOdd(shape, fillRuleWork_);
     if (asEvenOdd.kind == VQFillRule::EvenOdd::Kind::Rewritten && !stroke) {
       shape = std::move(asEvenOdd.path);
     } else if (asEvenOdd.kind == VQFillRule::EvenOdd::Kind::Rewritten ||

@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "common/VQAccents.h"
+#include "common/VQFillRule.h"
 #include "common/VQPageRules.h"
 #include "pdf/VQPDFConentParserDelegate.h"
 #include "pdf/VQPDFTransform.h"
@@ -173,6 +174,8 @@ class VQPPTXPDFPageParser : public VQPDFConentParserDelegate {
   // in front of the text so far (numbers, blanks, Latin names) is no other
   // text's.
   bool rightToLeftSeen_ = false;
+  // What telling the page's nonzero fills in even-odd terms may take.
+  VQFillRule::PageWork fillRuleWork_;
   // The last text appended to the open box: where it stands and how far
   // along its line it advanced.
   struct LastGlyph {

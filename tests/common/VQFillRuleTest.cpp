@@ -119,6 +119,22 @@ TEST(VQFillRule, PathsTooLargeToWorkOutAreLeftAsDrawn) {
   EXPECT_EQ(vq::VQFillRule::NonzeroAsEvenOdd(curves).kind, Kind::Unknown);
 }
 
+TEST(VQFillRule, APageSpendsItsWorkAcrossItsPaths) {
+  Path star, rows;
+  Star(star, 0, 0, 100);
+  // Squares in a staircase, each row of them a slab of its own.
+  for (int k = 0; k < 200; ++k) Square(rows, k * 3.0, k * 3.0, 2);
+  vq::VQFillRule::PageWork page(1200);
+  EXPECT_EQ(vq::VQFillRule::NonzeroAsEvenOdd(star, page).kind, Kind::Differs);
+  EXPECT_EQ(vq::VQFillRule::NonzeroAsEvenOdd(rows, page).kind, Kind::Same);
+  // The page's work is spent: its further paths are taken as drawn.
+  EXPECT_EQ(vq::VQFillRule::NonzeroAsEvenOdd(rows, page).kind, Kind::Unknown);
+  EXPECT_EQ(vq::VQFillRule::NonzeroAsEvenOdd(star, page).kind, Kind::Unknown);
+  // Each page has work of its own.
+  vq::VQFillRule::PageWork next;
+  EXPECT_EQ(vq::VQFillRule::NonzeroAsEvenOdd(star, next).kind, Kind::Differs);
+}
+
 TEST(VQFillRule, PathsFarOffOrNotNumbersAreLeftAsDrawn) {
   // Far from the origin neighbouring heights are more than a sliver apart
   // with none between them, where a crossing's slab was halved for ever;
