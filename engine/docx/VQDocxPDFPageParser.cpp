@@ -114,7 +114,7 @@ void VQDocxPDFPageParser::beginPass(int64_t pdfPageIndex, int64_t toPageIndex, b
   // A pass may have a page set-up of its own (turned), which moves every
   // clip path's place on the page.
   haveVisibleArea_ = false;
-  fillRuleWork_ = {};
+  fillRuleWork_ = VQFillRule::PageWork();
   shownLine_.reset();
   const Rect& crop = currentPageCropBox();
   currentPage_ = newPage(crop.size.width, crop.size.height, currentPageTransform(), pdfPageIndex, toPageIndex,

@@ -69,7 +69,7 @@ void VQPPTXPDFPageParser::beginPage(int64_t pageIndex) {
   placedTexts_.clear();
   insertion_.reset();
   rightToLeftSeen_ = false;
-  fillRuleWork_ = {};
+  fillRuleWork_ = VQFillRule::PageWork();
   stretchesApart_.clear();
   uprightRules_ = {};
   page_ = std::make_unique<VQPPTXPage>(static_cast<uint64_t>(pageIndex), document_.savedWorkFolder());
