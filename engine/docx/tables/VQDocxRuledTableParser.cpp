@@ -18,6 +18,10 @@ constexpr double kOnRule = 15.1;
 // Rules are lengthened by this much to find crossings they stop short of.
 constexpr int kCrossingReach = 15;
 constexpr size_t kFrameMinLines = 5;
+// A page ruled with more lines than this holds no table a reader could edit
+// (a drawing of thousands of hatch or bar strokes, a form drawn over and over):
+// finding tables compares rules pairwise, and such a page would take hours.
+constexpr size_t kMostTableLines = 20000;
 
 template <class T>
 bool contains(const std::vector<T>& v, const T& x) {
@@ -184,6 +188,10 @@ void VQDocxRuledTableParser::takeFrame(VQDocxTableLine::Array& working, VQDocxTa
 
 VQDocxTableArea::Array VQDocxRuledTableParser::createAllTableAreas() {
   allTableLines_ = creatTableLines();
+  if (allTableLines_.size() > kMostTableLines) {
+    for (const auto& line : allTableLines_) line->setIsInvalid(true);
+    return {};
+  }
   VQDocxTableLine::Array working = allTableLines_;
   if (working.size() > kFrameMinLines) {
     const auto frame = VQDocxTableLine::FindRemoveFrameLinesIfNeed(working);

@@ -315,3 +315,31 @@ TEST(VQDocxTableArea, EveryTextGoesToOneCellAndANestedAreaThatIsNoTableGivesItsT
 }
 
 }  // namespace
+
+namespace {
+
+// Tables found on a page ruled with a 3 x 2 grid and `strokes` short hatch
+// strokes below it.
+size_t TablesAmongStrokes(size_t strokes) {
+  vq::VQDocxRuledTableParser parser;
+  parser.setPageSize(600, 800);
+  parser.begainPage();
+  for (double y : {100.0, 120.0, 140.0}) parser.addRunPathIfNeed(vqtest::PlacedPathRun(vq::RectMake(100, y, 300, 0)));
+  for (double x : {100.0, 200.0, 300.0, 400.0})
+    parser.addRunPathIfNeed(vqtest::PlacedPathRun(vq::RectMake(x, 100, 0, 40)));
+  for (size_t i = 0; i < strokes; ++i) {
+    const double x = 50 + static_cast<double>(i % 100) * 5, y = 300 + static_cast<double>(i / 100) * 2;
+    parser.addRunPathIfNeed(vqtest::PlacedPathRun(vq::RectMake(x, y, 3, 0)));
+  }
+  return parser.createAllTableAreas().size();
+}
+
+}  // namespace
+
+// A page drawn with more rules than any table has (a form of thousands of
+// bars drawn over and over) is searched for no table: finding tables compares
+// rules pairwise, and such a page took hours.
+TEST(VQDocxRuledTableParser, APageOfMoreRulesThanAnyTableHasIsNotSearched) {
+  EXPECT_EQ(TablesAmongStrokes(0), 1u);
+  EXPECT_EQ(TablesAmongStrokes(20001), 0u);
+}
