@@ -26,6 +26,13 @@ class VQFillRule {
     };
     Kind kind = Kind::Same;
     Path path;  // Rewritten: the sub-paths kept, as the page drew them
+
+    // A path only filled is written as the rewritten shape; a stroked one
+    // keeps every sub-path's outline, so it shows only as a picture too.
+    bool rewritesShape(bool stroked) const { return kind == Kind::Rewritten && !stroked; }
+    bool showsOnlyAsPicture(bool stroked) const {
+      return kind == Kind::Differs || (kind == Kind::Rewritten && stroked);
+    }
   };
 
   // The work the paths of one page may take together. Each path takes at

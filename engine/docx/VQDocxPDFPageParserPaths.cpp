@@ -233,13 +233,11 @@ void VQDocxPDFPageParser::didScanPathStrokeFill(VQPDFConentParser* parser, const
   bool fillsOnlyInPicture = false;
   if (detailed && fill && !evenOdd) {
     VQFillRule::EvenOdd asEvenOdd = VQFillRule::NonzeroAsEvenOdd(displayPath, fillRuleWork_);
-    if (asEvenOdd.kind == VQFillRule::EvenOdd::Kind::Rewritten && !stroke) {
+    if (asEvenOdd.rewritesShape(stroke)) {
       displayPath = std::move(asEvenOdd.path);
       points = VQLineUtilites::NSArrayFromCGPath(displayPath);
-    } else {
-      fillsOnlyInPicture = asEvenOdd.kind == VQFillRule::EvenOdd::Kind::Rewritten ||
-                           asEvenOdd.kind == VQFillRule::EvenOdd::Kind::Differs;
     }
+    fillsOnlyInPicture = asEvenOdd.showsOnlyAsPicture(stroke);
   }
 
   const std::optional<Rect> painted = PaintedFrame(displayPath, stroke, weight);

@@ -653,10 +653,9 @@ void VQPPTXPDFPageParser::didScanPathStrokeFill(VQPDFConentParser*, const Path& 
   // picture.
   if (fill && !s.usesEvenOddFillRule) {
     VQFillRule::EvenOdd asEvenOdd = VQFillRule::NonzeroAsEvenOdd(shape, fillRuleWork_);
-    if (asEvenOdd.kind == VQFillRule::EvenOdd::Kind::Rewritten && !stroke) {
+    if (asEvenOdd.rewritesShape(stroke)) {
       shape = std::move(asEvenOdd.path);
-    } else if (asEvenOdd.kind == VQFillRule::EvenOdd::Kind::Rewritten ||
-               asEvenOdd.kind == VQFillRule::EvenOdd::Kind::Differs) {
+    } else if (asEvenOdd.showsOnlyAsPicture(stroke)) {
       endTextBoxWritingIfNeed();
       resetNextChar();
       VQPDFExporterRaster::PathPaint paint;
