@@ -16,7 +16,10 @@
 // sections (columns run from the right), a Chinese, Japanese and Korean one
 // from Chromium and WeasyPrint, a pdfLaTeX two-column article in Russian and
 // English with a float in a column, multicol's unbalanced columns on a small
-// page, and ReportLab frames side by side under a frame across the page.
+// page, and ReportLab frames side by side under a frame across the page, three
+// of them of unequal widths on another. A groff ms report switching between
+// one column and two in mid-page, and pango-view's wrapped Greek and Cyrillic
+// lines.
 //
 // Every word of the source must come back once, not glued to a neighbour
 // and not split, in reading order: in text, HTML, RTF and DOCX as one
@@ -253,6 +256,11 @@ std::vector<Case> Cases() {
       {"pdflatex_multicol_unbalanced", Producer::PdfLatex, "latex-multicol-unbalanced.tex"},
       {"reportlab_frames", Producer::ReportLab, "reportlab-frames.py"},
       {"reportlab_positioned_words", Producer::ReportLab, "reportlab-positioned-words.py"},
+      // One column, two started in mid-page, one again, two again, a
+      // footnote at the foot of each column.
+      {"groff_column_switch", Producer::Groff, "groff-column-switch.ms"},
+      {"reportlab_three_unequal_frames", Producer::ReportLab, "reportlab-three-frames.py"},
+      {"pango_wrapped_greek_cyrillic", Producer::PangoView, "pango-wrapped-greek-cyrillic.txt"},
       {"type3_code32_letter", {}, nullptr, EuropeanPage, BuiltFont::Type3Letters},
       {"type3_code32_letter_english", {}, nullptr, EnglishPage, BuiltFont::Type3Letters},
       {"helvetica_code32_e", {}, nullptr, EnglishPage, BuiltFont::HelveticaSwapped},
