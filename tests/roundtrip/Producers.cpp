@@ -1,7 +1,6 @@
 #include "Producers.h"
 
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <vector>
 
@@ -22,16 +21,7 @@ fs::path OutputPath(const vqtest::ScratchDir& dir, const std::string& format) {
 
 GreyPage RenderGrey(const fs::path& pdf, const fs::path& stem, const std::string& options) {
   vqtest::runCommand("pdftoppm -gray -singlefile -f 1 -l 1 " + options + " " + Quoted(pdf) + " " + Quoted(stem));
-  std::ifstream in(stem.string() + ".pgm", std::ios::binary);
-  GreyPage page;
-  std::string magic;
-  int most = 0;
-  in >> magic >> page.width >> page.height >> most;
-  in.get();
-  if (magic != "P5" || most != 255 || page.width <= 0 || page.height <= 0) return {};
-  page.pixels.resize(static_cast<size_t>(page.width) * page.height);
-  in.read(page.pixels.data(), static_cast<std::streamsize>(page.pixels.size()));
-  return in ? page : GreyPage{};
+  return vqtest::ReadPGM(stem.string() + ".pgm");
 }
 
 bool Installed(const std::string& program) { return vqtest::runCommand("command -v " + program + " > /dev/null") == 0; }

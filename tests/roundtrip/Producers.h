@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/PageLikeness.h"
 #include "support/TestSupport.h"
 
 namespace rtest {
@@ -20,11 +21,7 @@ std::string Quoted(const std::filesystem::path& p);
 // user runs it; answers its exit status.
 int RunConverter(const std::filesystem::path& pdf, const std::string& format, const std::filesystem::path& out);
 // The first page of a PDF in grey, as pdftoppm renders it.
-struct GreyPage {
-  int width = 0, height = 0;
-  std::string pixels;
-  int at(int x, int y) const { return static_cast<unsigned char>(pixels[static_cast<size_t>(y) * width + x]); }
-};
+using GreyPage = vqtest::GreyImage;
 // Renders the first page of `pdf` with pdftoppm's `options` (the size or
 // resolution) into `stem`.pgm and reads it; empty (width 0) when it fails.
 GreyPage RenderGrey(const std::filesystem::path& pdf, const std::filesystem::path& stem, const std::string& options);

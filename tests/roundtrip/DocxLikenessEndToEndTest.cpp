@@ -1,0 +1,186 @@
+// DOCX pages must look like the PDF's pages. Documents printed by the
+// producers (prose, columns, tables, lists, Chinese and Japanese, Hebrew
+// and Arabic) are converted to DOCX, LibreOffice lays the DOCX out again,
+// and both PDFs are rendered in grey at 50 dots per inch: each page's
+// structural similarity, scored against a white page's, must stay above a
+// floor a little under what the converter scores today. A text-only check
+// misses what users see first: lines set to the wrong measure, spacing
+// lost, a table's rows drifting down the page. The paragraphs' full lines
+// must also keep the PDF's measure.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <regex>
+
+#include <fmt/format.h>
+
+#include "Producers.h"
+#include "support/PageLikeness.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using rtest::Producer;
+using rtest::Quoted;
+
+enum class Folder { Sources, Reading, Layouts, Tables };
+
+fs::path PathOf(Folder folder, const char* name) {
+  switch (folder) {
+    case Folder::Sources:
+      return fs::path(VQ_ROUNDTRIP_SOURCES) / name;
+    case Folder::Reading:
+      return fs::path(VQ_ROUNDTRIP_READING) / name;
+    case Folder::Layouts:
+      return fs::path(VQ_ROUNDTRIP_LAYOUTS) / name;
+    case Folder::Tables:
+      return fs::path(VQ_ROUNDTRIP_TABLES) / name;
+  }
+  return {};
+}
+
+struct Document {
+  const char* name;
+  Producer producer;
+  Folder folder;
+  const char* source;
+  double floor;  // the least mean gain over the pages
+};
+
+void PrintTo(const Document& document, std::ostream* os) { *os << document.name; }
+
+// The PDF the producer makes of the document.
+fs::path Printed(const Document& document, const vqtest::ScratchDir& dir) {
+  const fs::path source = PathOf(document.folder, document.source);
+  // LibreOffice prints this one source, not every source of its folder.
+  if (document.producer == Producer::LibreOffice) {
+    vqtest::libreOfficePageCounts({source}, dir / "printed");
+    return dir / "printed" / "out" / (source.stem().string() + ".pdf");
+  }
+  return rtest::MakePDF(document.producer, source, dir);
+}
+
+// The measure of a page's paragraphs: the median width of the lines that
+// pdftotext finds in blocks of several lines, each block's last line left
+// out (it may stop anywhere); 0 when fewer than four such lines stand on
+// the page.
+double ParagraphMeasure(const fs::path& pdf, int page) {
+  std::string layout;
+  vqtest::runCommand(fmt::format("pdftotext -bbox-layout -f {0} -l {0} {1} - 2> /dev/null", page, Quoted(pdf)),
+                     &layout);
+  static const std::regex tag(R"re(<line xMin="([^"]+)" yMin="[^"]+" xMax="([^"]+)"|</block>)re");
+  std::vector<double> full, block;
+  for (auto it = std::sregex_iterator(layout.begin(), layout.end(), tag); it != std::sregex_iterator(); ++it) {
+    if ((*it)[1].matched) {
+      block.push_back(std::stod((*it)[2]) - std::stod((*it)[1]));
+      continue;
+    }
+    if (block.size() > 1) full.insert(full.end(), block.begin(), block.end() - 1);
+    block.clear();
+  }
+  if (full.size() < 4) return 0;
+  std::nth_element(full.begin(), full.begin() + full.size() / 2, full.end());
+  return full[full.size() / 2];
+}
+
+class DocxLikenessEndToEnd : public testing::TestWithParam<Document> {};
+
+TEST_P(DocxLikenessEndToEnd, PagesLookLikeThePdf) {
+  const Document& document = GetParam();
+  for (const char* program : {rtest::ProgramOf(document.producer), "soffice", "pdftoppm", "pdftotext"})
+    if (!rtest::Installed(program)) GTEST_SKIP() << program << " is not installed";
+  vqtest::ScratchDir dir;
+  const fs::path pdf = Printed(document, dir);
+  ASSERT_TRUE(fs::exists(pdf) && fs::file_size(pdf) > 0) << "the producer made no PDF of " << document.source;
+  const fs::path docx = dir / "converted.docx";
+  ASSERT_EQ(rtest::RunConverter(pdf, "docx", docx), 0);
+  ASSERT_GT(vqtest::libreOfficePageCounts({docx}, dir / "laid-out").front(), 0) << "LibreOffice laid out no page";
+  const fs::path laidOut = dir / "laid-out" / "out" / "converted.pdf";
+
+  const std::vector<vqtest::GreyImage> want = vqtest::RenderGreyPages(pdf, dir / "pdf", 50);
+  const std::vector<vqtest::GreyImage> got = vqtest::RenderGreyPages(laidOut, dir / "docx", 50);
+  ASSERT_FALSE(want.empty());
+  EXPECT_EQ(got.size(), want.size()) << "pages";
+  double sum = 0;
+  int counted = 0;
+  std::string pages;
+  for (size_t k = 0; k < std::min(want.size(), got.size()); ++k) {
+    const vqtest::PageLikeness likeness = vqtest::ComparePages(want[k], got[k]);
+    const int page = static_cast<int>(k) + 1;
+    const double measure = ParagraphMeasure(pdf, page), laidMeasure = ParagraphMeasure(laidOut, page);
+    pages += fmt::format("  p{} gain {:.3f} (ssim {:.3f}, blank {:.3f}) measure {:.0f}/{:.0f}", page, likeness.gain,
+                         likeness.similarity, likeness.blank, laidMeasure, measure);
+    if (!std::isnan(likeness.gain)) {
+      sum += likeness.gain;
+      ++counted;
+    }
+    // A paragraph set to another measure wraps its lines elsewhere: its full
+    // lines come out longer or shorter than the PDF's.
+    if (measure > 0) {
+      EXPECT_NEAR(laidMeasure / measure, 1.0, 0.1) << "page " << page << " paragraph measure";
+    }
+  }
+  ASSERT_GT(counted, 0);
+  const double gain = sum / counted;
+  std::printf("  %-28s gain %.3f floor %.2f%s\n", document.name, gain, document.floor, pages.c_str());
+  EXPECT_GE(gain, document.floor) << pages;
+}
+
+// Each floor sits about 0.1 under the gain measured when it was set (the
+// comment after it), through LibreOffice 7.4.
+INSTANTIATE_TEST_SUITE_P(
+    Documents, DocxLikenessEndToEnd,
+    testing::Values(
+        // Prose: headings, justified and ragged paragraphs.
+        Document{"writer_prose", Producer::LibreOffice, Folder::Sources, "writer-prose.fodt", 0.80},  // 0.907
+        Document{"pango_prose", Producer::PangoView, Folder::Sources, "producers-latin.txt", 0.59},   // 0.689
+        // Columns.
+        Document{"writer_columns", Producer::LibreOffice, Folder::Sources, "writer-columns.fodt", 0.72},  // 0.819
+        Document{"latex_twocolumn", Producer::PdfLatex, Folder::Reading, "latex-twocolumn.tex", 0.59},    // 0.691
+        Document{"groff_columns", Producer::Groff, Folder::Reading, "groff-columns.ms", 0.78},            // 0.878
+        Document{"weasyprint_newsletter", Producer::WeasyPrint, Folder::Reading, "weasyprint-newsletter.html",
+                 0.80},  // 0.907
+        // Tables.
+        Document{"writer_table", Producer::LibreOffice, Folder::Sources, "writer-table.fodt", 0.40},    // 0.499
+        Document{"reportlab_ruled_rows", Producer::ReportLab, Folder::Tables, "ruled-rows.py", -0.09},  // 0.013
+        Document{"wkhtmltopdf_glossary", Producer::Wkhtmltopdf, Folder::Tables, "unruled-glossary.html",
+                 0.83},  // 0.935
+        // Lists.
+        Document{"writer_lists", Producer::LibreOffice, Folder::Sources, "writer-lists.fodt", 0.87},  // 0.974
+        // Chinese, Japanese and Korean; Hebrew and Arabic.
+        Document{"chromium_cjk_newsletter", Producer::Chromium, Folder::Layouts, "newsletter-cjk.html", 0.67},  // 0.772
+        Document{"chromium_rtl_newsletter", Producer::Chromium, Folder::Layouts, "newsletter-rtl.html",
+                 0.29}),  // 0.392
+    [](const testing::TestParamInfo<Document>& info) { return std::string(info.param.name); });
+
+// The measure itself: a page is its own likeness, a white page gains
+// nothing, and the same page moved down by a line gains far less.
+TEST(PageLikeness, ScoresPagesAgainstAWhitePage) {
+  vqtest::GreyImage page{400, 520, std::vector<double>(400 * 520, 255.0)};
+  // Lines of "words": dark bars of varying length, 12 pixels apart.
+  for (int line = 0; line < 30; ++line)
+    for (int x = 40; x < 360 - (line % 4) * 30; ++x)
+      if ((x / 23 + line) % 5 != 0)
+        for (int y = 40 + line * 12; y < 46 + line * 12; ++y) page.pixels[static_cast<size_t>(y) * 400 + x] = 20;
+  const vqtest::GreyImage white{400, 520, std::vector<double>(400 * 520, 255.0)};
+  vqtest::GreyImage moved = white;
+  for (int y = 0; y + 6 < 520; ++y)
+    for (int x = 0; x < 400; ++x) moved.pixels[static_cast<size_t>(y + 6) * 400 + x] = page.at(x, y);
+
+  const vqtest::PageLikeness self = vqtest::ComparePages(page, page);
+  EXPECT_NEAR(self.similarity, 1.0, 1e-9);
+  EXPECT_NEAR(self.gain, 1.0, 1e-9);
+  EXPECT_LT(self.blank, 0.9);
+  EXPECT_NEAR(vqtest::ComparePages(page, white).gain, 0.0, 1e-9);
+  const double shifted = vqtest::ComparePages(page, moved).gain;
+  EXPECT_LT(shifted, 0.5);
+  // The output is brought to the source page's size: twice as large is
+  // nearly the same page.
+  EXPECT_GT(vqtest::ComparePages(page, vqtest::Resized(page, 800, 1040)).gain, 0.95);
+  EXPECT_TRUE(std::isnan(vqtest::ComparePages(white, page).gain));
+}
+
+}  // namespace
