@@ -246,7 +246,9 @@ class VQDocxPage : public VQDocxDocumentPage {
   // Chinese pages get Chinese stand-in faces and their language; pages of
   // English text are marked English.
   bool _localizedReplaceFontNameIfNeed();
-  void _localizedReplaceFontNameWithDictionary(const std::map<std::string, std::string>& faces);
+  // The stand-ins of a Chinese page are shown in an installed Chinese face
+  // of their kind (serif, sans, fixed).
+  void _localizedReplaceFontNameWithChineseFaces();
   // Runs of a Korean page whose face and stand-in are not installed are
   // shown in an installed Korean face, serif or not as their own.
   void _localizedReplaceFontNameWithKoreanFaces();

@@ -1,8 +1,11 @@
 // The font stage of a page: on Chinese pages the stand-in fonts are replaced
 // by the usual Chinese faces, and every text run is fitted to the font Word
 // will show it in (half-point sizes, widths, blank widths, line heights).
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "common/VQRegex.h"
 #include "docx/capture/VQDocxMeasures.h"
@@ -77,6 +80,33 @@ const KoreanFaces& installedKoreanFaces() {
   return faces;
 }
 
+// The face a Chinese page shows a stand-in's text in: the usual Chinese
+// face of the stand-in's kind where it is installed, else a Chinese face of
+// that kind that is, else the universal one; none for a stand-in of no kind
+// of its own. A Latin stand-in has no Han glyphs and leaves the reader to
+// fill them from any face: a serif page came out in a sans face, and its
+// digits and Latin letters in another face again.
+std::optional<std::string> chineseFaceFor(const std::string& standIn) {
+  static const std::map<std::string, std::string> faces = [] {
+    static const std::map<std::string, std::vector<std::string>> kKinds = {
+        {"Courier", {"SimSun", "NSimSun", "Noto Serif CJK SC", "AR PL UMing CN"}},
+        {"Consolas", {"SimHei", "Noto Sans CJK SC", "WenQuanYi Zen Hei"}},
+        {"Times", {"STSong", "SimSun", "Songti SC", "Noto Serif CJK SC", "AR PL UMing CN"}},
+        {"Arial Unicode MS", {"Microsoft YaHei", "SimHei", "Noto Sans CJK SC", "WenQuanYi Zen Hei"}}};
+    std::map<std::string, std::string> found;
+    for (const auto& [kind, names] : kKinds) {
+      const auto installed = std::find_if(names.begin(), names.end(), [](const std::string& name) {
+        return VQPDFFontUtilities::SystemFontNameIsExist(name);
+      });
+      found.emplace(kind, installed == names.end() ? std::string("Arial Unicode MS") : *installed);
+    }
+    return found;
+  }();
+  const auto it = faces.find(standIn);
+  if (it == faces.end()) return std::nullopt;
+  return it->second;
+}
+
 }  // namespace
 
 void VQDocxPage::optimizeAllRunTextPropertyIfNeed(bool isNeedReplaceFont) {
@@ -95,9 +125,7 @@ bool VQDocxPage::_localizedReplaceFontNameIfNeed() {
   const std::string middle = sampleOf(runs, count / 3, 1, count / 2, 50);
   const std::string tail = sampleOf(runs, count - 1, -1, count, 20);
   if (isChinese(head) || isChinese(middle) || isChinese(tail)) {
-    static const std::map<std::string, std::string> kChineseFaces = {
-        {"Courier", "Simsun"}, {"Consolas", "SimHei"}, {"Times", "STSong"}, {"Arial Unicode MS", "Microsoft YaHei"}};
-    _localizedReplaceFontNameWithDictionary(kChineseFaces);
+    _localizedReplaceFontNameWithChineseFaces();
     localizedLanguage = "zh-CN";
   } else if (hasHangul(head) || hasHangul(middle) || hasHangul(tail)) {
     _localizedReplaceFontNameWithKoreanFaces();
@@ -110,16 +138,14 @@ bool VQDocxPage::_localizedReplaceFontNameIfNeed() {
   return true;
 }
 
-void VQDocxPage::_localizedReplaceFontNameWithDictionary(const std::map<std::string, std::string>& faces) {
+void VQDocxPage::_localizedReplaceFontNameWithChineseFaces() {
   for (const auto& run : allRunTextArray) {
     const VQDocx_RPr& r = run->rProperty();
-    const std::string replacement(VQDocxText(r.rFonts_replace.ascii));
     if (r.rFonts_replace.ascii == r.rFonts.ascii) continue;
-    const auto found = faces.find(replacement);
-    if (found == faces.end()) continue;
-    const std::string name =
-        VQPDFFontUtilities::SystemFontNameIsExist(found->second) ? found->second : std::string("Arial Unicode MS");
-    run->changeRProperty([&](VQDocx_RPr& changed) { VQDocxSetText(changed.rFonts_replace.ascii, name); });
+    const std::string replacement(VQDocxText(r.rFonts_replace.ascii));
+    const std::optional<std::string> face = chineseFaceFor(replacement);
+    if (!face || *face == replacement) continue;
+    run->changeRProperty([&](VQDocx_RPr& changed) { VQDocxSetText(changed.rFonts_replace.ascii, *face); });
   }
 }
 

@@ -11,8 +11,8 @@
 namespace {
 
 // A page of one line of the given text in a font that is not installed,
-// whose stand-in is "Times".
-std::shared_ptr<vq::VQDocxPage> PageOf(const std::string& text) {
+// whose stand-in is `standIn`.
+std::shared_ptr<vq::VQDocxPage> PageOf(const std::string& text, const char* standIn = "Times") {
   auto page = std::make_shared<vq::VQDocxPage>(612, 792, vq::AffineTransformIdentity, 1, 1, true, true);
   vqtest::PlacedText p;
   p.text = text;
@@ -22,25 +22,44 @@ std::shared_ptr<vq::VQDocxPage> PageOf(const std::string& text) {
   p.width = 300;
   auto run = vqtest::PlacedTextRun(p);
   vq::VQDocxSetText(run->mutableRProperty().rFonts.ascii, "NotInstalledFont-X");
-  vq::VQDocxSetText(run->mutableRProperty().rFonts_replace.ascii, "Times");
+  vq::VQDocxSetText(run->mutableRProperty().rFonts_replace.ascii, standIn);
   page->allRunTextArray.push_back(run);
   return page;
 }
 
 }  // namespace
 
-// A Chinese page is marked Chinese and its serif stand-in becomes the usual
-// Chinese serif face (or the universal one where that is not installed); an
+// A Chinese page is marked Chinese and its stand-ins become installed
+// Chinese faces of their kind: a Latin stand-in has no Han glyphs, and the
+// reader filled them from any face, a serif page's text in a sans one. An
 // English page keeps its stand-in and language.
 TEST(VQDocxPageFontsTest, ChinesePagesGetChineseFacesAndLanguage) {
-  const auto chinese = PageOf("这是一段用于检测语言的中文文本内容，包含足够多的汉字以便识别。");
-  chinese->processPDFPage();
-  EXPECT_EQ(chinese->localizedLanguage, "zh-CN");
-  const auto& run = *chinese->allRunTextArray.front();
-  ASSERT_TRUE(run.markLanguage());
-  EXPECT_EQ(*run.markLanguage(), "zh-CN");
-  const std::string face(vq::VQDocxText(run.rProperty().rFonts_replace.ascii));
-  EXPECT_TRUE(face == "STSong" || face == "Arial Unicode MS") << face;
+  const char* const text = "这是一段用于检测语言的中文文本内容，包含足够多的汉字以便识别。";
+  const bool notoInstalled = vq::VQPDFFontUtilities::SystemFontNameIsExist("Noto Serif CJK SC") &&
+                             vq::VQPDFFontUtilities::SystemFontNameIsExist("Noto Sans CJK SC");
+  const bool usualInstalled = vq::VQPDFFontUtilities::SystemFontNameIsExist("STSong") ||
+                              vq::VQPDFFontUtilities::SystemFontNameIsExist("SimSun") ||
+                              vq::VQPDFFontUtilities::SystemFontNameIsExist("SimHei");
+  const struct {
+    const char* standIn;
+    const char* face;
+  } cases[] = {{"Times", "Noto Serif CJK SC"},
+               {"Courier", "Noto Serif CJK SC"},
+               {"Arial Unicode MS", "Noto Sans CJK SC"},
+               {"Consolas", "Noto Sans CJK SC"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.standIn);
+    const auto chinese = PageOf(text, c.standIn);
+    chinese->processPDFPage();
+    EXPECT_EQ(chinese->localizedLanguage, "zh-CN");
+    const auto& run = *chinese->allRunTextArray.front();
+    ASSERT_TRUE(run.markLanguage());
+    EXPECT_EQ(*run.markLanguage(), "zh-CN");
+    const std::string face(vq::VQDocxText(run.rProperty().rFonts_replace.ascii));
+    // Where the usual Chinese faces are installed they come first.
+    if (notoInstalled && !usualInstalled) EXPECT_EQ(face, c.face);
+    else EXPECT_TRUE(vq::VQPDFFontUtilities::SystemFontNameIsExist(face) || face == "Arial Unicode MS") << face;
+  }
 
   const auto english = PageOf("This is a line of plain English text, long enough to be recognised as such.");
   english->processPDFPage();
