@@ -15,6 +15,7 @@
 #include "platform/diagnostics/VQDiagnostics.h"
 #include "platform/imageio/VQAdler32.h"
 #include "platform/imageio/VQImageIOInternal.h"
+#include "platform/imageio/VQRunDeflate.h"
 
 namespace vq::imageio::detail {
 
@@ -334,85 +335,38 @@ void putBigEndian32(uint8_t* out, uint32_t v) {
 }
 
 // The rows of a palette picture as one zlib stream deflated for runs of one
-// index, in IDAT chunks, then the closing IEND chunk.
-//
-// A run refers one byte back only, yet zlib slides its window and its match
-// tables down every 32K of input, which took more time than finding the
-// runs. So the rows go in stretches that never reach the first slide, each
-// deflated from fresh tables (deflateReset) after a flush that ends the last
-// stretch's block on a byte boundary: the blocks of all stretches make one
-// deflate stream, under the zlib header and the Adler-32 of all the rows.
+// index (see VQRunDeflate.h), in IDAT chunks, then the closing IEND chunk.
 class RunRowsWriter {
  public:
   explicit RunRowsWriter(FILE* out) : out_(out) {}
-  ~RunRowsWriter() {
-    if (open_) deflateEnd(&stream_);
-  }
-  RunRowsWriter(const RunRowsWriter&) = delete;
-  RunRowsWriter& operator=(const RunRowsWriter&) = delete;
 
   bool write(const PngWriteJob& job) {
-    // Raw deflate: the zlib header and check are written here. Z_RLE looks
-    // for nothing but runs, whatever the level.
-    open_ = deflateInit2(&stream_, 2, Z_DEFLATED, -MAX_WBITS, 8, Z_RLE) == Z_OK;
-    if (!open_) return false;
     // The header of a stream with a 32K window and no dictionary.
-    chunk_[0] = 0x78;
-    chunk_[1] = 0x01;
-    filled_ = 2;
+    pending_ = {0x78, 0x01};
     uint32_t check = 1;        // the Adler-32 of nothing
     const uint8_t filter = 0;  // no filter: the row's indices as they are
-    size_t stretch = 0;
     for (int y = 0; y < job.image->height; ++y) {
       const uint8_t* row = job.palette->packedRow(y, job.packedRow, job.packedRowBytes);
-      const size_t bytes = job.packedRowBytes + 1;
-      if (stretch > 0 && stretch + bytes > kStretchBytes) {
-        if (!deflateSome(nullptr, 0, Z_SYNC_FLUSH) || deflateReset(&stream_) != Z_OK) return false;
-        stretch = 0;
-      }
-      if (!deflateSome(&filter, 1, Z_NO_FLUSH) || !deflateSome(row, job.packedRowBytes, Z_NO_FLUSH)) return false;
+      deflater_.add(&filter, 1);
+      deflater_.add(row, job.packedRowBytes);
       check = Adler32(check, &filter, 1);
       check = Adler32(check, row, job.packedRowBytes);
-      stretch += bytes;
+      if (pending_.size() >= kChunkBytes && !flushChunk()) return false;
     }
-    if (!deflateSome(nullptr, 0, Z_FINISH)) return false;
+    deflater_.finish();
     uint8_t trailer[4];
     putBigEndian32(trailer, check);
-    for (uint8_t b : trailer) {
-      if (filled_ == sizeof chunk_ && !flushChunk()) return false;
-      chunk_[filled_++] = b;
-    }
+    pending_.insert(pending_.end(), trailer, trailer + 4);
     return flushChunk() && writeChunk("IEND", nullptr, 0);
   }
 
  private:
-  // Below the 64K less zlib's lookahead (2 x 32K - 262) at which it first
-  // slides its window.
-  static constexpr size_t kStretchBytes = 65000;
+  static constexpr size_t kChunkBytes = 32768;
 
-  bool deflateSome(const uint8_t* data, size_t size, int flush) {
-    stream_.next_in = const_cast<Bytef*>(data);
-    stream_.avail_in = static_cast<uInt>(size);
-    for (;;) {
-      stream_.next_out = chunk_ + filled_;
-      stream_.avail_out = static_cast<uInt>(sizeof chunk_ - filled_);
-      const int status = deflate(&stream_, flush);
-      if (status == Z_STREAM_ERROR) return false;
-      filled_ = sizeof chunk_ - stream_.avail_out;
-      if (status == Z_STREAM_END) return true;
-      if (stream_.avail_out > 0) {
-        // Room left over: deflate has taken all its input and given all it
-        // had for this call (the end of the stream, though, it gives in one).
-        if (flush != Z_FINISH) return true;
-        if (status == Z_BUF_ERROR) return false;
-      }
-      if (filled_ == sizeof chunk_ && !flushChunk()) return false;
-    }
-  }
   bool flushChunk() {
-    if (filled_ == 0) return true;
-    const bool written = writeChunk("IDAT", chunk_, filled_);
-    filled_ = 0;
+    if (pending_.empty()) return true;
+    const bool written = writeChunk("IDAT", pending_.data(), pending_.size());
+    pending_.clear();
     return written;
   }
   bool writeChunk(const char* type, const uint8_t* data, size_t size) {
@@ -429,10 +383,8 @@ class RunRowsWriter {
   }
 
   FILE* out_;
-  z_stream stream_{};
-  bool open_ = false;
-  uint8_t chunk_[32768];
-  size_t filled_ = 0;
+  std::vector<uint8_t> pending_;  // deflated bytes not yet in a chunk
+  RunDeflater deflater_{pending_};
 };
 
 struct PngHeader {

@@ -282,9 +282,9 @@ TEST(ImageIO, PngOfFewColoursIsWrittenWithAPaletteAndReadsBackTheSame) {
   }
 }
 
-// Rows deflated for runs of one index go in stretches, each deflated from
-// fresh tables: pictures of many stretches, of rows longer than a stretch,
-// of few and of many colours, and coverages, read back the same.
+// Rows deflated for runs of one index, in many blocks, with rows of more
+// than a block's symbols, of few and of many colours, and coverages, read
+// back the same.
 TEST(ImageIO, PaletteRunsOverManyStretchesReadBackTheSame) {
   vqtest::ScratchDir dir;
   const vq::imageio::PaletteRunsScope runs;

@@ -1,0 +1,42 @@
+#pragma once
+// A deflate writer for bytes that are mostly runs of one value, such as the
+// palette indices of drawn pictures: each byte that repeats the one before
+// it becomes part of a match one byte back, every other byte a literal, and
+// each block gets Huffman codes made for its own symbols. That is the stream
+// zlib's run strategy makes, found without zlib's window, hash tables and
+// per-byte bookkeeping, which took most of the time a picture's writing did.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace vq::imageio {
+
+class RunDeflater {
+ public:
+  // Compressed bytes are appended to `out` as blocks end; the caller may
+  // take them away between calls.
+  explicit RunDeflater(std::vector<uint8_t>& out);
+
+  // Takes `size` more bytes of the stream.
+  void add(const uint8_t* data, size_t size);
+  // Ends the stream with its final block, on a byte boundary.
+  void finish();
+
+ private:
+  void literal(uint8_t byte);
+  void match(size_t length);
+  void endRun();
+  void writeBlock(bool last);
+
+  std::vector<uint8_t>& out_;
+  // A block's symbols: a literal as its byte, a match as 256 + its length.
+  std::unique_ptr<uint16_t[]> symbols_;
+  size_t symbolCount_ = 0;
+  int previous_ = -1;  // the byte before the next one, -1 before the first
+  size_t run_ = 0;     // bytes equal to previous_ not yet written
+  uint64_t bits_ = 0;
+  int bitCount_ = 0;
+};
+
+}  // namespace vq::imageio
