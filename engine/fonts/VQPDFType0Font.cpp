@@ -7,6 +7,7 @@
 #include "fonts/VQPDFFontDescriptor.h"
 #include "fonts/VQPDFFontUtilities.h"
 #include "platform/text/FontFace.h"
+#include "platform/text/VQIcu.h"
 
 namespace vq {
 
@@ -285,6 +286,72 @@ bool readable(const uint32_t* u, int count) {
   return false;
 }
 
+// The compatibility decomposition of UTF-16 units; empty when ICU fails.
+std::u16string decomposed(const uint32_t* u, int count) {
+  std::u16string units;
+  for (int i = 0; i < count; ++i) units += static_cast<char16_t>(u[i]);
+  const auto& icu = text::icu();
+  UErrorCode status = U_ZERO_ERROR;
+  const UNormalizer2* nfkd = icu.unorm2_getNFKDInstance(&status);
+  // No character decomposes to more than 18.
+  std::u16string out(units.size() * 18, u'\0');
+  const int32_t n =
+      U_SUCCESS(status)
+          ? icu.unorm2_normalize(nfkd, reinterpret_cast<const UChar*>(units.data()), static_cast<int32_t>(units.size()),
+                                 reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()), &status)
+          : 0;
+  if (U_FAILURE(status) || n <= 0) return {};
+  out.resize(static_cast<size_t>(n));
+  return out;
+}
+
+bool isMark(char16_t c) {
+  const int8_t type = text::icu().u_charType(c);
+  return type == U_NON_SPACING_MARK || type == U_COMBINING_SPACING_MARK || type == U_ENCLOSING_MARK;
+}
+
+// Whether a ToUnicode entry of several characters cannot be the text of a
+// glyph that the embedded program's own map gives as `glyph`. A glyph's
+// entry is the cluster it drew: its character with marks the glyph shows
+// too, or the letters of a ligature whose presentation form the program
+// maps to it. WeasyPrint writes the entries of right-to-left runs from
+// their clusters read the wrong way round: a glyph there gets the text of
+// the run's words (a blank " אלף", a full stop a Hebrew sentence) or none.
+// An entry that holds a blank beside other characters is no glyph's; and in
+// the scripts whose clusters are one letter with its marks (Latin, Greek,
+// Cyrillic, Hebrew, Arabic, and the digits and punctuation they share), an
+// entry is the glyph's character followed by marks or nothing. The scripts
+// whose clusters join letters (a conjunct, a syllable of jamo) keep their
+// entries.
+bool contradictsProgram(const uint32_t* entry, int count, const uint32_t* glyph, int glyphCount) {
+  if (count < 2) return false;
+  const std::u16string text = decomposed(entry, count);
+  std::u16string own = decomposed(glyph, glyphCount);
+  if (text.empty() || own.empty()) return false;
+  // A spacing form of a mark (a shadda with its vowel, U+FC60) decomposes
+  // to a blank or a tatweel before its marks: the marks are its text.
+  if (own.size() > 1 && (own[0] == u' ' || own[0] == 0x0640) && isMark(own[1])) own.erase(0, 1);
+  if (text.size() >= own.size() && text.compare(0, own.size(), own) == 0 &&
+      std::all_of(text.begin() + static_cast<std::ptrdiff_t>(own.size()), text.end(), isMark))
+    return false;
+  const auto& icu = text::icu();
+  if (std::any_of(text.begin(), text.end(), [&](char16_t c) { return icu.u_isUWhiteSpace(c); })) return true;
+  UErrorCode status = U_ZERO_ERROR;
+  UChar32 first = own[0];
+  if (U16_IS_LEAD(own[0]) && own.size() > 1) first = U16_GET_SUPPLEMENTARY(own[0], own[1]);
+  switch (icu.uscript_getScript(first, &status)) {
+    case USCRIPT_LATIN:
+    case USCRIPT_GREEK:
+    case USCRIPT_CYRILLIC:
+    case USCRIPT_HEBREW:
+    case USCRIPT_ARABIC:
+    case USCRIPT_COMMON:
+      return U_SUCCESS(status);
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 int VQPDFType0Font::programText(uint32_t cid, uint32_t* u, int uSize) const {
@@ -334,6 +401,12 @@ size_t VQPDFType0Font::getNextChar(const uint8_t* bytes, size_t len, uint32_t* c
   // its glyph draws.
   if (got == 0 || !readable(u, got)) {
     if (int k = programText(cid, u, uSize); k > 0) got = k;
+  } else if (got > 1) {
+    uint32_t own[2];
+    if (int k = programText(cid, own, 2); k > 0 && contradictsProgram(u, got, own, k)) {
+      got = std::min(k, uSize);
+      std::copy_n(own, got, u);
+    }
   }
   // Else the CID itself, where the font gives no map of its own: a glyph
   // that the font's own map leaves out (wkhtmltopdf's glyph of an Arabic

@@ -145,8 +145,9 @@ std::vector<Case> Cases() {
       // as the longer Cyrillic item above runs across).
       {"pango_tab", Producer::PangoView, {}, true, true, false, {}, "\t\t"},
       {"chromium", Producer::Chromium, {}},
-      // WeasyPrint maps the glyphs of right-to-left runs to the wrong text.
-      {"weasyprint", Producer::WeasyPrint, {"Latin", "Greek", "Cyrillic", "Chinese", "Japanese", "Korean"}},
+      // WeasyPrint maps the glyphs of right-to-left runs to the text of their
+      // neighbours' words, or to none: the embedded font's own map names them.
+      {"weasyprint", Producer::WeasyPrint, {}},
       {"writer", Producer::LibreOffice, {}},
       {"groff", Producer::Groff, kEuropean},
       // pdfTeX's Greek is left out: Debian's (texlive-lang-greek) installs
@@ -162,13 +163,7 @@ std::vector<Case> Cases() {
       // Justified: the word gaps stretched, Hebrew and Arabic too; a Korean
       // line that the page broke at a blank short of the column's edge.
       {"chromium_justified", Producer::Chromium, {}, true, true, true},
-      {"weasyprint_justified",
-       Producer::WeasyPrint,
-       {"Latin", "Greek", "Cyrillic", "Chinese", "Japanese", "Korean"},
-       true,
-       true,
-       true,
-       {}},
+      {"weasyprint_justified", Producer::WeasyPrint, {}, true, true, true},
       // Hebrew points and Arabic vowel marks, each a glyph of its own that
       // pango paints after its letter, under a narrow one starting before it,
       // and that Chromium paints before its letter, to its right, in a span
@@ -203,7 +198,7 @@ std::vector<Case> Cases() {
        .locale = Locale::German},
       {.name = "weasyprint_2col_across_fr",
        .producer = Producer::WeasyPrint,
-       .scripts = {"Latin", "Greek", "Cyrillic", "Chinese", "Japanese", "Korean"},
+       .scripts = {},
        .rules = Rules::Across,
        .columns = 2,
        .locale = Locale::French},

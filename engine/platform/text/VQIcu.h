@@ -37,7 +37,7 @@
   F(u_tolower) F(u_toupper) F(u_strFromUTF8WithSub) F(u_strToUTF8WithSub) F(u_strToUpper) F(uscript_getScript) F(uscript_getCode) \
   F(ubrk_open) F(ubrk_close) F(ubrk_setText) F(ubrk_first) F(ubrk_next) F(ubrk_getRuleStatus) \
   F(ucnv_open) F(ucnv_close) F(ucnv_setToUCallBack) F(ucnv_toUChars) F(UCNV_TO_U_CALLBACK_STOP) \
-  F(unorm2_getNFKCInstance) F(unorm2_getNFCInstance) F(unorm2_getNFDInstance) F(unorm2_composePair) F(unorm2_normalize) \
+  F(unorm2_getNFKCInstance) F(unorm2_getNFKDInstance) F(unorm2_getNFCInstance) F(unorm2_getNFDInstance) F(unorm2_composePair) F(unorm2_normalize) \
   F(u_getCombiningClass)
 #define VQ_ICU_I18N_FUNCTIONS(F) \
   F(uregex_open) F(uregex_close) F(uregex_setText) F(uregex_matches) \
