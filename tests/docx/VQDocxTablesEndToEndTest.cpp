@@ -18,9 +18,9 @@
 namespace {
 
 // A ruled grid: horizontal rules at `ys`, vertical ones at `xs` (PDF
-// space), the text "R<r>C<c>" in every cell.
-std::string RuledGrid(const std::vector<int>& xs, const std::vector<int>& ys, bool texts = true) {
-  std::string c = "0 0 0 RG 1 w ";
+// space), `width` points wide, the text "R<r>C<c>" in every cell.
+std::string RuledGrid(const std::vector<int>& xs, const std::vector<int>& ys, bool texts = true, double width = 1) {
+  std::string c = fmt::format("0 0 0 RG {} w ", width);
   for (int y : ys) c += fmt::format("{} {} m {} {} l S ", xs.front(), y, xs.back(), y);
   for (int x : xs) c += fmt::format("{} {} m {} {} l S ", x, ys.front(), x, ys.back());
   if (texts)
@@ -88,6 +88,23 @@ TEST(VQDocxTablesEndToEnd, PlainGridBecomesOneTableWithEveryTextInItsCell) {
   for (const auto& [text, n] : c.cellTexts) EXPECT_EQ(n, 1) << text;
   for (const auto& [text, n] : c.bodyTexts) EXPECT_EQ(text.rfind("R", 0), std::string::npos) << text;
   EXPECT_EQ(mainPart.find("<w:pict"), std::string::npos) << "the rules are the table's borders now";
+}
+
+// A row ruled across its width is as high as its rules are apart, however
+// wide they are: LibreOffice and Word count the rule inside the row, and a
+// row short by a rule's width moves every later row and the text under the
+// table up the page.
+TEST(VQDocxTablesEndToEnd, GridRowsAreAsHighAsTheirRulesAreApart) {
+  for (const double width : {0.5, 1.0, 2.0}) {
+    std::string mainPart;
+    const Counts c = ConvertValid(RuledGrid({72, 222, 372}, {700, 670, 646, 628}, true, width), &mainPart);
+    ASSERT_EQ(c.tables, 1u) << width;
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(mainPart.c_str()));
+    std::vector<int> heights;
+    for (const auto& h : doc.select_nodes("//w:trHeight")) heights.push_back(h.node().attribute("w:val").as_int());
+    EXPECT_EQ(heights, (std::vector<int>{600, 480, 360})) << "rules " << width << " points wide";
+  }
 }
 
 TEST(VQDocxTablesEndToEnd, RulesThatStopMergeCells) {

@@ -144,8 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
         Document{"weasyprint_newsletter", Producer::WeasyPrint, Folder::Reading, "weasyprint-newsletter.html",
                  0.80},  // 0.907
         // Tables.
-        Document{"writer_table", Producer::LibreOffice, Folder::Sources, "writer-table.fodt", 0.40},    // 0.499
-        Document{"reportlab_ruled_rows", Producer::ReportLab, Folder::Tables, "ruled-rows.py", -0.09},  // 0.013
+        Document{"writer_table", Producer::LibreOffice, Folder::Sources, "writer-table.fodt", 0.83},   // 0.933
+        Document{"reportlab_ruled_rows", Producer::ReportLab, Folder::Tables, "ruled-rows.py", 0.43},  // 0.532
         Document{"wkhtmltopdf_glossary", Producer::Wkhtmltopdf, Folder::Tables, "unruled-glossary.html",
                  0.83},  // 0.935
         // Lists.

@@ -364,7 +364,16 @@ void VQDocxTableRow::writeWithXMLWriter(XMLFileWriter& writer) {
   writer.writeStartElementWithNamespace(gl_namespace_xmlns_w, "tr");
   VQDocx_TrPr tr = trProperty;
   if (tr.trHeight.hRule == 1) {
-    const double t = DisplayBoarderSize(tr.top);
+    // A row ruled across its whole width is written as high as its rules
+    // are apart: the layout counts the rule inside the row, and a row a
+    // rule's width short would move every later row of a grid, and the text
+    // under it, up the page. A row ruled over part of its width (a box of a
+    // diagram read as a cell) gives its top rule's width up: its text sets
+    // taller than the PDF's and would push the diagram down.
+    const bool ruledAcross = std::all_of(tableCellArray.begin(), tableCellArray.end(), [](const auto& cell) {
+      return isRealLine(cell->displayTableCell()->tcProperty.tcBorders.top);
+    });
+    const double t = ruledAcross ? 0 : DisplayBoarderSize(tr.top);
     tr.trHeight.val = static_cast<float>(tr.trHeight.val - 5 > t ? tr.trHeight.val - t : 5);
   }
   VQDocxUtilities::WriteTrProperty(tr, writer);
