@@ -43,7 +43,7 @@ bool VQDocxPDFExporter::convertPDFPage(const std::optional<pdf::Page>& page, int
   std::shared_ptr<VQDocxDocument> document = documentHandle_;
   if (!document) return false;
   // The page's pictures are drawings, stencils and shapes: runs of colour.
-  const imageio::PaletteRunsScope runs;
+  const imageio::PictureRunsScope runs;
   VQDocxPDFPageParser parser(document, moreOptions, fontCaches_ ? fontCaches_->forPage(*page) : nullptr);
   parser.isShouldCancel = &isShouldCancel;
   if (!parser.convertPDFPage(page, toPageIndex, toPageIndex < 2, toPageIndex >= toTotalPages)) return false;

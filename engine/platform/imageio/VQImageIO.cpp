@@ -226,12 +226,12 @@ bool isOpaque(const Bitmap& image) {
 }
 
 namespace {
-thread_local int tPaletteRunsScopes = 0;
+thread_local int tPictureRunsScopes = 0;
 }  // namespace
 
-PaletteRunsScope::PaletteRunsScope() { ++tPaletteRunsScopes; }
-PaletteRunsScope::~PaletteRunsScope() { --tPaletteRunsScopes; }
-bool PaletteRunsScope::open() { return tPaletteRunsScopes > 0; }
+PictureRunsScope::PictureRunsScope() { ++tPictureRunsScopes; }
+PictureRunsScope::~PictureRunsScope() { --tPictureRunsScopes; }
+bool PictureRunsScope::open() { return tPictureRunsScopes > 0; }
 
 bool writeImageFile(const Bitmap& image, const std::string& path, ImageFileType type, const WriteOptions& options) {
   if (!bitmapIsConsistent(image)) {

@@ -25,18 +25,19 @@ struct WriteOptions {
   std::optional<uint32_t> coverageColour;
 };
 
-// While one is open on a thread, the PNGs with a palette that thread writes
-// are deflated looking for runs of one index only, not for repeated
-// stretches: the pictures of a document (flat drawings, stencils, shapes)
-// are made of runs, and come out smaller in a third less time, with the same
+// While one is open on a thread, the PNGs that thread writes are deflated
+// looking for runs and for repeats one pixel or one row back only, not for
+// repeated stretches anywhere (see VQRunDeflate.h): the pictures of a
+// document (flat drawings, stencils, shapes, shadings) are made of those,
+// and come out about as small in a fraction of the time, with the same
 // pixels. Page images of text, whose glyph shapes repeat, are not written
 // so: they would come out larger. Scopes nest.
-class PaletteRunsScope {
+class PictureRunsScope {
  public:
-  PaletteRunsScope();
-  ~PaletteRunsScope();
-  PaletteRunsScope(const PaletteRunsScope&) = delete;
-  PaletteRunsScope& operator=(const PaletteRunsScope&) = delete;
+  PictureRunsScope();
+  ~PictureRunsScope();
+  PictureRunsScope(const PictureRunsScope&) = delete;
+  PictureRunsScope& operator=(const PictureRunsScope&) = delete;
   // Whether one is open on this thread.
   static bool open();
 };

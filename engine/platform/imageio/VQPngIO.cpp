@@ -10,6 +10,9 @@
 #include <vector>
 
 #include <png.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <zlib.h>
 
 #include "platform/diagnostics/VQDiagnostics.h"
@@ -260,8 +263,8 @@ struct PngWriteJob {
   const Palette* palette = nullptr;  // written as palette indices
   uint8_t* packedRow = nullptr;      // a row of indices, packed
   size_t packedRowBytes = 0;
-  // The palette's rows are deflated for runs of one index by writeRunRows,
-  // after compress has written the chunks before them.
+  // The rows are deflated by RunRowsWriter, after compress has written the
+  // chunks before them.
   bool runs = false;
   uint32_t ppmX, ppmY;
 };
@@ -334,8 +337,27 @@ void putBigEndian32(uint8_t* out, uint32_t v) {
   out[3] = static_cast<uint8_t>(v);
 }
 
-// The rows of a palette picture as one zlib stream deflated for runs of one
-// index (see VQRunDeflate.h), in IDAT chunks, then the closing IEND chunk.
+// PNG's SUB filter: each byte less the one a pixel before it.
+void subtractPixelBefore(uint8_t* __restrict out, const uint8_t* __restrict in, size_t bytes, size_t pixelBytes) {
+  const size_t first = std::min(bytes, pixelBytes);
+  std::memcpy(out, in, first);
+  size_t k = first;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: pictures run to megabytes.
+  for (; k + 16 <= bytes; k += 16) {
+    const __m128i now = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k));
+    const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k - pixelBytes));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_sub_epi8(now, before));
+  }
+#endif
+  for (; k < bytes; ++k) out[k] = static_cast<uint8_t>(in[k] - in[k - pixelBytes]);
+}
+
+// The rows of a picture as one zlib stream deflated for runs and repeats
+// (see VQRunDeflate.h), in IDAT chunks, then the closing IEND chunk. A
+// palette's rows go as they are; other rows filtered by the difference from
+// the pixel before (PNG's SUB), which makes a flat area a run of zeros and a
+// gradient along the row a repeat one pixel back.
 class RunRowsWriter {
  public:
   explicit RunRowsWriter(FILE* out) : out_(out) {}
@@ -343,21 +365,54 @@ class RunRowsWriter {
   bool write(const PngWriteJob& job) {
     // The header of a stream with a 32K window and no dictionary.
     pending_ = {0x78, 0x01};
-    uint32_t check = 1;        // the Adler-32 of nothing
+    check_ = 1;  // the Adler-32 of nothing
+    if (job.palette ? !writePaletteRows(job) : !writeFilteredRows(job)) return false;
+    deflater_.finish();
+    uint8_t trailer[4];
+    putBigEndian32(trailer, check_);
+    pending_.insert(pending_.end(), trailer, trailer + 4);
+    return flushChunk() && writeChunk("IEND", nullptr, 0);
+  }
+
+ private:
+  bool writePaletteRows(const PngWriteJob& job) {
     const uint8_t filter = 0;  // no filter: the row's indices as they are
     for (int y = 0; y < job.image->height; ++y) {
       const uint8_t* row = job.palette->packedRow(y, job.packedRow, job.packedRowBytes);
       deflater_.add(&filter, 1);
       deflater_.add(row, job.packedRowBytes);
-      check = Adler32(check, &filter, 1);
-      check = Adler32(check, row, job.packedRowBytes);
+      check_ = Adler32(check_, &filter, 1);
+      check_ = Adler32(check_, row, job.packedRowBytes);
       if (pending_.size() >= kChunkBytes && !flushChunk()) return false;
     }
-    deflater_.finish();
-    uint8_t trailer[4];
-    putBigEndian32(trailer, check);
-    pending_.insert(pending_.end(), trailer, trailer + 4);
-    return flushChunk() && writeChunk("IEND", nullptr, 0);
+    return true;
+  }
+
+  bool writeFilteredRows(const PngWriteJob& job) {
+    const Bitmap& image = *job.image;
+    const size_t sourceBytes = image.format == PixelFormat::RGBA8 ? 4 : image.format == PixelFormat::RGB8 ? 3 : 1;
+    const size_t pixelBytes = job.stripFiller ? 3 : sourceBytes;
+    const size_t width = static_cast<size_t>(image.width);
+    const size_t rowBytes = 1 + width * pixelBytes;
+    // The filtered row and the one above it, each its filter byte first.
+    std::vector<uint8_t> rows(2 * rowBytes);
+    std::vector<uint8_t> plain(pixelBytes != sourceBytes ? width * pixelBytes : 0);
+    for (int y = 0; y < image.height; ++y) {
+      uint8_t* row = rows.data() + (y % 2) * rowBytes;
+      const uint8_t* above = y > 0 ? rows.data() + ((y + 1) % 2) * rowBytes : nullptr;
+      const uint8_t* source = image.row(y);
+      if (pixelBytes != sourceBytes) {
+        // Opaque RGBA written as RGB: each pixel without its alpha.
+        for (size_t x = 0; x < width; ++x) std::memcpy(plain.data() + 3 * x, source + 4 * x, 3);
+        source = plain.data();
+      }
+      subtractPixelBefore(row + 1, source, width * pixelBytes, pixelBytes);
+      row[0] = 1;  // SUB
+      deflater_.addRow(row, above, rowBytes, pixelBytes);
+      check_ = Adler32(check_, row, rowBytes);
+      if (pending_.size() >= kChunkBytes && !flushChunk()) return false;
+    }
+    return true;
   }
 
  private:
@@ -383,6 +438,7 @@ class RunRowsWriter {
   }
 
   FILE* out_;
+  uint32_t check_ = 1;
   std::vector<uint8_t> pending_;  // deflated bytes not yet in a chunk
   RunDeflater deflater_{pending_};
 };
@@ -463,9 +519,10 @@ bool writePng(const Bitmap& image, AtomicFile& file, const WriteOptions& options
       job.stripFiller = true;
       job.colorType = PNG_COLOR_TYPE_RGB;
     }
+    job.runs = PictureRunsScope::open() && image.format != PixelFormat::Mono1;
   } else {
     job.palette = &palette;
-    job.runs = PaletteRunsScope::open();
+    job.runs = PictureRunsScope::open();
     // The runs' files differ from the full search's anyway: there a
     // coverage's palette follows its levels.
     if (job.runs) palette.takeLevelsAsIndices();

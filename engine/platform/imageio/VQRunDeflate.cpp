@@ -13,6 +13,10 @@ constexpr size_t kLongestMatch = 258;
 constexpr int kEndOfBlock = 256;
 constexpr int kLengthSymbols = 286;  // literals, the end of a block, lengths
 constexpr int kCodeLengthSymbols = 19;
+constexpr int kDistanceSymbols = 30;
+constexpr int kDistanceKinds = 3;
+constexpr size_t kMatchSymbols = kLongestMatch + 1;  // per kind of distance, lengths 0 to 258
+constexpr size_t kSymbolCount = 256 + kDistanceKinds * kMatchSymbols;
 
 // The deflate length symbol of each match length, with its extra bits.
 struct LengthCode {
@@ -38,6 +42,33 @@ struct LengthTable {
   }
 };
 constexpr LengthTable kLengths;
+
+// The deflate distance symbol of a distance of 1 to 32768, its extra bits
+// and their value.
+struct DistanceCode {
+  int symbol = 0, extraBits = 0;
+  uint32_t extra = 0;
+};
+DistanceCode distanceCode(size_t distance) {
+  const auto x = static_cast<uint32_t>(distance - 1);
+  if (x < 4) return {static_cast<int>(x), 0, 0};
+  int top = 31 - __builtin_clz(x);  // x's highest bit, 2 or more
+  const uint32_t half = (x >> (top - 1)) & 1;
+  const uint32_t base = (2 + half) << (top - 1);
+  return {2 * top + static_cast<int>(half), top - 1, x - base};
+}
+
+// How many bytes from `at` (below `end`) repeat those `back` bytes before.
+size_t repeatLength(const uint8_t* at, const uint8_t* end, size_t back) {
+  const uint8_t* p = at;
+  for (uint64_t a, b; p + 8 <= end; p += 8) {
+    std::memcpy(&a, p, 8);
+    std::memcpy(&b, p - back, 8);
+    if (a != b) return static_cast<size_t>(p - at) + static_cast<size_t>(__builtin_ctzll(a ^ b) / 8);
+  }
+  while (p < end && *p == *(p - back)) ++p;
+  return static_cast<size_t>(p - at);
+}
 
 // Code lengths of at most `limit` bits for symbols of frequencies `freq`
 // (zero for symbols that do not occur, which get no code). A code that would
@@ -111,9 +142,64 @@ void buildCodes(const uint8_t* lengths, int count, uint16_t* codes) {
   }
 }
 
+// A code of at most 15 bits for `freq`, as lengths and codes; the count of
+// lengths the block names: up to the last used one, and at least `fewest`.
+int buildCode(const uint32_t* freq, int count, int fewest, uint8_t* lengths, uint16_t* codes) {
+  buildLengths(freq, count, 15, lengths);
+  buildCodes(lengths, count, codes);
+  while (count > fewest && lengths[count - 1] == 0) --count;
+  return count;
+}
+
 }  // namespace
 
 RunDeflater::RunDeflater(std::vector<uint8_t>& out) : out_(out), symbols_(new uint16_t[kBlockSymbols]) {}
+
+void RunDeflater::addRow(const uint8_t* row, const uint8_t* above, size_t size, size_t pixelBytes) {
+  endRun();
+  distances_[1] = pixelBytes;
+  distances_[2] = size;
+  const bool pixelBack = pixelBytes > 1 && pixelBytes < size;
+  const bool rowBack = above && size <= 32768;
+  for (size_t i = 0; i < size;) {
+    // The longest repeat of the three, runs first among equals.
+    const uint8_t* at = row + i;
+    const size_t most = std::min(kLongestMatch, size - i);
+    size_t best = 0;
+    int kind = 0;
+    if (i > 0) {
+      best = repeatLength(at, at + most, 1);
+    } else if (previous_ >= 0) {
+      while (best < most && at[best] == previous_) ++best;
+    }
+    if (pixelBack && i >= pixelBytes && best < most) {
+      const size_t n = repeatLength(at, at + most, pixelBytes);
+      if (n > best) best = n, kind = 1;
+    }
+    if (rowBack && best < most) {
+      // The row above lies `size` bytes back in the stream.
+      const uint8_t* p = at;
+      const uint8_t* q = above + i;
+      const uint8_t* stop = at + most;
+      for (uint64_t a, b; p + 8 <= stop; p += 8, q += 8) {
+        std::memcpy(&a, p, 8);
+        std::memcpy(&b, q, 8);
+        if (a != b) break;
+      }
+      while (p < stop && *p == *q) ++p, ++q;
+      const auto n = static_cast<size_t>(p - at);
+      if (n > best) best = n, kind = 2;
+    }
+    if (best >= 3) {
+      match(best, kind);
+      i += best;
+    } else {
+      literal(*at);
+      ++i;
+    }
+  }
+  previous_ = row[size - 1];
+}
 
 void RunDeflater::add(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < size;) {
@@ -135,7 +221,7 @@ void RunDeflater::add(const uint8_t* data, size_t size) {
     while (end < size && data[end] == byte) ++end;
     run_ += end - i;
     i = end;
-    for (; run_ >= kLongestMatch; run_ -= kLongestMatch) match(kLongestMatch);
+    for (; run_ >= kLongestMatch; run_ -= kLongestMatch) match(kLongestMatch, 0);
   }
 }
 
@@ -156,47 +242,59 @@ void RunDeflater::literal(uint8_t byte) {
   if (symbolCount_ == kBlockSymbols) writeBlock(false);
 }
 
-void RunDeflater::match(size_t length) {
-  symbols_[symbolCount_++] = static_cast<uint16_t>(256 + length);
+void RunDeflater::match(size_t length, int kind) {
+  symbols_[symbolCount_++] = static_cast<uint16_t>(256 + static_cast<size_t>(kind) * kMatchSymbols + length);
   if (symbolCount_ == kBlockSymbols) writeBlock(false);
 }
 
 void RunDeflater::endRun() {
   // Fewer than three repeats make no match: they go as literals.
-  if (run_ >= 3) match(run_);
+  if (run_ >= 3) match(run_, 0);
   else
     for (size_t k = 0; k < run_; ++k) literal(static_cast<uint8_t>(previous_));
   run_ = 0;
 }
 
 void RunDeflater::writeBlock(bool last) {
+  // The length and distance symbols of each kind of match.
+  DistanceCode distance[kDistanceKinds];
+  for (int k = 0; k < kDistanceKinds; ++k) distance[k] = distanceCode(distances_[k]);
   uint32_t freq[kLengthSymbols] = {};
+  uint32_t distanceFreq[kDistanceSymbols] = {};
+  uint32_t matchesOfKind[kDistanceKinds] = {};
   const uint16_t* symbols = symbols_.get();
   const uint16_t* symbolsEnd = symbols + symbolCount_;
   for (const uint16_t* s = symbols; s < symbolsEnd; ++s) {
-    if (*s < 256) ++freq[*s];
-    else ++freq[kLengths.byLength[*s - 256].symbol];
+    if (*s < 256) {
+      ++freq[*s];
+      continue;
+    }
+    const size_t kind = (*s - 256u) / kMatchSymbols;
+    ++freq[kLengths.byLength[*s - 256u - kind * kMatchSymbols].symbol];
+    ++matchesOfKind[kind];
   }
+  for (int k = 0; k < kDistanceKinds; ++k) distanceFreq[distance[k].symbol] += matchesOfKind[k];
   freq[kEndOfBlock] = 1;
   // A code of one symbol would be incomplete: a literal that never comes
   // gets a code beside the end of the block.
   if (std::count_if(freq, freq + kLengthSymbols, [](uint32_t f) { return f > 0; }) < 2) freq[0] = 1;
   uint8_t lengths[kLengthSymbols];
   uint16_t codes[kLengthSymbols];
-  buildLengths(freq, kLengthSymbols, 15, lengths);
-  buildCodes(lengths, kLengthSymbols, codes);
-  // Every match is one byte back: distance code 0, the only one, of one bit.
-  int lengthCount = kLengthSymbols;
-  while (lengthCount > 257 && lengths[lengthCount - 1] == 0) --lengthCount;
-  constexpr int kDistanceCount = 1;
+  const int lengthCount = buildCode(freq, kLengthSymbols, 257, lengths, codes);
+  // A block without matches still names one distance code, of one bit.
+  if (std::none_of(distanceFreq, distanceFreq + kDistanceSymbols, [](uint32_t f) { return f > 0; }))
+    distanceFreq[0] = 1;
+  uint8_t distanceLengths[kDistanceSymbols];
+  uint16_t distanceCodes[kDistanceSymbols];
+  const int distanceCount = buildCode(distanceFreq, kDistanceSymbols, 1, distanceLengths, distanceCodes);
 
   // The code lengths of both codes in one sequence, runs of them shortened
   // by the repeat symbols 16 (the last length 3-6 times), 17 (3-10 zeros)
   // and 18 (11-138 zeros).
-  uint8_t sequence[kLengthSymbols + kDistanceCount];
+  uint8_t sequence[kLengthSymbols + kDistanceSymbols];
   std::copy(lengths, lengths + lengthCount, sequence);
-  sequence[lengthCount] = 1;
-  const int sequenceCount = lengthCount + kDistanceCount;
+  std::copy(distanceLengths, distanceLengths + distanceCount, sequence + lengthCount);
+  const int sequenceCount = lengthCount + distanceCount;
   struct Op {
     uint8_t symbol, extra;
   };
@@ -232,9 +330,9 @@ void RunDeflater::writeBlock(bool last) {
   while (orderCount > 4 && codeLengthLengths[kOrder[orderCount - 1]] == 0) --orderCount;
 
   // Written through a pointer into room for the longest the block can take:
-  // a symbol of at most 15 bits, 5 extra and 1 of distance.
+  // a match of at most 15 + 5 bits of length and 15 + 13 of distance.
   const size_t at = out_.size();
-  out_.resize(at + 8 + ops.size() * 2 + symbolCount_ * 3 + 64);
+  out_.resize(at + 8 + ops.size() * 2 + symbolCount_ * 6 + 64);
   uint8_t* put = out_.data() + at;
   uint64_t bits = bits_;
   int bitCount = bitCount_;
@@ -255,7 +353,7 @@ void RunDeflater::writeBlock(bool last) {
   putBits(last ? 1 : 0, 1);
   putBits(2, 2);  // Huffman codes of the block's own
   putBits(static_cast<uint32_t>(lengthCount - 257), 5);
-  putBits(kDistanceCount - 1, 5);
+  putBits(static_cast<uint32_t>(distanceCount - 1), 5);
   putBits(static_cast<uint32_t>(orderCount - 4), 4);
   for (int i = 0; i < orderCount; ++i) putBits(codeLengthLengths[kOrder[i]], 3);
   for (const Op& op : ops) {
@@ -264,20 +362,34 @@ void RunDeflater::writeBlock(bool last) {
     else if (op.symbol == 17) putBits(op.extra, 3);
     else if (op.symbol == 18) putBits(op.extra, 7);
   }
-  // Each symbol as one code: a literal's, or a length's with its extra bits
-  // and the distance's one bit (0) above them.
-  uint32_t symbolBits[256 + kLongestMatch + 1];
-  uint8_t symbolBitCount[256 + kLongestMatch + 1];
+  // Each symbol as one code: a literal's, or a length's with its extra bits;
+  // a match's distance follows as a second.
+  uint32_t symbolBits[kSymbolCount];
+  uint8_t symbolBitCount[kSymbolCount];
   for (int b = 0; b < 256; ++b) {
     symbolBits[b] = codes[b];
     symbolBitCount[b] = lengths[b];
   }
-  for (size_t m = 3; m <= kLongestMatch; ++m) {
-    const LengthCode& length = kLengths.byLength[m];
-    symbolBits[256 + m] = codes[length.symbol] | static_cast<uint32_t>(m - length.base) << lengths[length.symbol];
-    symbolBitCount[256 + m] = static_cast<uint8_t>(lengths[length.symbol] + length.extraBits + 1);
+  uint32_t distanceBits[kDistanceKinds];
+  int distanceBitCount[kDistanceKinds];
+  for (int k = 0; k < kDistanceKinds; ++k) {
+    const DistanceCode& d = distance[k];
+    distanceBits[k] = distanceCodes[d.symbol] | d.extra << distanceLengths[d.symbol];
+    distanceBitCount[k] = distanceLengths[d.symbol] + d.extraBits;
+    for (size_t m = 3; m <= kLongestMatch; ++m) {
+      const LengthCode& length = kLengths.byLength[m];
+      const size_t s = 256 + static_cast<size_t>(k) * kMatchSymbols + m;
+      symbolBits[s] = codes[length.symbol] | static_cast<uint32_t>(m - length.base) << lengths[length.symbol];
+      symbolBitCount[s] = static_cast<uint8_t>(lengths[length.symbol] + length.extraBits);
+    }
   }
-  for (const uint16_t* s = symbols; s < symbolsEnd; ++s) putBits(symbolBits[*s], symbolBitCount[*s]);
+  for (const uint16_t* s = symbols; s < symbolsEnd; ++s) {
+    putBits(symbolBits[*s], symbolBitCount[*s]);
+    if (*s >= 256) {
+      const size_t kind = (*s - 256u) / kMatchSymbols;
+      putBits(distanceBits[kind], distanceBitCount[kind]);
+    }
+  }
   putBits(codes[kEndOfBlock], lengths[kEndOfBlock]);
   out_.resize(static_cast<size_t>(put - out_.data()));
   bits_ = bits;

@@ -261,9 +261,9 @@ TEST(ImageIO, PngOfFewColoursIsWrittenWithAPaletteAndReadsBackTheSame) {
     // Deflated for runs of one index or in full, the same pixels.
     for (const bool runs : {false, true}) {
       SCOPED_TRACE(runs ? "runs" : "full");
-      std::optional<vq::imageio::PaletteRunsScope> scope;
+      std::optional<vq::imageio::PictureRunsScope> scope;
       if (runs) scope.emplace();
-      EXPECT_EQ(vq::imageio::PaletteRunsScope::open(), runs);
+      EXPECT_EQ(vq::imageio::PictureRunsScope::open(), runs);
       const fs::path file = dir / "few.png";
       ASSERT_TRUE(vq::imageio::writeImageFile(source, file.string(), ImageFileType::PNG));
       const auto png = slurp(file);
@@ -287,7 +287,7 @@ TEST(ImageIO, PngOfFewColoursIsWrittenWithAPaletteAndReadsBackTheSame) {
 // back the same.
 TEST(ImageIO, PaletteRunsOverManyStretchesReadBackTheSame) {
   vqtest::ScratchDir dir;
-  const vq::imageio::PaletteRunsScope runs;
+  const vq::imageio::PictureRunsScope runs;
   struct Case {
     int width, height, colours;
     bool coverage;

@@ -90,4 +90,54 @@ TEST(RunDeflate, InflatesToTheSameBytes) {
   EXPECT_LT(deflateInPieces(std::vector<uint8_t>(100000, 9), 100000).size(), 200u);
 }
 
+// Rows of pictures deflated with repeats a pixel and a row back: flat
+// areas, gradients along and across the rows, rows like the one above and
+// noise, of one to four bytes a pixel, rows too long to reach the one above,
+// in several blocks.
+TEST(RunDeflate, RowsInflateToTheSameBytes) {
+  std::mt19937 random(5);
+  struct Case {
+    size_t width, height, pixelBytes;
+  };
+  const Case cases[] = {{1, 1, 1},     {1, 40, 4},   {300, 200, 4}, {701, 150, 3},
+                        {999, 120, 1}, {8192, 6, 4}, {40, 3000, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " x " + std::to_string(c.pixelBytes));
+    const size_t size = 1 + c.width * c.pixelBytes;
+    std::vector<uint8_t> stream, out;
+    RunDeflater deflater(out);
+    std::vector<uint8_t> above;
+    for (size_t y = 0; y < c.height; ++y) {
+      std::vector<uint8_t> row(size);
+      row[0] = static_cast<uint8_t>(y % 5);
+      const int kind = static_cast<int>(y / 7 % 4);
+      for (size_t i = 1; i < size; ++i) {
+        const size_t x = (i - 1) / c.pixelBytes, channel = (i - 1) % c.pixelBytes;
+        row[i] = kind == 0   ? static_cast<uint8_t>(x < c.width / 2 ? 0 : 200 + channel)  // flat
+                 : kind == 1 ? static_cast<uint8_t>(x * 3 + channel)                      // along the row
+                 : kind == 2 ? static_cast<uint8_t>(random() % 4 ? x / 9 + y : random())  // mostly steps
+                             : static_cast<uint8_t>(random());                            // noise
+      }
+      // Every third row repeats the one above.
+      if (y % 3 == 2 && !above.empty()) row = above;
+      deflater.addRow(row.data(), above.empty() ? nullptr : above.data(), size, c.pixelBytes);
+      stream.insert(stream.end(), row.begin(), row.end());
+      above = row;
+    }
+    deflater.finish();
+    const auto back = inflateRaw(out, stream.size());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, stream);
+  }
+  // A colour repeated along rows like the one above takes under a hundredth
+  // of its bytes.
+  std::vector<uint8_t> out;
+  RunDeflater deflater(out);
+  std::vector<uint8_t> row(1 + 4 * 500);
+  for (size_t i = 1; i < row.size(); ++i) row[i] = static_cast<uint8_t>(i % 4 * 60);
+  for (int y = 0; y < 500; ++y) deflater.addRow(row.data(), y ? row.data() : nullptr, row.size(), 4);
+  deflater.finish();
+  EXPECT_LT(out.size(), 500 * row.size() / 100);
+}
+
 }  // namespace
