@@ -36,6 +36,8 @@ constexpr double kApartLines = 1.5;
 // Text under one column of a band that is narrower than this share of the
 // column is no more of it: a section of narrower columns follows.
 constexpr double kNarrowerSection = 0.8;
+// A story beside its sidebar is at least this many times as wide.
+constexpr double kSidebarWidths = 1.6;
 // Horizontal rules shorter than this cross no gutter worth ending a band.
 constexpr double kLeastRuleLength = 12.0;
 
@@ -142,7 +144,7 @@ size_t columnOf(const Part& p, const Spans& cuts) {
 
 class BandFinder {
  public:
-  BandFinder(std::vector<SectLine>& lines, const std::vector<Rect>& rules) {
+  BandFinder(std::vector<SectLine>& lines, const std::vector<Rect>& rules) : rules_(rules) {
     std::vector<Rect> across, down;
     for (const Rect& r : rules) {
       if (!(r.size.width >= 0 && r.size.height >= 0)) continue;
@@ -189,8 +191,10 @@ class BandFinder {
         Band later;
         if (findBand(s, later) && later.cuts.size() > band.cuts.size()) band = later;
       }
+      if (band.nested) reclaimHeads(band, i, out);
       for (size_t r = i; r < band.first; ++r) pending(r);
-      out.push_back(columnsOf(band));
+      if (band.nested) appendNested(band, out);
+      else out.push_back(columnsOf(band));
       for (size_t r = band.last; r < band.end; ++r) pending(r);
       i = band.end;
     }
@@ -202,7 +206,40 @@ class BandFinder {
     size_t first = 0, last = 0;  // the rows read as columns
     size_t end = 0;              // the row after the band's stretch
     Spans cuts;                  // its gutters, left to right
+    bool nested = false;         // its columns may hold columns of their own
   };
+
+  // Whether row `j` (text, or a rule) reaches across gutter `g` of
+  // `before` (the gutters of rows [i, j)) from the middle of the column
+  // left of it to the middle of the column right of it: a quote, its rule
+  // or a heading across those columns, not a line of one of them reaching
+  // into the gutter.
+  bool spansColumnsAround(const Span& g, const Spans& before, size_t i, size_t j) const {
+    const BandStat band = statsOf(i, j, before);
+    size_t k = 0;
+    while (k < before.size() && before[k].lo != g.lo) ++k;
+    if (k == before.size()) return false;
+    const ColumnStat &left = band.columns[k], &right = band.columns[k + 1];
+    const double from = (left.left + left.right) / 2, to = (right.left + right.right) / 2;
+    return std::any_of(rows_[j].text.begin(), rows_[j].text.end(),
+                       [&](const Span& t) { return t.lo <= from && t.hi >= to; });
+  }
+
+  // Whether one of the gutters `before` row `j` that parts the columns of
+  // rows [i, j) runs on through row `j` (`after`), between a wide column and
+  // a narrow one (a story and its sidebar): the pages of a two-column
+  // document, equal columns, each holding columns of its own now and then,
+  // are read as before.
+  bool keepsWiderColumns(const Spans& before, const Spans& after, size_t i, size_t j) const {
+    return std::any_of(before.begin(), before.end(), [&](const Span& g) {
+      const bool kept =
+          std::any_of(after.begin(), after.end(), [&](const Span& a) { return a.hi > g.lo && a.lo < g.hi; });
+      if (!kept || validCuts(i, j, {g}).empty()) return false;
+      const BandStat band = statsOf(i, j, {g});
+      const double a = band.columns[0].right - band.columns[0].left, b = band.columns[1].right - band.columns[1].left;
+      return std::max(a, b) >= kSidebarWidths * std::min(a, b);
+    });
+  }
   using ColumnStat = TextColumnFill;
 
   void addRule(const Rect& r) {
@@ -353,6 +390,8 @@ class BandFinder {
     meet(white, i, next);
     std::swap(white, next);
     size_t headLines = 1, j = i + 1;
+    bool nested = false;
+    size_t nestedAt = 0;
     for (; j < rows_.size(); ++j) {
       meet(white, j, next);
       const bool guttersBefore = anyGutter(white), guttersAfter = anyGutter(next);
@@ -367,6 +406,7 @@ class BandFinder {
         // of their lines across.
         const Spans before = gutters(white), after = gutters(next);
         bool closesColumns = false;
+        Span closed{0, 0};
         std::optional<Spans> validBefore;
         for (const Span& g : before) {
           const bool kept =
@@ -378,23 +418,37 @@ class BandFinder {
             closesColumns = std::any_of(validBefore->begin(), validBefore->end(),
                                         [&](const Span& v) { return v.lo == g.lo && v.hi == g.hi; });
           }
-          if (closesColumns) break;
+          if (closesColumns) {
+            closed = g;
+            break;
+          }
         }
-        if (closesColumns) break;
+        // A gutter that parts columns and runs on through the row (between
+        // a story and the sidebar beside it, where a quote spans the
+        // story's own columns) keeps the band going, its columns wider: each
+        // is read for columns of its own.
+        if (closesColumns && !(spansColumnsAround(closed, before, i, j) && keepsWiderColumns(before, after, i, j)))
+          break;
+        if (closesColumns && !nested) nested = true, nestedAt = j;
       }
       std::swap(white, next);
       if (rows_[j].line && !anyGutter(white)) ++headLines;
     }
-    band = {i, j, j, gutters(white)};
+    band = {i, j, j, gutters(white), nested};
+    // The wider columns part the rows above the first that spans narrower
+    // ones: below it, a wide column's lines are those of its own columns.
+    const auto wideCuts = [&](const Spans& cuts) {
+      return validCuts(band.first, nested ? std::max(band.first + 1, std::min(band.last, nestedAt)) : band.last, cuts);
+    };
     if (band.cuts.empty()) return false;
     detachStrays(band);
-    band.cuts = validCuts(band.first, band.last, band.cuts);
+    band.cuts = wideCuts(band.cuts);
     if (band.cuts.empty()) return false;
     cutAtSectionBreak(band);
     endWhereRulesEnd(band);
     detachEnds(band);
     detachTableBelow(band);
-    band.cuts = validCuts(band.first, band.last, band.cuts);
+    band.cuts = wideCuts(band.cuts);
     return !band.cuts.empty();
   }
 
@@ -707,6 +761,65 @@ class BandFinder {
     }
   }
 
+  // Lines just over a band of wide columns, each within one of them (a
+  // sidebar's heading beside the story's), head their columns: they are
+  // taken back from the stretch before the band. Rows from `start` on are
+  // still the finder's; those above it have gone to that stretch.
+  void reclaimHeads(Band& band, size_t start, std::vector<LineStretch>& out) {
+    for (size_t taken = 0; taken < kMostHeadLines + 1 && band.first > 0; ++taken) {
+      const size_t r = band.first - 1;
+      if (!rows_[r].line) return;
+      const bool gone = r < start;
+      if (gone && (out.empty() || out.back().isBand() || out.back().lines.empty())) return;
+      SectLine& line = gone ? out.back().lines.back() : *rows_[r].line;
+      if (line.empty()) return;
+      const bool within = std::all_of(line.begin(), line.end(), [&](const Part& p) {
+        return std::none_of(band.cuts.begin(), band.cuts.end(),
+                            [&](const Span& g) { return p.right > g.lo && p.left < g.hi; }) &&
+               columnOf(p, band.cuts) == columnOf(line.front(), band.cuts);
+      });
+      const Row& next = rows_[band.first];
+      if (!within || next.top - rows_[r].bottom > 2 * (rows_[r].bottom - rows_[r].top)) return;
+      if (gone) {
+        *rows_[r].line = std::move(line);
+        out.back().lines.pop_back();
+        if (out.back().lines.empty()) out.pop_back();
+      }
+      band.first = r;
+    }
+  }
+
+  // The band's columns, each read for a band of its own: a column that
+  // holds one (a story's columns, a quote across them, and its columns
+  // again) is read as the stretches it holds, in place of the column.
+  void appendNested(const Band& band, std::vector<LineStretch>& out) {
+    std::vector<std::vector<SectLine>> columnLines(band.cuts.size() + 1);
+    for (size_t r = band.first; r < band.last; ++r) {
+      if (!rows_[r].line) continue;
+      std::vector<SectLine*> started(columnLines.size(), nullptr);
+      for (Part& p : *rows_[r].line) {
+        const size_t c = columnOf(p, band.cuts);
+        if (!started[c]) started[c] = &columnLines[c].emplace_back();
+        started[c]->push_back(std::move(p));
+      }
+      rows_[r].line->clear();
+    }
+    for (std::vector<SectLine>& lines : columnLines) {
+      if (lines.empty()) continue;
+      std::vector<LineStretch> inner = BandFinder(lines, rules_).stretches();
+      if (std::any_of(inner.begin(), inner.end(), [](const LineStretch& s) { return s.isBand(); })) {
+        for (LineStretch& s : inner) out.push_back(std::move(s));
+        continue;
+      }
+      LineStretch& s = out.emplace_back();
+      Column& column = s.columns.emplace_back();
+      for (LineStretch& stretch : inner)
+        for (SectLine& line : stretch.lines)
+          for (Part& p : line) column.push_back(std::move(p));
+      stableSortBy(column, [](const Part& p) { return minTop(p); });
+    }
+  }
+
   LineStretch columnsOf(const Band& band) {
     LineStretch s;
     s.columns.resize(band.cuts.size() + 1);
@@ -722,6 +835,7 @@ class BandFinder {
   }
 
   std::vector<Row> rows_;
+  const std::vector<Rect>& rules_;
   std::vector<Rect> down_;
   // The white above the row met, and the white with the row's text, as a
   // band is sought; the white beside the row's text.

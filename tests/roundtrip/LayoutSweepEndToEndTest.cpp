@@ -19,7 +19,11 @@
 // page, and ReportLab frames side by side under a frame across the page, three
 // of them of unequal widths on another. A groff ms report switching between
 // one column and two in mid-page, and pango-view's wrapped Greek and Cyrillic
-// lines.
+// lines. A newsletter whose story runs in two columns beside a boxed sidebar,
+// a quote spanning the story's columns in mid-story (Chromium, WeasyPrint),
+// Writer sections of unequal columns with a framed box beside a paragraph,
+// and a journal-like pdfLaTeX paper with displayed equations, a footnote
+// under each column and a table across both.
 //
 // Every word of the source must come back once, not glued to a neighbour
 // and not split, in reading order: in text, HTML, RTF and DOCX as one
@@ -228,6 +232,12 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
+// A fault of the formats read as one stream (text, HTML, RTF, DOCX); slides,
+// cells and CSV fields are read piece by piece and do not show it.
+std::map<std::string, rtest::KnownFault> InStreamFormats(rtest::KnownFault fault) {
+  return {{"txt", fault}, {"html", fault}, {"rtf", fault}, {"docx", fault}};
+}
+
 std::vector<Case> Cases() {
   return {
       {"chromium_newsletter", Producer::Chromium, "newsletter-columns.html"},
@@ -256,6 +266,37 @@ std::vector<Case> Cases() {
       {"pdflatex_multicol_unbalanced", Producer::PdfLatex, "latex-multicol-unbalanced.tex"},
       {"reportlab_frames", Producer::ReportLab, "reportlab-frames.py"},
       {"reportlab_positioned_words", Producer::ReportLab, "reportlab-positioned-words.py"},
+      // A story in two columns beside a boxed sidebar, a quote spanning
+      // both columns in mid-story, pictures with captions in the columns,
+      // then a heading across the page and three new columns.
+      {"chromium_newsletter_sidebar",
+       Producer::Chromium,
+       "newsletter-sidebar.html",
+       nullptr,
+       BuiltFont::Type3Letters,
+       {{"docx",
+         {rtest::kOutOfOrder,
+          "DOCX reads the story's columns above and below the quote across them as one pair of "
+          "columns, beside the sidebar"}}}},
+      {"weasyprint_newsletter_sidebar", Producer::WeasyPrint, "newsletter-sidebar.html", nullptr,
+       BuiltFont::Type3Letters,
+       InStreamFormats({rtest::kOutOfOrder,
+                        "the sidebar's last lines stand level with the quote, so the story's columns end there "
+                        "and are not read as columns within a wider one"})},
+      // Sections of unequal columns, a framed box floating at the start of a
+      // paragraph with the paragraph's lines beside it.
+      {"writer_frame_unequal_columns", Producer::LibreOffice, "writer-frame-columns.fodt", nullptr,
+       BuiltFont::Type3Letters,
+       InStreamFormats({rtest::kOutOfOrder,
+                        "the framed box's lines and the paragraph's beside it are read line by line across "
+                        "both, not box first"})},
+      // A journal-like paper: numbered sections, displayed equations, a
+      // footnote at the foot of each column, a table across both columns.
+      {"pdflatex_twocolumn_equations", Producer::PdfLatex, "latex-twocolumn-equations.tex", nullptr,
+       BuiltFont::Type3Letters,
+       InStreamFormats({rtest::kOutOfOrder,
+                        "a fraction's numerator, set above its equation's line, is read before the line; DOCX "
+                        "also reads the right column's first section after the left column's first lines"})},
       // One column, two started in mid-page, one again, two again, a
       // footnote at the foot of each column.
       {"groff_column_switch", Producer::Groff, "groff-column-switch.ms"},
