@@ -193,8 +193,17 @@ std::vector<VQExcelRuns> linesOf(VQExcelRuns runs) {
 // True when a line of the box has a gap wider than a word's that no other
 // line of the box runs across: the box frames columns of its own (a table
 // boxed whole, a boxed row of headings), not one cell. A wide gap of a
-// justified line has the words of the lines around across it.
+// justified line has the words of the lines around across it, lines that
+// start at the paragraph's left edge as every justified line does; a head
+// centred over two columns below it, or a title over the whole table,
+// starts further in and crosses their gaps without making them word gaps.
 bool framesColumns(const std::vector<VQExcelRuns>& lines) {
+  const VQExcelRunText* leftmost = nullptr;
+  for (const auto& line : lines)
+    if (!leftmost || line.front()->xLeft() < leftmost->xLeft()) leftmost = line.front().get();
+  const auto startsAtLeft = [&](const VQExcelRuns& line) {
+    return line.front()->xLeft() - leftmost->xLeft() <= SameStartTolerance(*line.front(), *leftmost);
+  };
   for (size_t k = 0; k < lines.size(); ++k) {
     const VQExcelRuns& line = lines[k];
     double right = line.front()->xRight();
@@ -207,7 +216,7 @@ bool framesColumns(const std::vector<VQExcelRuns>& lines) {
       const double middle = (left + b.xLeft()) / 2;
       bool crossed = false;
       for (size_t o = 0; o < lines.size() && !crossed; ++o) {
-        if (o == k) continue;
+        if (o == k || !startsAtLeft(lines[o])) continue;
         for (const auto& r : lines[o]) crossed = crossed || (r->xLeft() < middle && r->xRight() > middle);
       }
       if (!crossed) return true;

@@ -1,6 +1,7 @@
 #include "xlsx/VQExcelSortUtilities.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <unordered_set>
@@ -113,15 +114,57 @@ bool lineCrosses(const VQExcelRuns& line, double base, double reach, double left
   return false;
 }
 
+// The pieces of `line` within `reach` of `base`, left to right.
+VQExcelRuns piecesOf(const VQExcelRuns& line, double base, double reach) {
+  VQExcelRuns on;
+  for (const auto& r : line)
+    if (std::fabs(r->yBase() - base) <= reach) on.push_back(r);
+  std::stable_sort(on.begin(), on.end(), [](const auto& a, const auto& b) { return a->xLeft() < b->xLeft(); });
+  return on;
+}
+
+// How far off the middle of the columns under it a head spanning them may
+// stand, as a share of their width: centred over the columns' full width,
+// it is off the middle of heads narrower than their columns.
+constexpr double kHeadOffCentre = 0.12;
+
+// True when `line` runs across the gap from `left` to `right` only with a
+// head set over the two columns the gap parts: a piece centred over the
+// span from `spanLeft` to `spanRight` of the pieces on either side and
+// within it, its own neighbours on its line a column gap or more away (a
+// head centred over "Budget" and "Actual", as tables span it over their
+// two columns). A line of a paragraph runs on past such a span.
+bool spannedHeadOver(const VQExcelRuns& line, double base, double reach, double left, double right, double spanLeft,
+                     double spanRight) {
+  const VQExcelRuns on = piecesOf(line, base, reach);
+  const double middle = (left + right) / 2;
+  for (size_t k = 0; k < on.size(); ++k) {
+    const VQExcelRunText& head = *on[k];
+    if (!(head.xLeft() < middle && head.xRight() > middle)) continue;
+    // A head has words; a leader's dots or a lone mark between an index's
+    // columns is none.
+    if (std::none_of(head.text.begin(), head.text.end(),
+                     [](char c) { return std::isalpha(static_cast<unsigned char>(c)) || (c & 0x80) != 0; }))
+      return false;
+    // It stands clear of the span's ends (a line of a paragraph above as
+    // long as this one is no head), about its middle.
+    if (head.xLeft() <= spanLeft + kColumnEdge || head.xRight() >= spanRight - kColumnEdge ||
+        std::fabs(head.xLeft() + head.xRight() - spanLeft - spanRight) / 2 > kHeadOffCentre * (spanRight - spanLeft))
+      return false;
+    const auto apart = [&](const VQExcelRunText& a, const VQExcelRunText& b) {
+      return VQPDFClassifyGap(b.xLeft() - a.xRight(), VQExcelSortUtilities::GapFontBetween(a, b)) == VQPDFGapKind::Wide;
+    };
+    return (k == 0 || apart(*on[k - 1], head)) && (k + 1 == on.size() || apart(head, *on[k + 1]));
+  }
+  return false;
+}
+
 // The widest gap between words of `line` within `reach` of `base`, between
 // its pieces or inside them, leaving out the gap across the middle of
 // [left, right].
 double widestOtherGap(const VQExcelRuns& line, double base, double reach, double left, double right) {
   const double middle = (left + right) / 2;
-  VQExcelRuns on;
-  for (const auto& r : line)
-    if (std::fabs(r->yBase() - base) <= reach) on.push_back(r);
-  std::stable_sort(on.begin(), on.end(), [](const auto& a, const auto& b) { return a->xLeft() < b->xLeft(); });
+  const VQExcelRuns on = piecesOf(line, base, reach);
   double widest = 0;
   for (size_t k = 0; k < on.size(); ++k) {
     for (const auto& seam : on[k]->seams) widest = std::max(widest, seam.rightStart - seam.leftEnd);
@@ -173,10 +216,7 @@ bool leaderDots(const std::string& text) {
 // so the gaps of two rows need not share their middles.
 bool rowGoesOnInColumns(const VQExcelRuns& line, double base, double reach, double left, double right, double afterLeft,
                         double afterRight) {
-  VQExcelRuns on;
-  for (const auto& r : line)
-    if (std::fabs(r->yBase() - base) <= reach) on.push_back(r);
-  std::stable_sort(on.begin(), on.end(), [](const auto& a, const auto& b) { return a->xLeft() < b->xLeft(); });
+  const VQExcelRuns on = piecesOf(line, base, reach);
   size_t best = 0;
   double most = 0, reached = on.empty() ? 0 : on.front()->xRight();
   for (size_t k = 1; k < on.size(); ++k) {
@@ -221,6 +261,61 @@ bool lineGoesOnInColumns(const VQExcelRuns& line, double base, double reach, dou
     return false;
   return std::fabs(next->xLeft() - after.xLeft()) <= kColumnEdge ||
          std::fabs(next->xRight() - after.xRight()) <= kColumnEdge;
+}
+
+// True when `line`, whose text runs across the middle of the gap between
+// the pieces `before` and `after` of the line `mine` (its pieces left to
+// right), is the next row of a table whose cells stand flush left or flush
+// right: its piece across the gap reaches into the gap from one side only,
+// lining up with `before` or `after` at an edge (a figure wider than the
+// head above it), and pieces of `line` past gaps as wide as columns line
+// up with `after` and with another piece of `mine`, at the same edges. The
+// words of a paragraph, an index's page numbers run on from the line
+// before, bridge the gap whole.
+bool columnGoesOnUnder(const VQExcelRuns& line, double base, double reach, const VQExcelRuns& mine,
+                       const VQExcelRunText& before, const VQExcelRunText& after) {
+  const VQExcelRuns on = piecesOf(line, base, reach);
+  const auto edgeAlike = [](const VQExcelRunText& p, const VQExcelRunText& q) {
+    return std::fabs(p.xLeft() - q.xLeft()) <= kColumnEdge || std::fabs(p.xRight() - q.xRight()) <= kColumnEdge;
+  };
+  const double left = before.xRight(), right = after.xLeft(), middle = (left + right) / 2;
+  const auto across = std::find_if(on.begin(), on.end(),
+                                   [&](const VQExcelRunPtr& q) { return q->xLeft() < middle && q->xRight() > middle; });
+  if (across == on.end()) return false;
+  const VQExcelRunText& bridge = **across;
+  if (bridge.xLeft() <= left + kColumnEdge && bridge.xRight() >= right - kColumnEdge) return false;
+  // Pieces of `line` that start past a column gap.
+  std::vector<const VQExcelRunText*> inner;
+  double reached = on.empty() ? 0 : on.front()->xRight();
+  for (size_t k = 1; k < on.size(); ++k) {
+    if (VQPDFClassifyGap(on[k]->xLeft() - reached, VQExcelSortUtilities::GapFontBetween(*on[k - 1], *on[k])) ==
+        VQPDFGapKind::Wide)
+      inner.push_back(on[k].get());
+    reached = std::max(reached, on[k]->xRight());
+  }
+  const auto isInner = [&](const VQExcelRunText* q) { return std::find(inner.begin(), inner.end(), q) != inner.end(); };
+  // The piece across stands in the column of `before`, a column gap before
+  // the next piece of its line, or in the column of `after`, a column gap
+  // after the piece before it: a label longer than the one above, a word
+  // gap from its value, puts no column between them.
+  const auto afterBridge = std::next(across);
+  const bool inBefore = edgeAlike(bridge, before) && (afterBridge == on.end() || isInner(afterBridge->get()));
+  const bool inAfter = edgeAlike(bridge, after) && isInner(&bridge);
+  if (!inBefore && !inAfter) return false;
+  // Lined up at the left edges, or at the right ones: a narrow justified
+  // column's lines share both its margins, the left with one piece and the
+  // right with the next.
+  const auto lined = [&](const VQExcelRunText& p, bool leftEdges) {
+    return std::any_of(inner.begin(), inner.end(), [&](const VQExcelRunText* q) {
+      return std::fabs(leftEdges ? p.xLeft() - q->xLeft() : p.xRight() - q->xRight()) <= kColumnEdge;
+    });
+  };
+  for (const bool leftEdges : {true, false})
+    if (lined(after, leftEdges) && std::any_of(mine.begin(), mine.end(), [&](const VQExcelRunPtr& p) {
+          return p.get() != &after && lined(*p, leftEdges);
+        }))
+      return true;
+  return false;
 }
 
 bool sameGap(double a, double b) {
@@ -306,12 +401,28 @@ VQExcelRuns VQExcelSortUtilities::FindRunTextsMergedInWidth(const VQExcelRuns& r
       const double reach = kMostLineSpacingEm * font.fontSize;
       const VQExcelRuns* const next[2] = {around.above[0], around.below[0]};
       bool crosses[2] = {false, false};
+      const double phraseRight = phraseRightOf(runs, i);
       for (size_t k = 0; k < 2; ++k)
-        crosses[k] = next[k] && lineCrosses(*next[k], lead->yBase(), reach, right, r->xLeft());
+        crosses[k] =
+            next[k] && lineCrosses(*next[k], lead->yBase(), reach, right, r->xLeft()) &&
+            !spannedHeadOver(*next[k], lead->yBase(), reach, right, r->xLeft(), rightmost->xLeft(), phraseRight);
       // A neighbour that runs across the gap's middle may still be the
       // next row of a table whose rows' gaps only overlap.
       bool goesOn[2] = {false, false};
-      const double phraseRight = phraseRightOf(runs, i);
+      VQExcelRuns mine;
+      for (const auto& piece : runs)
+        if (onLine(*piece)) mine.push_back(piece);
+      // Rows of a table on every side that crosses, their cells flush
+      // with this line's: no paragraph runs across.
+      bool tableRows[2] = {false, false};
+      for (size_t k = 0; k < 2; ++k)
+        tableRows[k] = crosses[k] && columnGoesOnUnder(*next[k], lead->yBase(), reach, mine, *rightmost, *r);
+      if ((tableRows[0] || tableRows[1]) && tableRows[0] == crosses[0] && tableRows[1] == crosses[1])
+        for (size_t k = 0; k < 2; ++k)
+          if (crosses[k]) {
+            crosses[k] = false;
+            goesOn[k] = true;
+          }
       for (size_t k = 0; k < 2; ++k)
         if (crosses[k] && crosses[1 - k] && !leaderDots(r->text)) {
           goesOn[k] = rowGoesOnInColumns(*next[k], lead->yBase(), reach, right, r->xLeft(), r->xLeft(), phraseRight);

@@ -96,7 +96,7 @@ Rows Expected(const Rows& rows, bool numbers) {
   return out;
 }
 
-Rows WorkbookRows(const fs::path& xlsx) {
+Rows WorkbookRows(const fs::path& xlsx, const std::function<std::string(double, const std::string&)>& number) {
   Rows rows;
   std::pair<size_t, int> current{0, -1};
   for (const auto& c : vqtest::XlsxCells(vqtest::ZipParts(xlsx))) {
@@ -105,7 +105,7 @@ Rows WorkbookRows(const fs::path& xlsx) {
       current = {c.sheet, row};
       rows.emplace_back();
     }
-    if (c.number) rows.back().push_back(fmt::format("={}", c.value));
+    if (c.number) rows.back().push_back(number ? number(c.value, Trimmed(c.shown)) : fmt::format("={}", c.value));
     else if (const std::string t = Trimmed(c.shown); !t.empty()) rows.back().push_back(t);
   }
   rows.erase(std::remove_if(rows.begin(), rows.end(), [](const auto& r) { return r.empty(); }), rows.end());

@@ -3,6 +3,7 @@
 // round trips that print tables: a workbook's and a CSV folder's rows, and
 // the rows of a DOCX's tables.
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,8 +28,10 @@ std::optional<double> AmountOf(const std::string& cell);
 // "=value" (a numeric cell of the value), text as it stands.
 Rows Expected(const Rows& rows, bool numbers);
 // The workbook's cells that hold something, row by row, a number as
-// "=value", blanks at either end of a text left out.
-Rows WorkbookRows(const std::filesystem::path& xlsx);
+// "=value" (or as `number` writes it, given the value and the text its
+// format shows), blanks at either end of a text left out.
+Rows WorkbookRows(const std::filesystem::path& xlsx,
+                  const std::function<std::string(double value, const std::string& shown)>& number = {});
 // The non-empty fields of every row of the CSV tables, in page order.
 Rows CsvFields(const std::filesystem::path& folder);
 // The rows of every table of a DOCX's main part, each cell's paragraphs
