@@ -82,23 +82,34 @@ const KoreanFaces& installedKoreanFaces() {
 
 // The face a Chinese page shows a stand-in's text in: the usual Chinese
 // face of the stand-in's kind where it is installed, else a Chinese face of
-// that kind that is, else the universal one; none for a stand-in of no kind
-// of its own. A Latin stand-in has no Han glyphs and leaves the reader to
-// fill them from any face: a serif page came out in a sans face, and its
-// digits and Latin letters in another face again.
+// that kind that is; none for a stand-in of no kind of its own. A Latin
+// stand-in has no Han glyphs and leaves the reader to fill them from any
+// face: a serif page came out in a sans face, and its digits and Latin
+// letters in another face again. Where no face of its kind is installed, it
+// is shown in the universal face. A Chinese stand-in that is not installed
+// here (SimSun, SimHei) was shown in whatever face the reader substitutes,
+// and measured in another: it is shown in an installed face of its kind too,
+// and stays where none is.
 std::optional<std::string> chineseFaceFor(const std::string& standIn) {
+  // The Latin stand-in of a kind, the Chinese one (if any) and the faces
+  // of the kind, the usual first.
+  struct Kind {
+    std::string latin, chinese;
+    std::vector<std::string> faces;
+  };
+  static const Kind kKinds[] = {
+      {"Times", "", {"STSong", "SimSun", "Songti SC", "Noto Serif CJK SC", "AR PL UMing CN"}},
+      {"Courier", "SimSun", {"SimSun", "NSimSun", "Noto Serif CJK SC", "AR PL UMing CN"}},
+      {"Arial Unicode MS", "", {"Microsoft YaHei", "SimHei", "Noto Sans CJK SC", "WenQuanYi Zen Hei"}},
+      {"Consolas", "SimHei", {"SimHei", "Noto Sans CJK SC", "WenQuanYi Zen Hei"}}};
   static const std::map<std::string, std::string> faces = [] {
-    static const std::map<std::string, std::vector<std::string>> kKinds = {
-        {"Courier", {"SimSun", "NSimSun", "Noto Serif CJK SC", "AR PL UMing CN"}},
-        {"Consolas", {"SimHei", "Noto Sans CJK SC", "WenQuanYi Zen Hei"}},
-        {"Times", {"STSong", "SimSun", "Songti SC", "Noto Serif CJK SC", "AR PL UMing CN"}},
-        {"Arial Unicode MS", {"Microsoft YaHei", "SimHei", "Noto Sans CJK SC", "WenQuanYi Zen Hei"}}};
     std::map<std::string, std::string> found;
-    for (const auto& [kind, names] : kKinds) {
-      const auto installed = std::find_if(names.begin(), names.end(), [](const std::string& name) {
+    for (const Kind& kind : kKinds) {
+      const auto installed = std::find_if(kind.faces.begin(), kind.faces.end(), [](const std::string& name) {
         return VQPDFFontUtilities::SystemFontNameIsExist(name);
       });
-      found.emplace(kind, installed == names.end() ? std::string("Arial Unicode MS") : *installed);
+      found.emplace(kind.latin, installed == kind.faces.end() ? std::string("Arial Unicode MS") : *installed);
+      if (!kind.chinese.empty() && installed != kind.faces.end()) found.emplace(kind.chinese, *installed);
     }
     return found;
   }();

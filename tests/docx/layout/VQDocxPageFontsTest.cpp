@@ -31,8 +31,10 @@ std::shared_ptr<vq::VQDocxPage> PageOf(const std::string& text, const char* stan
 
 // A Chinese page is marked Chinese and its stand-ins become installed
 // Chinese faces of their kind: a Latin stand-in has no Han glyphs, and the
-// reader filled them from any face, a serif page's text in a sans one. An
-// English page keeps its stand-in and language.
+// reader filled them from any face, a serif page's text in a sans one; a
+// Chinese one that is not installed was shown in the reader's substitute
+// and measured in another face. An English page keeps its stand-in and
+// language.
 TEST(VQDocxPageFontsTest, ChinesePagesGetChineseFacesAndLanguage) {
   const char* const text = "这是一段用于检测语言的中文文本内容，包含足够多的汉字以便识别。";
   const bool notoInstalled = vq::VQPDFFontUtilities::SystemFontNameIsExist("Noto Serif CJK SC") &&
@@ -43,10 +45,9 @@ TEST(VQDocxPageFontsTest, ChinesePagesGetChineseFacesAndLanguage) {
   const struct {
     const char* standIn;
     const char* face;
-  } cases[] = {{"Times", "Noto Serif CJK SC"},
-               {"Courier", "Noto Serif CJK SC"},
-               {"Arial Unicode MS", "Noto Sans CJK SC"},
-               {"Consolas", "Noto Sans CJK SC"}};
+  } cases[] = {{"Times", "Noto Serif CJK SC"},           {"Courier", "Noto Serif CJK SC"},
+               {"Arial Unicode MS", "Noto Sans CJK SC"}, {"Consolas", "Noto Sans CJK SC"},
+               {"SimSun", "Noto Serif CJK SC"},          {"SimHei", "Noto Sans CJK SC"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.standIn);
     const auto chinese = PageOf(text, c.standIn);
@@ -58,7 +59,10 @@ TEST(VQDocxPageFontsTest, ChinesePagesGetChineseFacesAndLanguage) {
     const std::string face(vq::VQDocxText(run.rProperty().rFonts_replace.ascii));
     // Where the usual Chinese faces are installed they come first.
     if (notoInstalled && !usualInstalled) EXPECT_EQ(face, c.face);
-    else EXPECT_TRUE(vq::VQPDFFontUtilities::SystemFontNameIsExist(face) || face == "Arial Unicode MS") << face;
+    else
+      EXPECT_TRUE(vq::VQPDFFontUtilities::SystemFontNameIsExist(face) || face == "Arial Unicode MS" ||
+                  face == c.standIn)
+          << face;
   }
 
   const auto english = PageOf("This is a line of plain English text, long enough to be recognised as such.");
