@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "docx/DocxConversionSupport.h"
 #include "office/docx/DocxTestSupport.h"
 #include "support/TestSupport.h"
 
@@ -32,13 +33,7 @@ fs::path LaTeXPDF(const vqtest::ScratchDir& dir, const std::string& source) {
 }
 
 fs::path NewsletterPDF(const vqtest::ScratchDir& dir) {
-  const fs::path pdf = dir / "newsletter.pdf";
-  vqtest::runCommand(
-      "timeout 120 chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run "
-      "--disable-background-networking --disable-component-update --disable-sync --user-data-dir=" +
-      vqtest::quoted(dir / "chromium") + " --no-pdf-header-footer --print-to-pdf=" + vqtest::quoted(pdf) + " " +
-      vqtest::quoted("file://" + Source("newsletter.html").string()) + " > /dev/null 2>&1");
-  return pdf;
+  return vqtest::ChromiumPDF(Source("newsletter.html"), dir / "newsletter.pdf", dir.path());
 }
 
 TEST(VQDocxHeavyDocumentsEndToEnd, LibreOfficeLaysOutTheirDocxWithinAMinute) {

@@ -182,7 +182,8 @@ class VQDocxParagraph : public VQDocxObject {
   // w:p with its properties, an optional column break and the runs.
   void writeWithXMLWriter(XMLFileWriter& writer) override;
   // Whether the section may leave the paragraph out: it shows nothing,
-  // carries no section break, anchors no drawing and is no taller than a point.
+  // carries no section or column break, anchors no drawing and is no taller
+  // than a point.
   bool isCanIgnore() const;
 
   std::string description() const override;

@@ -947,7 +947,7 @@ bool VQDocxIsMonospacedFace(const std::string& name) {
 double VQDocxParagraph::leastTextLine() const { return std::min(kLeastTextLine, largestTypeSize(writeRunGroups())); }
 
 bool VQDocxParagraph::isCanIgnore() const {
-  if (pProperty.spacing.line > 1 || sectProperty.shouldWrite) return false;
+  if (pProperty.spacing.line > 1 || sectProperty.shouldWrite || breakColumn) return false;
   for (const auto& line : lineArray)
     if (!line->runTextArray().empty()) return false;
   for (const auto& group : writeRunGroups())

@@ -48,16 +48,14 @@ class BaseLinePlacer {
       if (const auto* item = dynamic_cast<const VQDocxProperty*>(object.get())) {
         breakItem(*item);
       } else if (const auto* table = dynamic_cast<const VQDocxTable*>(object.get())) {
-        // An inline table takes its height on the page; the paragraph below
-        // it is placed again from there.
-        y_ += std::max(finiteOr(table->bounds.size.height), 0.0);
-        spacers_.clear();
+        placeTable(*table);
       } else if (auto* paragraph = dynamic_cast<VQDocxParagraph*>(object.get())) {
         if (paragraph->isCanIgnore()) continue;
         if (multiColumn_ && paragraph->breakColumn) {
           columnBottom_ = std::max(columnBottom_, y_);
           y_ = columnTop_;
           spacers_.clear();
+          lastBlank_ = nullptr;
         }
         place(*paragraph);
       }
@@ -84,6 +82,7 @@ class BaseLinePlacer {
     if (multiColumn_ && item.sectProperty.cols.num >= 2) y_ = std::max(y_, columnBottom_);
     if (multiColumn_ && item.sectProperty.cols.num < 2) startColumns();
     spacers_.clear();
+    lastBlank_ = nullptr;
   }
 
   // The first paragraph of a section's columns: a word processor sets its
@@ -95,6 +94,42 @@ class BaseLinePlacer {
     columnBottom_ = columnTop_;
   }
 
+  // An inline table right below blank lines stands where the page has it:
+  // the last blank line grows by what the table would come early, the
+  // spacers give back what it would come late. It takes its height on the
+  // page; the paragraph below it is placed again from there.
+  void placeTable(const VQDocxTable& table) {
+    const double top = table.bounds.origin.y;
+    if (table.tblProperty.tblpPr.horzAnchor == 0 && lastBlank_ && std::isfinite(top)) {
+      const double early = twips(top - y_);
+      if (early > 0) {
+        lastBlank_->spacing.line = static_cast<float>(twips(lastBlank_->spacing.line + early));
+        y_ += early;
+      }
+      giveBack(top - y_);
+    }
+    y_ += std::max(finiteOr(table.bounds.size.height), 0.0);
+    spacers_.clear();
+    lastBlank_ = nullptr;
+  }
+
+  // Spacers above that came out taller than the page's room give back what
+  // the next object comes late (`before` below nought); answers what is
+  // still late.
+  double giveBack(double before) {
+    while (before < 0 && !spacers_.empty()) {
+      float& spacer = spacers_.back()->spacing.line;
+      const double taken = std::min(-before, static_cast<double>(spacer) - kLeastSpacerLine);
+      if (taken > 0) {
+        spacer = static_cast<float>(twips(spacer - taken));
+        y_ -= taken;
+        before += taken;
+      }
+      spacers_.pop_back();
+    }
+    return before;
+  }
+
   void place(VQDocxParagraph& p) {
     const auto first = p.firstRunTextLine();
     VQDocx_PPr& pPr = p.pProperty;
@@ -104,6 +139,7 @@ class BaseLinePlacer {
       columnsStartBelow(pPr);
       y_ += twips(heightOf(pPr, 1));
       if (p.paragraphText().empty() && finiteOr(pPr.spacing.line) > kLeastSpacerLine) spacers_.push_back(&pPr);
+      lastBlank_ = p.paragraphText().empty() && std::isfinite(pPr.spacing.line) ? &pPr : nullptr;
       return;
     }
     // A line lower than its text may be is written as high as that. Its
@@ -123,20 +159,11 @@ class BaseLinePlacer {
       columnsStartBelow(pPr);
       y_ += twips(heightOf(pPr, p.writeRunGroups().size()));
       spacers_.clear();
+      lastBlank_ = nullptr;
       return;
     }
-    double before = baseLine - kExactLineBaseLine * line - y_;
     // Spacers above that came out taller than the page's room give it back.
-    while (before < 0 && !spacers_.empty()) {
-      float& spacer = spacers_.back()->spacing.line;
-      const double taken = std::min(-before, static_cast<double>(spacer) - kLeastSpacerLine);
-      if (taken > 0) {
-        spacer = static_cast<float>(twips(spacer - taken));
-        y_ -= taken;
-        before += taken;
-      }
-      spacers_.pop_back();
-    }
+    double before = giveBack(baseLine - kExactLineBaseLine * line - y_);
     // A line of one row that still comes late (lines above it that overlap
     // on the page stand one below another here) is made lower, down to
     // three quarters of its height and no lower than its text may be: its
@@ -151,12 +178,15 @@ class BaseLinePlacer {
     columnsStartBelow(pPr);
     y_ += twips(heightOf(pPr, p.writeRunGroups().size()));
     spacers_.clear();
+    lastBlank_ = nullptr;
   }
 
   double y_;
   bool multiColumn_ = false, atColumnsTop_ = false;
   double columnTop_ = 0, columnBottom_ = 0;
   std::vector<VQDocx_PPr*> spacers_;
+  // The blank line written right before the object now placed, if any.
+  VQDocx_PPr* lastBlank_ = nullptr;
 };
 
 }  // namespace

@@ -198,6 +198,9 @@ class VQDocxPageSection : public VQDocxObject {
   static bool BorrowParagraphArrayN(const ParagraphGroupArray& groups, double yBottomSpace);
   static bool GiveYSpace(double space, bool beforeLine, const ParagraphColum& colum);
   static bool GiveYSpace(double space, bool beforeLine, const ParagraphGroupArray& groups);
+  // The paragraph's space before as blank lines above it; the first takes
+  // the column break the paragraph carries.
+  static ParagraphArray BlankParagraphsBefore(const std::shared_ptr<VQDocxParagraph>& paragraph);
   void writeBeforeBlankParagraphs(const std::shared_ptr<VQDocxParagraph>& paragraph);
 
   // ---- tables among paragraphs (VQDocxPageSectionTables.cpp) -------------

@@ -131,8 +131,9 @@ bool VQDocxPageSection::GiveYSpace(double space, bool beforeLine, const Paragrap
   return taken;
 }
 
-void VQDocxPageSection::writeBeforeBlankParagraphs(const std::shared_ptr<VQDocxParagraph>& paragraph) {
-  if (!paragraph) return;
+VQDocxPageSection::ParagraphArray VQDocxPageSection::BlankParagraphsBefore(
+    const std::shared_ptr<VQDocxParagraph>& paragraph) {
+  if (!paragraph) return {};
   const VQDocx_PPr& p = paragraph->pProperty;
   const double height = p.spacing.before;
   double originY = paragraph->contentFrame.origin.y - height;
@@ -144,9 +145,12 @@ void VQDocxPageSection::writeBeforeBlankParagraphs(const std::shared_ptr<VQDocxP
   sectProperty.shouldWrite = 0;
   auto blanks = VQDocxParagraph::BlankParagraph(height, p.spacing.line, p.ind.left, p.ind.right, p.jc,
                                                 paragraph->rProperty, sectProperty, originY, paragraph->columnFrame);
-  if (blanks.empty()) return;
-  if (paragraph->breakColumn) blanks.front()->breakColumn = true;
-  for (auto& blank : blanks) allWriteXMLObjects.push_back(std::move(blank));
+  if (!blanks.empty() && paragraph->breakColumn) blanks.front()->breakColumn = true;
+  return blanks;
+}
+
+void VQDocxPageSection::writeBeforeBlankParagraphs(const std::shared_ptr<VQDocxParagraph>& paragraph) {
+  for (auto& blank : BlankParagraphsBefore(paragraph)) allWriteXMLObjects.push_back(std::move(blank));
 }
 
 }  // namespace vq

@@ -119,6 +119,59 @@ bool insertTableIntoColum(VQDocxPageSection::ParagraphColum& colum, const std::s
   return holdsObject(objects, table);
 }
 
+// How far a table may stand above or below the blank lines it replaces.
+constexpr double kCoverSlack = 5;
+
+bool opensWithColumnBreak(const VQDocxPageSection::ParagraphColum& colum) {
+  const auto first = colum.empty() ? nullptr : std::dynamic_pointer_cast<VQDocxParagraph>(colum.front());
+  return first && first->breakColumn;
+}
+
+// A table standing in the room above a column's first paragraph, the room
+// that paragraph's space before makes: that room becomes blank lines at the
+// head of the column, for the table to take. Answers whether it did.
+bool openColumnHead(VQDocxPageSection::ParagraphColum& colum, const VQDocxTable& table) {
+  const auto first = colum.empty() ? nullptr : VQDocxPageSection::FlowParagraph(colum.front());
+  if (!first || first->paragraphText().empty()) return false;
+  const double before = first->pProperty.spacing.before;
+  const double top = first->contentFrame.origin.y;
+  if (!(before > 0) || !(RectGetMaxY(table.bounds) <= top + kCoverSlack) ||
+      !(RectGetMinY(table.bounds) >= top - before - kCoverSlack))
+    return false;
+  const auto blanks = VQDocxPageSection::BlankParagraphsBefore(first);
+  if (blanks.empty()) return false;
+  first->pProperty.spacing.before = 0;
+  first->breakColumn = false;
+  colum.insert(colum.begin(), blanks.begin(), blanks.end());
+  return true;
+}
+
+// A column that opened with a column break still does once a table stands
+// at its head: written before the break, the table would stand at the foot
+// of the column before. The break goes to the paragraph now first, or to a
+// blank line of its own ahead of the table.
+void keepColumnBreakFirst(VQDocxPageSection::ParagraphColum& colum, const VQDocxTable& table) {
+  if (colum.empty() || opensWithColumnBreak(colum)) return;
+  std::shared_ptr<VQDocxParagraph> model;
+  for (const auto& object : colum)
+    if (auto paragraph = std::dynamic_pointer_cast<VQDocxParagraph>(object)) {
+      if (!model) model = paragraph;
+      paragraph->breakColumn = false;
+    }
+  if (const auto first = VQDocxPageSection::FlowParagraph(colum.front())) {
+    first->breakColumn = true;
+    return;
+  }
+  VQDocx_SectPr sectPr = model ? model->sectProperty : VQDocx_SectPr{};
+  sectPr.shouldWrite = 0;
+  const auto carrier = VQDocxParagraph::BlankParagraph(
+      VQDocxPageSection::kSectionBreakLine, 0, 0, 0, 0, model ? model->rProperty : VQDocxUtilities::defaultRProperty(),
+      sectPr, RectGetMinY(table.bounds), model ? model->columnFrame : table.bounds);
+  if (carrier.empty()) return;
+  carrier.front()->breakColumn = true;
+  colum.insert(colum.begin(), carrier.front());
+}
+
 }  // namespace
 
 Rect VQDocxPageSection::FrameOfParagraphArray(const ParagraphArray& paragraphs, bool isMaxWidth) {
@@ -314,6 +367,7 @@ std::vector<std::shared_ptr<VQDocxObject>> VQDocxPageSection::CreateParagraphsAn
 }
 
 void VQDocxPageSection::writeContentWithTableArray(TableArray& tables) {
+  const bool isMultiColumn = paragraphGroupArray.size() >= 2;
   if (!paragraphGroupArray.empty() && !tables.empty()) {
     const VQDocx_SectPr& s = sectProperty();
     const Rect candidateArea = RectInset(columGroupFrame, -20, -20);
@@ -340,10 +394,23 @@ void VQDocxPageSection::writeContentWithTableArray(TableArray& tables) {
         const Rect columnRect = RectMake(x, columGroupFrame.origin.y, width, columGroupFrame.size.height);
         if (RectContainsRect(RectInset(columnRect, -5, -5), table->bounds)) {
           table->setColumnFrame(columnRect);
-          if (insertTableIntoColum(paragraphGroupArray[c], table)) {
+          auto& colum = paragraphGroupArray[c];
+          // What the column was, should the table not go into it after all.
+          const ParagraphColum before = colum;
+          const auto head = FlowParagraph(colum.empty() ? nullptr : colum.front());
+          const VQDocx_PPr headProperty = head ? head->pProperty : VQDocx_PPr{};
+          const bool breaks = opensWithColumnBreak(colum);
+          const bool opened = isMultiColumn && openColumnHead(colum, *table);
+          if (insertTableIntoColum(colum, table)) {
+            if (breaks) keepColumnBreakFirst(colum, *table);
             // One table stands in one column only.
             placed.push_back(table);
             break;
+          }
+          if (opened) {
+            colum = before;
+            head->pProperty = headProperty;
+            head->breakColumn = breaks;
           }
         }
         if (columnCount >= 2) x += width + space;
@@ -353,7 +420,6 @@ void VQDocxPageSection::writeContentWithTableArray(TableArray& tables) {
                   [&](const auto& table) { return std::find(placed.begin(), placed.end(), table) != placed.end(); });
   }
 
-  const bool isMultiColumn = paragraphGroupArray.size() >= 2;
   // Columns that run from the right are written from the right-most.
   const bool fromTheRight = isMultiColumn && sectProperty_.bidi;
   for (size_t k = 0; k < paragraphGroupArray.size(); ++k) {

@@ -319,4 +319,64 @@ TEST(VQDocxPageSectionTables, FirstParagraphOfAColumnDropsItsSpaceBefore) {
   EXPECT_EQ(second->pProperty.spacing.before, 20);
 }
 
+// A table in the room above a column's first paragraph (its space before)
+// goes into that column's flow after the column break: the break moves to
+// the blank lines above the table, or to a blank line of its own where the
+// table stands at the column's top. Written before the break, the table
+// stood at the foot of the column before.
+TEST(VQDocxPageSectionTables, TableAtTheHeadOfAColumnFollowsItsBreak) {
+  struct Case {
+    const char* name;
+    double tableTop;
+    double headLine;  // the line of the paragraph that opens the column
+  };
+  const Case cases[] = {
+      {"room above the table: a blank line of that room", 112, 12},
+      {"the table at the column's top: a blank line of a point", 100, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TwoColumns columns({{224, 20}, {224, 0}});
+    Section& section = columns.section;
+    // The right column: text from y 160 down, its first paragraph's space
+    // before reaching up to the columns' top.
+    auto& right = section.paragraphGroupArray[1];
+    const double x = columns.right.origin.x;
+    const auto first = Paragraph(RectMake(x, 160, 100, 12), "first", columns.right);
+    first->pProperty.spacing.before = 60;
+    first->breakColumn = true;
+    const auto second = Paragraph(RectMake(x, 172, 100, 12), "second", columns.right);
+    right = {first, second};
+    const auto table = Table(x + 4, c.tableTop, 150, 155 - c.tableTop);
+    Section::TableArray pending{table};
+    section.writeContentWithTableArray(pending);
+
+    EXPECT_TRUE(pending.empty());
+    EXPECT_TRUE(table->isInline);
+    const auto tableAt = std::find(right.begin(), right.end(), table);
+    ASSERT_NE(tableAt, right.end());
+    const auto firstAt = std::find(right.begin(), right.end(), first);
+    ASSERT_NE(firstAt, right.end());
+    EXPECT_LT(tableAt, firstAt) << "the table stands above the column's text";
+    const auto head = std::dynamic_pointer_cast<VQDocxParagraph>(right.front());
+    ASSERT_TRUE(head) << "the column opens with a paragraph";
+    EXPECT_TRUE(head->breakColumn);
+    EXPECT_TRUE(head->paragraphText().empty());
+    EXPECT_FALSE(head->isCanIgnore()) << "a break is written, however low its line";
+    EXPECT_EQ(std::count_if(right.begin(), right.end(),
+                            [](const auto& o) {
+                              const auto p = std::dynamic_pointer_cast<VQDocxParagraph>(o);
+                              return p && p->breakColumn;
+                            }),
+              1);
+    EXPECT_EQ(tableAt - right.begin(), 1);
+    EXPECT_NEAR(head->pProperty.spacing.line, c.headLine, 0.01);
+    EXPECT_LE(first->pProperty.spacing.before, 5) << "the room above the table is no longer the paragraph's";
+    // The write list is the columns' objects, column after column.
+    Objects expected;
+    for (const auto& col : section.paragraphGroupArray) expected.insert(expected.end(), col.begin(), col.end());
+    EXPECT_EQ(section.allWriteXMLObjects, expected);
+  }
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "PlacedPathRun.h"
+#include "SectionTestSupport.h"
 
 #include "docx/capture/VQDocxProperty.h"
 #include "docx/capture/VQDocxRunText.h"
@@ -298,5 +299,48 @@ TEST(VQDocxPageTest, ALateLineCatchesUpWithThePage) {
     EXPECT_NEAR(secondTop + 0.8 * s2.line, c.landsAt, 0.05);
     const double thirdTop = secondTop + static_cast<double>(c.rows) * s2.line + s2.after + s3.before;
     EXPECT_NEAR(thirdTop + 0.8 * s3.line, 140, 0.05) << "the line below lands in place";
+  }
+}
+
+// An inline table right below a blank line stands where the page has it:
+// the blank line grows by what the table would come early and gives back
+// what it would come late, from the top of its column where a column break
+// opens it. The text below the table is placed again from its foot.
+TEST(VQDocxPageTest, AnInlineTableBelowABlankLineStandsWhereThePageHasIt) {
+  struct Case {
+    const char* name;
+    double blank;  // the blank line above the table as the section wrote it
+    bool columnBreak;
+    double tableTop;
+  };
+  const Case cases[] = {
+      {"the blank line was short", 70, false, 130},
+      {"the blank line was tall", 90, false, 130},
+      {"at the head of the second column", 3, true, 60},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto page = makePage(1, 1);
+    page.sectProperty.pgMar.top = 36;
+    auto text = textParagraph(50, 0), below = textParagraph(c.tableTop + 60, 0);
+    auto blank = std::make_shared<vq::VQDocxParagraph>();
+    blank->pProperty = vq::VQDocxParagraph::ExactLinePProperty(c.blank, 0, 0, 0);
+    blank->breakColumn = c.columnBreak;
+    // Inline: it carries no position.
+    auto table = vqtest::Table(100, c.tableTop, 200, 40);
+    table->tblProperty.tblpPr = vq::VQDocx_TblpPr{};
+    auto section = std::make_shared<vq::VQDocxPageSection>();
+    section->allWriteXMLObjects = {text, blank, table, below};
+    // Two columns: the break starts the second one at the columns' top,
+    // below the space before the first column's first paragraph.
+    if (c.columnBreak) section->paragraphGroupArray = {{text}, {blank, table, below}};
+    page.allPageSectionArray = {section};
+    page.placeBaseLines();
+
+    const auto& s1 = text->pProperty.spacing;
+    const double columnTop = 36 + s1.before + (c.columnBreak ? 0 : s1.line + s1.after);
+    EXPECT_NEAR(columnTop + blank->pProperty.spacing.line, c.tableTop, 0.05);
+    const auto& s3 = below->pProperty.spacing;
+    EXPECT_NEAR(c.tableTop + 40 + s3.before + 9.6, c.tableTop + 60, 0.05);
   }
 }
