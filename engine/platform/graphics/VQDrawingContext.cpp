@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <fmt/format.h>
 
 #include "platform/loader/VQSystemLibrary.h"
@@ -69,6 +73,35 @@ cairo_filter_t filterFor(InterpolationQuality q) {
 
 inline uint8_t premultiply(uint8_t c, uint8_t a) { return static_cast<uint8_t>((c * a + 127) / 255); }
 
+// Four pixels of bytes R G B A turned into cairo's native B G R A, or back
+// (the same swap), when all four are opaque (their colour as it is) or all
+// clear (nothing): true then, with the four written; false, with nothing
+// written, for the scalar loop to take them. Pictures are mostly opaque
+// or clear, and run to millions of pixels.
+inline bool swapFourOpaqueOrClear(const uint8_t* in, uint8_t* out) {
+#if defined(__SSE2__)
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+  const __m128i alphaBits = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m128i alpha = _mm_and_si128(v, alphaBits);
+  if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, alphaBits)) == 0xFFFF) {
+    const __m128i low = _mm_set1_epi32(0xFF);
+    const __m128i kept = _mm_and_si128(v, _mm_set1_epi32(static_cast<int>(0xFF00FF00u)));
+    const __m128i down = _mm_and_si128(_mm_srli_epi32(v, 16), low);
+    const __m128i up = _mm_slli_epi32(_mm_and_si128(v, low), 16);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(kept, _mm_or_si128(down, up)));
+    return true;
+  }
+  if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_setzero_si128())) == 0xFFFF) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_setzero_si128());
+    return true;
+  }
+#else
+  (void)in;
+  (void)out;
+#endif
+  return false;
+}
+
 // A new image surface of the bitmap's size, when the bitmap holds all the
 // bytes its size and format need.
 SurfacePtr surfaceForBitmap(const Bitmap& bm, cairo_format_t format) {
@@ -101,6 +134,10 @@ SurfacePtr surfaceFromBitmap(const Bitmap& bm) {
         break;
       case PixelFormat::RGBA8:
         for (int x = 0; x < bm.width; ++x) {
+          if (x + 4 <= bm.width && swapFourOpaqueOrClear(in + 4 * x, reinterpret_cast<uint8_t*>(out + x))) {
+            x += 3;
+            continue;
+          }
           const uint8_t a = in[4 * x + 3];
           // Opaque and clear pixels, most of any picture, need no products.
           if (a == 255) out[x] = pack(255, in[4 * x], in[4 * x + 1], in[4 * x + 2]);
@@ -771,6 +808,11 @@ namespace {
 // whole before its bytes are written).
 void StraightRowOf(const uint32_t* in, uint8_t* o, int w) {
   for (int x = 0; x < w; ++x, o += 4) {
+    if (x + 4 <= w && swapFourOpaqueOrClear(reinterpret_cast<const uint8_t*>(in + x), o)) {
+      x += 3;
+      o += 12;
+      continue;
+    }
     const uint32_t px = in[x];
     const uint32_t a = px >> 24;
     if (a == 255) {
