@@ -27,11 +27,9 @@ namespace {
 
 using RunGroup = VQDocxParagraph::RunGroup;
 
-std::shared_ptr<VQDocxRunText> asText(const std::shared_ptr<VQDocxRun>& run) {
-  return std::dynamic_pointer_cast<VQDocxRunText>(run);
-}
+std::shared_ptr<VQDocxRunText> asText(const std::shared_ptr<VQDocxRun>& run) { return RunOfClass<VQDocxRunText>(run); }
 
-bool isTab(const std::shared_ptr<VQDocxRun>& run) { return dynamic_cast<const VQDocxRunTab*>(run.get()) != nullptr; }
+bool isTab(const std::shared_ptr<VQDocxRun>& run) { return RunOfClass<VQDocxRunTab>(run.get()) != nullptr; }
 
 // A lone letter a little apart from the next run is letter-spaced text when
 // the gap is under half a blank. Where the blank comes out wider than this
@@ -97,7 +95,7 @@ class SpacingKept {
   explicit SpacingKept(const std::vector<RunGroup>& groups) {
     for (const auto& group : groups)
       for (const auto& run : group)
-        if (auto* text = dynamic_cast<VQDocxRunText*>(run.get())) {
+        if (auto* text = RunOfClass<VQDocxRunText>(run.get())) {
           if (leaderKind(text->runText()) != 0) return;
           kept_.emplace_back(text, text->outsideSpacing);
         }
@@ -173,7 +171,7 @@ double shareOutCondensing(const RunGroup& group, bool apply) {
     double dropped = 0, rooms = 0;
     std::vector<std::pair<VQDocxRunText*, double>> takers;
     for (auto it = from; it != to; ++it) {
-      auto* text = dynamic_cast<VQDocxRunText*>(it->get());
+      auto* text = RunOfClass<VQDocxRunText>(it->get());
       if (!text) continue;
       const size_t count = text::utf8CharacterCount(text->runText());
       const double size = std::isfinite(text->rProperty().sz) ? std::max(0.0, double{text->rProperty().sz}) : 0.0;
@@ -212,7 +210,7 @@ double largestTypeSize(const std::vector<VQDocxParagraph::RunGroup>& groups) {
   double largest = 0;
   for (const auto& group : groups)
     for (const auto& run : group)
-      if (const auto* text = dynamic_cast<const VQDocxRunText*>(run.get()))
+      if (const auto* text = RunOfClass<VQDocxRunText>(run.get()))
         if (std::isfinite(text->rProperty().sz)) largest = std::max(largest, double{text->rProperty().sz});
   return largest > 0 ? largest : 5.0;
 }
@@ -249,7 +247,7 @@ void leaveRoomInJustifiedLine(RunGroup& group) {
   double widened = 0;
   std::vector<VQDocxRunText*> blanks;
   for (const auto& run : group) {
-    auto* text = dynamic_cast<VQDocxRunText*>(run.get());
+    auto* text = RunOfClass<VQDocxRunText>(run.get());
     if (!text) continue;
     const std::u32string characters = text::utf8ToCodePoints(text->runText());
     if (std::any_of(characters.begin(), characters.end(), VQConverterUtilities::BreaksWithoutBlank) ||
@@ -274,7 +272,7 @@ std::vector<VQDocx_Tab> tabStops(const std::vector<RunGroup>& groups, const Rect
   std::vector<VQDocx_Tab> stops;
   for (const auto& group : groups) {
     for (const auto& run : group) {
-      auto tab = std::dynamic_pointer_cast<VQDocxRunTab>(run);
+      auto tab = RunOfClass<VQDocxRunTab>(run);
       if (!tab) continue;
       VQDocx_Tab stop{};
       VQDocxSetText(stop.leader, "none");
@@ -719,7 +717,7 @@ bool VQDocxParagraph::placeRunPictBesideLine(const std::shared_ptr<VQDocxRunPict
   const auto middleOf = [](const Rect& r) { return r.origin.y + r.size.height / 2; };
   for (auto& group : writeRunGroups())
     for (size_t k = 0; k < group.size(); ++k) {
-      const auto text = std::dynamic_pointer_cast<VQDocxRunText>(group[k]);
+      const auto text = RunOfClass<VQDocxRunText>(group[k]);
       if (!text) continue;
       const Rect frame = text->displayRect();
       const double middle = middleOf(frame);
@@ -728,13 +726,13 @@ bool VQDocxParagraph::placeRunPictBesideLine(const std::shared_ptr<VQDocxRunPict
       // or the group's end.
       size_t end = k + 1;
       for (; end < group.size(); ++end) {
-        const auto next = std::dynamic_pointer_cast<VQDocxRunText>(group[end]);
+        const auto next = RunOfClass<VQDocxRunText>(group[end]);
         if (next && middleOf(next->displayRect()) - middle > frame.size.height / 2) break;
       }
       size_t at = inFront ? k : end;
       if (left > frame.origin.x) {
         for (size_t j = k + 1; j < end; ++j) {
-          const auto word = std::dynamic_pointer_cast<VQDocxRunText>(group[j]);
+          const auto word = RunOfClass<VQDocxRunText>(group[j]);
           if (!word || !(word->displayRect().origin.x > left)) continue;
           at = j;
           break;

@@ -22,8 +22,8 @@ std::vector<std::string_view> piecesOf(const VQDocxParagraph::RunGroup& group) {
   std::vector<std::string_view> pieces;
   pieces.reserve(group.size());
   for (const auto& run : group) {
-    if (const auto* text = dynamic_cast<const VQDocxRunText*>(run.get())) pieces.push_back(text->runText());
-    else if (dynamic_cast<const VQDocxRunTab*>(run.get())) pieces.push_back(kTabPiece);
+    if (const auto* text = RunOfClass<VQDocxRunText>(run.get())) pieces.push_back(text->runText());
+    else if (RunOfClass<VQDocxRunTab>(run.get())) pieces.push_back(kTabPiece);
     else pieces.push_back(kObjectPiece);
   }
   return pieces;
@@ -31,7 +31,7 @@ std::vector<std::string_view> piecesOf(const VQDocxParagraph::RunGroup& group) {
 
 bool holdsRightToLeft(const VQDocxParagraph::RunGroup& group) {
   return std::any_of(group.begin(), group.end(), [](const auto& run) {
-    const auto* text = dynamic_cast<const VQDocxRunText*>(run.get());
+    const auto* text = RunOfClass<VQDocxRunText>(run.get());
     return text && bidi::HasRightToLeft(text->runText());
   });
 }
@@ -90,10 +90,10 @@ bool VQDocxPutGroupsInReadingOrder(std::vector<VQDocxParagraph::RunGroup>& group
     bool afterTab = false;
     for (const bidi::Segment& s : segments) {
       const auto& run = group[s.piece];
-      const auto* text = dynamic_cast<const VQDocxRunText*>(run.get());
+      const auto* text = RunOfClass<VQDocxRunText>(run.get());
       if (!text) {
         read.push_back(run);
-        afterTab = dynamic_cast<const VQDocxRunTab*>(run.get()) != nullptr;
+        afterTab = RunOfClass<VQDocxRunTab>(run.get()) != nullptr;
         continue;
       }
       if (afterTab && base == bidi::Direction::LeftToRight) read.push_back(leftToRightMark(*text));

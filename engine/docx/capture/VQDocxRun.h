@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "docx/capture/VQDocxObject.h"
@@ -169,5 +170,20 @@ class VQDocxRun : public VQDocxObject {
   bool isAnnotion = false;        // from an annotation's appearance
   bool isShading = false;         // a picture made from a shading or a pattern
 };
+
+// `object` as the run class `R`, which no class derives from, or null.
+// Writing a paragraph asks each of its runs what it is several times over:
+// the dynamic type is compared, where a dynamic_cast searches the classes.
+template <class R, class From>
+requires std::is_final_v<R> && std::derived_from<R, VQDocxRun>
+auto* RunOfClass(From* object) {
+  using Target = std::conditional_t<std::is_const_v<From>, const R, R>;
+  return object && typeid(*object) == typeid(R) ? static_cast<Target*>(object) : nullptr;
+}
+template <class R, class From>
+requires std::is_final_v<R> && std::derived_from<R, VQDocxRun> std::shared_ptr<R> RunOfClass(
+    const std::shared_ptr<From>& object) {
+  return RunOfClass<R>(object.get()) ? std::static_pointer_cast<R>(object) : nullptr;
+}
 
 }  // namespace vq

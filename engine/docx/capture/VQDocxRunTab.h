@@ -9,7 +9,7 @@
 
 namespace vq {
 
-class VQDocxRunTab : public VQDocxRun {
+class VQDocxRunTab final : public VQDocxRun {
  public:
   VQDocxRunTab() = default;
 

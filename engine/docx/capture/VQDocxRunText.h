@@ -18,7 +18,7 @@
 
 namespace vq {
 
-class VQDocxRunText : public VQDocxRun {
+class VQDocxRunText final : public VQDocxRun {
  public:
   using Array = std::vector<std::shared_ptr<VQDocxRunText>>;
 
