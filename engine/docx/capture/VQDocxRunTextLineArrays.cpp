@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "docx/capture/VQDocxMeasures.h"
 #include "docx/capture/VQDocxRunTextLine.h"
@@ -133,8 +135,16 @@ Line::Array Line::SortRunTextLineArrayByBaseY(const Array& lines) {
 
 Line::Array Line::SortRunTextLineArrayByMainBaseLine(const Array& lines) {
   Array sorted = SortRunTextLineArrayByBaseY(lines);
-  std::stable_sort(sorted.begin(), sorted.end(),
-                   [](const auto& a, const auto& b) { return a->mainBaseLine() < b->mainBaseLine(); });
+  // A line's main base line counts the characters of its runs: it is
+  // worked out once a line, not again at every comparison.
+  std::vector<std::pair<double, std::shared_ptr<Line>>> keyed;
+  keyed.reserve(sorted.size());
+  for (auto& line : sorted) {
+    const double base = line->mainBaseLine();
+    keyed.emplace_back(base, std::move(line));
+  }
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (size_t k = 0; k < keyed.size(); ++k) sorted[k] = std::move(keyed[k].second);
   return sorted;
 }
 
