@@ -173,9 +173,13 @@ class VQDocxPageSection : public VQDocxObject {
                                      double columnRight = std::numeric_limits<double>::quiet_NaN()) {
     return findMergeParagraphsIn(paragraphs, textAlign, columnRight);
   }
-  // The same over a part of a section's paragraphs, read in place.
+  // The gaps of the lines that matching paragraphs into runs asks about,
+  // worked out once a line; the lines must not change while it is kept.
+  class LineGaps;
+  // The same over a part of a section's paragraphs, read in place; `gaps`
+  // keeps what a line's gaps told for the next part.
   ParagraphArray findMergeParagraphsIn(std::span<const ParagraphArray::value_type> paragraphs, int* textAlign,
-                                       double columnRight);
+                                       double columnRight, LineGaps* gaps = nullptr);
   // `sectionWords` gives the words the section writes whole, which tell a
   // line-end hyphen's word; without it the run's own lines tell. So does
   // `breaksKoreanInsideWords`, whether the section's page breaks Korean

@@ -240,13 +240,62 @@ std::vector<Gap> cellGaps(const VQDocxRunTextLine& line) {
   return wide;
 }
 
+// The text of `line` from `x` on is an amount: figures, with the signs,
+// marks and blanks that set one apart or group its digits.
+bool amountAfter(const VQDocxRunTextLine& line, double x) {
+  static constexpr std::u32string_view kAmountMarks =
+      U".,'\u2019+-\u2212()%\u200E\u200F\u20AC$\u00A3\u00A5\u20BD\u20A9\u20AA";
+  bool figure = false;
+  for (const auto& run : line.runTextArray()) {
+    if (!run || run->ctmInfo.frame.origin.x < x - 1) continue;
+    for (const char32_t c : text::utf8ToCodePoints(run->runText())) {
+      if (c >= U'0' && c <= U'9') figure = true;
+      else if (!isBlankCharacter(c) && kAmountMarks.find(c) == std::u32string_view::npos) return false;
+    }
+  }
+  return figure;
+}
+
+}  // namespace
+
+class VQDocxPageSection::LineGaps {
+ public:
+  // The line's cell gaps (cellGaps).
+  const std::vector<Gap>& of(const VQDocxRunTextLine& line) { return kept(line).gaps; }
+  // Those of them after which the line holds an amount.
+  const std::vector<Gap>& beforeAmounts(const VQDocxRunTextLine& line) {
+    Kept& k = kept(line);
+    if (!k.beforeAmounts) {
+      k.beforeAmounts = k.gaps;
+      std::erase_if(*k.beforeAmounts, [&](const Gap& g) { return !amountAfter(line, g.to); });
+    }
+    return *k.beforeAmounts;
+  }
+
+ private:
+  struct Kept {
+    std::vector<Gap> gaps;
+    std::optional<std::vector<Gap>> beforeAmounts;
+  };
+  Kept& kept(const VQDocxRunTextLine& line) {
+    const auto [at, added] = kept_.try_emplace(&line);
+    if (added) at->second.gaps = cellGaps(line);
+    return at->second;
+  }
+  std::unordered_map<const VQDocxRunTextLine*, Kept> kept_;
+};
+
+namespace {
+
+using LineGaps = VQDocxPageSection::LineGaps;
+
 // A line of Hebrew or Arabic whose parts stand a cell's gap apart (a row of
 // a table without rules). In a paragraph of several lines its tab would be
 // a blank, across which a word processor orders the parts as one stretch of
 // text (an amount beside a Hebrew item set before it); on a line of its own
 // it keeps the tab, either side of which is ordered apart.
-bool isRightToLeftRow(const VQDocxRunTextLine& line) {
-  return bidi::HasRightToLeft(line.lineText) && !cellGaps(line).empty();
+bool isRightToLeftRow(const VQDocxRunTextLine& line, LineGaps& gaps) {
+  return bidi::HasRightToLeft(line.lineText) && !gaps.of(line).empty();
 }
 
 // The lines of a paragraph share its direction: a line whose letters are
@@ -284,7 +333,7 @@ bool turnsDirection(const VQDocxRunTextLine& line, const VQDocxRunTextLine& next
 constexpr size_t kRowsBelow = 2;
 constexpr double kRowPitchLines = 2;
 
-bool startsRowsBelow(std::span<const ParagraphArray::value_type> paragraphs, size_t at) {
+bool startsRowsBelow(std::span<const ParagraphArray::value_type> paragraphs, size_t at, LineGaps& lineGaps) {
   if (at + kRowsBelow >= paragraphs.size() || !paragraphs[at]) return false;
   const LinePtr line = paragraphs[at]->firstRunTextLine();
   if (!line) return false;
@@ -293,11 +342,11 @@ bool startsRowsBelow(std::span<const ParagraphArray::value_type> paragraphs, siz
   // label in the margin) is a row already or stands apart already. And
   // the rows end well short of it: a row as wide passes for no line of it.
   const LinePtr previous = at > 0 && paragraphs[at - 1] ? paragraphs[at - 1]->firstRunTextLine() : nullptr;
-  if (!previous || !cellGaps(*previous).empty()) return false;
+  if (!previous || !lineGaps.of(*previous).empty()) return false;
   const double reach = rightOf(previous->lineFrame) - kUnevenGaps * blankWidthOf(*previous);
   if (!std::isfinite(reach)) return false;
   if (!(rightOf(line->lineFrame) < reach)) return false;
-  for (const Gap& gap : cellGaps(*line)) {
+  for (const Gap& gap : lineGaps.of(*line)) {
     const auto holds = [&](const Gap& g) { return g.from <= gap.from + 1 && g.to >= gap.to - 1; };
     LinePtr above = line;
     size_t rows = 0;
@@ -307,7 +356,7 @@ bool startsRowsBelow(std::span<const ParagraphArray::value_type> paragraphs, siz
       const double pitch = below->yBaseLine - above->yBaseLine;
       if (!(pitch > 0 && pitch <= kRowPitchLines * std::max(above->lineFrame.size.height, 1.0))) break;
       if (!(rightOf(below->lineFrame) < reach)) break;
-      const auto gaps = cellGaps(*below);
+      const auto& gaps = lineGaps.of(*below);
       if (std::none_of(gaps.begin(), gaps.end(), holds)) break;
       above = below;
     }
@@ -331,22 +380,6 @@ size_t wordsOf(const VQDocxRunTextLine& line) {
   return words;
 }
 
-// The text of `line` from `x` on is an amount: figures, with the signs,
-// marks and blanks that set one apart or group its digits.
-bool amountAfter(const VQDocxRunTextLine& line, double x) {
-  static constexpr std::u32string_view kAmountMarks =
-      U".,'\u2019+-\u2212()%\u200E\u200F\u20AC$\u00A3\u00A5\u20BD\u20A9\u20AA";
-  bool figure = false;
-  for (const auto& run : line.runTextArray()) {
-    if (!run || run->ctmInfo.frame.origin.x < x - 1) continue;
-    for (const char32_t c : text::utf8ToCodePoints(run->runText())) {
-      if (c >= U'0' && c <= U'9') figure = true;
-      else if (!isBlankCharacter(c) && kAmountMarks.find(c) == std::u32string_view::npos) return false;
-    }
-  }
-  return figure;
-}
-
 // The first line of `paragraphs[at]` is a row of a table without rules
 // beside another: one of its gaps wider than a word gap overlaps by more than
 // a blank one such gap of the line right above or below it, a line or two
@@ -356,7 +389,7 @@ bool amountAfter(const VQDocxRunTextLine& line, double x) {
 // ideographs has no word gap to be wider than; such a row would pass for a
 // line of the paragraph its neighbour rows make. Justified text stretches
 // its gaps alike, and where one is wider (after a sentence) words follow it.
-bool linesUpWithRowBeside(std::span<const ParagraphArray::value_type> paragraphs, size_t at) {
+bool linesUpWithRowBeside(std::span<const ParagraphArray::value_type> paragraphs, size_t at, LineGaps& lineGaps) {
   if (at >= paragraphs.size() || !paragraphs[at]) return false;
   const LinePtr line = paragraphs[at]->firstRunTextLine();
   if (!line) return false;
@@ -364,12 +397,7 @@ bool linesUpWithRowBeside(std::span<const ParagraphArray::value_type> paragraphs
   // a sentence or in a loose line happens to fall where the next line's
   // does, or the lines of a paragraph set beside labels in the margin, hold
   // words there.
-  const auto cellsOf = [](const VQDocxRunTextLine& l) {
-    std::vector<Gap> gaps = cellGaps(l);
-    std::erase_if(gaps, [&](const Gap& g) { return !amountAfter(l, g.to); });
-    return gaps;
-  };
-  const auto gaps = cellsOf(*line);
+  const auto& gaps = lineGaps.beforeAmounts(*line);
   if (gaps.empty()) return false;
   const double blank = blankWidthOf(*line);
   const auto besides = [&](size_t k) {
@@ -380,7 +408,7 @@ bool linesUpWithRowBeside(std::span<const ParagraphArray::value_type> paragraphs
     const double pitch = lower->yBaseLine - upper->yBaseLine;
     if (!(pitch > 0 && pitch <= kRowPitchLines * std::max(upper->lineFrame.size.height, 1.0))) return false;
     const bool endsTogether = aligned(rightOf(line->lineFrame), rightOf(other->lineFrame));
-    const auto otherGaps = cellsOf(*other);
+    const auto& otherGaps = lineGaps.beforeAmounts(*other);
     for (const Gap& gap : gaps)
       for (const Gap& g : otherGaps)
         if (std::min(gap.to, g.to) - std::max(gap.from, g.from) > blank && (endsTogether || aligned(gap.to, g.to)))
@@ -711,6 +739,9 @@ ParagraphArray VQDocxPageSection::mergeParagraphsIfNeed(const ParagraphArray& pa
   // Whether a line is set in a typewriter face, asked of each line once: the
   // edge of every run start looks at the lines around it.
   std::unordered_map<const VQDocxRunTextLine*, bool> typewriterLines;
+  // So are its gaps: each line is asked about by its own row, the row above
+  // it and the rows below it. No line changes until the runs are found.
+  LineGaps lineGaps;
   const auto typewriter = [&](const VQDocxRunTextLine& line) {
     const auto [at, added] = typewriterLines.try_emplace(&line, false);
     if (added) at->second = isTypewriterLine(line);
@@ -732,12 +763,13 @@ ParagraphArray VQDocxPageSection::mergeParagraphsIfNeed(const ParagraphArray& pa
     Run r{at, 0, 0};
     // The last row of a table lines up with the row above it, which the
     // run in view does not hold.
-    if (at > 0 && linesUpWithRowBeside(work, at)) {
+    if (at > 0 && linesUpWithRowBeside(work, at, lineGaps)) {
       runs.push_back({at, 1, 0});
       ++at;
       continue;
     }
-    const ParagraphArray run = findMergeParagraphsIn(rest, &r.textAlign, textRightEdge(work, at, typewriter));
+    const ParagraphArray run =
+        findMergeParagraphsIn(rest, &r.textAlign, textRightEdge(work, at, typewriter), &lineGaps);
     // The run is a leading part of what is left, and never empty.
     r.count = std::clamp<size_t>(run.size(), 1, rest.size());
     if (r.count >= 2) {
@@ -764,8 +796,10 @@ ParagraphArray VQDocxPageSection::mergeParagraphsIfNeed(const ParagraphArray& pa
 }
 
 ParagraphArray VQDocxPageSection::findMergeParagraphsIn(std::span<const ParagraphArray::value_type> paragraphs,
-                                                        int* textAlign, double columnRight) {
+                                                        int* textAlign, double columnRight, LineGaps* gaps) {
   if (paragraphs.size() < 2) return ParagraphArray(paragraphs.begin(), paragraphs.end());
+  std::optional<LineGaps> ownGaps;
+  LineGaps& lineGaps = gaps ? *gaps : ownGaps.emplace();
   ParagraphArray run{paragraphs.front()};
   const auto& first = paragraphs.front();
   if (!first) return run;
@@ -777,7 +811,8 @@ ParagraphArray VQDocxPageSection::findMergeParagraphsIn(std::span<const Paragrap
   {
     const std::u32string t = text::utf8ToCodePoints(firstText);
     if (t.size() <= 1 || contains(firstText, "....") || contains(firstText, "····") || endsWithColon(t) ||
-        hasWideGap(*firstLine) || isRightToLeftRow(*firstLine) || linesUpWithRowBeside(paragraphs, 0))
+        hasWideGap(*firstLine) || isRightToLeftRow(*firstLine, lineGaps) ||
+        linesUpWithRowBeside(paragraphs, 0, lineGaps))
       return run;
   }
 
@@ -802,8 +837,8 @@ ParagraphArray VQDocxPageSection::findMergeParagraphsIn(std::span<const Paragrap
     if (t.front() == U'.' || startsWithOBullet(*li, t) || startsWithListLabel(t)) break;
     // Leaders of a contents line.
     if (contains(raw, "....") || contains(raw, "····") || contains(raw, "…")) break;
-    if (hasWideGap(*li) || isRightToLeftRow(*li) || startsRowsBelow(paragraphs, i) ||
-        linesUpWithRowBeside(paragraphs, i) || turnsDirection(*lp, *li))
+    if (hasWideGap(*li) || isRightToLeftRow(*li, lineGaps) || startsRowsBelow(paragraphs, i, lineGaps) ||
+        linesUpWithRowBeside(paragraphs, i, lineGaps) || turnsDirection(*lp, *li))
       break;
     // A whole line of code after another one is no word a reader wraps.
     // The width is the cheap test: the faces are looked at only for a long word.
