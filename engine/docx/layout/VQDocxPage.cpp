@@ -3,8 +3,11 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
-#include <span>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "common/VQAccents.h"
 #include "office/VQOpenXMLNameSpace.h"
@@ -122,30 +125,63 @@ void VQDocxPage::removeSoftMaskRuns() {
 
 void VQDocxPage::updateAllPDFScanIndex() {
   // The page holds its runs throughout: plain pointers number them without
-  // taking and giving back a share of each, several times a page.
-  std::vector<VQDocxRun*> all;
-  all.reserve(allRunTextBoxArray.size() + allRunTextArray.size() + allRunImageArray.size() + allRunPathArray.size() +
-              allTableArray.size());
-  // Each kind comes mostly in scan order already: it is put in order on its
-  // own and merged into the kinds before it, equal indexes keeping the
-  // kinds' order, which is all of them sorted at once without sorting what
-  // is in order.
-  const auto add = [&all](const auto& runs) {
-    const auto start = static_cast<std::ptrdiff_t>(all.size());
-    for (const auto& run : runs) all.push_back(run.get());
-    std::span<VQDocxRun*> added(all.begin() + start, all.end());
-    VQDocxRun::SortByScanIndex(added);
-    const auto before = [](const VQDocxRun* a, const VQDocxRun* b) { return a->pdfScanIndex() < b->pdfScanIndex(); };
-    const auto middle = all.begin() + start;
-    if (start > 0 && middle != all.end() && before(*middle, *(middle - 1)))
-      std::inplace_merge(all.begin(), middle, all.end(), before);
+  // taking and giving back a share of each, several times a page. Each kind
+  // comes mostly in scan order already and is put in order on its own (only
+  // where it is not); the kinds are then numbered together by taking, again
+  // and again, the next run of the smallest index, the earlier kind's of
+  // equals. That is all of them sorted at once, equal indexes keeping the
+  // kinds' order, without sorting what is in order or gathering them first.
+  using Keyed = std::pair<uint64_t, VQDocxRun*>;
+  std::array<std::vector<Keyed>, 5> kinds;
+  size_t kind = 0;
+  const auto list = [&](const auto& runs) {
+    std::vector<Keyed>& keyed = kinds[kind++];
+    keyed.reserve(runs.size());
+    for (const auto& run : runs) keyed.emplace_back(run->pdfScanIndex(), run.get());
+    const auto before = [](const Keyed& a, const Keyed& b) { return a.first < b.first; };
+    if (!std::is_sorted(keyed.begin(), keyed.end(), before)) std::stable_sort(keyed.begin(), keyed.end(), before);
   };
-  add(allRunTextBoxArray);
-  add(allRunTextArray);
-  add(allRunImageArray);
-  add(allRunPathArray);
-  add(allTableArray);
-  VQDocxRun::UpdateRunArrayPDFScanIndex(all);
+  list(allRunTextBoxArray);
+  list(allRunTextArray);
+  list(allRunImageArray);
+  list(allRunPathArray);
+  list(allTableArray);
+  struct Cursor {
+    const Keyed* at;
+    const Keyed* end;
+  };
+  std::vector<Cursor> cursors;
+  for (const auto& keyed : kinds)
+    if (!keyed.empty()) cursors.push_back({keyed.data(), keyed.data() + keyed.size()});
+  uint64_t counter = 0;
+  while (!cursors.empty()) {
+    size_t next = 0;
+    for (size_t k = 1; k < cursors.size(); ++k)
+      if (cursors[k].at->first < cursors[next].at->first) next = k;
+    // The kind taken from goes on while its runs come before the other
+    // kinds' next ones: before an earlier kind's, and no later than a later
+    // kind's. The text of a page is most of its runs, a stretch at a time.
+    bool earlier = false, later = false;
+    uint64_t earlierFirst = 0, laterFirst = 0;
+    for (size_t k = 0; k < cursors.size(); ++k) {
+      if (k == next) continue;
+      const uint64_t first = cursors[k].at->first;
+      bool& have = k < next ? earlier : later;
+      uint64_t& least = k < next ? earlierFirst : laterFirst;
+      if (!have || first < least) least = first;
+      have = true;
+    }
+    Cursor& cursor = cursors[next];
+    do {
+      VQDocxRun* run = cursor.at->second;
+      run->setPdfScanIndex(counter);
+      run->pdfScanLength = 1;
+      counter += run->pdfScanLength;
+      ++cursor.at;
+    } while (cursor.at != cursor.end && (!earlier || cursor.at->first < earlierFirst) &&
+             (!later || cursor.at->first <= laterFirst));
+    if (cursor.at == cursor.end) cursors.erase(cursors.begin() + static_cast<std::ptrdiff_t>(next));
+  }
   VQDocxRunText::UpdateRunTextArrayPDFScanIndex(allRunTextArray);
 }
 
