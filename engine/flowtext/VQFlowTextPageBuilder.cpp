@@ -9,6 +9,7 @@
 #include "common/VQAccents.h"
 #include "common/VQBidi.h"
 #include "common/VQPageRules.h"
+#include "common/VQRadicals.h"
 #include "common/VQStableOrder.h"
 #include "common/VQTextColumns.h"
 #include "flowtext/VQFlowTextColumnBands.h"
@@ -851,6 +852,25 @@ void joinAccentsToLetters(std::vector<Run>& runs) {
       });
 }
 
+// A radical sign that hangs from the rule over its radicand (TeX's) goes on
+// the radicand's base line, where it is read with the radicand instead of
+// on a line of its own above it. Upright text only.
+void settleHangingRadicals(std::vector<Run>& runs) {
+  const auto drops = VQFindHangingRadicals(
+      runs.size(), [&](size_t i) -> std::string_view { return runs[i].runText; },
+      [&](size_t i) {
+        const Run& r = runs[i];
+        const bool upright = r.ctmInfo.topLeft.x == r.ctmInfo.bottomLeft.x && r.bottom() > r.top();
+        return upright ? VQRadicalSpan{r.left(), r.right(), r.top(), r.bottom(), r.base()} : VQRadicalSpan{};
+      });
+  for (const VQRadicalDrop& d : drops) {
+    VQFlowTextPlacement& c = runs[d.radical].ctmInfo;
+    c.topLeft.y += d.drop;
+    c.bottomLeft.y += d.drop;
+    if (c.base) *c.base += d.drop;
+  }
+}
+
 // The page's rules and, where its lines stand in a table ruled across only
 // (between every two rows, none down), rules down that table's gutters.
 std::vector<Rect> withGutterRules(const std::vector<SectLine>& lines, const std::vector<Rect>& rules) {
@@ -911,6 +931,7 @@ VQFlowTextPageLayout VQFlowTextCreatParagraphs(std::vector<VQFlowTextRunText>&& 
   out.runs = std::move(given);
   std::vector<Run>& runs = out.runs;
   joinAccentsToLetters(runs);
+  settleHangingRadicals(runs);
   if (runs.empty()) {
     out.textMargin.left = 1000000;
     return out;

@@ -109,6 +109,14 @@ std::optional<double> WordBottom(const fs::path& pdf, const std::string& text) {
   return std::nullopt;
 }
 
+// The PDF pdflatex makes in `dir` of the source `stem`.tex of this folder's
+// sources (none there when it makes none).
+fs::path Pdflatex(const fs::path& dir, const std::string& stem) {
+  vqtest::runCommand("cd " + vqtest::quoted(dir) + " && timeout 120 pdflatex -interaction=nonstopmode -halt-on-error " +
+                     vqtest::quoted(fs::path(VQ_DOCX_SOURCES) / (stem + ".tex")) + " > /dev/null 2>&1");
+  return dir / (stem + ".pdf");
+}
+
 // Converts the PDF to DOCX beside it and checks each pair of runs; raised
 // marks that follow their words are then looked for in a word processor's
 // layout of the DOCX.
@@ -145,10 +153,7 @@ TEST(VQDocxRaisedMarksEndToEnd, PdflatexMarksStandWhereThePageHasThem) {
     if (!Installed(tool)) GTEST_SKIP() << tool << " is not installed";
   if (!fs::exists(vqtest::binaryDir() / "cli" / "vqpapyrant")) GTEST_SKIP() << "the command-line program is not built";
   vqtest::ScratchDir dir;
-  vqtest::runCommand("cd " + vqtest::quoted(dir.path()) +
-                     " && timeout 120 pdflatex -interaction=nonstopmode -halt-on-error " +
-                     vqtest::quoted(fs::path(VQ_DOCX_SOURCES) / "footnote-marks.tex") + " > /dev/null 2>&1");
-  const fs::path pdf = dir / "footnote-marks.pdf";
+  const fs::path pdf = Pdflatex(dir.path(), "footnote-marks");
   ASSERT_TRUE(fs::exists(pdf)) << "pdflatex made no PDF";
   // The note's mark ends its paragraph's line and starts the note's text,
   // where it stands before the text's first word.
@@ -164,6 +169,50 @@ TEST(VQDocxRaisedMarksEndToEnd, WordProcessorMarksStandWhereThePageHasThem) {
   ASSERT_EQ(vqtest::libreOfficePageCounts({source}, dir / "made"), std::vector<int>{1});
   CheckMarks(dir / "made" / "out" / "footnote-marks-writer.pdf",
              {{"note.", "1", 0, 1}, {"x", "2", 0, 1}, {"F", "1", 0, -1}, {"F", "2", 0, -1}}, dir.path());
+}
+
+// A radical sign that TeX hangs from the rule over its radicand stands
+// beside the radicand on its line, as a text face draws it: not a line
+// above it, raised or alone on a line of its own that splits the paragraph
+// there. Plain text reads the sign with its radicand too.
+TEST(VQDocxRaisedMarksEndToEnd, PdflatexRadicalSignsStandBesideTheirRadicands) {
+  for (const char* tool : {"pdflatex", "unzip"})
+    if (!Installed(tool)) GTEST_SKIP() << tool << " is not installed";
+  const fs::path program = vqtest::binaryDir() / "cli" / "vqpapyrant";
+  if (!fs::exists(program)) GTEST_SKIP() << "the command-line program is not built";
+  vqtest::ScratchDir dir;
+  const fs::path pdf = Pdflatex(dir.path(), "radicals");
+  ASSERT_TRUE(fs::exists(pdf)) << "pdflatex made no PDF";
+  const fs::path docx = dir / "radicals.docx";
+  std::string log;
+  ASSERT_EQ(vqtest::ConvertWithProgram(pdf, docx, &log), 0) << log;
+  ASSERT_TRUE(vqtest::unzipTo(docx, dir / "package"));
+  const std::string documentXML = vqtest::readFile(dir / "package" / "word" / "document.xml");
+  const Written written = Read(documentXML);
+  for (const Pair& pair : {Pair{"is", "\u221A", 0, 0}, Pair{"radius", "\u221A", 0, 0}}) {
+    const auto found = FindPair(written.runs, pair);
+    ASSERT_TRUE(found) << "the sign does not follow " << pair.first;
+    EXPECT_EQ(found->second.moved, 0) << "the sign after " << pair.first << " is moved off the base line";
+  }
+  // The first line is one paragraph, "2" after its sign within it.
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_string(documentXML.c_str(), pugi::parse_default | pugi::parse_ws_pcdata));
+  for (const auto& p : doc.select_nodes("//w:body//w:p")) {
+    std::string text;
+    for (const auto& t : p.node().select_nodes(".//w:t")) text += t.node().text().get();
+    if (text.find("diagonal") == std::string::npos) continue;
+    EXPECT_NE(text.find("is \u221A2 long"), std::string::npos) << text;
+  }
+
+  const fs::path txt = dir / "radicals.txt";
+  ASSERT_EQ(
+      vqtest::runCommand(
+          vqtest::quoted(program) + " -i " + vqtest::quoted(pdf) + " -f txt -o " + vqtest::quoted(txt) + " 2>&1", &log),
+      0)
+      << log;
+  const std::string text = vqtest::readFile(txt);
+  EXPECT_NE(text.find("is \u221A2 long"), std::string::npos) << text;
+  EXPECT_NE(text.find("radius \u221A2/"), std::string::npos) << text;
 }
 
 // A heading that starts level with the last line of the block before it

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/VQAccents.h"
+#include "common/VQRadicals.h"
 #include "office/VQOpenXMLNameSpace.h"
 #include "office/XMLFileWriter.h"
 #include "office/docx/VQDocxDocument.h"
@@ -115,6 +116,27 @@ void VQDocxPage::joinAccentsToLetters() {
       });
 }
 
+void VQDocxPage::settleHangingRadicals() {
+  // A radical sign that hangs from the rule over its radicand (TeX's) goes
+  // on the radicand's base line, where a text face draws it beside the
+  // radicand, instead of a line above it.
+  const auto drops = VQFindHangingRadicals(
+      allRunTextArray.size(), [&](size_t i) -> std::string_view { return allRunTextArray[i]->runText(); },
+      [&](size_t i) {
+        const VQPDF_CTMInfo& c = allRunTextArray[i]->ctmInfo;
+        return c.rotation == 0 ? VQRadicalSpan{c.xLeft, c.xRight, c.yTop, c.yBottom, c.yBase} : VQRadicalSpan{};
+      });
+  for (const VQRadicalDrop& d : drops) {
+    VQPDF_CTMInfo& c = allRunTextArray[d.radical]->ctmInfo;
+    c.yTop += d.drop;
+    c.yBase += d.drop;
+    c.yBottom += d.drop;
+    c.frame.origin.y += d.drop;
+    c.topLeft.y += d.drop;
+    c.bottomLeft.y += d.drop;
+  }
+}
+
 void VQDocxPage::removeSoftMaskRuns() {
   // A soft mask's content only shapes another picture's transparency; it is
   // never page content of its own.
@@ -187,6 +209,7 @@ void VQDocxPage::updateAllPDFScanIndex() {
 
 void VQDocxPage::processPDFPage() {
   joinAccentsToLetters();
+  settleHangingRadicals();
   removeSoftMaskRuns();
   updateAllPDFScanIndex();
   optimizeAllRunTextPropertyIfNeed(moreOptions_.wordOptions.isNeedReplaceFont);

@@ -241,6 +241,9 @@ class VQDocxPage : public VQDocxDocumentPage {
   // The stages of processPDFPage, in their order.
   // Joins each accent glyph of the text to the letter it sits on.
   void joinAccentsToLetters();
+  // Puts each radical sign hung above its radicand on the radicand's base
+  // line.
+  void settleHangingRadicals();
   void removeSoftMaskRuns();
   void optimizeAllRunTextPropertyIfNeed(bool isNeedReplaceFont);
   // Chinese pages get Chinese stand-in faces and their language; pages of
