@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace vq::imageio {
@@ -336,19 +337,19 @@ void RunDeflater::writeBlock(bool last) {
   uint8_t* put = out_.data() + at;
   uint64_t bits = bits_;
   int bitCount = bitCount_;
+  // Fewer than 8 bits wait between calls. All eight bytes of the word go
+  // out every time and the pointer moves past the whole ones: symbols of
+  // every length follow one another in no order a branch could guess.
   const auto putBits = [&](uint32_t value, int count) {
     bits |= uint64_t{value} << bitCount;
     bitCount += count;
-    if (bitCount >= 32) {
-      const auto word = static_cast<uint32_t>(bits);
-      put[0] = static_cast<uint8_t>(word);
-      put[1] = static_cast<uint8_t>(word >> 8);
-      put[2] = static_cast<uint8_t>(word >> 16);
-      put[3] = static_cast<uint8_t>(word >> 24);
-      put += 4;
-      bits >>= 32;
-      bitCount -= 32;
-    }
+    if constexpr (std::endian::native == std::endian::little) std::memcpy(put, &bits, 8);
+    else
+      for (int b = 0; b < 8; ++b) put[b] = static_cast<uint8_t>(bits >> (8 * b));
+    const int whole = bitCount >> 3;
+    put += whole;
+    bits >>= 8 * whole;
+    bitCount &= 7;
   };
   putBits(last ? 1 : 0, 1);
   putBits(2, 2);  // Huffman codes of the block's own
