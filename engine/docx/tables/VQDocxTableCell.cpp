@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "common/VQConverterUtilities.h"
 #include "docx/layout/VQDocxPage.h"
@@ -364,16 +365,21 @@ void VQDocxTableRow::writeWithXMLWriter(XMLFileWriter& writer) {
   writer.writeStartElementWithNamespace(gl_namespace_xmlns_w, "tr");
   VQDocx_TrPr tr = trProperty;
   if (tr.trHeight.hRule == 1) {
-    // A row ruled across its whole width is written as high as its rules
-    // are apart: the layout counts the rule inside the row, and a row a
-    // rule's width short would move every later row of a grid, and the text
-    // under it, up the page. A row ruled over part of its width (a box of a
-    // diagram read as a cell) gives its top rule's width up: its text sets
-    // taller than the PDF's and would push the diagram down.
-    const bool ruledAcross = std::all_of(tableCellArray.begin(), tableCellArray.end(), [](const auto& cell) {
-      return isRealLine(cell->displayTableCell()->tcProperty.tcBorders.top);
+    // A row of a grid (more than one cell, each boxed by rules on all four
+    // sides) is written as high as its rules are apart: the layout counts
+    // the rule inside the row, and a row a rule's width short would move
+    // every later row, and the text under the table, up the page. Other
+    // rows (a box of a diagram read as a cell, arrows between boxes) give
+    // their top rule's width up: their text sets taller than the PDF's and
+    // would push the diagram down.
+    std::set<const VQDocxTableCell*> shown;
+    const bool boxed = std::all_of(tableCellArray.begin(), tableCellArray.end(), [&](const auto& cell) {
+      const VQDocxTableCell* c = cell->displayTableCell();
+      shown.insert(c);
+      const VQDocx_Borders& b = c->tcProperty.tcBorders;
+      return isRealLine(b.top) && isRealLine(b.bottom) && isRealLine(b.left) && isRealLine(b.right);
     });
-    const double t = ruledAcross ? 0 : DisplayBoarderSize(tr.top);
+    const double t = boxed && shown.size() > 1 ? 0 : DisplayBoarderSize(tr.top);
     tr.trHeight.val = static_cast<float>(tr.trHeight.val - 5 > t ? tr.trHeight.val - t : 5);
   }
   VQDocxUtilities::WriteTrProperty(tr, writer);
