@@ -929,7 +929,11 @@ void VQDocxParagraph::writeWithXMLWriter(XMLFileWriter& writer) {
     writer.writeEndElement();
   }
   for (const auto& group : groups)
-    for (const auto& run : group) run->writeWithXMLWriter(writer);
+    for (const auto& run : group) {
+      if (auto pict = std::dynamic_pointer_cast<VQDocxRunPict>(run))
+        pict->rightToLeftPageWidth = pPr.bidi ? sectPr.pgSz.w : 0;
+      run->writeWithXMLWriter(writer);
+    }
   writer.writeEndElement();
 }
 

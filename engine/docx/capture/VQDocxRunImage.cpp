@@ -277,7 +277,7 @@ void VQDocxRunImage::writeWithXMLWriter(XMLFileWriter& writer) {
   writer.writeAttribute("stroked", "f");
 
   std::string style = fmt::format("position:{};", "absolute");
-  style += fmt::format("margin-left:{:.2f}pt;", finiteOrZero(info.displayX));
+  style += fmt::format("margin-left:{:.2f}pt;", finiteOrZero(writtenLeft(info.displayX, info.displayWidth)));
   style += fmt::format("margin-top:{:.2f}pt;", finiteOrZero(info.displayY));
   style += fmt::format("width:{:.2f}pt;", finiteOrZero(info.displayWidth));
   style += fmt::format("height:{:.2f}pt;", finiteOrZero(info.displayHeight));

@@ -169,7 +169,7 @@ void VQDocxRunPath::_writePath2006(XMLFileWriter& writer) {
   style += "position:absolute;";
   style += "left:0;";
   style += "text-align:left;";
-  style += "margin-left:" + Fixed(info.displayX - 1, 2) + "pt;";
+  style += "margin-left:" + Fixed(writtenLeft(info.displayX - 1, info.displayWidth + 2), 2) + "pt;";
   style += "margin-top:" + Fixed(info.displayY - 1, 2) + "pt;";
   style += "width:" + Fixed(info.displayWidth + 2, 2) + "pt;";
   style += "height:" + Fixed(info.displayHeight + 2, 2) + "pt;";

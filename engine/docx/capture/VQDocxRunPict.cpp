@@ -23,6 +23,7 @@ std::shared_ptr<VQDocxObject> VQDocxRunPict::cloneObject() const {
 void VQDocxRunPict::copyPictFieldsTo(VQDocxRunPict& to) const {
   copyRunFieldsTo(to);
   to.pictZIndex = pictZIndex;
+  to.rightToLeftPageWidth = rightToLeftPageWidth;
 }
 
 void VQDocxRunPict::WriteShapeFillAndStroke(XMLFileWriter& writer, bool filled,

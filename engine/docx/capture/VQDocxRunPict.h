@@ -18,6 +18,15 @@ class VQDocxRunPict : public VQDocxRun {
 
   // The VML z-index: pictures stack behind the text, text boxes above it.
   int64_t pictZIndex = 0;
+  // The page's width when the drawing is anchored in a paragraph that reads
+  // right to left, 0 otherwise. Word processors place such a drawing from
+  // the page's right edge: its offset is then the room right of it.
+  double rightToLeftPageWidth = 0;
+  // The offset written for a drawing whose box starts `left` points from
+  // the page's left edge and is `width` wide.
+  double writtenLeft(double left, double width) const {
+    return rightToLeftPageWidth > 0 ? rightToLeftPageWidth - left - width : left;
+  }
 
   // Each kind of drawing knows its box; the base has none.
   Rect displayRect() const override { return RectZero; }

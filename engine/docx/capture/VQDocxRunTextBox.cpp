@@ -93,7 +93,7 @@ void VQDocxRunTextBox::writeWithXMLWriter(XMLFileWriter& writer) {
   WriteShapeStart(writer, "TextBox 1", "_x0000_t202");
 
   std::string style = fmt::format("position:{};left:{:.0f};text-align:{};", "absolute", 0.0, "left");
-  style += fmt::format("margin-left:{:.0f}pt;margin-top:{:.0f}pt;", left, top);
+  style += fmt::format("margin-left:{:.0f}pt;margin-top:{:.0f}pt;", writtenLeft(left, width), top);
   style += fmt::format("width:{:.0f}pt;height:{:.0f}pt;z-index:{};", width, height, pictZIndex);
   if (r == 180) style += fmt::format("rotation:{};mso-wrap-edited:f;", "180");
   style += fmt::format("mso-wrap-style:{};", "square");

@@ -35,7 +35,8 @@ void VQDocxRunTextPath::writeWithXMLWriter(XMLFileWriter& writer) {
 
   WriteShapeStart(writer, "TextPath 1", "_x0000_t136");
   std::string style = fmt::format("position:{};left:{:.2f};text-align:{};", "absolute", 0.0, "left");
-  style += fmt::format("margin-left:{:.2f}pt;margin-top:{:.2f}pt;", finiteOr(info.displayX), finiteOr(info.displayY));
+  style += fmt::format("margin-left:{:.2f}pt;margin-top:{:.2f}pt;",
+                       finiteOr(writtenLeft(info.displayX, std::fabs(info.displayWidth))), finiteOr(info.displayY));
   style += fmt::format("width:{:.2f}pt;height:{:.2f}pt;", std::fabs(finiteOr(info.displayWidth)),
                        std::fabs(finiteOr(info.displayHeight)));
   style += fmt::format("mso-position-horizontal-relative:{};mso-position-vertical-relative:{};", "page", "page");

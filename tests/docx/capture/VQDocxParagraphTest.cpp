@@ -10,6 +10,7 @@
 
 #include "PlacedTextRun.h"
 #include "docx/capture/VQDocxRunTab.h"
+#include "docx/layout/PlacedPathRun.h"
 #include "office/OfficeTestSupport.h"
 #include "office/docx/VQDocxUtilities.h"
 #include "platform/text/Utf8.h"
@@ -949,6 +950,32 @@ TEST(VQDocxParagraph, RightToLeftLinesAreWrittenInReadingOrder) {
     EXPECT_FALSE(w.pPr().child("w:bidi"));
     EXPECT_EQ(w.jc(), "left");
     EXPECT_EQ(w.pPr().child("w:tabs").child("w:tab").attribute("w:pos").as_int(), 180 * 20);
+  }
+}
+
+// Word processors place a drawing anchored in a paragraph that reads right
+// to left from the page's right edge: it is written at the room right of
+// it (595 - 100 - 80 points), to stand where the page has it; in a paragraph
+// read left to right at its own left.
+TEST(VQDocxParagraph, DrawingsInARightToLeftParagraphAreOffsetFromThePagesRightEdge) {
+  const Rect column = RectMake(20, 0, 300, 400);
+  VQDocx_SectPr sect = VQDocxUtilities::defaultSectPropertyHiden();
+  sect.pgSz.w = 595;
+  for (const bool rightToLeft : {true, false}) {
+    VQDocxParagraph p({Line({rightToLeft ? TextRun("םולש", 236, 40) : TextRun("Hello", 30, 40)})}, 0, 14, 0, column, 0,
+                      sect);
+    auto image = vqtest::PlacedImageRun(RectMake(100, 50, 80, 40));
+    image->runImageID = "rId9";
+    p.appendRunPictArray({image});
+    const std::string xml = vqtest::writeXML([&](XMLFileWriter& writer) {
+      writer.setPrefix("r", gl_namespace_xmlns_r);
+      p.writeWithXMLWriter(writer);
+    });
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(xml.c_str())) << xml;
+    ASSERT_EQ(static_cast<bool>(doc.select_node("//w:pPr/w:bidi")), rightToLeft) << xml;
+    const std::string style = doc.select_node("//v:shape").node().attribute("style").as_string();
+    EXPECT_NE(style.find(rightToLeft ? "margin-left:415.00pt;" : "margin-left:100.00pt;"), std::string::npos) << style;
   }
 }
 
