@@ -217,6 +217,32 @@ TEST(VQDocxTablesEndToEnd, WordAcrossTheTablesEdgeStaysWhole) {
   EXPECT_EQ(doc.select_nodes("//w:trHeight[@w:hRule='atLeast']").size(), 2u) << mainPart;
 }
 
+// pdfTeX sets its logo as T, an E lowered by half an x-height and kerned
+// under its neighbours, then X. Written over a table whose top rule runs
+// through the E, the word stays whole on the page: the E alone had gone
+// into the table's first cell. The table, a box over the word's line, is
+// still placed from a paragraph, not from the page (LibreOffice sets a box
+// placed on the page lower by its inset).
+TEST(VQDocxTablesEndToEnd, LoweredLetterOfAWordOverTheTableStaysInTheWord) {
+  std::string c = RuledGrid({72, 222, 372}, {715, 680, 652});
+  c += "BT /F1 24 Tf 100 712 Td (pdfT) Tj 44 -5.5 Td (E) Tj 12.7 5.5 Td (X) Tj ET ";
+  std::string mainPart;
+  const Counts counts = ConvertValid(c, &mainPart);
+  EXPECT_EQ(counts.tables, 1u);
+  ExpectOnlyInCells(counts, {"R0C0", "R0C1", "R1C0", "R1C1"});
+  EXPECT_EQ(counts.cellTexts.count("E"), 0u) << mainPart;
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_string(mainPart.c_str()));
+  bool whole = false;
+  for (const auto& p : doc.select_nodes("/w:document/w:body/w:p")) {
+    std::string text;
+    for (const auto& t : p.node().select_nodes("./w:r/w:t")) text += t.node().text().get();
+    whole = whole || text.find("pdfTEX") != std::string::npos;
+  }
+  EXPECT_TRUE(whole) << mainPart;
+  EXPECT_EQ(mainPart.find("mso-position-vertical-relative:page"), std::string::npos) << mainPart;
+}
+
 TEST(VQDocxTablesEndToEnd, PageFrameBecomesThePageBorderAndIsNotDrawnToo) {
   // A frame 36 points inside a 612 x 792 page (about 77 % of it), and a
   // table inside it.

@@ -437,6 +437,10 @@ class WriteListBuilder {
         table->setTextBoxRelativeParagraph(anchor);
         anchorTable(*anchor, table);
       } else if (fallbackAnchor) {
+        // Placed from a text paragraph below it, the box stands where the
+        // page has it in LibreOffice too, which sets a box placed on the
+        // page lower by its inset.
+        if (!fallbackAnchor->paragraphText().empty()) table->setTextBoxRelativeParagraph(fallbackAnchor);
         anchorTable(*fallbackAnchor, table);
       }
     }

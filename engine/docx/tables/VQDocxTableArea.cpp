@@ -22,6 +22,11 @@ constexpr double kChartReach = 0.45;
 constexpr double kChartBarShare = 0.75;
 // More columns than this do not fit Word's table grid.
 constexpr size_t kMaxColumns = 63;
+// A letter of a word may stand off its base line by up to this share of its
+// size (half an x-height), and reach back under the letter before it by up
+// to this share.
+constexpr double kShiftedLetter = 0.25;
+constexpr double kShiftedLetterKern = 0.2;
 
 double overlapArea(const Rect& a, const Rect& b) {
   if (!RectIntersectsRect(a, b)) return 0;
@@ -44,9 +49,14 @@ std::vector<VQDocxRunText::Array> VQDocxTableArea::WordsOfRunTexts(const VQDocxR
       const auto& last = words.back().back();
       const double size = std::max(1.0, std::fabs(text->ctmInfo.fontSize.height));
       const double gap = text->ctmInfo.xLeft - last->ctmInfo.xRight;
-      if (last->textScanIndex + last->textScanLength == text->textScanIndex &&
-          std::fabs(text->ctmInfo.yBase - last->ctmInfo.yBase) < 1 && gap > -1 && gap < 0.15 * size &&
-          !blankAt(last->runText(), false) && !blankAt(text->runText(), true)) {
+      // A letter lowered or raised by less than half an x-height, and kerned
+      // under its neighbour, is still a letter of the word: TeX sets its
+      // logo so, T, a lowered E, X.
+      const double shift = std::fabs(text->ctmInfo.yBase - last->ctmInfo.yBase);
+      const bool shifted = shift >= 1 && shift < kShiftedLetter * size;
+      if (last->textScanIndex + last->textScanLength == text->textScanIndex && (shift < 1 || shifted) &&
+          gap > (shifted ? -kShiftedLetterKern * size : -1) && gap < 0.15 * size && !blankAt(last->runText(), false) &&
+          !blankAt(text->runText(), true)) {
         words.back().push_back(text);
         continue;
       }

@@ -46,7 +46,9 @@ class VQDocxTableArea {
 
   // The runs grouped into words: runs on one base line that follow each
   // other in the text as on the page, without a gap or a blank between them
-  // (a string drawn over its neighbour's place still reads as its own word).
+  // (a string drawn over its neighbour's place still reads as its own word);
+  // a letter a little off the base line, kerned under its neighbour, is one
+  // of them.
   static std::vector<VQDocxRunText::Array> WordsOfRunTexts(const VQDocxRunText::Array& texts);
   static Array FindTable(const VQDocxTableArea& area, const Array& areas);
   static VQDocxTablePoint::Array FindSameXYTablePoints(const VQDocxTablePoint::Array& points, bool compareY);

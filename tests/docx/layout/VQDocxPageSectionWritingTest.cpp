@@ -300,7 +300,7 @@ TEST(VQDocxPageSectionWriting, PendingTablesFloatAnchoredToAParagraph) {
   const Case cases[] = {
       {"below the text", RectMake(300, 150, 100, 100), 1, true},
       {"just below the first line's middle", RectMake(300, 108, 100, 100), 0, true},
-      {"above all text", RectMake(300, 80, 100, 10), 0, false},
+      {"above all text: placed from the first paragraph below it", RectMake(300, 80, 100, 10), 0, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
