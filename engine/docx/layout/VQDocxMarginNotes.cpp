@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "docx/capture/VQDocxMeasures.h"
 #include "docx/layout/VQDocxTextAssembly.h"
@@ -105,6 +107,50 @@ bool sharesHeight(const Rect& a, const Rect& b) {
   const double shared = std::min(bottomOf(a), bottomOf(b)) - std::max(a.origin.y, b.origin.y);
   return shared > 0 && shared >= std::min(a.size.height, b.size.height) / 3;
 }
+
+// The lines of a page by their tops, to find those that share a line's
+// height without looking at every line of the page for every line: a line
+// whose top stands at or below another's bottom, or whose bottom stands at
+// or above its top, shares none of its height. Frames that are no numbers,
+// or of a negative height, leave every line near every other.
+class LinesByTop {
+ public:
+  explicit LinesByTop(const Line::Array& lines) : count_(lines.size()) {
+    tops_.reserve(lines.size());
+    for (size_t k = 0; k < lines.size(); ++k) {
+      if (!lines[k]) continue;
+      const Rect& r = lines[k]->lineFrame;
+      if (!std::isfinite(r.origin.y) || !std::isfinite(r.size.height) || r.size.height < 0) ordered_ = false;
+      tallest_ = std::max(tallest_, r.size.height);
+      tops_.emplace_back(r.origin.y, k);
+    }
+    if (ordered_) std::sort(tops_.begin(), tops_.end());
+  }
+
+  // The lines that may share the height of `frame`, in their order.
+  void near(const Rect& frame, std::vector<size_t>& out) const {
+    out.clear();
+    if (!ordered_ || !std::isfinite(frame.origin.y) || !std::isfinite(frame.size.height)) {
+      for (size_t k = 0; k < count_; ++k) out.push_back(k);
+      return;
+    }
+    // Those whose tops stand above the frame's bottom, as far up as the
+    // tallest line's bottom may still reach below the frame's top.
+    auto it = std::lower_bound(tops_.begin(), tops_.end(), std::make_pair(bottomOf(frame), size_t{0}));
+    while (it != tops_.begin()) {
+      --it;
+      if (it->first + tallest_ <= frame.origin.y) break;
+      out.push_back(it->second);
+    }
+    std::sort(out.begin(), out.end());
+  }
+
+ private:
+  size_t count_;
+  std::vector<std::pair<double, size_t>> tops_;
+  double tallest_ = 0;
+  bool ordered_ = true;
+};
 
 // A line's runs by their left edges, to find those that a run may be drawn
 // over without looking at every run of the line for every run of it: a run
@@ -223,13 +269,20 @@ std::vector<size_t> notePieces(const RunArray& runs, size_t index) {
 
 std::vector<RunArray> TakeNotesDrawnOverText(const Line::Array& lines) {
   std::vector<RunArray> taken;
+  // Made again once a line gives up a note: its frame changes.
+  std::optional<LinesByTop> byTop;
+  std::vector<size_t> candidates;
   for (const auto& line : lines) {
     RunArray runs = line->runTextArray();
+    if (!byTop) byTop.emplace(lines);
+    byTop->near(line->lineFrame, candidates);
     std::vector<const Line*> beside;
-    for (const auto& other : lines)
+    for (const size_t k : candidates) {
+      const auto& other = lines[k];
       if (other != line && other && overlapsX(other->lineFrame, line->lineFrame) &&
           sharesHeight(other->lineFrame, line->lineFrame))
         beside.push_back(other.get());
+    }
     if (runs.size() < (beside.empty() ? 3 : 2)) continue;
     bool changed = false;
     std::optional<RunsAcross> across;
@@ -258,6 +311,7 @@ std::vector<RunArray> TakeNotesDrawnOverText(const Line::Array& lines) {
     if (!changed) continue;
     line->setRunTextArray(std::move(runs));
     line->processRunTextArray();
+    byTop.reset();
   }
   return taken;
 }
