@@ -207,6 +207,7 @@ class BandFinder {
     size_t end = 0;              // the row after the band's stretch
     Spans cuts;                  // its gutters, left to right
     bool nested = false;         // its columns may hold columns of their own
+    bool boxed = false;          // only columns a rule parts, a framed box's beside a paragraph
   };
 
   // Whether row `j` (text, or a rule) reaches across gutter `g` of
@@ -449,6 +450,15 @@ class BandFinder {
     detachEnds(band);
     detachTableBelow(band);
     band.cuts = wideCuts(band.cuts);
+    // A wide column beside a narrow one, both of running text (a section of
+    // unequal columns), may hold a framed box with a paragraph's lines
+    // beside it: the wide column is read for columns a rule parts.
+    if (band.cuts.size() == 1 && !band.nested) {
+      const BandStat stat = statsOf(band.first, band.last, band.cuts);
+      const double a = stat.columns[0].right - stat.columns[0].left, b = stat.columns[1].right - stat.columns[1].left;
+      band.nested = band.boxed = std::max(a, b) >= kSidebarWidths * std::min(a, b) &&
+                                 HoldsRunningText(stat.columns[0]) && HoldsRunningText(stat.columns[1]);
+    }
     return !band.cuts.empty();
   }
 
@@ -789,6 +799,27 @@ class BandFinder {
     }
   }
 
+  // Whether a rule running down the page stands between each two of
+  // `columns` beside one another, as high as the shorter (a framed box's
+  // border beside the paragraph it floats in).
+  bool ruledApart(const std::vector<Column>& columns) const {
+    for (size_t c = 0; c + 1 < columns.size(); ++c) {
+      const auto extent = [](const Column& col) {
+        Span x{kInfinity, -kInfinity}, y{kInfinity, -kInfinity};
+        for (const Part& p : col) {
+          x = {std::min(x.lo, p.left), std::max(x.hi, p.right)};
+          y = {std::min(y.lo, static_cast<double>(p.top)), std::max(y.hi, static_cast<double>(p.bottom))};
+        }
+        return std::pair{x, y};
+      };
+      const auto [ax, ay] = extent(columns[c]);
+      const auto [bx, by] = extent(columns[c + 1]);
+      const double top = std::max(ay.lo, by.lo), bottom = std::min(ay.hi, by.hi);
+      if (!RuleRunsDownGutter(down_, ax.hi, bx.lo, top, bottom)) return false;
+    }
+    return true;
+  }
+
   // The band's columns, each read for a band of its own: a column that
   // holds one (a story's columns, a quote across them, and its columns
   // again) is read as the stretches it holds, in place of the column.
@@ -804,19 +835,39 @@ class BandFinder {
       }
       rows_[r].line->clear();
     }
+    const auto holds = [&](const LineStretch& s) { return s.isBand() && (!band.boxed || ruledApart(s.columns)); };
+    std::vector<std::vector<LineStretch>> inner;
+    bool any = false;
     for (std::vector<SectLine>& lines : columnLines) {
-      if (lines.empty()) continue;
-      std::vector<LineStretch> inner = BandFinder(lines, rules_).stretches();
-      if (std::any_of(inner.begin(), inner.end(), [](const LineStretch& s) { return s.isBand(); })) {
-        for (LineStretch& s : inner) out.push_back(std::move(s));
-        continue;
-      }
-      LineStretch& s = out.emplace_back();
-      Column& column = s.columns.emplace_back();
-      for (LineStretch& stretch : inner)
+      inner.push_back(lines.empty() ? std::vector<LineStretch>{} : BandFinder(lines, rules_).stretches());
+      any = any || std::any_of(inner.back().begin(), inner.back().end(), holds);
+    }
+    // A column read as one, whatever its stretches found.
+    const auto whole = [](std::vector<LineStretch>& stretches) {
+      Column column;
+      for (LineStretch& stretch : stretches) {
         for (SectLine& line : stretch.lines)
           for (Part& p : line) column.push_back(std::move(p));
+        for (Column& c : stretch.columns)
+          for (Part& p : c) column.push_back(std::move(p));
+      }
       stableSortBy(column, [](const Part& p) { return minTop(p); });
+      return column;
+    };
+    if (!any) {
+      // No column holds columns of its own: the band is read as it is.
+      LineStretch& s = out.emplace_back();
+      for (std::vector<LineStretch>& stretches : inner)
+        if (Column column = whole(stretches); !column.empty()) s.columns.push_back(std::move(column));
+      return;
+    }
+    for (std::vector<LineStretch>& stretches : inner) {
+      if (stretches.empty()) continue;
+      if (std::any_of(stretches.begin(), stretches.end(), holds)) {
+        for (LineStretch& s : stretches) out.push_back(std::move(s));
+        continue;
+      }
+      out.emplace_back().columns.push_back(whole(stretches));
     }
   }
 

@@ -284,12 +284,17 @@ std::vector<Case> Cases() {
                         "the sidebar's last lines stand level with the quote, so the story's columns end there "
                         "and are not read as columns within a wider one"})},
       // Sections of unequal columns, a framed box floating at the start of a
-      // paragraph with the paragraph's lines beside it.
-      {"writer_frame_unequal_columns", Producer::LibreOffice, "writer-frame-columns.fodt", nullptr,
+      // paragraph with the paragraph's lines beside it: the box is read
+      // first.
+      {"writer_frame_unequal_columns",
+       Producer::LibreOffice,
+       "writer-frame-columns.fodt",
+       nullptr,
        BuiltFont::Type3Letters,
-       InStreamFormats({rtest::kOutOfOrder,
-                        "the framed box's lines and the paragraph's beside it are read line by line across "
-                        "both, not box first"})},
+       {{"docx",
+         {rtest::kOutOfOrder,
+          "DOCX reads the narrow column and the wide one beside it a few lines of each in turn, both headings as "
+          "one line"}}}},
       // A journal-like paper: numbered sections, displayed equations, a
       // footnote at the foot of each column, a table across both columns.
       {"pdflatex_twocolumn_equations", Producer::PdfLatex, "latex-twocolumn-equations.tex", nullptr,
