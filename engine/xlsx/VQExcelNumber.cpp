@@ -127,16 +127,30 @@ VQExcelNumber::VQExcelNumber(std::string_view text, std::string_view thousandCho
     digits.replace(0, kEnDash.size(), "-");
     negativeMark = kEnDash;
   }
-  // Blanks that only group digits go.
+  // Blanks that only group digits go. `grouped` keeps those between digits
+  // as the convention's thousands separator instead, for a figure that
+  // reads as no number without them.
   if (!blanksCanGo(digits, amountsAround)) return;
-  std::string clean;
-  for (char c : digits)
-    if (c != ' ' && c != kGroupingSpace) clean += c;
+  const char thousandMark = thousandChoice == "," ? ',' : '.';
+  const auto digit = [](char d) { return d >= '0' && d <= '9'; };
+  std::string clean, grouped;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (digits[i] != ' ' && digits[i] != kGroupingSpace) {
+      clean += digits[i];
+      grouped += digits[i];
+      continue;
+    }
+    size_t j = i;
+    while (j < digits.size() && (digits[j] == ' ' || digits[j] == kGroupingSpace)) ++j;
+    if (i > 0 && j < digits.size() && digit(digits[i - 1]) && digit(digits[j])) grouped += thousandMark;
+    i = j - 1;
+  }
   // An amount in parentheses, as accounts write losses, is negative; only
   // among amounts, though.
   if (clean.size() > 2 && clean.front() == '(' && clean.back() == ')') {
     if (!amountsAround || clean[1] == '-') return;
     clean = "-" + clean.substr(1, clean.size() - 2);
+    grouped = "-" + grouped.substr(1, grouped.size() - 2);
     negativeMark = "(";
   }
   if (clean.find_first_of("()") != std::string::npos) return;
@@ -148,8 +162,16 @@ VQExcelNumber::VQExcelNumber(std::string_view text, std::string_view thousandCho
   const bool bareFraction =
       clean.size() > sign + 1 && clean[sign] == decimalMark && clean[sign + 1] >= '0' && clean[sign + 1] <= '9';
   if (bareFraction) clean.insert(sign, 1, '0');
-  isNumber = thousandChoice == "," ? valideNumbersWithThousandSepartorComma(clean)
-                                   : valideNumbersWithThousandSepartorDot(clean);
+  const auto valid = [&](const std::string& t) {
+    return thousandChoice == "," ? valideNumbersWithThousandSepartorComma(t) : valideNumbersWithThousandSepartorDot(t);
+  };
+  isNumber = valid(clean);
+  // "15 625,00 \u20AC": an amount with a currency sign takes its digits
+  // grouped, or no more than three of them.
+  if (!isNumber && !bareFraction && grouped != clean && valid(grouped)) {
+    isNumber = true;
+    clean = grouped;
+  }
   if (!isNumber) return;
   if (bareFraction && !isGeneralNumber(type)) {
     isNumber = false;

@@ -310,6 +310,7 @@ std::vector<double> rowStarts(const std::vector<RuledCell*>& cells) {
 }
 
 std::vector<VQExcelTempGroup> cutBands(VQExcelRuns runs);
+VQExcelRunPtr pieceOf(const VQExcelRunText& whole, size_t from, size_t to, double left, double right);
 
 VQInkBand inkBandOf(const VQExcelRuns& runs) {
   VQInkBand band;
@@ -413,7 +414,15 @@ void VQExcelPage::joinRuledCells() {
         parts.back().push_back(line);
       }
       for (const auto& part : parts) {
-        VQExcelRunPtr run = part.size() > 1 ? S::MergeRunTextsAsLines(part) : part.front();
+        // A blank the producer left at the end of a line that wraps on
+        // below is no text of the cell: the line break stands for it.
+        VQExcelRuns lines = part;
+        for (size_t k = 0; k + 1 < lines.size(); ++k) {
+          const VQExcelRunText& line = *lines[k];
+          const size_t end = line.text.find_last_not_of(' ') + 1;
+          if (end > 0 && end < line.text.size()) lines[k] = pieceOf(line, 0, end, line.xLeft(), line.xRight());
+        }
+        VQExcelRunPtr run = lines.size() > 1 ? S::MergeRunTextsAsLines(lines) : lines.front();
         // Inset from the rules, so that cells on either side of one rule
         // never seem to overlap.
         const double inset = std::min(kRuleReach, cell->box.size.width / 4);

@@ -9,6 +9,7 @@
 #include "common/VQBidi.h"
 #include "common/VQConverterUtilities.h"
 #include "platform/text/Utf8.h"
+#include "xlsx/VQExcelNumber.h"
 
 namespace vq {
 
@@ -256,11 +257,20 @@ bool lineGoesOnInColumns(const VQExcelRuns& line, double base, double reach, dou
   }
   if (!before || !next) return false;
   if (VQPDFClassifyGap(next->xLeft() - before->xRight(), VQExcelSortUtilities::GapFontBetween(*before, *next)) !=
-          VQPDFGapKind::Wide ||
-      setLoosely(line, base, reach, before->xRight(), next->xLeft()))
+      VQPDFGapKind::Wide)
     return false;
-  return std::fabs(next->xLeft() - after.xLeft()) <= kColumnEdge ||
-         std::fabs(next->xRight() - after.xRight()) <= kColumnEdge;
+  const bool leftEdges = std::fabs(next->xLeft() - after.xLeft()) <= kColumnEdge;
+  const bool rightEdges = std::fabs(next->xRight() - after.xRight()) <= kColumnEdge;
+  // An amount of the same width right under `after` is a column's next
+  // value, however loosely the rest of its row stands (its item's column
+  // as far from the next as these are); a justified line's word lines up
+  // with one above it at one edge now and then, hardly at both, and an
+  // index's page numbers stand flush right under each other as they fall.
+  const auto amount = [](const std::string& text) {
+    return VQExcelNumber(text, ",", true).looksLikeAmount() || VQExcelNumber(text, ".", true).looksLikeAmount();
+  };
+  if (leftEdges && rightEdges && amount(after.text) && amount(next->text)) return true;
+  return (leftEdges || rightEdges) && !setLoosely(line, base, reach, before->xRight(), next->xLeft());
 }
 
 // True when `line`, whose text runs across the middle of the gap between
