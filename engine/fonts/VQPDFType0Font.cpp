@@ -7,6 +7,7 @@
 #include "fonts/VQPDFFontDescriptor.h"
 #include "fonts/VQPDFFontUtilities.h"
 #include "platform/text/FontFace.h"
+#include "platform/text/InstalledFonts.h"
 #include "platform/text/VQIcu.h"
 
 namespace vq {
@@ -354,6 +355,31 @@ bool contradictsProgram(const uint32_t* entry, int count, const uint32_t* glyph,
 
 }  // namespace
 
+namespace {
+
+// Characters as UTF-16 units, as the maps give them: a character past the
+// BMP as its surrogate pair. Writes at most uSize; returns the count.
+int writeUTF16(std::u32string_view text, uint32_t* u, int uSize) {
+  int count = 0;
+  for (char32_t c : text) {
+    if (c <= 0xFFFF && count < uSize) {
+      u[count++] = c;
+    } else if (c > 0xFFFF && count + 1 < uSize) {
+      u[count++] = 0xD800 + ((c - 0x10000) >> 10);
+      u[count++] = 0xDC00 + ((c - 0x10000) & 0x3FF);
+    } else {
+      break;
+    }
+  }
+  return count;
+}
+
+// How far a point of a subset's glyph may lie from the full font's: a
+// subsetter that flattens composite glyphs rounds their parts' points.
+constexpr int kOutlineTolerance = 2;
+
+}  // namespace
+
 int VQPDFType0Font::programText(uint32_t cid, uint32_t* u, int uSize) const {
   if (!fontDescriptor || !fontDescriptor->embFont || uSize <= 0) return 0;
   // FontFile2 (TrueType) or FontFile3 (CFF or OpenType); a CIDFont takes no
@@ -363,16 +389,22 @@ int VQPDFType0Font::programText(uint32_t cid, uint32_t* u, int uSize) const {
   const uint32_t glyph = cidTypeFont() ? cidTypeFont()->glyphForCID(cid) : cid;
   auto c = program.unicodeOfGlyph(glyph);
   if (!c) return 0;
-  // UTF-16 units, as the maps give them: a character past the BMP as its
-  // surrogate pair.
-  int count = 0;
-  if (*c <= 0xFFFF) {
-    u[count++] = *c;
-  } else if (uSize >= 2) {
-    u[count++] = 0xD800 + ((*c - 0x10000) >> 10);
-    u[count++] = 0xDC00 + ((*c - 0x10000) & 0x3FF);
-  }
-  return count;
+  return writeUTF16(std::u32string(1, static_cast<char32_t>(*c)), u, uSize);
+}
+
+int VQPDFType0Font::installedText(uint32_t cid, uint32_t* u, int uSize) const {
+  if (!fontDescriptor || !fontDescriptor->embFont || uSize <= 0 || baseFontName_New.empty()) return 0;
+  if (fontDescriptor->embFontNum != 2 && fontDescriptor->embFontNum != 3) return 0;
+  // The name without its subset prefix (ABCDEF+).
+  const size_t plus = baseFontName_New.find('+');
+  const auto installed =
+      text::InstalledFonts::loadExact(plus == 6 ? baseFontName_New.substr(plus + 1) : baseFontName_New);
+  if (!installed) return 0;
+  const uint32_t glyph = cidTypeFont() ? cidTypeFont()->glyphForCID(cid) : cid;
+  const auto same = installed->glyphDrawnAs(*fontDescriptor->embFont, glyph, kOutlineTolerance);
+  if (!same) return 0;
+  if (const auto c = installed->unicodeOfGlyph(*same)) return writeUTF16(std::u32string(1, *c), u, uSize);
+  return writeUTF16(installed->textOfGlyphParts(*same), u, uSize);
 }
 
 size_t VQPDFType0Font::getNextChar(const uint8_t* bytes, size_t len, uint32_t* code, uint32_t* u, int uSize, int* uLen,
@@ -399,8 +431,14 @@ size_t VQPDFType0Font::getNextChar(const uint8_t* bytes, size_t len, uint32_t* c
   // program's own Unicode map (a TrueType or OpenType cmap, or the one
   // FreeType reads from a CFF program's glyph names) names the character
   // its glyph draws.
+  // Where that map leaves the glyph out too (a subset keeps no map of its
+  // own), the installed font of the same name does: its glyph drawn as this
+  // one is, by the character its map gives that glyph or, for a composite
+  // glyph that no character has (wkhtmltopdf's glyph of an Arabic shadda
+  // with its vowel), by its parts'.
   if (got == 0 || !readable(u, got)) {
     if (int k = programText(cid, u, uSize); k > 0) got = k;
+    else if (int k = installedText(cid, u, uSize); k > 0) got = k;
   } else if (got > 1) {
     uint32_t own[2];
     if (int k = programText(cid, own, 2); k > 0 && contradictsProgram(u, got, own, k)) {

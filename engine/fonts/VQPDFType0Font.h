@@ -109,6 +109,9 @@ class VQPDFType0Font : public VQPDFFont {
   // glyph (outside controls and private use) as UTF-16 units written into u
   // (at most uSize); 0 when it gives none.
   int programText(uint32_t cid, uint32_t* u, int uSize) const;
+  // The text the installed font of the same name gives the glyph its
+  // outline matches; 0 when there is none.
+  int installedText(uint32_t cid, uint32_t* u, int uSize) const;
 };
 
 }  // namespace vq

@@ -66,7 +66,11 @@ void useInstalledFaces(const std::vector<std::array<const char*, 4>>& faces) {
   std::vector<vq::text::InstalledFace> listed;
   for (const auto& [family, style, full, ps] : faces)
     listed.push_back({family, style, full, ps, "/nonexistent.ttf", 0});
-  vq::text::InstalledFonts::setProvider(std::make_shared<ListedFaces>(std::move(listed)));
+  useInstalledFaceFiles(std::move(listed));
+}
+
+void useInstalledFaceFiles(std::vector<vq::text::InstalledFace> faces) {
+  vq::text::InstalledFonts::setProvider(std::make_shared<ListedFaces>(std::move(faces)));
 }
 
 void useFakeInstalledFonts() {

@@ -11,6 +11,7 @@
 
 #include "fonts/VQPDFFont.h"
 #include "platform/pdf/PdfDocument.h"
+#include "platform/text/InstalledFonts.h"
 #include "support/TestSupport.h"
 
 namespace vqtest {
@@ -40,6 +41,8 @@ namespace vqtest {
 // Replaces the installed fonts with these faces (family, style, full name,
 // PostScript name; no files behind them).
 void useInstalledFaces(const std::vector<std::array<const char*, 4>>& faces);
+// Replaces the installed fonts with these, files and all.
+void useInstalledFaceFiles(std::vector<vq::text::InstalledFace> faces);
 // Replaces the installed fonts with a fixed list (Liberation Sans, Serif and
 // Mono, no files behind them) so that name matching does not depend on the machine.
 void useFakeInstalledFonts();

@@ -207,14 +207,34 @@ std::shared_ptr<vq::VQPDFFont> embeddedProgramFont(FontFixture& fx, const std::s
 }
 
 // Two-byte codes of a text's glyphs in a face (the glyph number as CID).
-std::string glyphCodes(const vq::text::FontFace& face, const std::string& text) {
+std::string glyphCodes(const vq::text::FontFace& face, std::u32string_view text) {
   std::string bytes;
-  for (char c : text) {
-    const uint32_t g = face.glyphForChar(static_cast<unsigned char>(c)).value_or(0);
+  for (char32_t c : text) {
+    const uint32_t g = face.glyphForChar(c).value_or(0);
     bytes += static_cast<char>(g >> 8);
     bytes += static_cast<char>(g & 0xFF);
   }
   return bytes;
+}
+std::string glyphCodes(const vq::text::FontFace& face, const std::string& text) {
+  return glyphCodes(face, std::u32string(text.begin(), text.end()));
+}
+
+// The code of a character's glyph as a ToUnicode map writes it ("<002B>").
+std::string entryCode(const vq::text::FontFace& face, char c) {
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "<%04X>", face.glyphForChar(static_cast<unsigned char>(c)).value_or(0));
+  return hex;
+}
+
+// A TrueType program with these tables renamed, which hides them from every
+// reader.
+std::string withoutTables(std::string program, std::initializer_list<const char*> names) {
+  const size_t tables = (static_cast<uint8_t>(program[4]) << 8) | static_cast<uint8_t>(program[5]);
+  for (size_t i = 0; i < tables; ++i)
+    for (const char* name : names)
+      if (program.compare(12 + 16 * i, 4, name) == 0) program[12 + 16 * i] = 'x';
+  return program;
 }
 
 }  // namespace
@@ -258,22 +278,35 @@ TEST_F(Type0FontTest, EmbeddedCFFProgramGivesTextWithoutToUnicode) {
 // A text map's entries that say nothing (a replacement character, a
 // private-use character, a null) give way to the program's own map; an entry
 // that names a character wins over the program, and a code the map leaves
-// out reads through the program too.
+// out reads through the program too. So do entries of several characters
+// that the glyph cannot have drawn (WeasyPrint maps the glyphs of
+// right-to-left runs to their run's words): a blank beside other text, or a
+// Latin letter mapped to more than itself with marks; a letter with a mark
+// is the entry's.
 TEST_F(Type0FontTest, UnreadableToUnicodeEntriesReadThroughTheProgram) {
   const std::string path = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
   auto face = vq::text::FontFace::fromFile(path);
   if (!face) GTEST_SKIP() << "no " << path;
-  auto code = [&](char c) {
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "<%04X>", face->glyphForChar(static_cast<unsigned char>(c)).value_or(0));
-    return std::string(hex);
+  auto code = [&](char c) { return entryCode(*face, c); };
+  const struct {
+    std::string entries;
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {"5 beginbfchar " + code('H') + " <FFFD> " + code('e') + " <E000> " + code('l') + " <0000> " + code('o') +
+           " <00F6> " + code('!') + " <DB80DC00> endbfchar",
+       "Hello, World!", "Hellö, Wörld!"},
+      {"6 beginbfchar " + code(' ') + " <002005D005DC05E3> " + code('.') + " <05E905DC05D505DD002E> " + code('W') +
+           " <00570061006C006C> " + code('e') + " <00650301> " + code('o') + " <00F6> " + code('d') +
+           " <00640020> endbfchar",
+       "Hello World.", "He\u0301llö Wörld."},
   };
-  const std::string toUnicode = "5 beginbfchar " + code('H') + " <FFFD> " + code('e') + " <E000> " + code('l') +
-                                " <0000> " + code('o') + " <00F6> " + code('!') + " <DB80DC00> endbfchar";
-  FontFixture fx;
-  auto font = embeddedProgramFont(fx, "CIDFontType2", "/FontFile2", vqtest::readFile(path), "<< >>", toUnicode);
-  ASSERT_TRUE(font);
-  EXPECT_EQ(vqtest::decodeAll(*font, glyphCodes(*face, "Hello, World!")), "Hellö, Wörld!");
+  for (const auto& c : cases) {
+    FontFixture fx;
+    auto font = embeddedProgramFont(fx, "CIDFontType2", "/FontFile2", vqtest::readFile(path), "<< >>", c.entries);
+    ASSERT_TRUE(font);
+    EXPECT_EQ(vqtest::decodeAll(*font, glyphCodes(*face, c.text)), c.expected) << c.entries;
+  }
 }
 
 // A TrueType program without any character map still names its glyphs in
@@ -282,13 +315,30 @@ TEST_F(Type0FontTest, GlyphNamesGiveTextWithoutAnyCharacterMap) {
   const std::string path = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
   auto face = vq::text::FontFace::fromFile(path);
   if (!face) GTEST_SKIP() << "no " << path;
-  std::string program = vqtest::readFile(path);
-  // Renaming the table hides it from every reader.
-  const size_t tables = (static_cast<uint8_t>(program[4]) << 8) | static_cast<uint8_t>(program[5]);
-  for (size_t i = 0; i < tables; ++i)
-    if (program.compare(12 + 16 * i, 4, "cmap") == 0) program.replace(12 + 16 * i, 4, "xmap");
+  const std::string program = withoutTables(vqtest::readFile(path), {"cmap"});
   FontFixture fx;
   auto font = embeddedProgramFont(fx, "CIDFontType2", "/FontFile2", program, "<< >>");
   ASSERT_TRUE(font);
   EXPECT_EQ(vqtest::decodeAll(*font, glyphCodes(*face, "Hello, World!")), "Hello, World!");
+}
+
+// A subset that keeps no map of its own, whose ToUnicode map leaves glyphs
+// out (wkhtmltopdf's): the installed font of the same name has glyphs of the
+// same shapes, and its map names them. A font of that name drawn otherwise
+// names none.
+TEST_F(Type0FontTest, GlyphsNoMapNamesReadThroughTheInstalledFontOfTheName) {
+  const std::string path = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+  const std::string other = "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf";
+  auto face = vq::text::FontFace::fromFile(path);
+  if (!face || !vq::text::FontFace::fromFile(other)) GTEST_SKIP() << "no " << path << " or " << other;
+  const std::string program = withoutTables(vqtest::readFile(path), {"cmap", "post"});
+  const std::string entry = "1 beginbfchar " + entryCode(*face, 'H') + " <0048> endbfchar";
+  for (const auto& [file, expected] : {std::pair{path, "H\u00C1\u00E9!"}, std::pair{other, "H"}}) {
+    vqtest::useInstalledFaceFiles({{"Embedded", "Regular", "Embedded", "Embedded", file, 0}});
+    FontFixture fx;
+    auto font = embeddedProgramFont(fx, "CIDFontType2", "/FontFile2", program, "<< >>", entry);
+    ASSERT_TRUE(font);
+    EXPECT_EQ(vqtest::decodeAll(*font, glyphCodes(*face, U"H\u00C1\u00E9!")), expected) << file;
+  }
+  vqtest::useFakeInstalledFonts();
 }

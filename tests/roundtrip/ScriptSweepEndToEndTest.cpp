@@ -170,17 +170,10 @@ std::vector<Case> Cases() {
       // of replacement text.
       {"pango_marks", Producer::PangoView, kMarked, true, false},
       {"chromium_marks", Producer::Chromium, kMarked},
-      {"wkhtmltopdf_marks",
-       Producer::Wkhtmltopdf,
-       kMarked,
-       false,
-       true,
-       false,
-       // Each such word is missing, and read without both, out of the
-       // slide's order.
-       {{"*",
-         {rtest::kMissing | rtest::kUnexpected | rtest::kOutOfOrder,
-          "wkhtmltopdf leaves its glyph of a shadda with a vowel out of its map to text: those words lose both"}}}},
+      // wkhtmltopdf leaves its glyph of a shadda with a vowel out of its map
+      // to text, and its subset font keeps no map of its own: the installed
+      // font's glyph of the same shape is built of the two marks.
+      {"wkhtmltopdf_marks", Producer::Wkhtmltopdf, kMarked, false},
       // Writer paints the letters from the left, a letter's marks just
       // before the letter, with no replacement text.
       {"writer_marks", Producer::LibreOffice, kMarked},

@@ -3,9 +3,11 @@
 #include "platform/text/TextShaping.h"
 #include "platform/text/Utf8.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <iterator>
 #include <limits>
 #include <string_view>
@@ -14,6 +16,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
+#include FT_BBOX_H
 #include FT_ADVANCES_H
 #include FT_CID_H
 #include FT_FONT_FORMATS_H
@@ -97,6 +100,13 @@ struct FontFace::Impl {
   mutable std::optional<std::unordered_map<uint32_t, uint32_t>> glyphOfCID;
   // Glyph to characters, read from the Unicode map on first use.
   mutable std::optional<std::unordered_map<uint32_t, Characters>> charactersOfGlyph;
+  // Each outline glyph's number of contours and bounding box, read on first
+  // use: where another font's glyph is looked for by its shape.
+  struct GlyphBox {
+    uint32_t glyph = 0;
+    FT_BBox box{};
+  };
+  mutable std::optional<std::unordered_map<int, std::vector<GlyphBox>>> glyphBoxes;
   // Advances of the one-byte characters, once each: the text interpreter
   // measures a font's blank for every glyph it shows. NaN until known; the
   // face never changes, so threads that race store the same value.
@@ -130,6 +140,43 @@ struct FontFace::Impl {
     }
     auto it = charactersOfGlyph->find(glyph);
     return it == charactersOfGlyph->end() ? nullptr : &it->second;
+  }
+
+  // The unscaled, unhinted outline of a glyph, or nullptr when it is none
+  // (an empty glyph, a bitmap); valid until the next glyph is loaded.
+  const FT_Outline* outline(uint32_t glyph) const {
+    FT_Face f = face.get();
+    if (FT_Load_Glyph(f, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 ||
+        f->glyph->format != FT_GLYPH_FORMAT_OUTLINE || f->glyph->outline.n_points == 0)
+      return nullptr;
+    return &f->glyph->outline;
+  }
+  // The bounding box of each contour of an outline: the box of its curves,
+  // which a subsetter that writes the outline anew (rounding its points,
+  // dropping an on-curve point between two control points on a line) keeps
+  // to a unit or two.
+  static std::vector<FT_BBox> contourBoxes(const FT_Outline& o) {
+    std::vector<FT_BBox> boxes;
+    short start = 0;
+    for (short c = 0; c < o.n_contours; ++c) {
+      short end = static_cast<short>(o.contours[c] - start);
+      if (end < 0) return {};
+      FT_Outline one{};
+      one.n_contours = 1;
+      one.n_points = static_cast<short>(end + 1);
+      one.points = o.points + start;
+      one.tags = o.tags + start;
+      one.contours = &end;
+      FT_BBox box{};
+      FT_Outline_Get_BBox(&one, &box);
+      boxes.push_back(box);
+      start = static_cast<short>(o.contours[c] + 1);
+    }
+    return boxes;
+  }
+  static bool near(const FT_BBox& a, const FT_BBox& b, int tolerance) {
+    return std::labs(a.xMin - b.xMin) <= tolerance && std::labs(a.yMin - b.yMin) <= tolerance &&
+           std::labs(a.xMax - b.xMax) <= tolerance && std::labs(a.yMax - b.yMax) <= tolerance;
   }
 
   std::optional<uint32_t> glyph(uint32_t character) const {
@@ -411,6 +458,76 @@ std::optional<uint32_t> FontFace::unicodeOfGlyph(uint32_t glyph) const {
   std::lock_guard lock(impl_->mutex);
   const Impl::Characters* found = impl_->characters(glyph);
   return found ? found->text : std::nullopt;
+}
+
+std::optional<uint32_t> FontFace::glyphDrawnAs(const FontFace& other, uint32_t glyph, int tolerance) const {
+  if (&other == this) return glyph;
+  // The other glyph's contours, read under its own lock.
+  std::vector<FT_BBox> wanted;
+  FT_BBox whole{};
+  FT_UShort unitsPerEm = 0;
+  {
+    std::lock_guard lock(other.impl_->mutex);
+    const FT_Outline* o = other.impl_->outline(glyph);
+    if (!o) return std::nullopt;
+    wanted = Impl::contourBoxes(*o);
+    FT_Outline_Get_BBox(const_cast<FT_Outline*>(o), &whole);
+    unitsPerEm = other.impl_->face->units_per_EM;
+  }
+  if (wanted.empty()) return std::nullopt;
+  std::lock_guard lock(impl_->mutex);
+  FT_Face f = impl_->face.get();
+  if (unitsPerEm == 0 || f->units_per_EM != unitsPerEm) return std::nullopt;
+  if (!impl_->glyphBoxes) {
+    auto& index = impl_->glyphBoxes.emplace();
+    for (FT_Long g = 1; g < f->num_glyphs; ++g)
+      if (const FT_Outline* o = impl_->outline(static_cast<uint32_t>(g))) {
+        Impl::GlyphBox entry{static_cast<uint32_t>(g), {}};
+        FT_Outline_Get_BBox(const_cast<FT_Outline*>(o), &entry.box);
+        index[o->n_contours].push_back(entry);
+      }
+  }
+  auto it = impl_->glyphBoxes->find(static_cast<int>(wanted.size()));
+  if (it == impl_->glyphBoxes->end()) return std::nullopt;
+  for (const Impl::GlyphBox& candidate : it->second) {
+    if (!Impl::near(candidate.box, whole, tolerance)) continue;
+    const FT_Outline* o = impl_->outline(candidate.glyph);
+    if (!o) continue;
+    const std::vector<FT_BBox> boxes = Impl::contourBoxes(*o);
+    if (boxes.size() == wanted.size() &&
+        std::equal(boxes.begin(), boxes.end(), wanted.begin(),
+                   [&](const FT_BBox& a, const FT_BBox& b) { return Impl::near(a, b, tolerance); }))
+      return candidate.glyph;
+  }
+  return std::nullopt;
+}
+
+std::u32string FontFace::textOfGlyphParts(uint32_t glyph) const {
+  std::lock_guard lock(impl_->mutex);
+  FT_Face f = impl_->face.get();
+  // Parts of parts, a few deep: a font's marks are built of a mark or two.
+  constexpr int kDepth = 3;
+  std::u32string text;
+  auto partsOf = [&](auto&& self, uint32_t g, int depth) -> bool {
+    if (depth > kDepth || FT_Load_Glyph(f, g, FT_LOAD_NO_RECURSE | FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0 ||
+        f->glyph->format != FT_GLYPH_FORMAT_COMPOSITE || f->glyph->num_subglyphs == 0)
+      return false;
+    std::vector<uint32_t> parts;
+    for (FT_UInt i = 0; i < f->glyph->num_subglyphs; ++i) {
+      FT_Int index = 0, arg1 = 0, arg2 = 0;
+      FT_UInt flags = 0;
+      FT_Matrix transform;
+      if (FT_Get_SubGlyph_Info(f->glyph, i, &index, &flags, &arg1, &arg2, &transform) != 0) return false;
+      parts.push_back(static_cast<uint32_t>(index));
+    }
+    for (uint32_t part : parts) {
+      if (const Impl::Characters* found = impl_->characters(part); found && found->text) text += *found->text;
+      else if (!self(self, part, depth + 1)) return false;
+    }
+    return true;
+  };
+  if (!partsOf(partsOf, glyph, 0)) return {};
+  return text;
 }
 
 std::optional<uint32_t> FontFace::glyphOfCID(uint32_t cid) const {

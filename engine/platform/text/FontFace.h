@@ -74,6 +74,16 @@ class FontFace {
   // The lowest character outside the private-use area that the font's
   // Unicode map takes to the glyph; nullopt when none does.
   std::optional<uint32_t> unicodeOfGlyph(uint32_t glyph) const;
+  // The glyph of this face drawn as `glyph` of `other` is (the same
+  // contours, each point within `tolerance` font units, at the same units per
+  // em): a subset's glyph found in the full font it came from. nullopt when
+  // no glyph is, or that glyph is no outline.
+  std::optional<uint32_t> glyphDrawnAs(const FontFace& other, uint32_t glyph, int tolerance) const;
+  // The characters of a composite glyph's parts in the order the glyph
+  // draws them, each through the Unicode map (or its own parts): a mark
+  // with its vowel built of the two marks. Empty when the glyph is no
+  // composite or a part has no character.
+  std::u32string textOfGlyphParts(uint32_t glyph) const;
   // The glyph that draws a CID: a CID-keyed CFF program inside an OpenType
   // wrapper numbers its glyphs apart from their CIDs (its charset pairs
   // them); any other program takes the CID as its glyph number. nullopt when
