@@ -179,6 +179,20 @@ void VQPDFFont::updateFontSystemReplaceName() {
     if (auto full = VQPDFFontUtilities::SystemFontFullNameForFontName(fontFamilyName)) fontSystemReplaceName = *full;
     return;
   }
+  // TeX's text faces say what they are only in their names (their
+  // descriptors seldom set the serif flag): a cm-super roman such as sfrm1000
+  // otherwise fell to the sans stand-in, and its bold and italic cuts showed
+  // upright and light.
+  if (const auto tex = VQPDFFontUtilities::TeXFaceForFontName(fontName);
+      tex.kind != VQPDFFontUtilities::TeXFace::kNone) {
+    if (fontDescriptor) {
+      if (tex.kind == VQPDFFontUtilities::TeXFace::kRoman) fontDescriptor->setFontSerif(true);
+      if (tex.bold) fontDescriptor->setFontBold(true);
+      if (tex.italic) fontDescriptor->setFontItalic(true);
+    }
+    fontSystemReplaceName = VQPDFFontUtilities::TeXFaceStandIn(tex.kind);
+    return;
+  }
   findReplaceNameByKeyword();
   if (!fontSystemReplaceName.empty()) return;
   if (fontDescriptor) {

@@ -297,6 +297,86 @@ bool VQPDFFontUtilities::isSerifFontName(const std::string& name) {
              "cmcsc", "cmr",   "ecr",   "lmr",  "cmsy", "nimbusrom", "advt", "advp", "urwpalladio", "linlibertine"});
 }
 
+namespace {
+
+struct TeXCut {
+  std::string_view letters;
+  VQPDFFontUtilities::TeXFace face;
+};
+using TeXKind = VQPDFFontUtilities::TeXFace::Kind;
+constexpr auto kRoman = VQPDFFontUtilities::TeXFace::kRoman, kSans = VQPDFFontUtilities::TeXFace::kSans,
+               kMono = VQPDFFontUtilities::TeXFace::kMono;
+
+// The European Computer Modern cuts (ec and cm-super's sf share them) by the
+// letters between the prefix and the size.
+constexpr TeXCut kECCuts[] = {
+    {"rm", {kRoman, false, false}}, {"rb", {kRoman, true, false}},  {"bx", {kRoman, true, false}},
+    {"ti", {kRoman, false, true}},  {"sl", {kRoman, false, true}},  {"bi", {kRoman, true, true}},
+    {"bl", {kRoman, true, true}},   {"cc", {kRoman, false, false}}, {"xc", {kRoman, true, false}},
+    {"ui", {kRoman, false, false}}, {"sc", {kRoman, false, false}}, {"ss", {kSans, false, false}},
+    {"si", {kSans, false, true}},   {"sx", {kSans, true, false}},   {"so", {kSans, true, true}},
+    {"ssdc", {kSans, true, false}}, {"tt", {kMono, false, false}},  {"st", {kMono, false, true}},
+    {"it", {kMono, false, true}},   {"tc", {kMono, false, false}},
+};
+// Computer Modern's text cuts, by the letters before the size.
+constexpr TeXCut kCMCuts[] = {
+    {"cmr", {kRoman, false, false}},   {"cmb", {kRoman, true, false}},    {"cmbx", {kRoman, true, false}},
+    {"cmti", {kRoman, false, true}},   {"cmsl", {kRoman, false, true}},   {"cmbxti", {kRoman, true, true}},
+    {"cmbxsl", {kRoman, true, true}},  {"cmcsc", {kRoman, false, false}}, {"cmu", {kRoman, false, false}},
+    {"cmss", {kSans, false, false}},   {"cmssi", {kSans, false, true}},   {"cmssbx", {kSans, true, false}},
+    {"cmssdc", {kSans, true, false}},  {"cmssq", {kSans, false, false}},  {"cmssqi", {kSans, false, true}},
+    {"cmtt", {kMono, false, false}},   {"cmsltt", {kMono, false, true}},  {"cmitt", {kMono, false, true}},
+    {"cmtcsc", {kMono, false, false}},
+};
+// Latin Modern's and TeX Gyre's families, by the start of their names.
+constexpr std::pair<std::string_view, TeXKind> kNamedFamilies[] = {
+    {"lmroman", kRoman},       {"lmsans", kSans},          {"lmmono", kMono},         {"lmtypewriter", kMono},
+    {"texgyretermes", kRoman}, {"texgyrepagella", kRoman}, {"texgyreschola", kRoman}, {"texgyrebonum", kRoman},
+    {"texgyreheros", kSans},   {"texgyreadventor", kSans}, {"texgyrecursor", kMono},
+};
+
+}  // namespace
+
+VQPDFFontUtilities::TeXFace VQPDFFontUtilities::TeXFaceForFontName(const std::string& fontName) {
+  const size_t plus = fontName.find('+');
+  const std::string name = lower(plus == 6 ? fontName.substr(7) : fontName);
+  // Letters then a size of one to four digits, nothing after: cmbx12, sfrm1095.
+  size_t letters = 0;
+  while (letters < name.size() && name[letters] >= 'a' && name[letters] <= 'z') ++letters;
+  const size_t digits = name.size() - letters;
+  const bool sized =
+      digits >= 1 && digits <= 4 &&
+      std::all_of(name.begin() + static_cast<long>(letters), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+  const std::string_view head = std::string_view(name).substr(0, letters);
+  if (sized && letters >= 4 && (head.substr(0, 2) == "ec" || head.substr(0, 2) == "sf"))
+    for (const auto& cut : kECCuts)
+      if (head.substr(2) == cut.letters) return cut.face;
+  if (sized)
+    for (const auto& cut : kCMCuts)
+      if (head == cut.letters) return cut.face;
+  for (const auto& [family, kind] : kNamedFamilies) {
+    if (!name.starts_with(family)) continue;
+    const std::string_view rest = std::string_view(name).substr(family.size());
+    const auto has = [&](std::string_view piece) { return rest.find(piece) != std::string_view::npos; };
+    return {kind, has("bold") || has("demi"), has("italic") || has("oblique") || has("slant")};
+  }
+  return {};
+}
+
+const char* VQPDFFontUtilities::TeXFaceStandIn(TeXFace::Kind kind) {
+  switch (kind) {
+    case TeXFace::kRoman:
+      return "Times";
+    case TeXFace::kSans:
+      return "Arial";
+    case TeXFace::kMono:
+      return "Courier";
+    case TeXFace::kNone:
+      break;
+  }
+  return "";
+}
+
 bool VQPDFFontUtilities::isAllCapFontName(const std::string& name) { return containsAny(name, {"cmcsc"}); }
 
 bool VQPDFFontUtilities::IsPictureGlyph(const std::string& fontName, const std::string& glyphName) {

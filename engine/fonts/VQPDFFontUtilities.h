@@ -40,6 +40,23 @@ class VQPDFFontUtilities {
   static bool isSerifFontName(const std::string& name);
   static bool isAllCapFontName(const std::string& name);
 
+  // What TeX's text fonts are, read from their names: Computer Modern
+  // (cmr10, cmbx12, cmss10, cmtt10 ...), the European Computer Modern and
+  // cm-super cuts (ecrm1000, sfbx1200, sfss1000, sftt1000 ...), Latin Modern
+  // (LMRoman10-Bold, LMSans10-Oblique, LMMono10-Regular) and TeX Gyre. Their
+  // descriptors seldom set the serif flag, so the name is all that tells a
+  // roman face from a sans one; the weight and shape letters of the name
+  // (bx, b; ti, it, sl) give bold and italic. Kind is kNone for any other
+  // font, math and symbol fonts among them.
+  struct TeXFace {
+    enum Kind { kNone, kRoman, kSans, kMono } kind = kNone;
+    bool bold = false, italic = false;
+  };
+  static TeXFace TeXFaceForFontName(const std::string& name);
+  // The installed face a TeX face of `kind` stands in as: the faces the
+  // other fonts of its kind fall back to, so every reader has them.
+  static const char* TeXFaceStandIn(TeXFace::Kind kind);
+
   // Whether a glyph draws a piece of a picture rather than a character:
   // every glyph of the fonts LaTeX's picture environment builds slanted
   // lines, arrowheads and circles from (line10, linew10, lcircle10,

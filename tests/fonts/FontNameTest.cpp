@@ -56,43 +56,70 @@ TEST_F(FontNameTest, BaseFontBecomesNamesAndReplacement) {
   }
 }
 
-// TeX's sans faces are not installed anywhere and carry no flag that says
-// sans: they must stand in as Arial, a face as wide as they are, and not as
-// the general sans stand-in, a much wider face that the text is squeezed
-// into. Typewriter faces stand in as Courier whatever their flags say; roman
-// and math faces keep the serif stand-in.
+// TeX's text faces are not installed anywhere and seldom carry a flag that
+// says serif or sans: their names say which kind each is. Sans faces must
+// stand in as Arial, a face as wide as they are, and not as the general sans
+// stand-in, a much wider face; typewriter faces as Courier whatever their
+// flags say; roman faces (cm-super's sfrm too, whose name holds no serif
+// piece) as the serif stand-in. The weight and shape letters of the name
+// make the face bold or italic.
 TEST_F(FontNameTest, TeXFacesStandInByKind) {
   struct Row {
     const char* baseFont;
     int flags;
     const char* replacement;
+    bool bold, italic;
   } rows[] = {
-      {"YRVCJC+CMSS10", 4, "Arial"},
-      {"BMFHDT+CMSSBX10", 4, "Arial"},
-      {"TCDIOC+CMSSI10", 68, "Arial"},
-      {"QEKBYZ+CMSS9", 32, "Arial"},
-      {"ABCDEF+SFSS1000", 4, "Arial"},
-      {"ABCDEF+SFSX1200", 4, "Arial"},
-      {"ABCDEF+LMSans10-Regular", 32, "Arial"},
-      {"ABCDEF+CMUSansSerif", 32, "Arial"},
+      {"YRVCJC+CMSS10", 4, "Arial", false, false},
+      {"BMFHDT+CMSSBX10", 4, "Arial", true, false},
+      {"TCDIOC+CMSSI10", 68, "Arial", false, true},
+      {"QEKBYZ+CMSS9", 32, "Arial", false, false},
+      {"ABCDEF+SFSS1000", 4, "Arial", false, false},
+      {"ABCDEF+SFSX1200", 4, "Arial", true, false},
+      {"ABCDEF+SFSI1000", 32, "Arial", false, true},
+      {"ABCDEF+ECSS1095", 32, "Arial", false, false},
+      {"ABCDEF+LMSans10-Regular", 32, "Arial", false, false},
+      {"ABCDEF+LMSans10-Bold", 32, "Arial", true, false},
+      {"ABCDEF+CMUSansSerif", 32, "Arial", false, false},
+      {"ABCDEF+TeXGyreHeros-Italic", 32, "Arial", false, true},
       // Typewriter faces that the PDF does not mark fixed-width (ghostscript
       // writes CMTT so) stand in as the fixed-width serif face, as marked ones do.
-      {"FPBXSK+CMTT10", 4, "Courier"},
-      {"ABCDEF+CMSLTT10", 4, "Courier"},
-      {"ABCDEF+SFTT1000", 4, "Courier"},
-      {"ABCDEF+LMMono10-Regular", 32, "Courier"},
-      {"ABCDEF+CMTT10", 5, "Courier"},
-      {"ESSHSN+CMR10", 4, "Times"},
-      {"KFYFQJ+CMMI10", 4, "Times"},
+      {"FPBXSK+CMTT10", 4, "Courier", false, false},
+      {"ABCDEF+CMSLTT10", 4, "Courier", false, true},
+      {"ABCDEF+SFTT1000", 4, "Courier", false, false},
+      {"ABCDEF+SFIT1000", 4, "Courier", false, true},
+      {"ABCDEF+ECTT1000", 4, "Courier", false, false},
+      {"ABCDEF+LMMono10-Regular", 32, "Courier", false, false},
+      {"ABCDEF+CMTT10", 5, "Courier", false, false},
+      {"ESSHSN+CMR10", 4, "Times", false, false},
+      {"ABCDEF+CMBX12", 4, "Times", true, false},
+      {"ABCDEF+CMSL10", 4, "Times", false, true},
+      {"ABCDEF+SFRM1000", 4, "Times", false, false},
+      {"ABCDEF+SFRM1095", 32, "Times", false, false},
+      {"ABCDEF+SFBX1200", 4, "Times", true, false},
+      {"ABCDEF+SFTI1000", 4, "Times", false, true},
+      {"ABCDEF+SFBI1000", 4, "Times", true, true},
+      {"ABCDEF+SFCC1000", 4, "Times", false, false},
+      {"ABCDEF+ECRM1000", 4, "Times", false, false},
+      {"ABCDEF+ECSL1000", 4, "Times", false, true},
+      {"ABCDEF+LMRoman10-BoldItalic", 4, "Times", true, true},
+      {"ABCDEF+TeXGyreTermes-Regular", 32, "Times", false, false},
+      {"KFYFQJ+CMMI10", 4, "Times", false, false},
   };
   for (const auto& r : rows) {
     FontFixture fx;
     fx.addFont("F", fx.parse(std::string("<< /Type /Font /Subtype /Type1 /BaseFont /") + r.baseFont +
                              " /FontDescriptor << /Type /FontDescriptor /Flags " + std::to_string(r.flags) + " >> >>"));
     auto font = vq::VQPDFFont::NewFontWithDictionary(fx.font("F"), "F");
-    ASSERT_TRUE(font) << r.baseFont;
+    ASSERT_TRUE(font && font->fontDescriptor) << r.baseFont;
     EXPECT_EQ(font->fontSystemReplaceName, r.replacement) << r.baseFont;
+    EXPECT_EQ(font->fontDescriptor->isBold(), r.bold) << r.baseFont;
+    EXPECT_EQ(font->fontDescriptor->isItalic(), r.italic) << r.baseFont;
   }
+  // Names that only look like TeX's: no size after the letters, or letters
+  // that are no cut of the family.
+  for (const char* name : {"SFRM", "ECRMX1000", "CMRX10", "SFQQ1000", "CMSY10", "Arial"})
+    EXPECT_EQ(VQPDFFontUtilities::TeXFaceForFontName(name).kind, VQPDFFontUtilities::TeXFace::kNone) << name;
 }
 
 TEST_F(FontNameTest, FamilyMatchMarksStyleFromTheName) {
