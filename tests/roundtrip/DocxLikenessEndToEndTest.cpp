@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
         Document{"pango_prose", Producer::PangoView, Folder::Sources, "producers-latin.txt", 0.59},   // 0.689
         // Columns.
         Document{"writer_columns", Producer::LibreOffice, Folder::Sources, "writer-columns.fodt", 0.72},  // 0.819
-        Document{"latex_twocolumn", Producer::PdfLatex, Folder::Reading, "latex-twocolumn.tex", 0.59},    // 0.691
+        Document{"latex_twocolumn", Producer::PdfLatex, Folder::Reading, "latex-twocolumn.tex", 0.72},    // 0.826
         Document{"groff_columns", Producer::Groff, Folder::Reading, "groff-columns.ms", 0.78},            // 0.878
         Document{"weasyprint_newsletter", Producer::WeasyPrint, Folder::Reading, "weasyprint-newsletter.html",
                  0.80},  // 0.907
