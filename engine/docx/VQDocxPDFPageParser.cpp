@@ -618,8 +618,7 @@ VQDocx_RPr VQDocxPDFPageParser::currentRProperty(const Glyph& glyph) {
 
   const VQPDFRGB rgb = s.currentFillRGBColor();
   const std::string_view name = font.fontName.empty() ? std::string_view("Unknow Font") : font.fontName;
-  const bool bold = VQPDFFontUtilities::isBoldFontName(font.baseFontName_New) || (descriptor && descriptor->isBold()) ||
-                    s.textRenderMode == 2 || s.textRenderMode == 6;
+  const bool bold = font.looksBold() || s.textRenderMode == 2 || s.textRenderMode == 6;
   const bool italic = VQPDFFontUtilities::isItalicFontName(font.baseFontName_New) ||
                       (descriptor && descriptor->isItalic()) || glyph.isSlanted();
 

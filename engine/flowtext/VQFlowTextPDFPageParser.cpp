@@ -60,7 +60,7 @@ void VQFlowTextPDFPageParser::setCurrentRProperty(const VQPDFPageCapture::Glyph&
   }
   r.fontName = style->family;
 
-  r.b = style->bold || (font.fontDescriptor && font.fontDescriptor->isBold()) ||
+  r.b = style->bold || font.drawnBold || (font.fontDescriptor && font.fontDescriptor->isBold()) ||
         (stylesFromRendering_ && (s.textRenderMode == 2 || s.textRenderMode == 6));
   r.i = style->italic || (font.fontDescriptor && font.fontDescriptor->isItalic()) ||
         (stylesFromRendering_ && glyph.isSlanted());

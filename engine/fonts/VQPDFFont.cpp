@@ -165,6 +165,11 @@ void VQPDFFont::setExtendFontFileWithFontDictionary(const pdf::Object& dictionar
   if (subtype != "Type1" && subtype != "TrueType") extFontFile.clear();
 }
 
+bool VQPDFFont::looksBold() const {
+  return drawnBold || VQPDFFontUtilities::isBoldFontName(baseFontName_New) ||
+         (fontDescriptor && fontDescriptor->isBold());
+}
+
 void VQPDFFont::updateFontSystemReplaceName() {
   if (VQPDFFontUtilities::SystemFontNameIsExist(fontName)) {
     if (auto full = VQPDFFontUtilities::SystemFontFullNameForFontName(fontName)) fontName = *full;

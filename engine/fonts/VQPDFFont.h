@@ -117,6 +117,13 @@ class VQPDFFont {
   // fonts upside down and draw them under a text matrix that turns them back).
   // The ascent and descent lie along its y axis.
   AffineTransform glyphOrientation;
+  // Bitmap glyphs of a Type 3 font inked as heavily as a bold face's: such a
+  // font has no name or descriptor that could say it is bold.
+  bool drawnBold = false;
+
+  // Whether text in the font is shown bold: by its name, its descriptor's
+  // flag or the ink of its bitmap glyphs.
+  bool looksBold() const;
 
  protected:
   VQPDFFont() = default;

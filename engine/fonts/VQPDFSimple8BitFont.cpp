@@ -7,8 +7,11 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <set>
+#include <string>
+#include <utility>
 
 #include "fonts/BuiltinFontManager.h"
 #include "fonts/VQPDFCharCodeToUnicode.h"
@@ -512,7 +515,10 @@ bool VQPDFSimple8BitFont::initWithDictionary(const pdf::Object& dictionary, cons
     }
   }
 
-  if (subtype == "Type3") orientGlyphsDrawnDownwards(dictionary);
+  if (subtype == "Type3") {
+    orientGlyphsDrawnDownwards(dictionary);
+    measureBitmapInk();
+  }
 
   const pdf::Object encoding = dictionary.get("Encoding");
   setEncodingWithEncodingObject(encoding);
@@ -588,6 +594,64 @@ void VQPDFSimple8BitFont::orientGlyphsDrawnDownwards(const pdf::Object& dictiona
   if (looked == 0) return;
   glyphOrientation.c = -glyphOrientation.c;
   glyphOrientation.d = -glyphOrientation.d;
+}
+
+namespace {
+
+// The painted samples and all samples of the image mask a bitmap glyph's
+// procedure draws inline; none when it draws none or one it cannot count
+// (filtered, of more than one bit a sample, cut short).
+std::optional<std::pair<size_t, size_t>> inlineMaskInk(const std::string& program) {
+  static const std::regex begin(R"((^|\s)BI\s)"), end(R"(\sID\s)");
+  std::smatch b, e;
+  if (!std::regex_search(program, b, begin)) return std::nullopt;
+  if (!std::regex_search(b[0].second, program.cend(), e, end)) return std::nullopt;
+  const std::string header(b[0].second, e[0].first);
+  const auto number = [&header](const char* pattern) -> long {
+    std::smatch m;
+    if (!std::regex_search(header, m, std::regex(pattern))) return -1;
+    return std::stol(m[1].str());
+  };
+  static const std::regex mask(R"(/(IM|ImageMask)\s*true)"), filter(R"(/(F|Filter)[\s/\[])");
+  if (!std::regex_search(header, mask) || std::regex_search(header, filter)) return std::nullopt;
+  const long width = number(R"(/(?:W|Width)\s+(\d+))"), height = number(R"(/(?:H|Height)\s+(\d+))");
+  const long bits = number(R"(/(?:BPC|BitsPerComponent)\s+(\d+))");
+  if (width <= 0 || height <= 0 || width > 4096 || height > 4096 || (bits != -1 && bits != 1)) return std::nullopt;
+  const size_t rowBytes = (static_cast<size_t>(width) + 7) / 8;
+  const size_t start = static_cast<size_t>(e[0].second - program.cbegin());
+  if (program.size() - start < rowBytes * static_cast<size_t>(height)) return std::nullopt;
+  // A mask paints its 0 samples unless its decode array turns them round.
+  static const std::regex inverted(R"(/(D|Decode)\s*\[\s*1(\.0*)?\s+0(\.0*)?\s*\])");
+  const bool onesPaint = std::regex_search(header, inverted);
+  size_t ones = 0;
+  const auto* row = reinterpret_cast<const unsigned char*>(program.data() + start);
+  for (long y = 0; y < height; ++y, row += rowBytes)
+    for (long x = 0; x < width; ++x) ones += (row[x / 8] >> (7 - x % 8)) & 1;
+  const size_t samples = static_cast<size_t>(width) * static_cast<size_t>(height);
+  return std::pair{onesPaint ? ones : samples - ones, samples};
+}
+
+}  // namespace
+
+void VQPDFSimple8BitFont::measureBitmapInk() {
+  // A bitmap glyph is cut to its ink's box: a regular face's stems fill
+  // about a third of it (dvips' Computer Modern and Pandora: 0.34 to 0.39),
+  // a bold face's half (0.48). Small marks (a point, a rule) are nearly all
+  // ink, and count for their small area only.
+  constexpr double kBoldInk = 0.43;
+  constexpr size_t kFewestGlyphs = 3, kMostGlyphs = 64;
+  size_t painted = 0, samples = 0, glyphs = 0;
+  for (const auto& [name, proc] : type3_charProcs) {
+    if (!proc.xObjectStream.isStream()) continue;
+    const auto data = proc.xObjectStream.decodedData();
+    if (!data) continue;
+    const auto ink = inlineMaskInk(*data);
+    if (!ink) continue;
+    painted += ink->first;
+    samples += ink->second;
+    if (++glyphs == kMostGlyphs) break;
+  }
+  drawnBold = glyphs >= kFewestGlyphs && static_cast<double>(painted) > kBoldInk * static_cast<double>(samples);
 }
 
 void VQPDFSimple8BitFont::setWidthsWithFontDictionary(const pdf::Object& dictionary) {

@@ -97,6 +97,9 @@ class VQPDFSimple8BitFont : public VQPDFFont {
   // Turns the glyph orientation over for outline glyphs drawn with y
   // running down their space; needs the glyph programs read.
   void orientGlyphsDrawnDownwards(const pdf::Object& dictionary);
+  // Sets drawnBold when the font's glyphs are bitmaps as densely inked as a
+  // bold face's.
+  void measureBitmapInk();
   // Glyph programs read to tell outline glyphs from bitmaps.
   static constexpr size_t kGlyphsLookedAt = 4;
   // Adds the text of the embedded program's own encoding for the codes that

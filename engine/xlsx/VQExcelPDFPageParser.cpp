@@ -90,8 +90,7 @@ VQExcelRunTextProperty VQExcelPDFPageParser::currentRProperty(const VQPDFPageCap
   r.rFont = !font.fontName.empty() ? font.fontName : !font.fontFamilyName.empty() ? font.fontFamilyName : "Unknow Font";
   r.rFont_replace = font.fontSystemReplaceName;
   r.rgbColor = VQHexColor::getHexColorFromCGColor(s.currentFillColor());
-  r.b = VQPDFFontUtilities::isBoldFontName(font.baseFontName_New) ||
-        (font.fontDescriptor && font.fontDescriptor->isBold()) || s.textRenderMode == 2 || s.textRenderMode == 6;
+  r.b = font.looksBold() || s.textRenderMode == 2 || s.textRenderMode == 6;
   r.i = VQPDFFontUtilities::isItalicFontName(font.baseFontName_New) ||
         (font.fontDescriptor && font.fontDescriptor->isItalic()) || glyph.isSlanted();
   return r;

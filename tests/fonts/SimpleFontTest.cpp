@@ -576,3 +576,46 @@ TEST_F(SimpleFontTest, EmbeddedProgramGivesNamesTraitsAndWidths) {
 }
 
 }  // namespace
+
+// A Type 3 font of bitmap glyphs has no name or flag to say it is bold: a
+// face whose glyphs are half ink is shown bold, one of thin stems is not,
+// whichever sample value the mask paints. Glyphs that are not counted
+// (filtered, outlines) or too few say nothing.
+TEST_F(SimpleFontTest, Type3BitmapGlyphsInkedHeavilyLookBold) {
+  // A glyph of 10 x 10 samples, two bytes a row, every row the same.
+  const auto bitmap = [](const std::string& header, unsigned char first, unsigned char second) {
+    std::string rows;
+    for (int y = 0; y < 10; ++y) rows += std::string{static_cast<char>(first), static_cast<char>(second)};
+    return "10 0 0 0 10 10 d1 q 10 0 0 10 0 0 cm BI /W 10 /H 10 /IM true /BPC 1 " + header + " ID " + rows + " EI Q";
+  };
+  const std::string outline = "10 0 0 0 10 10 d1 0 0 m 10 0 l 10 10 l h f";
+  struct Case {
+    const char* name;
+    std::string program;
+    int glyphs;
+    bool bold;
+  } cases[] = {
+      {"thin stems, ones paint", bitmap("/D [1 0]", 0x38, 0x00), 4, false},        // 3 of 10
+      {"thick stems, ones paint", bitmap("/D [1 0]", 0x3E, 0x00), 4, true},        // 5 of 10
+      {"thick stems, zeros paint", bitmap("", 0xC1, 0xC0), 4, true},               // 5 zeros of 10
+      {"thin stems, zeros paint", bitmap("/Decode [0 1]", 0xC7, 0xC0), 4, false},  // 3 zeros of 10
+      {"filtered data", bitmap("/D [1 0] /F /AHx", 0x3E, 0x00), 4, false},
+      {"too few glyphs", bitmap("/D [1 0]", 0x3E, 0x00), 2, false},
+      {"outlines", outline, 4, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FontFixture fx;
+    QPDFObjectHandle font = fx.parse(
+        "<< /Type /Font /Subtype /Type3 /FontMatrix [0.01 0 0 0.01 0 0] /FontBBox [0 0 10 10] "
+        "/FirstChar 65 /LastChar 68 /Widths [10 10 10 10] >>");
+    QPDFObjectHandle procs = fx.parse("<< >>");
+    for (int g = 0; g < c.glyphs; ++g)
+      procs.replaceKey("/" + std::string(1, static_cast<char>('A' + g)), fx.stream(c.program));
+    font.replaceKey("/CharProcs", procs);
+    fx.addFont("T", font);
+    auto made = vq::VQPDFFont::NewFontWithDictionary(fx.font("T"), "T");
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->looksBold(), c.bold);
+  }
+}
