@@ -1,6 +1,7 @@
 #include "common/VQConverterUtilities.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <optional>
@@ -355,6 +356,36 @@ std::vector<std::string> VQConverterUtilities::ComponentsSeparatedByWords(const 
 
 double VQConverterUtilities::TextWidth(const std::string& text, const std::string& fontName, double fontSize, double) {
   return MeasureText(text, fontName, fontSize).width;
+}
+
+double VQConverterUtilities::SpreadCharacterSpacing(std::string_view text, double extra) {
+  const double count = static_cast<double>(text::utf8CharacterCount(text));
+  double spacing = extra;
+  if (count >= 2) spacing = extra / (extra < 0 ? count - 1 : count);
+  if (spacing > 0 && text::HasJoiningLetters(text)) spacing = 0;
+  return std::isfinite(spacing) ? spacing : 0;
+}
+
+double VQConverterUtilities::CharacterSpacingToWidth(const std::string& text, double pageWidth,
+                                                     const std::string& fontName, double fontSize, bool bold,
+                                                     bool italic) {
+  if (text.empty() || !std::isfinite(pageWidth) || !(pageWidth > 0) || !(fontSize > 0)) return 0;
+  const auto shown = text::InstalledFonts::findShownFace(fontName);
+  if (!shown || shown->family.empty()) return 0;
+  // The member a reader sets bold or slanted text in, where the family has
+  // one: the regular face measures bold text narrower than it is drawn.
+  std::string face = shown->family;
+  const char* style = bold && italic ? " Bold Italic" : bold ? " Bold" : italic ? " Italic" : nullptr;
+  if (style && text::InstalledFonts::hasExact(face + style)) face += style;
+  // Characters the face lacks are drawn in whichever face a reader falls
+  // back on (Hangul in a Latin face): its width says nothing of theirs.
+  const auto loaded = text::InstalledFonts::loadExact(face);
+  if (!loaded) return 0;
+  for (const char32_t c : text::utf8ToCodePoints(text))
+    if (c > U' ' && !loaded->glyphForChar(static_cast<uint32_t>(c))) return 0;
+  const MeasuredText m = MeasureText(text, face, fontSize);
+  if (!m.exact || !(m.width > 0)) return 0;
+  return SpreadCharacterSpacing(text, pageWidth - m.width);
 }
 
 VQConverterUtilities::MeasuredText VQConverterUtilities::MeasureText(const std::string& text,

@@ -95,6 +95,21 @@ class VQConverterUtilities {
   // Chinese text their own blanks and punctuation, of other widths.
   static MeasuredText MeasureText(const std::string& text, const std::string& fontName, double fontSize,
                                   std::string_view language = {});
+  // The spacing each character of a text takes (points, negative to
+  // condense) so that the text comes out `extra` points wider than its face
+  // sets it. Condensed text is shared out over all but the last character:
+  // one reader leaves the last character of a run uncondensed, and a run
+  // that comes out a little narrower in another never pushes a full line
+  // over. Letters that join (Arabic) are never spaced out: readers draw the
+  // room as stretched joins. A figure that is no number gives 0.
+  static double SpreadCharacterSpacing(std::string_view text, double extra);
+  // The spacing (as SpreadCharacterSpacing) that sets a text at the width
+  // the page gives it, in the face a reader shows `fontName` in (its bold or
+  // italic member where it has one); 0 where no such face is installed or
+  // the face cannot measure the text exactly (it needs shaping the face
+  // lacks, or characters it has no glyph for).
+  static double CharacterSpacingToWidth(const std::string& text, double pageWidth, const std::string& fontName,
+                                        double fontSize, bool bold, bool italic);
   // Similarity of t to s in percent: 100 - distance * 100 / length of s. Two
   // empty strings are alike (100); an empty s against a non-empty t gives 0.
   static float String(const std::string& s, const std::string& t);

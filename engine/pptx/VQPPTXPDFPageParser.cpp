@@ -619,6 +619,7 @@ void VQPPTXPDFPageParser::writeCachedTextBox() {
     // Glyphs put in front of one another are runs of their own.
     p.joinRunsOfOneLook();
     p.putInReadingOrder();
+    for (auto& r : p.runArray) r.fitCharacterSpacing();
   }
   if (!isOverprint(*box)) page_->addShape(std::move(box));
   page_->cachedTextBoxParagraphs.clear();

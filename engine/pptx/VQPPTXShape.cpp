@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "common/VQBidi.h"
+#include "common/VQConverterUtilities.h"
 #include "common/VQHexColor.h"
 #include "office/VQNumberFormat.h"
 #include "office/VQOpenXMLNameSpace.h"
@@ -68,6 +69,22 @@ bool isRightAngle(double r) { return r == 90 || r == 270; }
 
 // ---- runs and paragraphs ---------------------------------------------------
 
+void VQPPTXRun::fitCharacterSpacing() {
+  characterSpacing = 0;
+  const auto& r = rProperty;
+  // Tabs are set by the paragraph's stops, not by the run's width.
+  if (text.find('\t') != std::string::npos) return;
+  // The spacing of a lone character falls after it, wholly in the gap to the
+  // next run, which the next run's own place already sets.
+  if (text::utf8CharacterCount(text) < 2) return;
+  const double spacing =
+      VQConverterUtilities::CharacterSpacingToWidth(text, textWidth, r.latin.typeface, r.sz, r.b != 0, r.i != 0);
+  // A run far wider or narrower than its face sets it holds a gap the page
+  // leaves between its pieces, not type set loose or tight: it is spaced
+  // no further than a reader's own tracking goes.
+  characterSpacing = std::clamp(spacing, -0.3 * r.sz, 0.5 * r.sz);
+}
+
 void VQPPTXRun::writeRunWithXMLWriter(XMLFileWriter& w) const {
   const auto& r = rProperty;
   open(w, A, "r");
@@ -79,6 +96,9 @@ void VQPPTXRun::writeRunWithXMLWriter(XMLFileWriter& w) const {
   attr(w, "b", fmt::format("{}", static_cast<int>(r.b)));
   attr(w, "i", fmt::format("{}", static_cast<int>(r.i)));
   attr(w, "smtClean", fmt::format("{}", static_cast<int>(r.smtClean)));
+  // In hundredths of a point.
+  if (const long spc = std::lround(characterSpacing * 100); spc != 0)
+    attr(w, "spc", fmt::format("{}", std::clamp(spc, -400000L, 400000L)));
   if (r.invisible) {
     writeSolidFill(w, r.rgbColor.empty() ? "000000" : r.rgbColor, 0.f);
   } else if (!r.rgbColor.empty()) {

@@ -22,10 +22,16 @@ class XMLFileWriter;
 struct VQPPTXRun {
   int64_t pdfScanIndex = 0;
   double textWidth = 0, spaceWidth = 0;  // points
+  // Spacing set between the run's characters (points, negative to
+  // condense) so that the face a reader shows it in fills the width the page
+  // gives it; see fitCharacterSpacing.
+  double characterSpacing = 0;
   std::string text;
   mutable VQPDFTextTally tally;  // of `text`
   VQPPTX_RunPr rProperty = VQPPTXUtilities::defaultRunProperty();
 
+  // Sets characterSpacing from the run's text, face and width.
+  void fitCharacterSpacing();
   void writeRunWithXMLWriter(XMLFileWriter& w) const;
 };
 

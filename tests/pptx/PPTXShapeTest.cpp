@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include "common/VQConverterUtilities.h"
 #include "office/XMLFileWriter.h"
+#include "platform/text/InstalledFonts.h"
+#include "platform/text/Utf8.h"
 #include "pptx/VQPPTXPDFPageParser.h"
 #include "pptx/VQPPTXPage.h"
 #include "pptx/VQPPTXShape.h"
@@ -244,6 +247,73 @@ TEST(VQPPTXShapes, ParagraphAndRunMarkup) {
   EXPECT_NE(xml.find("<a:t>a&lt;b &amp; &quot;c&quot;</a:t>"), std::string::npos) << xml;
   EXPECT_EQ(xml.find("marL"), std::string::npos);
   EXPECT_EQ(xml.find("<a:p>"), xml.rfind("<a:p>"));
+}
+
+// A run is spaced so that the face a reader sets it in fills the width the
+// page gives it: a slide whose face is narrower or wider than the page's
+// would otherwise end every line short or break it early.
+TEST(VQPPTXShapes, RunSpacingFillsThePageWidth) {
+  const std::string serif = "Liberation Serif";
+  if (!text::InstalledFonts::hasExact(serif) || !text::InstalledFonts::hasExact(serif + " Bold"))
+    GTEST_SKIP() << serif << " is not installed";
+  struct Case {
+    const char* name;
+    std::string text;
+    double widthOverFace;  // the page's width over the face's
+    char bold;
+    bool spaced;         // whether the run takes a spacing at all
+    double condensedBy;  // characters the room is shared over, less the count
+  };
+  const Case cases[] = {
+      {"wider", "The quick brown fox", 1.08, 0, true, 0},
+      {"narrower: the last character keeps its width", "The quick brown fox", 0.93, 0, true, -1},
+      {"bold measured in the bold face", "Bold words here", 1.05, 1, true, 0},
+      {"Hangul the face has no glyph for", "\xEB\x82\x98\xEB\x8A\x94 ab", 1.2, 0, false, 0},
+      {"a lone character", "x", 1.5, 0, false, 0},
+      {"tabs set by stops", "a\tb c", 1.2, 0, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VQPPTXRun run;
+    run.text = c.text;
+    run.rProperty.sz = 12;
+    run.rProperty.b = c.bold;
+    run.rProperty.latin.typeface = serif;
+    const std::string face = c.bold ? serif + " Bold" : serif;
+    const double faceWidth = VQConverterUtilities::MeasureText(c.text, face, 12).width;
+    run.textWidth = faceWidth * c.widthOverFace;
+    run.fitCharacterSpacing();
+    VQPPTXTextbox box;
+    VQPPTXParagraph p;
+    p.runArray.push_back(run);
+    box.paragraphs = {p};
+    const std::string xml = shapeXML(box);
+    if (!c.spaced) {
+      EXPECT_EQ(run.characterSpacing, 0);
+      EXPECT_EQ(xml.find("spc="), std::string::npos) << xml;
+      continue;
+    }
+    const double count = static_cast<double>(text::utf8CharacterCount(c.text)) + c.condensedBy;
+    // The written spacing, in hundredths of a point, set over the face's
+    // width, gives the page's width within a tenth of a point.
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(xml, m, std::regex(R"re(spc="(-?\d+)")re"))) << xml;
+    const double written = std::stod(m[1]) / 100.0;
+    EXPECT_NEAR(faceWidth + count * written, run.textWidth, 0.1 + count * 0.005);
+  }
+}
+
+// A run far wider than its face holds a gap, not loose type: its spacing
+// stops at half an em.
+TEST(VQPPTXShapes, RunSpacingStopsAtHalfAnEm) {
+  if (!text::InstalledFonts::hasExact("Liberation Serif")) GTEST_SKIP();
+  VQPPTXRun run;
+  run.text = "gap";
+  run.rProperty.sz = 10;
+  run.rProperty.latin.typeface = "Liberation Serif";
+  run.textWidth = 200;
+  run.fitCharacterSpacing();
+  EXPECT_DOUBLE_EQ(run.characterSpacing, 5);
 }
 
 // One slide with a text box, a freeform and a picture, written as a whole.

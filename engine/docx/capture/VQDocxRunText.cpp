@@ -568,17 +568,7 @@ std::string_view VQDocxRunText::writtenLanguage() const {
 }
 
 double VQDocxRunText::writtenCharacterSpacing() const {
-  const double count = characterCount(runText_);
-  // Condensed text is shared out over all but the last character: one
-  // reader leaves the last character of a run uncondensed, and a run that
-  // comes out a little narrower in another never pushes a full line over.
-  double spacing = outsideSpacing;
-  if (count >= 2) spacing = outsideSpacing / (outsideSpacing < 0 ? count - 1 : count);
-  // Letters that join (Arabic) are not spaced out: a word processor draws
-  // the room as stretched joins, even after a letter that joins nothing.
-  // They may still be condensed.
-  if (spacing > 0 && text::HasJoiningLetters(runText_)) spacing = 0;
-  return finiteOr(spacing, 0);
+  return VQConverterUtilities::SpreadCharacterSpacing(runText_, outsideSpacing);
 }
 
 double VQDocxRunText::widthOverPage(bool lastLeftAlone) const {
