@@ -17,6 +17,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <functional>
 #include <regex>
 
 #include "Producers.h"
@@ -80,16 +82,23 @@ std::string InEnglish(const std::string& cell) {
   return std::regex_replace(plain, std::regex(" "), "");
 }
 
+// A fault the converter still has with a case: why it is left, and the
+// page's rows as the converter reads them while it lasts, made from the
+// right ones. The case is reported and skipped while it reads them so; it
+// fails once mended, and fails as any case does when it reads them any
+// other way.
+struct Fault {
+  const char* why = nullptr;
+  Rows (*read)(Rows) = nullptr;
+};
+
 struct Case {
   const char* name;
   const char* file;
   Producer producer;
-  Rows rows;  // every row of the page with something in it, page after page
-  // A fault the converter still has with this case, why it is left: the
-  // case is reported and skipped while it fails, and fails once mended.
-  const char* fault = nullptr;
-  // The same for how the numbers are shown alone.
-  const char* shownFault = nullptr;
+  Rows rows;              // every row of the page with something in it, page after page
+  Fault fault = {};       // in the values, the numbers as shown and the CSV
+  Fault shownFault = {};  // in how the numbers are shown alone
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -198,9 +207,13 @@ std::vector<Case> Cases() {
          French("7,5 %")},
         {"\xD9\x85\xD8\xB1\xD8\xB3\xD8\xA7\xD8\xA9 \xD8\xAD\xD8\xAF\xD9\x8A\xD8\xAF", "40", French("760,35 \u20AC"),
          French("10 %")}},
-       nullptr,
-       "a whole number grouped by blanks (1 250) is stored as 1250 in the General format, which shows no group: "
-       "the number tests keep such a cell General"},
+       {},
+       {"a whole number grouped by blanks (1 250) is stored as 1250 in the General format, which shows no group: "
+        "the number tests keep such a cell General",
+        [](Rows rows) {
+          rows[1][1] = "1250";
+          return rows;
+        }}},
       {"groff_box_spanned_heads", "sheet-spanned.tbl", Producer::Groff, With({{{"Harbour accounts 2026"}}, kAccounts})},
       {"pdflatex_booktabs_multicolumn",
        "sheet-booktabs.tex",
@@ -212,10 +225,20 @@ std::vector<Case> Cases() {
         {"Fuel", "$980.25", "$1,010.00", "36.1%"},
         {"Pilotage", "$640.00", "$0.00", "0%"}}},
       {"reportlab_zebra_two_pages", "sheet-zebra-pages.py", Producer::ReportLab, Lots(34)},
-      {"weasyprint_zebra_spans_two_pages", "sheet-zebra-spans.html", Producer::WeasyPrint, Budget("Lisboa"),
-       "the head repeated on the second page sets Budget and Actual flush left over figures set flush right and "
-       "narrower than their columns: no edge of the head lines up with the rows under it, and the figure under "
-       "Budget reaches into their gap, so the two heads read as one cell"},
+      {"weasyprint_zebra_spans_two_pages",
+       "sheet-zebra-spans.html",
+       Producer::WeasyPrint,
+       Budget("Lisboa"),
+       {"the head repeated on the second page sets Budget and Actual flush left over figures set flush right and "
+        "narrower than their columns: no edge of the head lines up with the rows under it, and the figure under "
+        "Budget reaches into their gap, so the two heads read as one cell",
+        [](Rows rows) {
+          const auto repeated =
+              std::find(std::next(std::find(rows.begin(), rows.end(), Rows::value_type{"Budget", "Actual"})),
+                        rows.end(), Rows::value_type{"Budget", "Actual"});
+          if (repeated != rows.end()) *repeated = {"Budget Actual"};
+          return rows;
+        }}},
       {"chromium_zebra_spans_two_pages", "sheet-zebra-spans.html", Producer::Chromium, Budget("Valletta")},
   };
 }
@@ -256,24 +279,38 @@ TEST_P(SpreadsheetTablesEndToEnd, EveryRowACellEachAmountANumberShownAsOnThePage
   const Rows values = rtest::WorkbookRows(xlsx), fields = rtest::CsvFields(csv);
   // Each number as its format shows it, in English.
   const Rows shown = rtest::WorkbookRows(xlsx, [](double, const std::string& text) { return InEnglish(text); });
+  // Each of the three readings is right, reads as a known fault of the
+  // case leaves it, or is wrong.
+  std::vector<const char*> faultsLeft;
+  const auto check = [&](const char* what, const Rows& got, const std::function<Rows(const Rows&)>& want,
+                         std::initializer_list<const Fault*> faults) {
+    const bool right = got == want(c.rows);
+    std::printf("  %-34s %s %s\n", c.name, what, right ? "ok" : "fails");
+    for (const Fault* fault : faults) {
+      if (!fault->why) continue;
+      if (right) {
+        ADD_FAILURE() << "mended: drop the fault noted for " << c.name << " (" << what << ")";
+        return;
+      }
+      if (got == want(fault->read(c.rows))) {
+        faultsLeft.push_back(fault->why);
+        return;
+      }
+    }
+    EXPECT_TRUE(right) << what << ":\n" << rtest::Described(got);
+  };
+  check("xlsx", values, [](const Rows& rows) { return Expected(rows, false); }, {&c.fault});
+  check("shown", shown, [](const Rows& rows) { return Expected(rows, true); }, {&c.fault, &c.shownFault});
   // A page's no-break spaces may be drawn as, and read back as, blanks.
-  const Rows written = WithBlanks(c.rows);
-  const bool valuesOk = values == Expected(c.rows, false), shownOk = shown == Expected(c.rows, true),
-             fieldsOk = WithBlanks(fields) == written;
-  std::printf("  %-34s xlsx %s shown %s csv %s\n", c.name, valuesOk ? "ok" : "fails", shownOk ? "ok" : "fails",
-              fieldsOk ? "ok" : "fails");
-  if (c.fault) {
-    if (valuesOk && shownOk && fieldsOk) FAIL() << "mended: drop the fault noted for " << c.name;
-    GTEST_SKIP() << "fault left: " << c.fault << "\n" << rtest::Described(values);
-  }
-  EXPECT_TRUE(valuesOk) << "xlsx values:\n" << rtest::Described(values);
-  if (c.shownFault) {
-    EXPECT_FALSE(shownOk) << "mended: drop the fault noted for how " << c.name << " shows its numbers";
-    std::printf("  %-34s shown: fault left: %s\n", c.name, c.shownFault);
-  } else {
-    EXPECT_TRUE(shownOk) << "xlsx as shown:\n" << rtest::Described(shown);
-  }
-  EXPECT_TRUE(fieldsOk) << "csv:\n" << rtest::Described(fields);
+  check("csv", WithBlanks(fields), [](const Rows& rows) { return WithBlanks(rows); }, {&c.fault});
+  std::string why;
+  for (const char* fault : faultsLeft)
+    if (why.find(fault) == std::string::npos) why += std::string("\nfault left: ") + fault;
+  // A case read wrong as a whole is skipped while its fault lasts; one that
+  // only shows some numbers otherwise passes, noting it.
+  if (std::find(faultsLeft.begin(), faultsLeft.end(), c.fault.why) != faultsLeft.end() && !HasFailure())
+    GTEST_SKIP() << why;
+  if (!why.empty()) std::printf("  %-34s%s\n", c.name, why.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Producers, SpreadsheetTablesEndToEnd, testing::ValuesIn(Cases()),
