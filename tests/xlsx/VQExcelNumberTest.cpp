@@ -108,6 +108,18 @@ TEST(VQExcelNumber, RecognisesNumberKinds) {
       {"128, 139, 144, 149", ",", false, 0, -1, ""},
       {"12 34", ",", false, 0, -1, ""},
       {"1 234, 5", ".", false, 0, -1, ""},
+      // An amount with a currency sign after it takes its digits grouped:
+      // the blanks between them group them in the convention's place.
+      {"15\xE2\x80\xAF"
+       "625,00\xC2\xA0\xE2\x82\xAC",
+       ".", true, 7, -1, "15625.00", "#,##0.00\xE2\x82\xAC"},
+      {"\xE2\x88\x92"
+       "1 250,75 \xE2\x82\xAC",
+       ".", true, 7, -1, "-1250.75", "#,##0.00\xE2\x82\xAC;\"\xE2\x88\x92\"#,##0.00\xE2\x82\xAC", true},
+      {"1 234 567,00 \xE2\x82\xAC", ".", true, 7, -1, "1234567.00", "#,##0.00\xE2\x82\xAC", true},
+      {"1 234.50 \xE2\x82\xAC", ",", true, 6, -1, "1234.50", "#,##0.00\xE2\x82\xAC", true},
+      {"12 34,00 \xE2\x82\xAC", ".", false, 0, -1, "", "", true},
+      {"1 234,5 6 \xE2\x82\xAC", ".", false, 0, -1, "", "", true},
       {"", ",", false, 0, -1, ""},
   };
   for (const auto& c : cases) {
