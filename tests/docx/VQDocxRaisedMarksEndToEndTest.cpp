@@ -197,12 +197,15 @@ TEST(VQDocxRaisedMarksEndToEnd, PdflatexRadicalSignsStandBesideTheirRadicands) {
   // The first line is one paragraph, "2" after its sign within it.
   pugi::xml_document doc;
   ASSERT_TRUE(doc.load_string(documentXML.c_str(), pugi::parse_default | pugi::parse_ws_pcdata));
+  int firstLines = 0;
   for (const auto& p : doc.select_nodes("//w:body//w:p")) {
     std::string text;
     for (const auto& t : p.node().select_nodes(".//w:t")) text += t.node().text().get();
     if (text.find("diagonal") == std::string::npos) continue;
+    ++firstLines;
     EXPECT_NE(text.find("is \u221A2 long"), std::string::npos) << text;
   }
+  EXPECT_EQ(firstLines, 1) << "paragraphs holding the first line";
 
   const fs::path txt = dir / "radicals.txt";
   ASSERT_EQ(
