@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                  0.80},  // 0.907
         // Tables.
         Document{"writer_table", Producer::LibreOffice, Folder::Sources, "writer-table.fodt", 0.83},   // 0.933
-        Document{"reportlab_ruled_rows", Producer::ReportLab, Folder::Tables, "ruled-rows.py", 0.43},  // 0.532
+        Document{"reportlab_ruled_rows", Producer::ReportLab, Folder::Tables, "ruled-rows.py", 0.56},  // 0.661
         Document{"wkhtmltopdf_glossary", Producer::Wkhtmltopdf, Folder::Tables, "unruled-glossary.html",
                  0.83},  // 0.935
         // Lists.
