@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Lists.
         Document{"writer_lists", Producer::LibreOffice, Folder::Sources, "writer-lists.fodt", 0.87},  // 0.974
         // Chinese, Japanese and Korean; Hebrew and Arabic.
-        Document{"chromium_cjk_newsletter", Producer::Chromium, Folder::Layouts, "newsletter-cjk.html", 0.64},  // 0.743
+        Document{"chromium_cjk_newsletter", Producer::Chromium, Folder::Layouts, "newsletter-cjk.html", 0.67},  // 0.770
         Document{"chromium_rtl_newsletter", Producer::Chromium, Folder::Layouts, "newsletter-rtl.html",
                  0.40}),  // 0.498
     [](const testing::TestParamInfo<Document>& info) { return std::string(info.param.name); });

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/VQRegex.h"
@@ -80,6 +81,11 @@ const KoreanFaces& installedKoreanFaces() {
   return faces;
 }
 
+// The name a run's font carries where the PDF names none, and the universal
+// stand-in, whose kind is sans.
+constexpr std::string_view kUnnamedFont = "Unknow Font";
+constexpr std::string_view kUniversalStandIn = "Arial Unicode MS";
+
 // The face a Chinese page shows a stand-in's text in: the usual Chinese
 // face of the stand-in's kind where it is installed, else a Chinese face of
 // that kind that is; none for a stand-in of no kind of its own. A Latin
@@ -154,7 +160,12 @@ void VQDocxPage::_localizedReplaceFontNameWithChineseFaces() {
     const VQDocx_RPr& r = run->rProperty();
     if (r.rFonts_replace.ascii == r.rFonts.ascii) continue;
     const std::string replacement(VQDocxText(r.rFonts_replace.ascii));
-    const std::optional<std::string> face = chineseFaceFor(replacement);
+    // A font the PDF leaves unnamed (a Type 3 font of glyph drawings) gets
+    // the serif stand-in by default, not for its look: shown in a serif
+    // Chinese face, a sans page came out in serif strokes. It is shown in the
+    // universal face's kind, sans, as the reader showed it before.
+    const bool unnamed = VQDocxText(r.rFonts.ascii) == kUnnamedFont;
+    const std::optional<std::string> face = chineseFaceFor(unnamed ? std::string(kUniversalStandIn) : replacement);
     if (!face || *face == replacement) continue;
     run->changeRProperty([&](VQDocx_RPr& changed) { VQDocxSetText(changed.rFonts_replace.ascii, *face); });
   }

@@ -11,8 +11,9 @@
 namespace {
 
 // A page of one line of the given text in a font that is not installed,
-// whose stand-in is `standIn`.
-std::shared_ptr<vq::VQDocxPage> PageOf(const std::string& text, const char* standIn = "Times") {
+// named `font`, whose stand-in is `standIn`.
+std::shared_ptr<vq::VQDocxPage> PageOf(const std::string& text, const char* standIn = "Times",
+                                       const char* font = "NotInstalledFont-X") {
   auto page = std::make_shared<vq::VQDocxPage>(612, 792, vq::AffineTransformIdentity, 1, 1, true, true);
   vqtest::PlacedText p;
   p.text = text;
@@ -21,7 +22,7 @@ std::shared_ptr<vq::VQDocxPage> PageOf(const std::string& text, const char* stan
   p.top = 92;
   p.width = 300;
   auto run = vqtest::PlacedTextRun(p);
-  vq::VQDocxSetText(run->mutableRProperty().rFonts.ascii, "NotInstalledFont-X");
+  vq::VQDocxSetText(run->mutableRProperty().rFonts.ascii, font);
   vq::VQDocxSetText(run->mutableRProperty().rFonts_replace.ascii, standIn);
   page->allRunTextArray.push_back(run);
   return page;
@@ -33,8 +34,10 @@ std::shared_ptr<vq::VQDocxPage> PageOf(const std::string& text, const char* stan
 // Chinese faces of their kind: a Latin stand-in has no Han glyphs, and the
 // reader filled them from any face, a serif page's text in a sans one; a
 // Chinese one that is not installed was shown in the reader's substitute
-// and measured in another face. An English page keeps its stand-in and
-// language.
+// and measured in another face. A font the PDF leaves unnamed (Chromium's
+// Type 3 glyphs) has the serif stand-in by default, not by its look: it is
+// shown in the sans face, as a sans newsletter came out in serif strokes.
+// An English page keeps its stand-in and language.
 TEST(VQDocxPageFontsTest, ChinesePagesGetChineseFacesAndLanguage) {
   const char* const text = "这是一段用于检测语言的中文文本内容，包含足够多的汉字以便识别。";
   const bool notoInstalled = vq::VQPDFFontUtilities::SystemFontNameIsExist("Noto Serif CJK SC") &&
@@ -45,12 +48,17 @@ TEST(VQDocxPageFontsTest, ChinesePagesGetChineseFacesAndLanguage) {
   const struct {
     const char* standIn;
     const char* face;
-  } cases[] = {{"Times", "Noto Serif CJK SC"},           {"Courier", "Noto Serif CJK SC"},
-               {"Arial Unicode MS", "Noto Sans CJK SC"}, {"Consolas", "Noto Sans CJK SC"},
-               {"SimSun", "Noto Serif CJK SC"},          {"SimHei", "Noto Sans CJK SC"}};
+    const char* font = "NotInstalledFont-X";
+  } cases[] = {{"Times", "Noto Serif CJK SC"},
+               {"Courier", "Noto Serif CJK SC"},
+               {"Arial Unicode MS", "Noto Sans CJK SC"},
+               {"Consolas", "Noto Sans CJK SC"},
+               {"SimSun", "Noto Serif CJK SC"},
+               {"SimHei", "Noto Sans CJK SC"},
+               {"Times", "Noto Sans CJK SC", "Unknow Font"}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.standIn);
-    const auto chinese = PageOf(text, c.standIn);
+    SCOPED_TRACE(std::string(c.font) + " as " + c.standIn);
+    const auto chinese = PageOf(text, c.standIn, c.font);
     chinese->processPDFPage();
     EXPECT_EQ(chinese->localizedLanguage, "zh-CN");
     const auto& run = *chinese->allRunTextArray.front();
