@@ -617,7 +617,7 @@ VQDocx_RPr VQDocxPDFPageParser::currentRProperty(const Glyph& glyph) {
   if (currentPage_) currentPage_->pg_minFontSize = std::min(currentPage_->pg_minFontSize, static_cast<double>(size));
 
   const VQPDFRGB rgb = s.currentFillRGBColor();
-  const std::string_view name = font.fontName.empty() ? std::string_view("Unknow Font") : font.fontName;
+  const std::string_view name = font.fontName.empty() ? kVQUnnamedFontName : font.fontName;
   const bool bold = font.looksBold() || s.textRenderMode == 2 || s.textRenderMode == 6;
   const bool italic = VQPDFFontUtilities::isItalicFontName(font.baseFontName_New) ||
                       (descriptor && descriptor->isItalic()) || glyph.isSlanted();

@@ -7,12 +7,17 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/graphics/VQPath.h"
 
 namespace vq {
+
+// The font name a run carries where the PDF names none: every writer puts
+// it in the run, and the DOCX page looks for it to tell such runs apart.
+inline constexpr std::string_view kVQUnnamedFontName = "Unknow Font";
 
 namespace text {
 class FontFace;

@@ -121,7 +121,7 @@ VQPPTX_RunPr VQPPTXPDFPageParser::currentRProperty(const Glyph& glyph) {
 
   std::string typeface = !font.fontName.empty()         ? font.fontName
                          : !font.fontFamilyName.empty() ? font.fontFamilyName
-                                                        : std::string("Unknow Font");
+                                                        : std::string(kVQUnnamedFontName);
   const bool bold = font.looksBold() || s.textRenderMode == 2 || s.textRenderMode == 6;
   const bool italic = VQPDFFontUtilities::isItalicFontName(font.baseFontName_New) ||
                       (font.fontDescriptor && font.fontDescriptor->isItalic()) || glyph.isSlanted();

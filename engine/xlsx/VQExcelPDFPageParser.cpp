@@ -87,7 +87,9 @@ VQExcelRunTextProperty VQExcelPDFPageParser::currentRProperty(const VQPDFPageCap
   const double sz = glyph.fontSize().width;
   r.sz = std::isfinite(sz) ? std::max(3.0, sz) : 3.0;
   r.family = font.fontFamilyName;
-  r.rFont = !font.fontName.empty() ? font.fontName : !font.fontFamilyName.empty() ? font.fontFamilyName : "Unknow Font";
+  r.rFont = !font.fontName.empty()         ? font.fontName
+            : !font.fontFamilyName.empty() ? font.fontFamilyName
+                                           : std::string(kVQUnnamedFontName);
   r.rFont_replace = font.fontSystemReplaceName;
   r.rgbColor = VQHexColor::getHexColorFromCGColor(s.currentFillColor());
   r.b = font.looksBold() || s.textRenderMode == 2 || s.textRenderMode == 6;

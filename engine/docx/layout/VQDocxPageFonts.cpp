@@ -81,9 +81,7 @@ const KoreanFaces& installedKoreanFaces() {
   return faces;
 }
 
-// The name a run's font carries where the PDF names none, and the universal
-// stand-in, whose kind is sans.
-constexpr std::string_view kUnnamedFont = "Unknow Font";
+// The universal stand-in, whose kind is sans.
 constexpr std::string_view kUniversalStandIn = "Arial Unicode MS";
 
 // The face a Chinese page shows a stand-in's text in: the usual Chinese
@@ -164,7 +162,7 @@ void VQDocxPage::_localizedReplaceFontNameWithChineseFaces() {
     // the serif stand-in by default, not for its look: shown in a serif
     // Chinese face, a sans page came out in serif strokes. It is shown in the
     // universal face's kind, sans, as the reader showed it before.
-    const bool unnamed = VQDocxText(r.rFonts.ascii) == kUnnamedFont;
+    const bool unnamed = VQDocxText(r.rFonts.ascii) == kVQUnnamedFontName;
     const std::optional<std::string> face = chineseFaceFor(unnamed ? std::string(kUniversalStandIn) : replacement);
     if (!face || *face == replacement) continue;
     run->changeRProperty([&](VQDocx_RPr& changed) { VQDocxSetText(changed.rFonts_replace.ascii, *face); });
