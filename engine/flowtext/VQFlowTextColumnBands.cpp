@@ -40,6 +40,12 @@ constexpr double kNarrowerSection = 0.8;
 constexpr double kSidebarWidths = 1.6;
 // Horizontal rules shorter than this cross no gutter worth ending a band.
 constexpr double kLeastRuleLength = 12.0;
+// A column read for columns of its own is read by a finder of its own; past
+// this many finders deep (a sidebar in a story's column, a box in that
+// sidebar's story) a column is read as it stands, so that a page built as a
+// staircase of narrower and narrower columns cannot run the search once per
+// step, each time over all its lines.
+constexpr int kDeepestNesting = 3;
 
 // A stretch along x: text or white.
 struct Span {
@@ -144,7 +150,8 @@ size_t columnOf(const Part& p, const Spans& cuts) {
 
 class BandFinder {
  public:
-  BandFinder(std::vector<SectLine>& lines, const std::vector<Rect>& rules) : rules_(rules) {
+  BandFinder(std::vector<SectLine>& lines, const std::vector<Rect>& rules, int depth = 0)
+      : rules_(rules), depth_(depth) {
     std::vector<Rect> across, down;
     for (const Rect& r : rules) {
       if (!(r.size.width >= 0 && r.size.height >= 0)) continue;
@@ -428,7 +435,8 @@ class BandFinder {
         // a story and the sidebar beside it, where a quote spans the
         // story's own columns) keeps the band going, its columns wider: each
         // is read for columns of its own.
-        if (closesColumns && !(spansColumnsAround(closed, before, i, j) && keepsWiderColumns(before, after, i, j)))
+        if (closesColumns && !(depth_ < kDeepestNesting && spansColumnsAround(closed, before, i, j) &&
+                               keepsWiderColumns(before, after, i, j)))
           break;
         if (closesColumns && !nested) nested = true, nestedAt = j;
       }
@@ -453,7 +461,7 @@ class BandFinder {
     // A wide column beside a narrow one, both of running text (a section of
     // unequal columns), may hold a framed box with a paragraph's lines
     // beside it: the wide column is read for columns a rule parts.
-    if (band.cuts.size() == 1 && !band.nested) {
+    if (band.cuts.size() == 1 && !band.nested && depth_ < kDeepestNesting) {
       const BandStat stat = statsOf(band.first, band.last, band.cuts);
       const double a = stat.columns[0].right - stat.columns[0].left, b = stat.columns[1].right - stat.columns[1].left;
       band.nested = band.boxed = std::max(a, b) >= kSidebarWidths * std::min(a, b) &&
@@ -839,7 +847,7 @@ class BandFinder {
     std::vector<std::vector<LineStretch>> inner;
     bool any = false;
     for (std::vector<SectLine>& lines : columnLines) {
-      inner.push_back(lines.empty() ? std::vector<LineStretch>{} : BandFinder(lines, rules_).stretches());
+      inner.push_back(lines.empty() ? std::vector<LineStretch>{} : BandFinder(lines, rules_, depth_ + 1).stretches());
       any = any || std::any_of(inner.back().begin(), inner.back().end(), holds);
     }
     // A column read as one, whatever its stretches found.
@@ -887,6 +895,7 @@ class BandFinder {
 
   std::vector<Row> rows_;
   const std::vector<Rect>& rules_;
+  const int depth_;  // finders this one is read within
   std::vector<Rect> down_;
   // The white above the row met, and the white with the row's text, as a
   // band is sought; the white beside the row's text.
