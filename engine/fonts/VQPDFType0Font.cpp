@@ -377,6 +377,8 @@ int writeUTF16(std::u32string_view text, uint32_t* u, int uSize) {
 // How far a point of a subset's glyph may lie from the full font's: a
 // subsetter that flattens composite glyphs rounds their parts' points.
 constexpr int kOutlineTolerance = 2;
+// The most CIDs whose installed text a font keeps: a font has no more glyphs.
+constexpr size_t kMostInstalledTexts = 65536;
 
 }  // namespace
 
@@ -395,16 +397,29 @@ int VQPDFType0Font::programText(uint32_t cid, uint32_t* u, int uSize) const {
 int VQPDFType0Font::installedText(uint32_t cid, uint32_t* u, int uSize) const {
   if (!fontDescriptor || !fontDescriptor->embFont || uSize <= 0 || baseFontName_New.empty()) return 0;
   if (fontDescriptor->embFontNum != 2 && fontDescriptor->embFontNum != 3) return 0;
-  // The name without its subset prefix (ABCDEF+).
-  const size_t plus = baseFontName_New.find('+');
-  const auto installed =
-      text::InstalledFonts::loadExact(plus == 6 ? baseFontName_New.substr(plus + 1) : baseFontName_New);
-  if (!installed) return 0;
-  const uint32_t glyph = cidTypeFont() ? cidTypeFont()->glyphForCID(cid) : cid;
-  const auto same = installed->glyphDrawnAs(*fontDescriptor->embFont, glyph, kOutlineTolerance);
-  if (!same) return 0;
-  if (const auto c = installed->unicodeOfGlyph(*same)) return writeUTF16(std::u32string(1, *c), u, uSize);
-  return writeUTF16(installed->textOfGlyphParts(*same), u, uSize);
+  {
+    std::lock_guard lock(installedTexts_->mutex);
+    if (const auto it = installedTexts_->byCID.find(cid); it != installedTexts_->byCID.end())
+      return writeUTF16(it->second, u, uSize);
+  }
+  const auto text = [&]() -> std::u32string {
+    // The name without its subset prefix (ABCDEF+).
+    const size_t plus = baseFontName_New.find('+');
+    const auto installed =
+        text::InstalledFonts::loadExact(plus == 6 ? baseFontName_New.substr(plus + 1) : baseFontName_New);
+    if (!installed) return {};
+    const uint32_t glyph = cidTypeFont() ? cidTypeFont()->glyphForCID(cid) : cid;
+    const auto same = installed->glyphDrawnAs(*fontDescriptor->embFont, glyph, kOutlineTolerance);
+    if (!same) return {};
+    if (const auto c = installed->unicodeOfGlyph(*same)) return std::u32string(1, *c);
+    return installed->textOfGlyphParts(*same);
+  }();
+  {
+    // No more answers than a font has glyphs: a CMap may name CIDs past them.
+    std::lock_guard lock(installedTexts_->mutex);
+    if (installedTexts_->byCID.size() < kMostInstalledTexts) installedTexts_->byCID.emplace(cid, text);
+  }
+  return writeUTF16(text, u, uSize);
 }
 
 size_t VQPDFType0Font::getNextChar(const uint8_t* bytes, size_t len, uint32_t* code, uint32_t* u, int uSize, int* uLen,

@@ -3,7 +3,9 @@
 // descendant CIDFont gives advances, /ToUnicode or the collection's
 // CID-to-Unicode map gives text.
 #include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "fonts/VQPDFFont.h"
@@ -112,6 +114,14 @@ class VQPDFType0Font : public VQPDFFont {
   // The text the installed font of the same name gives the glyph its
   // outline matches; 0 when there is none.
   int installedText(uint32_t cid, uint32_t* u, int uSize) const;
+  // installedText's answers by CID, shared by the font's copies and its page
+  // threads: each glyph is looked for by its outline once, not each time a
+  // page shows it.
+  struct InstalledTexts {
+    std::mutex mutex;
+    std::unordered_map<uint32_t, std::u32string> byCID;
+  };
+  std::shared_ptr<InstalledTexts> installedTexts_ = std::make_shared<InstalledTexts>();
 };
 
 }  // namespace vq
