@@ -27,8 +27,8 @@
 //
 // Every word of the source must come back once, not glued to a neighbour
 // and not split, in reading order: in text, HTML, RTF and DOCX as one
-// stream; in slides, spreadsheet cells and CSV fields each piece in the
-// source's order (the pieces stand where the page has them).
+// stream; in slides, spreadsheet cells and CSV fields each run of text in the
+// source's order (the runs stand where the page has them).
 #include <gtest/gtest.h>
 
 #include <unicode/unistr.h>
@@ -233,7 +233,7 @@ struct Case {
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 // A fault of the formats read as one stream (text, HTML, RTF, DOCX); slides,
-// cells and CSV fields are read piece by piece and do not show it.
+// cells and CSV fields are read one by one and do not show it.
 std::map<std::string, rtest::KnownFault> InStreamFormats(rtest::KnownFault fault) {
   return {{"txt", fault}, {"html", fault}, {"rtf", fault}, {"docx", fault}};
 }
@@ -337,7 +337,7 @@ fs::path MakePDF(const Case& c, const vqtest::ScratchDir& dir) {
 
 // How one format's output keeps the source's words, and the text it was
 // read as (for a failure's message): text, HTML, RTF and DOCX as one
-// stream, slides, cells and CSV fields piece by piece.
+// stream, slides, cells and CSV fields one by one.
 std::pair<rtest::WordCheck, std::string> Checked(const fs::path& out, const std::string& format,
                                                  const std::vector<std::string>& source) {
   if (format == "txt" || format == "html" || format == "rtf" || format == "docx") {
