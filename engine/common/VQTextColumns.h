@@ -32,6 +32,8 @@ inline constexpr size_t kLeastColumnBandLines = 3;
 // How far beyond a band's text a rule in its gutter may stop short, in
 // points.
 inline constexpr double kRuleReach = 2.0;
+// A story beside its sidebar is at least this many times as wide.
+inline constexpr double kSidebarWidths = 1.6;
 
 // A column of a band as the band's lines fill it: its extent, its smallest
 // type, and the width of each line's text in it.

@@ -36,8 +36,6 @@ constexpr double kApartLines = 1.5;
 // Text under one column of a band that is narrower than this share of the
 // column is no more of it: a section of narrower columns follows.
 constexpr double kNarrowerSection = 0.8;
-// A story beside its sidebar is at least this many times as wide.
-constexpr double kSidebarWidths = 1.6;
 // Horizontal rules shorter than this cross no gutter worth ending a band.
 constexpr double kLeastRuleLength = 12.0;
 // A column read for columns of its own is read by a finder of its own; past

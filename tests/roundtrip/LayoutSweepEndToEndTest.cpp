@@ -238,6 +238,13 @@ std::map<std::string, rtest::KnownFault> InStreamFormats(rtest::KnownFault fault
   return {{"txt", fault}, {"html", fault}, {"rtf", fault}, {"docx", fault}};
 }
 
+// Text, HTML and RTF end the story's columns where WeasyPrint's sidebar
+// stops level with the quote; DOCX, which takes the sidebar out of the
+// page's columns, reads the story's columns whole.
+const rtest::KnownFault kSidebarLevelWithQuote{rtest::kOutOfOrder,
+                                               "the sidebar's last lines stand level with the quote, so the story's "
+                                               "columns end there and are not read as columns within a wider one"};
+
 std::vector<Case> Cases() {
   return {
       {"chromium_newsletter", Producer::Chromium, "newsletter-columns.html"},
@@ -269,20 +276,13 @@ std::vector<Case> Cases() {
       // A story in two columns beside a boxed sidebar, a quote spanning
       // both columns in mid-story, pictures with captions in the columns,
       // then a heading across the page and three new columns.
-      {"chromium_newsletter_sidebar",
-       Producer::Chromium,
+      {"chromium_newsletter_sidebar", Producer::Chromium, "newsletter-sidebar.html", nullptr, BuiltFont::Type3Letters},
+      {"weasyprint_newsletter_sidebar",
+       Producer::WeasyPrint,
        "newsletter-sidebar.html",
        nullptr,
        BuiltFont::Type3Letters,
-       {{"docx",
-         {rtest::kOutOfOrder,
-          "DOCX reads the story's columns above and below the quote across them as one pair of "
-          "columns, beside the sidebar"}}}},
-      {"weasyprint_newsletter_sidebar", Producer::WeasyPrint, "newsletter-sidebar.html", nullptr,
-       BuiltFont::Type3Letters,
-       InStreamFormats({rtest::kOutOfOrder,
-                        "the sidebar's last lines stand level with the quote, so the story's columns end there "
-                        "and are not read as columns within a wider one"})},
+       {{"txt", kSidebarLevelWithQuote}, {"html", kSidebarLevelWithQuote}, {"rtf", kSidebarLevelWithQuote}}},
       // Sections of unequal columns, a framed box floating at the start of a
       // paragraph with the paragraph's lines beside it: the box is read
       // first.

@@ -27,6 +27,10 @@ class VQDocxRunTextBox : public VQDocxRunPict {
   // The box's sections when its text was laid out as a small page; they win
   // over the paragraphs.
   std::vector<std::shared_ptr<VQDocxObject>> allPageSectionArray;
+  // A sidebar taken out of the page's columns is read after the text it
+  // stood beside, before the first text from this height down; negative for
+  // any other box, read where it stands.
+  double readBeforeY = -1;
 
   // The record's box; the zero rectangle without one.
   Rect displayRect() const override;

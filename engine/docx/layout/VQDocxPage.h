@@ -27,6 +27,7 @@
 #include "docx/layout/VQDocxPageSection.h"
 #include "docx/layout/VQDocxTable.h"
 #include "docx/layout/VQDocxTableParser.h"
+#include "docx/layout/VQDocxTextAssembly.h"
 #include "exporter/VQPDFOptions.h"
 #include "office/docx/VQDocxDocumentPage.h"
 #include "office/docx/VQDocxTypes.h"
@@ -212,6 +213,9 @@ class VQDocxPage : public VQDocxDocumentPage {
   // One-character capitals found beside the paragraph they begin; they are
   // taken out of the lines and kept here to stand in text boxes of their own.
   std::vector<VQDocxRunText::Array> pendingDropCapitalRuns;
+  // Sidebars taken out of the page's columns (ColumnsHoldingColumns), to
+  // stand in text boxes of their own, read after the text beside them.
+  std::vector<docxtext::Sidebar> pendingSidebars;
 
   bool isUsingTextBox = false;  // the capture is filling a text box
   // The text box being filled: its record and its paragraphs so far.
@@ -280,6 +284,9 @@ class VQDocxPage : public VQDocxDocumentPage {
   // nearest above it; none when it stands above all of them. `beside` tells
   // which of the two it is.
   std::shared_ptr<VQDocxParagraph> paragraphForFloat(const Rect& rect, bool& inFront, bool& beside) const;
+  // The first paragraph with text, in reading order, whose top stands at
+  // `y` or lower; none when there is none.
+  std::shared_ptr<VQDocxParagraph> paragraphFrom(double y) const;
   void creatOutlineIfNeed();
 
   // The lowest text bottom (doubleBottomLine) of the glyphs that were

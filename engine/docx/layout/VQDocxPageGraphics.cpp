@@ -453,6 +453,14 @@ void VQDocxPage::_insertFloatRunPicts() {
     return ra.origin.y + ra.size.height / 2 < rb.origin.y + rb.size.height / 2;
   });
   for (const auto& text : texts) {
+    // A sidebar is read after the text it stood beside: in front of the
+    // first paragraph from the bottom of those columns down.
+    if (const auto box = std::dynamic_pointer_cast<VQDocxRunTextBox>(text); box && box->readBeforeY >= 0) {
+      if (const auto next = paragraphFrom(box->readBeforeY)) {
+        add(fronts, frontPicts, next, text);
+        continue;
+      }
+    }
     bool inFront = false, beside = false;
     const auto anchor = paragraphForFloat(placed(text), inFront, beside);
     // Beside a paragraph it is read with the line it starts beside (a note
@@ -466,6 +474,18 @@ void VQDocxPage::_insertFloatRunPicts() {
   insertRunPictArray(floats);
   for (size_t k = 0; k < fronts.size(); ++k) fronts[k]->insertRunPictArray(frontPicts[k]);
   for (size_t k = 0; k < ends.size(); ++k) ends[k]->appendRunPictArray(endPicts[k]);
+}
+
+std::shared_ptr<VQDocxParagraph> VQDocxPage::paragraphFrom(double y) const {
+  for (const auto& section : allPageSectionArray) {
+    if (!section) continue;
+    for (const auto& colum : section->paragraphGroupArray)
+      for (const auto& object : colum) {
+        const auto paragraph = VQDocxPageSection::FlowParagraph(object);
+        if (paragraph && !paragraph->paragraphText().empty() && paragraph->contentFrame.origin.y >= y) return paragraph;
+      }
+  }
+  return nullptr;
 }
 
 std::shared_ptr<VQDocxParagraph> VQDocxPage::paragraphForFloat(const Rect& rect, bool& inFront, bool& besideIt) const {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "common/VQTextColumns.h"
 
@@ -37,8 +38,27 @@ void VQDocxPage::createTextColumSets() {
     forget = [this](const VQDocxRunText::Array& pieces) {
       for (const auto& piece : pieces) joinedPiecesBottom_ = std::max(joinedPiecesBottom_, piece->doubleBottomLine());
     };
+  const size_t notes = pendingDropCapitalRuns.size();
   allColumSetArray = docxtext::AssembleColumSets(
       allRunTextArray, mode, [this] { updateAllPDFScanIndex(); }, pendingDropCapitalRuns, forget);
+  // A column that holds columns of its own, a line across them between
+  // (a story's columns beside a sidebar, a quote spanning them), would be
+  // read across its columns line by line: it leaves the page's flow for a
+  // box of its own, where its columns are found, and the rest is laid out
+  // again without it. The notes the first round took are taken again.
+  std::vector<docxtext::Sidebar> sidebars = docxtext::ColumnsHoldingColumns(allColumSetArray);
+  if (sidebars.empty()) return;
+  pendingDropCapitalRuns.resize(notes);
+  std::vector<const VQDocxRunText*> boxed;
+  for (const auto& sidebar : sidebars)
+    for (const auto& run : sidebar.runs) boxed.push_back(run.get());
+  std::sort(boxed.begin(), boxed.end());
+  std::erase_if(allRunTextArray,
+                [&](const auto& run) { return std::binary_search(boxed.begin(), boxed.end(), run.get()); });
+  updateAllPDFScanIndex();
+  allColumSetArray = docxtext::AssembleColumSets(
+      allRunTextArray, mode, [this] { updateAllPDFScanIndex(); }, pendingDropCapitalRuns, forget);
+  for (auto& sidebar : sidebars) pendingSidebars.push_back(std::move(sidebar));
 }
 
 }  // namespace vq

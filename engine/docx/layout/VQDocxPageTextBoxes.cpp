@@ -105,6 +105,12 @@ void VQDocxPage::convertDropCapitals2TextBox() {
     pendingDropCapitalRuns.erase(pendingDropCapitalRuns.begin());
     if (auto box = NewTextBoxWithRunTextArray(std::move(runs), *this)) allRunTextBoxArray.push_back(std::move(box));
   }
+  for (auto& sidebar : pendingSidebars)
+    if (auto box = NewTextBoxWithRunTextArray(std::move(sidebar.runs), *this)) {
+      box->readBeforeY = sidebar.setBottom;
+      allRunTextBoxArray.push_back(std::move(box));
+    }
+  pendingSidebars.clear();
 }
 
 }  // namespace vq

@@ -11,6 +11,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "common/VQTextColumns.h"
 
@@ -264,8 +265,9 @@ uint64_t columnsHeld(const Band& band, const std::vector<Rect>& rivers) {
 }
 
 // The stretches of a line's text, left to right, that white as wide as a
-// column gap of the smaller type beside it parts.
-size_t piecesOf(const Line& line) {
+// column gap of the smaller type beside it parts: each as its left and
+// right edges.
+std::vector<std::pair<double, double>> pieceSpansOf(const Line& line) {
   std::vector<Rect> frames;
   std::vector<double> sizes;
   for (const auto& run : line.runTextArray()) {
@@ -276,16 +278,19 @@ size_t piecesOf(const Line& line) {
   std::vector<size_t> order(frames.size());
   for (size_t k = 0; k < order.size(); ++k) order[k] = k;
   std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return frames[a].origin.x < frames[b].origin.x; });
-  size_t pieces = 0;
-  double right = -std::numeric_limits<double>::infinity(), size = 0;
+  std::vector<std::pair<double, double>> pieces;
+  double size = 0;
   for (size_t k : order) {
     const Rect& r = frames[k];
-    if (pieces == 0 || r.origin.x - right >= kLeastColumnGapEm * std::min(size, sizes[k])) ++pieces;
-    right = std::max(right, r.origin.x + r.size.width);
+    if (pieces.empty() || r.origin.x - pieces.back().second >= kLeastColumnGapEm * std::min(size, sizes[k]))
+      pieces.emplace_back(r.origin.x, r.origin.x + r.size.width);
+    pieces.back().second = std::max(pieces.back().second, r.origin.x + r.size.width);
     size = sizes[k];
   }
   return pieces;
 }
+
+size_t piecesOf(const Line& line) { return pieceSpansOf(line).size(); }
 
 // A table under balanced columns, below them all, comes after the columns,
 // not at the first one's end: its rows leave the set and make a set of
@@ -489,6 +494,66 @@ void forgetJoinedPieces(RunArray& runs, const Line::Array& lines, const std::fun
   joined(pieces);
 }
 
+// Whether a column group, `lines`, holds columns of its own that a line
+// across them parts: the lines' pieces narrower than half the group (and a
+// little more) leave a gutter, lines stand on both sides of it above such a
+// line and below it, and the line reaches from the middle of the column left
+// of the gutter to the middle of the one right of it (a quote spanning a
+// story's columns, not a line of one of them reaching into the gutter).
+bool holdsColumnsAcrossALine(Line::Array lines) {
+  std::sort(lines.begin(), lines.end(),
+            [](const auto& a, const auto& b) { return a->lineFrame.origin.y < b->lineFrame.origin.y; });
+  std::vector<std::vector<std::pair<double, double>>> pieces;
+  double left = std::numeric_limits<double>::infinity(), right = -left, size = left;
+  for (const auto& line : lines) {
+    const auto& p = pieces.emplace_back(pieceSpansOf(*line));
+    if (p.empty()) continue;
+    left = std::min(left, p.front().first);
+    right = std::max(right, p.back().second);
+    size = std::min(size, line->lineFrame.size.height);
+  }
+  if (!(left < right) || !std::isfinite(size)) return false;
+  // The white between the narrow pieces, widest first.
+  std::vector<std::pair<double, double>> narrow;
+  for (const auto& p : pieces)
+    for (const auto& s : p)
+      if (s.second - s.first < 0.6 * (right - left)) narrow.push_back(s);
+  std::sort(narrow.begin(), narrow.end());
+  double gutterLeft = 0, gutterRight = 0, reach = left;
+  for (const auto& s : narrow) {
+    if (s.first - reach > gutterRight - gutterLeft) gutterLeft = reach, gutterRight = s.first;
+    reach = std::max(reach, s.second);
+  }
+  if (gutterRight - gutterLeft < kLeastColumnGapEm * size) return false;
+  double leftHi = left, rightLo = right;
+  for (const auto& s : narrow) {
+    if (s.second <= gutterLeft) leftHi = std::max(leftHi, s.second);
+    else rightLo = std::min(rightLo, s.first);
+  }
+  const double from = (left + leftHi) / 2, to = (rightLo + right) / 2;
+  // For each line, whether it holds text left of the gutter (1), right of
+  // it (2), or runs across the columns (4).
+  std::vector<unsigned> sides;
+  for (const auto& p : pieces) {
+    unsigned side = 0;
+    for (const auto& s : p) {
+      if (s.second <= gutterLeft) side |= 1;
+      else if (s.first >= gutterRight) side |= 2;
+      else if (s.first <= from && s.second >= to) side |= 4;
+      else return false;  // a piece in the gutter: no clean columns
+    }
+    sides.push_back(side);
+  }
+  const auto both = [&](auto first, auto last) {
+    size_t l = 0, r = 0;
+    for (auto k = first; k != last; ++k) l += (*k & 1) != 0, r += (*k & 2) != 0;
+    return l >= kLeastColumnBandLines && r >= kLeastColumnBandLines;
+  };
+  for (auto k = sides.begin(); k != sides.end(); ++k)
+    if (*k == 4 && both(sides.begin(), k) && both(k + 1, sides.end())) return true;
+  return false;
+}
+
 }  // namespace
 
 Band::Array AssembleColumSets(RunArray& runs, const TextAssemblyMode& mode, const std::function<void()>& renumber,
@@ -570,6 +635,36 @@ Band::Array AssembleColumSets(RunArray& runs, const TextAssemblyMode& mode, cons
       std::any_of(sets.begin(), sets.end(), [](const auto& set) { return set->hasNarrowRuledRiver(); }))
     return sets;
   return setsOf(nullptr);
+}
+
+std::vector<Sidebar> ColumnsHoldingColumns(const Band::Array& sets) {
+  std::vector<Sidebar> found;
+  for (const auto& set : sets) {
+    const Band::GroupArray& groups = set->columGroupArray;
+    if (groups.size() < 2) continue;
+    std::vector<double> widths;
+    for (const auto& group : groups) {
+      double left = std::numeric_limits<double>::infinity(), right = -left;
+      for (const auto& line : group) {
+        left = std::min(left, line->lineFrame.origin.x);
+        right = std::max(right, line->lineFrame.origin.x + line->lineFrame.size.width);
+      }
+      widths.push_back(left < right ? right - left : 0);
+    }
+    for (size_t g = 0; g < groups.size(); ++g) {
+      const bool besideNarrow = (g > 0 && widths[g] >= kSidebarWidths * widths[g - 1]) ||
+                                (g + 1 < groups.size() && widths[g] >= kSidebarWidths * widths[g + 1]);
+      if (!besideNarrow || !holdsColumnsAcrossALine(groups[g])) continue;
+      // The narrow neighbour (the sidebar) leaves, so that the wide column's own columns part the page.
+      const size_t side = g > 0 && widths[g] >= kSidebarWidths * widths[g - 1] ? g - 1 : g + 1;
+      Sidebar& sidebar = found.emplace_back();
+      sidebar.setBottom = bottomOf(set->columGroupFrame);
+      for (const auto& line : groups[side])
+        sidebar.runs.insert(sidebar.runs.end(), line->runTextArray().begin(), line->runTextArray().end());
+      break;
+    }
+  }
+  return found;
 }
 
 }  // namespace vq::docxtext

@@ -69,4 +69,18 @@ std::vector<VQDocxRunText::Array> TakeMarginNotes(const VQDocxRunTextLine::Array
 // it. They leave their lines (processed again) and come back one by one.
 std::vector<VQDocxRunText::Array> TakeNotesDrawnOverText(const VQDocxRunTextLine::Array& lines);
 
+// A column group taken out of its set: its runs, and the bottom of the set.
+struct Sidebar {
+  VQDocxRunText::Array runs;
+  double setBottom = 0;
+};
+
+// The sidebars of `sets`: a column group narrower by kSidebarWidths or more
+// than the one beside it, where that one holds columns of its own parted by
+// a line reaching across them (a story in two columns beside a sidebar, a
+// quote spanning the story's columns in mid-story). A section of a word
+// processor holds no columns within a column: the sidebar leaves the page's
+// columns, so that the story's own columns are found, and stands in a box.
+std::vector<Sidebar> ColumnsHoldingColumns(const VQDocxRunTextColum::Array& sets);
+
 }  // namespace vq::docxtext
