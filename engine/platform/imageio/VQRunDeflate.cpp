@@ -11,6 +11,7 @@ namespace {
 
 constexpr size_t kBlockSymbols = size_t{1} << 16;
 constexpr size_t kLongestMatch = 258;
+constexpr size_t kWindow = 32768;  // the farthest a match may reach back
 constexpr int kEndOfBlock = 256;
 constexpr int kLengthSymbols = 286;  // literals, the end of a block, lengths
 constexpr int kCodeLengthSymbols = 19;
@@ -158,10 +159,17 @@ RunDeflater::RunDeflater(std::vector<uint8_t>& out) : out_(out), symbols_(new ui
 
 void RunDeflater::addRow(const uint8_t* row, const uint8_t* above, size_t size, size_t pixelBytes) {
   endRun();
-  distances_[1] = pixelBytes;
-  distances_[2] = size;
-  const bool pixelBack = pixelBytes > 1 && pixelBytes < size;
-  const bool rowBack = above && size <= 32768;
+  if (size == 0) return;
+  const bool pixelBack = pixelBytes > 1 && pixelBytes < size && pixelBytes <= kWindow;
+  const bool rowBack = above && size <= kWindow;
+  // A block names one distance for each kind of match, and deflate none
+  // beyond its window: a distance no match can take is held at one byte,
+  // and rows of another shape than those before them start a block of
+  // their own.
+  const size_t pixel = pixelBack ? pixelBytes : 1, back = size <= kWindow ? size : 1;
+  if ((pixel != distances_[1] || back != distances_[2]) && symbolCount_ > 0) writeBlock(false);
+  distances_[1] = pixel;
+  distances_[2] = back;
   for (size_t i = 0; i < size;) {
     // The longest repeat of the three, runs first among equals.
     const uint8_t* at = row + i;

@@ -20,9 +20,9 @@ class RunDeflater {
 
   // Takes `size` more bytes of the stream.
   void add(const uint8_t* data, size_t size);
-  // Takes a filtered row of a picture, its filter byte first, `size` bytes
-  // like every row before it; `above` is the row before it, or null for
-  // the first. Besides runs, its bytes may repeat those one pixel of
+  // Takes a filtered row of a picture, its filter byte first, `size` bytes;
+  // `above` is the row taken before it, of as many bytes, or null for the
+  // first. Besides runs, its bytes may repeat those one pixel of
   // `pixelBytes` back or those of the row above: a flat area filtered by
   // differences is a run, a colour repeating itself in a row a match one
   // pixel back, and a drawing's rows mostly the row above.

@@ -44,6 +44,25 @@ std::optional<std::vector<uint8_t>> inflateRaw(const std::vector<uint8_t>& strea
   return out;
 }
 
+// Rows given to a deflater one after another, each with the row before it
+// as the one above where it is as long, and the bytes they make.
+struct RowStream {
+  std::vector<uint8_t> out, stream, above;
+  RunDeflater deflater{out};
+
+  void add(const std::vector<uint8_t>& row, size_t pixelBytes) {
+    deflater.addRow(row.data(), above.size() == row.size() ? above.data() : nullptr, row.size(), pixelBytes);
+    stream.insert(stream.end(), row.begin(), row.end());
+    above = row;
+  }
+  void expectInflatesToItsRows() {
+    deflater.finish();
+    const auto back = inflateRaw(out, stream.size());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, stream);
+  }
+};
+
 TEST(RunDeflate, InflatesToTheSameBytes) {
   std::mt19937 random(11);
   struct Case {
@@ -104,9 +123,8 @@ TEST(RunDeflate, RowsInflateToTheSameBytes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " x " + std::to_string(c.pixelBytes));
     const size_t size = 1 + c.width * c.pixelBytes;
-    std::vector<uint8_t> stream, out;
-    RunDeflater deflater(out);
-    std::vector<uint8_t> above;
+    RowStream rows;
+    const std::vector<uint8_t>& above = rows.above;
     for (size_t y = 0; y < c.height; ++y) {
       std::vector<uint8_t> row(size);
       row[0] = static_cast<uint8_t>(y % 5);
@@ -120,14 +138,9 @@ TEST(RunDeflate, RowsInflateToTheSameBytes) {
       }
       // Every third row repeats the one above.
       if (y % 3 == 2 && !above.empty()) row = above;
-      deflater.addRow(row.data(), above.empty() ? nullptr : above.data(), size, c.pixelBytes);
-      stream.insert(stream.end(), row.begin(), row.end());
-      above = row;
+      rows.add(row, c.pixelBytes);
     }
-    deflater.finish();
-    const auto back = inflateRaw(out, stream.size());
-    ASSERT_TRUE(back);
-    EXPECT_EQ(*back, stream);
+    rows.expectInflatesToItsRows();
   }
   // A colour repeated along rows like the one above takes under a hundredth
   // of its bytes.
@@ -138,6 +151,34 @@ TEST(RunDeflate, RowsInflateToTheSameBytes) {
   for (int y = 0; y < 500; ++y) deflater.addRow(row.data(), y ? row.data() : nullptr, row.size(), 4);
   deflater.finish();
   EXPECT_LT(out.size(), 500 * row.size() / 100);
+}
+
+// Rows of one picture after those of another (another width, another
+// number of bytes a pixel, rows wider than deflate's window) in one stream:
+// each stretch's matches a pixel and a row back reach as far as its own.
+TEST(RunDeflate, RowsOfChangingShapesInflateToTheSameBytes) {
+  std::mt19937 random(3);
+  struct Shape {
+    size_t width, pixelBytes, rows;
+  };
+  const Shape shapes[] = {{50, 4, 6}, {70, 3, 5}, {9000, 4, 3}, {50, 4, 4}, {1, 1, 3}, {80, 2, 6}, {70, 3, 4}};
+  RowStream rows;
+  for (const Shape& shape : shapes) {
+    const size_t size = 1 + shape.width * shape.pixelBytes;
+    for (size_t y = 0; y < shape.rows; ++y) {
+      std::vector<uint8_t> row(size);
+      row[0] = 1;
+      // A few colours in stretches: repeats a pixel back; every other row
+      // as the one above.
+      for (size_t i = 1; i < size; ++i)
+        row[i] = (i - 1) % shape.pixelBytes == 0 && random() % 5 == 0
+                     ? static_cast<uint8_t>(random())
+                     : row[i > shape.pixelBytes ? i - shape.pixelBytes : i - 1];
+      if (y % 2 == 1) row = rows.above;
+      rows.add(row, shape.pixelBytes);
+    }
+  }
+  rows.expectInflatesToItsRows();
 }
 
 }  // namespace
