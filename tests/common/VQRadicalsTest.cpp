@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,67 @@ TEST(VQRadicals, HangingSignGoesOnItsRadicandsBaseLine) {
     EXPECT_EQ(drops[0].radicand, static_cast<size_t>(c.radicand));
     EXPECT_DOUBLE_EQ(drops[0].drop, c.drop);
   }
+}
+
+// Signs among many glyphs find the radicand a plain look at every glyph
+// finds: the nearest start to the sign's end, of equals the last, among
+// the glyphs standing low enough below it.
+TEST(VQRadicals, ManySignsFindWhatALookAtEveryGlyphFinds) {
+  std::mt19937 random(7);
+  const auto coordinate = [&](int range) { return static_cast<double>(random() % (range * 4)) / 4; };
+  for (int page = 0; page < 20; ++page) {
+    std::vector<Drawn> glyphs;
+    for (int k = 0; k < 400; ++k) {
+      const double left = coordinate(60);
+      const char* texts[] = {"\u221A", "\u221B", "x", "2", " ", ""};
+      glyphs.push_back({texts[random() % 6], left, left + 2 + coordinate(6), 100 + coordinate(30)});
+    }
+    std::vector<VQRadicalDrop> expected;
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+      if (!VQIsRadicalSign(glyphs[i].text)) continue;
+      const double height = 10, reach = kVQRadicandReach * height;
+      double nearest = reach;
+      VQRadicalDrop found{i, i, 0};
+      for (size_t k = 0; k < glyphs.size(); ++k) {
+        const std::string& text = glyphs[k].text;
+        if (text.empty() || text == " " || VQIsRadicalSign(text)) continue;
+        const double gap = std::fabs(glyphs[k].left - glyphs[i].right), drop = glyphs[k].base - glyphs[i].base;
+        if (gap <= nearest && drop > kVQRadicalLeastDrop * height && drop < kVQRadicalMostDrop * height) {
+          nearest = gap;
+          found = {i, k, drop};
+        }
+      }
+      if (found.radicand != i) expected.push_back(found);
+    }
+    const auto drops = Drops(glyphs);
+    ASSERT_EQ(drops.size(), expected.size());
+    for (size_t d = 0; d < drops.size(); ++d) {
+      EXPECT_EQ(drops[d].radical, expected[d].radical);
+      EXPECT_EQ(drops[d].radicand, expected[d].radicand);
+      EXPECT_DOUBLE_EQ(drops[d].drop, expected[d].drop);
+    }
+  }
+}
+
+// A hostile page of glyphs stacked at one place, half of them signs: each
+// glyph is asked for its text and span a few times, not once for each sign,
+// and the signs' looks stop at a bound.
+TEST(VQRadicals, SignsStackedWithTheirGlyphsAreBounded) {
+  const size_t count = 6000;
+  size_t asked = 0;
+  const auto drops = VQFindHangingRadicals(
+      count,
+      [&](size_t i) -> std::string_view {
+        ++asked;
+        return i % 2 ? "\u221A" : "x";
+      },
+      [&](size_t i) {
+        ++asked;
+        // Every radicand sits at the sign's end, too high to hang from.
+        return i % 2 ? VQRadicalSpan{0, 8, 92, 102, 100} : VQRadicalSpan{8, 12, 92, 102, 100};
+      });
+  EXPECT_TRUE(drops.empty());
+  EXPECT_LE(asked, 3 * count);
 }
 
 }  // namespace
