@@ -73,12 +73,6 @@ class VQDocxRun : public VQDocxObject {
     SortByScanIndex(runs);
     NumberInOrder(runs);
   }
-  // The same for runs held elsewhere: a page numbers all its kinds of run
-  // together through plain pointers, without taking a share of each.
-  static void UpdateRunArrayPDFScanIndex(std::vector<VQDocxRun*>& runs) {
-    SortByScanIndex(runs);
-    NumberInOrder(runs);
-  }
 
   // Scan order: by index, runs with equal indexes keep their order. Runs
   // mostly come already in it (a page renumbers its runs at every step), so

@@ -277,3 +277,39 @@ TEST(VQDocxPageGraphics, CrowdedDrawingsBecomePictures) {
     }
   }
 }
+
+// A page numbers its runs of every kind together in scan order: equal
+// indexes keep the order of the kinds (text before pictures before
+// drawings) and, within a kind, their own order; a kind out of order is
+// put in order.
+TEST(VQDocxPageGraphics, RunsOfEveryKindAreNumberedInScanOrder) {
+  auto page = MakePage();
+  const auto text = [&](uint64_t index) {
+    auto run = Text(page, 60, 100);
+    run->setPdfScanIndex(index);
+    return run;
+  };
+  const auto picture = [&](uint64_t index) {
+    auto run = Picture(page, vq::RectMake(300, 100, 40, 40));
+    run->setPdfScanIndex(index);
+    return run;
+  };
+  const auto box = [&](uint64_t index) {
+    auto run = Box(page, vq::RectMake(300, 300, 40, 40));
+    run->setPdfScanIndex(index);
+    return run;
+  };
+  const auto t0 = text(5), t1 = text(1), t2 = text(9), t3 = text(9);
+  const auto i0 = picture(9), i1 = picture(2), i2 = picture(7);
+  const auto p0 = box(1), p1 = box(9), p2 = box(3);
+  page.allRunTextArray = {t0, t1, t2, t3};
+  page.allRunImageArray = {i0, i1, i2};
+  page.allRunPathArray = {p0, p1, p2};
+  page.updateAllPDFScanIndex();
+  const std::vector<const vq::VQDocxRun*> expected = {t1.get(), p0.get(), i1.get(), p2.get(), t0.get(),
+                                                      i2.get(), t2.get(), t3.get(), i0.get(), p1.get()};
+  for (size_t k = 0; k < expected.size(); ++k) {
+    EXPECT_EQ(expected[k]->pdfScanIndex(), k) << "run " << k;
+    EXPECT_EQ(expected[k]->pdfScanLength, 1u);
+  }
+}
