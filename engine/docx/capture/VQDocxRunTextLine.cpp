@@ -134,7 +134,7 @@ std::shared_ptr<VQDocxRunText> mergedLeft2Right(RunSpan runs) {
 
   first->setRunText(std::move(text));
   first->textWidth = width;
-  // What the PDF spreads beyond the pieces' own widths becomes character
+  // What the PDF spreads beyond the glyphs' own widths becomes character
   // spacing, which fitting the run writes into a record of its own.
   first->insideSpacing = frame.size.width - width;
   first->optimizePropertyAtStart(false);

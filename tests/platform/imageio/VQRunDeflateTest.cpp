@@ -1,7 +1,7 @@
 // The deflate stream written for runs: zlib inflates it to the same bytes,
 // whatever their runs (none, shorter than a match, longer than the longest
-// match, across the pieces they come in, over many blocks), and the bytes
-// come out the same in pieces as in one.
+// match, across the chunks they come in, over many blocks), and the bytes
+// come out the same in chunks as in one.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -17,11 +17,11 @@ namespace {
 
 using vq::imageio::RunDeflater;
 
-std::vector<uint8_t> deflateInPieces(const std::vector<uint8_t>& bytes, size_t piece) {
+std::vector<uint8_t> deflateInChunks(const std::vector<uint8_t>& bytes, size_t chunk) {
   std::vector<uint8_t> out;
   RunDeflater deflater(out);
-  for (size_t at = 0; at < bytes.size(); at += piece)
-    deflater.add(bytes.data() + at, std::min(piece, bytes.size() - at));
+  for (size_t at = 0; at < bytes.size(); at += chunk)
+    deflater.add(bytes.data() + at, std::min(chunk, bytes.size() - at));
   deflater.finish();
   return out;
 }
@@ -97,16 +97,16 @@ TEST(RunDeflate, InflatesToTheSameBytes) {
 
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::vector<uint8_t> whole = deflateInPieces(c.bytes, std::max<size_t>(c.bytes.size(), 1));
+    const std::vector<uint8_t> whole = deflateInChunks(c.bytes, std::max<size_t>(c.bytes.size(), 1));
     const auto back = inflateRaw(whole, c.bytes.size());
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, c.bytes);
-    // Runs crossing the pieces make the same stream.
-    for (const size_t piece : {1, 3, 257, 1513})
-      EXPECT_EQ(deflateInPieces(c.bytes, piece), whole) << "in pieces of " << piece;
+    // Runs crossing the chunks make the same stream.
+    for (const size_t chunk : {1, 3, 257, 1513})
+      EXPECT_EQ(deflateInChunks(c.bytes, chunk), whole) << "in chunks of " << chunk;
   }
   // Runs compress: a long run takes a few bits per 258 bytes.
-  EXPECT_LT(deflateInPieces(std::vector<uint8_t>(100000, 9), 100000).size(), 200u);
+  EXPECT_LT(deflateInChunks(std::vector<uint8_t>(100000, 9), 100000).size(), 200u);
 }
 
 // Rows of pictures deflated with repeats a pixel and a row back: flat
