@@ -310,7 +310,7 @@ std::vector<double> rowStarts(const std::vector<RuledCell*>& cells) {
 }
 
 std::vector<VQExcelTempGroup> cutBands(VQExcelRuns runs);
-VQExcelRunPtr pieceOf(const VQExcelRunText& whole, size_t from, size_t to, double left, double right);
+VQExcelRunPtr textRangeOf(const VQExcelRunText& whole, size_t from, size_t to, double left, double right);
 
 VQInkBand inkBandOf(const VQExcelRuns& runs) {
   VQInkBand band;
@@ -420,7 +420,7 @@ void VQExcelPage::joinRuledCells() {
         for (size_t k = 0; k + 1 < lines.size(); ++k) {
           const VQExcelRunText& line = *lines[k];
           const size_t end = line.text.find_last_not_of(' ') + 1;
-          if (end > 0 && end < line.text.size()) lines[k] = pieceOf(line, 0, end, line.xLeft(), line.xRight());
+          if (end > 0 && end < line.text.size()) lines[k] = textRangeOf(line, 0, end, line.xLeft(), line.xRight());
         }
         VQExcelRunPtr run = lines.size() > 1 ? S::MergeRunTextsAsLines(lines) : lines.front();
         // Inset from the rules, so that cells on either side of one rule
@@ -437,7 +437,7 @@ void VQExcelPage::joinRuledCells() {
 namespace {
 // The part of `whole` from text offset `from` to `to`, whose box runs from
 // x `left` to `right`: its own text, styles, seams and lines.
-VQExcelRunPtr pieceOf(const VQExcelRunText& whole, size_t from, size_t to, double left, double right) {
+VQExcelRunPtr textRangeOf(const VQExcelRunText& whole, size_t from, size_t to, double left, double right) {
   auto piece = std::make_shared<VQExcelRunText>(whole);
   piece->text = whole.text.substr(from, to - from);
   piece->tally = {};
@@ -535,11 +535,11 @@ void VQExcelPage::splitRunsAtGaps() {
     double left = run->xLeft();
     for (const auto& cut : cuts) {
       if (cut.gap <= from) continue;
-      if (cut.end > from) out.push_back(pieceOf(*run, from, cut.end, left, cut.right));
+      if (cut.end > from) out.push_back(textRangeOf(*run, from, cut.end, left, cut.right));
       from = cut.at;
       left = cut.start;
     }
-    if (from < run->text.size()) out.push_back(pieceOf(*run, from, run->text.size(), left, run->xRight()));
+    if (from < run->text.size()) out.push_back(textRangeOf(*run, from, run->text.size(), left, run->xRight()));
   }
   allRunTextArray = std::move(out);
 }

@@ -115,8 +115,8 @@ bool lineCrosses(const VQExcelRuns& line, double base, double reach, double left
   return false;
 }
 
-// The pieces of `line` within `reach` of `base`, left to right.
-VQExcelRuns piecesOf(const VQExcelRuns& line, double base, double reach) {
+// The runs of `line` within `reach` of `base`, left to right.
+VQExcelRuns runsNear(const VQExcelRuns& line, double base, double reach) {
   VQExcelRuns on;
   for (const auto& r : line)
     if (std::fabs(r->yBase() - base) <= reach) on.push_back(r);
@@ -130,14 +130,14 @@ VQExcelRuns piecesOf(const VQExcelRuns& line, double base, double reach) {
 constexpr double kHeadOffCentre = 0.12;
 
 // True when `line` runs across the gap from `left` to `right` only with a
-// head set over the two columns the gap parts: a piece centred over the
-// span from `spanLeft` to `spanRight` of the pieces on either side and
+// head set over the two columns the gap parts: a run centred over the
+// span from `spanLeft` to `spanRight` of the runs on either side and
 // within it, its own neighbours on its line a column gap or more away (a
 // head centred over "Budget" and "Actual", as tables span it over their
 // two columns). A line of a paragraph runs on past such a span.
 bool spannedHeadOver(const VQExcelRuns& line, double base, double reach, double left, double right, double spanLeft,
                      double spanRight) {
-  const VQExcelRuns on = piecesOf(line, base, reach);
+  const VQExcelRuns on = runsNear(line, base, reach);
   const double middle = (left + right) / 2;
   for (size_t k = 0; k < on.size(); ++k) {
     const VQExcelRunText& head = *on[k];
@@ -165,7 +165,7 @@ bool spannedHeadOver(const VQExcelRuns& line, double base, double reach, double 
 // [left, right].
 double widestOtherGap(const VQExcelRuns& line, double base, double reach, double left, double right) {
   const double middle = (left + right) / 2;
-  const VQExcelRuns on = piecesOf(line, base, reach);
+  const VQExcelRuns on = runsNear(line, base, reach);
   double widest = 0;
   for (size_t k = 0; k < on.size(); ++k) {
     for (const auto& seam : on[k]->seams) widest = std::max(widest, seam.rightStart - seam.leftEnd);
@@ -217,7 +217,7 @@ bool leaderDots(const std::string& text) {
 // so the gaps of two rows need not share their middles.
 bool rowGoesOnInColumns(const VQExcelRuns& line, double base, double reach, double left, double right, double afterLeft,
                         double afterRight) {
-  const VQExcelRuns on = piecesOf(line, base, reach);
+  const VQExcelRuns on = runsNear(line, base, reach);
   size_t best = 0;
   double most = 0, reached = on.empty() ? 0 : on.front()->xRight();
   for (size_t k = 1; k < on.size(); ++k) {
@@ -274,17 +274,17 @@ bool lineGoesOnInColumns(const VQExcelRuns& line, double base, double reach, dou
 }
 
 // True when `line`, whose text runs across the middle of the gap between
-// the pieces `before` and `after` of the line `mine` (its pieces left to
+// the runs `before` and `after` of the line `mine` (its runs left to
 // right), is the next row of a table whose cells stand flush left or flush
-// right: its piece across the gap reaches into the gap from one side only,
+// right: its run across the gap reaches into the gap from one side only,
 // lining up with `before` or `after` at an edge (a figure wider than the
-// head above it), and pieces of `line` past gaps as wide as columns line
-// up with `after` and with another piece of `mine`, at the same edges. The
+// head above it), and runs of `line` past gaps as wide as columns line
+// up with `after` and with another run of `mine`, at the same edges. The
 // words of a paragraph, an index's page numbers run on from the line
 // before, bridge the gap whole.
 bool columnGoesOnUnder(const VQExcelRuns& line, double base, double reach, const VQExcelRuns& mine,
                        const VQExcelRunText& before, const VQExcelRunText& after) {
-  const VQExcelRuns on = piecesOf(line, base, reach);
+  const VQExcelRuns on = runsNear(line, base, reach);
   const auto edgeAlike = [](const VQExcelRunText& p, const VQExcelRunText& q) {
     return std::fabs(p.xLeft() - q.xLeft()) <= kColumnEdge || std::fabs(p.xRight() - q.xRight()) <= kColumnEdge;
   };
@@ -294,7 +294,7 @@ bool columnGoesOnUnder(const VQExcelRuns& line, double base, double reach, const
   if (across == on.end()) return false;
   const VQExcelRunText& bridge = **across;
   if (bridge.xLeft() <= left + kColumnEdge && bridge.xRight() >= right - kColumnEdge) return false;
-  // Pieces of `line` that start past a column gap.
+  // Runs of `line` that start past a column gap.
   std::vector<const VQExcelRunText*> inner;
   double reached = on.empty() ? 0 : on.front()->xRight();
   for (size_t k = 1; k < on.size(); ++k) {
@@ -304,16 +304,16 @@ bool columnGoesOnUnder(const VQExcelRuns& line, double base, double reach, const
     reached = std::max(reached, on[k]->xRight());
   }
   const auto isInner = [&](const VQExcelRunText* q) { return std::find(inner.begin(), inner.end(), q) != inner.end(); };
-  // The piece across stands in the column of `before`, a column gap before
-  // the next piece of its line, or in the column of `after`, a column gap
-  // after the piece before it: a label longer than the one above, a word
+  // The run across stands in the column of `before`, a column gap before
+  // the next run of its line, or in the column of `after`, a column gap
+  // after the run before it: a label longer than the one above, a word
   // gap from its value, puts no column between them.
   const auto afterBridge = std::next(across);
   const bool inBefore = edgeAlike(bridge, before) && (afterBridge == on.end() || isInner(afterBridge->get()));
   const bool inAfter = edgeAlike(bridge, after) && isInner(&bridge);
   if (!inBefore && !inAfter) return false;
   // Lined up at the left edges, or at the right ones: a narrow justified
-  // column's lines share both its margins, the left with one piece and the
+  // column's lines share both its margins, the left with one run and the
   // right with the next.
   const auto lined = [&](const VQExcelRunText& p, bool leftEdges) {
     return std::any_of(inner.begin(), inner.end(), [&](const VQExcelRunText* q) {
@@ -420,8 +420,8 @@ VQExcelRuns VQExcelSortUtilities::FindRunTextsMergedInWidth(const VQExcelRuns& r
       // next row of a table whose rows' gaps only overlap.
       bool goesOn[2] = {false, false};
       VQExcelRuns mine;
-      for (const auto& piece : runs)
-        if (onLine(*piece)) mine.push_back(piece);
+      for (const auto& run : runs)
+        if (onLine(*run)) mine.push_back(run);
       // Rows of a table on every side that crosses, their cells flush
       // with this line's: no paragraph runs across.
       bool tableRows[2] = {false, false};
