@@ -640,16 +640,22 @@ void VQPDFSimple8BitFont::measureBitmapInk() {
   // ink, and count for their small area only.
   constexpr double kBoldInk = 0.43;
   constexpr size_t kFewestGlyphs = 3, kMostGlyphs = 64;
-  size_t painted = 0, samples = 0, glyphs = 0;
+  // The largest mask counted, with room for its procedure's operators: a
+  // longer procedure is no bitmap glyph, and is not searched.
+  constexpr size_t kMostProcedureBytes = size_t{4096} * 4096 / 8 + 4096;
+  size_t painted = 0, samples = 0, glyphs = 0, looked = 0;
   for (const auto& [name, proc] : type3_charProcs) {
     if (!proc.xObjectStream.isStream()) continue;
+    // Every procedure decoded counts, inked or not: a font of thousands of
+    // procedures, or of one named thousands of times, is decoded no further.
+    if (looked++ == kMostGlyphs) break;
     const auto data = proc.xObjectStream.decodedData();
-    if (!data) continue;
+    if (!data || data->size() > kMostProcedureBytes) continue;
     const auto ink = inlineMaskInk(*data);
     if (!ink) continue;
     painted += ink->first;
     samples += ink->second;
-    if (++glyphs == kMostGlyphs) break;
+    ++glyphs;
   }
   drawnBold = glyphs >= kFewestGlyphs && static_cast<double>(painted) > kBoldInk * static_cast<double>(samples);
 }
