@@ -92,12 +92,14 @@ TEST(VQDocxColumnTablesEndToEnd, TableOpeningTheSecondColumnFollowsItsBreak) {
     const char* producer;
     fs::path (*make)(const vqtest::ScratchDir&);
   };
+  int looked = 0;
   for (const Case& c : {Case{"pdflatex", LaTeXPDF}, Case{"chromium", ChromiumPDF}}) {
     SCOPED_TRACE(c.producer);
     if (!Installed(c.producer)) {
       std::printf("  %s is not installed: its page is not looked at\n", c.producer);
       continue;
     }
+    ++looked;
     vqtest::ScratchDir dir;
     const fs::path pdf = c.make(dir);
     ASSERT_EQ(vqtest::pdfPageCount(pdf), 1) << "the page was not made";
@@ -140,6 +142,7 @@ TEST(VQDocxColumnTablesEndToEnd, TableOpeningTheSecondColumnFollowsItsBreak) {
     EXPECT_NEAR(laid.x, page.x, 6);
     EXPECT_NEAR(laid.y, page.y, 4);
   }
+  if (looked == 0) GTEST_SKIP() << "neither pdflatex nor chromium is installed";
 }
 
 }  // namespace
