@@ -640,9 +640,10 @@ void VQPDFSimple8BitFont::measureBitmapInk() {
   // ink, and count for their small area only.
   constexpr double kBoldInk = 0.43;
   constexpr size_t kFewestGlyphs = 3, kMostGlyphs = 64;
-  // The largest mask counted, with room for its procedure's operators: a
-  // longer procedure is no bitmap glyph, and is not searched.
-  constexpr size_t kMostProcedureBytes = size_t{4096} * 4096 / 8 + 4096;
+  // A glyph's bitmap is small (a letter at 600 dots per inch, some hundred
+  // dots square, takes a few kilobytes): a procedure far longer is not
+  // searched for one.
+  constexpr size_t kMostProcedureBytes = size_t{64} << 10;
   size_t painted = 0, samples = 0, glyphs = 0, looked = 0;
   for (const auto& [name, proc] : type3_charProcs) {
     if (!proc.xObjectStream.isStream()) continue;
