@@ -178,6 +178,7 @@ class BandFinder {
       if (!rows_[r].line) return;
       if (out.empty() || out.back().isBand()) out.emplace_back();
       out.back().lines.push_back(std::move(*rows_[r].line));
+      pendingRows_.push_back(r);
     };
     for (size_t i = 0; i < rows_.size();) {
       Band band;
@@ -200,6 +201,7 @@ class BandFinder {
       for (size_t r = i; r < band.first; ++r) pending(r);
       if (band.nested) appendNested(band, out);
       else out.push_back(columnsOf(band));
+      pendingRows_.clear();
       for (size_t r = band.last; r < band.end; ++r) pending(r);
       i = band.end;
     }
@@ -780,13 +782,17 @@ class BandFinder {
   // Lines just over a band of wide columns, each within one of them (a
   // sidebar's heading beside the story's), head their columns: they are
   // taken back from the stretch before the band. Rows from `start` on are
-  // still the finder's; those above it have gone to that stretch.
+  // still the finder's; those above it have gone to that stretch, and are
+  // taken back only as the lines that end it: a band's column read for
+  // columns of its own ends in lines that are no row's whole.
   void reclaimHeads(Band& band, size_t start, std::vector<LineStretch>& out) {
     for (size_t taken = 0; taken < kMostHeadLines + 1 && band.first > 0; ++taken) {
       const size_t r = band.first - 1;
       if (!rows_[r].line) return;
       const bool gone = r < start;
-      if (gone && (out.empty() || out.back().isBand() || out.back().lines.empty())) return;
+      if (gone && (pendingRows_.empty() || pendingRows_.back() != r || out.empty() || out.back().isBand() ||
+                   out.back().lines.empty()))
+        return;
       SectLine& line = gone ? out.back().lines.back() : *rows_[r].line;
       if (line.empty()) return;
       const bool within = std::all_of(line.begin(), line.end(), [&](const Part& p) {
@@ -799,6 +805,7 @@ class BandFinder {
       if (gone) {
         *rows_[r].line = std::move(line);
         out.back().lines.pop_back();
+        pendingRows_.pop_back();
         if (out.back().lines.empty()) out.pop_back();
       }
       band.first = r;
@@ -894,6 +901,9 @@ class BandFinder {
   std::vector<Row> rows_;
   const std::vector<Rect>& rules_;
   const int depth_;  // finders this one is read within
+  // The rows whose lines, in order, end the last stretch read so far (none
+  // when it ends in a band's or a nested column's lines).
+  std::vector<size_t> pendingRows_;
   std::vector<Rect> down_;
   // The white above the row met, and the white with the row's text, as a
   // band is sought; the white beside the row's text.
