@@ -342,16 +342,15 @@ bool columnGoesOnBelow(const Band& current, const Band& lower, double gap, doubl
   const uint64_t held = columnsHeld(lower, rivers);
   if (std::popcount(held) != 1) return false;
   const auto column = static_cast<size_t>(std::countr_zero(held));
-  std::vector<double> bottoms(rivers.size(), -std::numeric_limits<double>::infinity());
+  // The lowest bottom of that column's runs, and of all the other columns'.
+  double columnBottom = -std::numeric_limits<double>::infinity(), othersBottom = columnBottom;
   for (const auto& line : current.lineArray())
     for (const auto& run : line->runTextArray()) {
       const Rect r = run->displayRect();
-      double& b = bottoms[std::min(columnOf(r, rivers), bottoms.size() - 1)];
+      double& b = std::min(columnOf(r, rivers), rivers.size() - 1) == column ? columnBottom : othersBottom;
       b = std::max(b, bottomOf(r));
     }
-  for (size_t c = 0; c < bottoms.size(); ++c)
-    if (c != column && bottoms[c] >= bottoms[column]) return false;
-  return true;
+  return !(othersBottom >= columnBottom);
 }
 
 // Whether bands[first..h-1], already joined as `current`, may take band h
