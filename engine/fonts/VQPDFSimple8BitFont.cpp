@@ -5,12 +5,14 @@
 #include <cctype>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
 #include <regex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "fonts/BuiltinFontManager.h"
@@ -602,23 +604,39 @@ namespace {
 // procedure draws inline; none when it draws none or one it cannot count
 // (filtered, of more than one bit a sample, cut short).
 std::optional<std::pair<size_t, size_t>> inlineMaskInk(const std::string& program) {
-  static const std::regex begin(R"((^|\s)BI\s)"), end(R"(\sID\s)");
-  std::smatch b, e;
-  if (!std::regex_search(program, b, begin)) return std::nullopt;
-  if (!std::regex_search(b[0].second, program.cend(), e, end)) return std::nullopt;
-  const std::string header(b[0].second, e[0].first);
-  const auto number = [&header](const char* pattern) -> long {
+  // The operators BI and ID, each a word of its own, found by a plain scan:
+  // a procedure is binary after ID, and a pattern search over its bytes
+  // costs a hundred times as much.
+  const auto blank = [&program](size_t i) { return std::isspace(static_cast<unsigned char>(program[i])) != 0; };
+  const auto findWord = [&](std::string_view word, size_t from, bool atStart) -> size_t {
+    for (size_t i = program.find(word, from); i != std::string::npos; i = program.find(word, i + 1)) {
+      // The blank before the word lies within the bytes searched.
+      const bool before = i == from ? atStart : blank(i - 1);
+      if (before && i + word.size() < program.size() && blank(i + word.size())) return i;
+    }
+    return std::string::npos;
+  };
+  const size_t bi = findWord("BI", 0, true);
+  if (bi == std::string::npos) return std::nullopt;
+  const size_t id = findWord("ID", bi + 3, false);
+  if (id == std::string::npos) return std::nullopt;
+  const std::string header(program, bi + 3, id - 1 - (bi + 3));
+  // The patterns are built once: a font measures up to 64 glyphs, and
+  // building a pattern costs far more than searching a header with it.
+  const auto number = [&header](const std::regex& pattern) -> long {
     std::smatch m;
-    if (!std::regex_search(header, m, std::regex(pattern))) return -1;
-    return std::stol(m[1].str());
+    if (!std::regex_search(header, m, pattern)) return -1;
+    return m[1].length() > 9 ? std::numeric_limits<long>::max() : std::stol(m[1].str());
   };
   static const std::regex mask(R"(/(IM|ImageMask)\s*true)"), filter(R"(/(F|Filter)[\s/\[])");
+  static const std::regex widthKey(R"(/(?:W|Width)\s+(\d+))"), heightKey(R"(/(?:H|Height)\s+(\d+))");
+  static const std::regex bitsKey(R"(/(?:BPC|BitsPerComponent)\s+(\d+))");
   if (!std::regex_search(header, mask) || std::regex_search(header, filter)) return std::nullopt;
-  const long width = number(R"(/(?:W|Width)\s+(\d+))"), height = number(R"(/(?:H|Height)\s+(\d+))");
-  const long bits = number(R"(/(?:BPC|BitsPerComponent)\s+(\d+))");
+  const long width = number(widthKey), height = number(heightKey);
+  const long bits = number(bitsKey);
   if (width <= 0 || height <= 0 || width > 4096 || height > 4096 || (bits != -1 && bits != 1)) return std::nullopt;
   const size_t rowBytes = (static_cast<size_t>(width) + 7) / 8;
-  const size_t start = static_cast<size_t>(e[0].second - program.cbegin());
+  const size_t start = id + 3;
   if (program.size() - start < rowBytes * static_cast<size_t>(height)) return std::nullopt;
   // A mask paints its 0 samples unless its decode array turns them round.
   static const std::regex inverted(R"(/(D|Decode)\s*\[\s*1(\.0*)?\s+0(\.0*)?\s*\])");
