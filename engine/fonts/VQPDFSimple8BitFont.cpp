@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
 #include <cmath>
 #include <functional>
@@ -643,8 +644,15 @@ std::optional<std::pair<size_t, size_t>> inlineMaskInk(const std::string& progra
   const bool onesPaint = std::regex_search(header, inverted);
   size_t ones = 0;
   const auto* row = reinterpret_cast<const unsigned char*>(program.data() + start);
-  for (long y = 0; y < height; ++y, row += rowBytes)
-    for (long x = 0; x < width; ++x) ones += (row[x / 8] >> (7 - x % 8)) & 1;
+  // Whole bytes are counted at once; the last byte of a row counts only the
+  // samples the row's width leaves in its high bits.
+  const size_t wholeBytes = static_cast<size_t>(width) / 8;
+  const unsigned tailBits = static_cast<unsigned>(width % 8);
+  const auto tailMask = static_cast<unsigned char>(0xFF00u >> tailBits);
+  for (long y = 0; y < height; ++y, row += rowBytes) {
+    for (size_t x = 0; x < wholeBytes; ++x) ones += static_cast<size_t>(std::popcount(row[x]));
+    if (tailBits) ones += static_cast<size_t>(std::popcount(static_cast<unsigned char>(row[wholeBytes] & tailMask)));
+  }
   const size_t samples = static_cast<size_t>(width) * static_cast<size_t>(height);
   return std::pair{onesPaint ? ones : samples - ones, samples};
 }
