@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -19,14 +20,28 @@ namespace vq {
 namespace {
 
 // printf's "%0.<n>f" (ties as printf rounds them), with anything that is no
-// number written as 0: Word refuses "nan" and "inf".
-std::string Fixed(double value, int decimals) {
+// number written as 0: Word refuses "nan" and "inf". std::to_chars rounds
+// as printf does at a fraction of its cost: a page's paths are thousands
+// of coordinates.
+void AppendFixed(std::string& out, double value, int decimals) {
   if (!std::isfinite(value)) value = 0;
-  char buffer[64];
+  char buffer[512];
+  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+  if (error == std::errc{}) {
+    out.append(buffer, end);
+    return;
+  }
   std::snprintf(buffer, sizeof buffer, "%0.*f", decimals, value);
-  return buffer;
+  out += buffer;
 }
 
+std::string Fixed(double value, int decimals) {
+  std::string out;
+  AppendFixed(out, value, decimals);
+  return out;
+}
+
+void AppendTwips(std::string& out, double points) { AppendFixed(out, points * 20, 0); }
 std::string Twips(double points) { return Fixed(points * 20, 0); }
 
 bool IsFiniteRect(double x, double y, double w, double h) {
@@ -42,9 +57,15 @@ std::string VQDocxRunPath::VMLPathString(const Path& path, bool closeOpenSubpath
   bool movePending = false;
   bool drawnOpen = false;  // the sub-path has drawn something and is not closed
   Point moveTo;
+  const auto appendPoint = [&](const Point& p) {
+    AppendTwips(out, p.x);
+    out += ',';
+    AppendTwips(out, p.y);
+  };
   auto flushMove = [&] {
     if (!movePending) return;
-    out += "m" + Twips(moveTo.x) + "," + Twips(moveTo.y);
+    out += 'm';
+    appendPoint(moveTo);
     movePending = false;
   };
   auto closeIfAsked = [&] {
@@ -60,19 +81,26 @@ std::string VQDocxRunPath::VMLPathString(const Path& path, bool closeOpenSubpath
         break;
       case PathElementType::AddLineToPoint:
         flushMove();
-        out += "l" + Twips(e.points[0].x) + "," + Twips(e.points[0].y);
+        out += 'l';
+        appendPoint(e.points[0]);
         drawnOpen = true;
         break;
       case PathElementType::AddQuadCurveToPoint:
         flushMove();
-        out += "c" + Twips(e.points[0].x) + "," + Twips(e.points[0].y) + "," + Twips(e.points[1].x) + "," +
-               Twips(e.points[1].y);
+        out += 'c';
+        appendPoint(e.points[0]);
+        out += ',';
+        appendPoint(e.points[1]);
         drawnOpen = true;
         break;
       case PathElementType::AddCurveToPoint:
         flushMove();
-        out += "c" + Twips(e.points[0].x) + "," + Twips(e.points[0].y) + "," + Twips(e.points[1].x) + "," +
-               Twips(e.points[1].y) + "," + Twips(e.points[2].x) + "," + Twips(e.points[2].y);
+        out += 'c';
+        appendPoint(e.points[0]);
+        out += ',';
+        appendPoint(e.points[1]);
+        out += ',';
+        appendPoint(e.points[2]);
         drawnOpen = true;
         break;
       case PathElementType::CloseSubpath:

@@ -266,8 +266,17 @@ VQDocx_Color VQDocxUtilities::VQDocxColorFromCGColor(const Color* color) {
 }
 
 std::string VQDocxUtilities::HexColor(VQDocx_Color color) {
-  auto c = [](int v) { return std::clamp(v, 0, 255); };
-  return fmt::format("{:02X}{:02X}{:02X}", c(color.red), c(color.green), c(color.blue));
+  // Written by hand: every run carries a colour, and a formatting call
+  // costs fifty times these few stores.
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out(6, '0');
+  const int parts[] = {color.red, color.green, color.blue};
+  for (size_t k = 0; k < 3; ++k) {
+    const int v = std::clamp(parts[k], 0, 255);
+    out[2 * k] = kDigits[v >> 4];
+    out[2 * k + 1] = kDigits[v & 15];
+  }
+  return out;
 }
 
 const char* VQDocxUtilities::NameFromColorValue(VQDocx_Color color) {

@@ -383,6 +383,12 @@ TEST(VQDocxRunPathTest, VMLOpacityDashesAndMoves) {
   quad.moveTo(0, 0);
   quad.quadCurveTo({1, 2}, {3, 4});
   EXPECT_EQ(VQDocxRunPath::VMLPathString(quad), "m0,0c20,40,60,80e");
+  // Halves of a twentieth go to the even neighbour, and a coordinate just
+  // left of zero keeps its sign, as printf writes them.
+  Path halves;
+  halves.moveTo(0.125, 0.375);
+  halves.lineTo(-0.125, -1.0 / 64);
+  EXPECT_EQ(VQDocxRunPath::VMLPathString(halves), "m2,8l-2,-0e");
 }
 
 // Two runs of one scan index (annotation paths) get one shape-type name.

@@ -47,6 +47,12 @@ TEST(VQNumberFormat, RoundsLikePrintfAndNeverWritesOddTokens) {
   std::locale::global(previous);
   EXPECT_EQ(VQFormatRounded(20.5), "21");
   EXPECT_EQ(VQFormatRounded(-20.5), "-21");
+  // A number longer than any attribute should hold is still written whole:
+  // every digit of the double's exact value.
+  const std::string huge = VQFormatFixed(1e300, 1);
+  EXPECT_EQ(huge.size(), 303u);
+  EXPECT_EQ(huge.substr(0, 20), "10000000000000000525");
+  EXPECT_EQ(huge.substr(301), ".0");
 }
 
 TEST(VQDocxUtilities, DefaultRecordsHoldTheirDefaultsAndZeroElsewhere) {
@@ -117,6 +123,15 @@ TEST(VQDocxUtilities, ColorFromPlatformColor) {
     EXPECT_EQ(std::tie(got.red, got.green, got.blue, got.alpha),
               std::tie(c.expected.red, c.expected.green, c.expected.blue, c.expected.alpha));
   }
+}
+
+TEST(VQDocxUtilities, HexColorIsSixUpperCaseDigitsOfClampedParts) {
+  const std::pair<VQDocx_Color, const char*> cases[] = {
+      {{0, 0, 0, 255}, "000000"},
+      {{255, 16, 171, 255}, "FF10AB"},
+      {{-5, 300, 15, 0}, "00FF0F"},
+  };
+  for (const auto& [color, hex] : cases) EXPECT_EQ(U::HexColor(color), hex);
 }
 
 TEST(VQDocxUtilities, RunProperties) {
