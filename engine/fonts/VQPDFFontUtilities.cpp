@@ -111,18 +111,29 @@ struct NamedRecord {
   std::string_view family, fullName, wordName, postScriptName;
 };
 
-// Everything derived from one font book, built once per provider generation.
-// Every process that names a font builds it, from some thousands of names:
-// the keys are kept end to end in one buffer and the values are the book's
-// own strings (or the installed faces' own), so that building it makes no
-// string of its own.
-struct BookIndex {
+// The names of one font book, read once per provider generation: the book's
+// own strings (or the installed faces' own), in the book's order.
+struct BookNames {
   std::shared_ptr<const VQFontBook> book;
   std::shared_ptr<const std::vector<text::InstalledFace>> faces;
+  std::string words;  // the faces' word names, end to end
+  std::vector<NamedRecord> records;
+};
+
+// The names of a book by their keys, for a process that asks for many
+// names. The keys are kept end to end in one buffer and the values are the
+// book's own strings, so that building it makes no string of its own.
+struct BookIndex {
+  std::shared_ptr<const BookNames> names;
   std::string keys;                                                      // never grows past its first reservation
   std::unordered_map<std::string_view, std::string_view> fullNameByKey;  // normalised name -> "Full name"
   std::unordered_map<std::string_view, std::string_view> familyByKey;    // normalised name -> family or "Full name"
 };
+
+const KeyBytes& keyBytes() {
+  static const KeyBytes bytes;
+  return bytes;
+}
 
 void fillIndex(BookIndex& index, const std::vector<NamedRecord>& records) {
   size_t room = 0, families = 0;
@@ -140,7 +151,7 @@ void fillIndex(BookIndex& index, const std::vector<NamedRecord>& records) {
   index.fullNameByKey.reserve(3 * records.size());
   index.familyByKey.reserve(3 * records.size() + families);
   // The first value given for a key stands.
-  const KeyBytes keyBytes;
+  const KeyBytes& bytes = keyBytes();
   std::string k;
   std::string& keys = index.keys;
   auto add = [&k, &keys](std::unordered_map<std::string_view, std::string_view>& map, std::string_view value) {
@@ -154,34 +165,34 @@ void fillIndex(BookIndex& index, const std::vector<NamedRecord>& records) {
     while (end < records.size() && records[end].family == records[first].family) ++end;
     for (size_t i = first; i < end; ++i)
       for (const std::string_view key : {records[i].fullName, records[i].wordName, records[i].postScriptName}) {
-        keyBytes.keyInto(k, key, true);
+        bytes.keyInto(k, key, true);
         add(index.fullNameByKey, records[i].fullName);
       }
-    keyBytes.keyInto(k, records[first].family, false);
+    bytes.keyInto(k, records[first].family, false);
     add(index.familyByKey, records[first].family);
     for (size_t i = first; i < end; ++i)
       for (const std::string_view key : {records[i].fullName, records[i].wordName, records[i].postScriptName}) {
-        keyBytes.keyInto(k, key, false);
+        bytes.keyInto(k, key, false);
         add(index.familyByKey, records[i].fullName);
       }
   }
 }
 
-// The index of the bundle's book when it has one, else of the installed
+// The names of the bundle's book when it has one, else of the installed
 // faces, which are listed in the order GetFontBookInThisDevice's book has
-// them (by family, then by PostScript name, each once): the index is built
+// them (by family, then by PostScript name, each once): the names are read
 // from them straight, without that book's copies of every name.
-std::shared_ptr<const BookIndex> buildIndex() {
-  auto index = std::make_shared<BookIndex>();
-  std::vector<NamedRecord> records;
-  std::string words;  // the faces' word names, end to end
+std::shared_ptr<const BookNames> readNames() {
+  auto names = std::make_shared<BookNames>();
+  std::vector<NamedRecord>& records = names->records;
   if (auto bundled = VQPDFFontUtilities::GetFontBookInMyBundlePlist(); bundled && !bundled->empty()) {
-    index->book = bundled;
+    names->book = bundled;
     for (const auto& [family, faces] : *bundled)
       for (const auto& [ps, r] : faces) records.push_back({family, r.fullName, r.wordName, r.postScriptName});
   } else {
-    index->faces = text::InstalledFonts::faces();
-    const auto& faces = *index->faces;
+    names->faces = text::InstalledFonts::faces();
+    const auto& faces = *names->faces;
+    std::string& words = names->words;
     size_t room = 0;
     for (const auto& f : faces) room += f.family.size() + 1 + f.style.size();
     words.reserve(room);  // never moves: the word names are seen in it
@@ -198,8 +209,87 @@ std::shared_ptr<const BookIndex> buildIndex() {
       records.push_back({f.family, f.fullName, word, f.postScriptName});
     }
   }
-  fillIndex(*index, records);
+  return names;
+}
+
+std::shared_ptr<const BookIndex> buildIndex(std::shared_ptr<const BookNames> names) {
+  auto index = std::make_shared<BookIndex>();
+  index->names = std::move(names);
+  fillIndex(*index, index->names->records);
   return index;
+}
+
+// Whether `name` makes `key` (not empty) as the index makes its keys
+// through `table`: most names differ from it in their first byte.
+bool makesKey(const std::string_view name, const std::string_view key, const int16_t* table) {
+  size_t at = 0;
+  for (const char c : name) {
+    const int16_t k = table[static_cast<unsigned char>(c)];
+    if (k == KeyBytes::kDropped) continue;
+    if (at == key.size() || key[at] != static_cast<char>(k)) return false;
+    ++at;
+  }
+  return at == key.size();
+}
+
+// The answers the index gives, found by going through the names in the
+// order the index takes them in, where the first value given for a key
+// stands.
+std::optional<std::string_view> fullNameByScan(const BookNames& names, const std::string_view key) {
+  const int16_t* table = keyBytes().full;
+  for (const NamedRecord& r : names.records)
+    for (const std::string_view name : {r.fullName, r.wordName, r.postScriptName})
+      if (makesKey(name, key, table)) return r.fullName;
+  return std::nullopt;
+}
+std::optional<std::string_view> familyByScan(const BookNames& names, const std::string_view key) {
+  const int16_t* table = keyBytes().family;
+  const std::vector<NamedRecord>& records = names.records;
+  for (size_t first = 0, end = 0; first < records.size(); first = end) {
+    end = first + 1;
+    while (end < records.size() && records[end].family == records[first].family) ++end;
+    if (makesKey(records[first].family, key, table)) return records[first].family;
+    for (size_t i = first; i < end; ++i)
+      for (const std::string_view name : {records[i].fullName, records[i].wordName, records[i].postScriptName})
+        if (makesKey(name, key, table)) return records[i].fullName;
+  }
+  return std::nullopt;
+}
+
+// A conversion asks for the few fonts its document names: going through the
+// book's faces for each (a hundredth of what indexing all their names costs,
+// for a thousand faces) costs it less than the index, which every process
+// that named a font built. A process that goes on asking has the names
+// indexed once it has asked about as many times as the index costs.
+constexpr unsigned kScansBeforeIndex = 100;
+
+struct BookLookup {
+  std::mutex mutex;
+  unsigned generation = 0;
+  bool done = false;
+  unsigned scans = 0;
+  std::shared_ptr<const BookNames> names;
+  std::shared_ptr<const BookIndex> index;  // once asked kScansBeforeIndex times
+};
+
+// The book's names and, once built, their index, for the installed fonts'
+// current generation.
+std::pair<std::shared_ptr<const BookNames>, std::shared_ptr<const BookIndex>> currentBook() {
+  // Never destroyed: taking an index's thousands of keys apart as the
+  // process ends cost a third of what building them did, for memory the
+  // process gives back anyway.
+  static BookLookup& cache = *new BookLookup;
+  unsigned gen = text::InstalledFonts::generation();
+  std::lock_guard lock(cache.mutex);
+  if (!cache.done || cache.generation != gen) {
+    cache.names = readNames();
+    cache.index = nullptr;
+    cache.scans = 0;
+    cache.generation = gen;
+    cache.done = true;
+  }
+  if (!cache.index && ++cache.scans > kScansBeforeIndex) cache.index = buildIndex(cache.names);
+  return {cache.names, cache.index};
 }
 
 template <typename T>
@@ -209,21 +299,6 @@ struct Cached {
   std::shared_ptr<const T> value;
   bool done = false;
 };
-
-std::shared_ptr<const BookIndex> currentIndex() {
-  // Never destroyed: taking its thousands of keys apart as the process
-  // ends cost each conversion a third of what building them did, for memory
-  // the process gives back anyway.
-  static Cached<BookIndex>& cache = *new Cached<BookIndex>;
-  unsigned gen = text::InstalledFonts::generation();
-  std::lock_guard lock(cache.mutex);
-  if (!cache.done || cache.generation != gen) {
-    cache.value = buildIndex();
-    cache.generation = gen;
-    cache.done = true;
-  }
-  return cache.value;
-}
 
 // The answers for the last few names asked on one thread. The office
 // formats ask whether a font's name reads bold and italic for every glyph,
@@ -536,7 +611,11 @@ std::shared_ptr<const VQFontBook> VQPDFFontUtilities::GetFontBook() {
 std::optional<std::string> VQPDFFontUtilities::FontNameExistInFontBook(const std::string& name) {
   std::string key = normalizedFontName(name);
   if (key.empty()) return std::nullopt;
-  auto index = currentIndex();
+  const auto [names, index] = currentBook();
+  if (!index) {
+    const auto found = fullNameByScan(*names, key);
+    return found ? std::optional<std::string>(*found) : std::nullopt;
+  }
   auto it = index->fullNameByKey.find(key);
   if (it == index->fullNameByKey.end()) return std::nullopt;
   return std::string(it->second);
@@ -545,7 +624,11 @@ std::optional<std::string> VQPDFFontUtilities::FontNameExistInFontBook(const std
 std::optional<std::string> VQPDFFontUtilities::FamilyNameExistInFontBook(const std::string& name) {
   std::string key = normalizedFamilyName(name);
   if (key.empty()) return std::nullopt;
-  auto index = currentIndex();
+  const auto [names, index] = currentBook();
+  if (!index) {
+    const auto found = familyByScan(*names, key);
+    return found ? std::optional<std::string>(*found) : std::nullopt;
+  }
   auto it = index->familyByKey.find(key);
   if (it == index->familyByKey.end()) return std::nullopt;
   return std::string(it->second);

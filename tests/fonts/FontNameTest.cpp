@@ -215,7 +215,6 @@ TEST(FontNameTests, InstalledFacesAnswerByTheirNames) {
       {"Gamma", std::nullopt},
       {"- ,.", std::nullopt},
   };
-  for (const auto& [name, full] : fullNames) EXPECT_EQ(VQPDFFontUtilities::FontNameExistInFontBook(name), full) << name;
   const std::pair<const char*, std::optional<std::string>> families[] = {
       {"Alpha Sans", "Alpha Sans"},
       {"Alpha-Sans", "Alpha Sans"},
@@ -227,8 +226,15 @@ TEST(FontNameTests, InstalledFacesAnswerByTheirNames) {
       {"Alpha Sans Black", "Alpha Sans Heavy"},
       {"Gamma", std::nullopt},
   };
-  for (const auto& [name, family] : families)
-    EXPECT_EQ(VQPDFFontUtilities::FamilyNameExistInFontBook(name), family) << name;
+  // A process's first questions are answered by going through the faces, a
+  // process that goes on asking from an index of their names: the same
+  // answers.
+  for (int round = 0; round < 20; ++round) {
+    for (const auto& [name, full] : fullNames)
+      EXPECT_EQ(VQPDFFontUtilities::FontNameExistInFontBook(name), full) << name << " round " << round;
+    for (const auto& [name, family] : families)
+      EXPECT_EQ(VQPDFFontUtilities::FamilyNameExistInFontBook(name), family) << name << " round " << round;
+  }
   vqtest::useFakeInstalledFonts();
 }
 
