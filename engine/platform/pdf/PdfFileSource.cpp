@@ -26,7 +26,7 @@ thread_local int streamDataReads = 0;
 
 }  // namespace
 
-PdfFileSource::PdfFileSource(const std::string& path) : name_(path), window_(kWindowBytes) {
+PdfFileSource::PdfFileSource(const std::string& path) : name_(path) {
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) fail("open", name_);
   struct stat info {};
@@ -35,6 +35,8 @@ PdfFileSource::PdfFileSource(const std::string& path) : name_(path), window_(kWi
     fail("stat", name_);
   }
   size_ = info.st_size;
+  windowCapacity_ = static_cast<size_t>(std::clamp<qpdf_offset_t>(size_, 1, kWindowBytes));
+  window_ = std::make_unique_for_overwrite<char[]>(windowCapacity_);
 }
 
 PdfFileSource::~PdfFileSource() {
@@ -90,7 +92,7 @@ size_t PdfFileSource::read(char* buffer, size_t length) {
     if (position_ >= windowStart_ && position_ < windowStart_ + static_cast<qpdf_offset_t>(windowLength_)) {
       const size_t from = static_cast<size_t>(position_ - windowStart_);
       const size_t n = std::min(length - done, windowLength_ - from);
-      std::memcpy(buffer + done, window_.data() + from, n);
+      std::memcpy(buffer + done, window_.get() + from, n);
       done += n;
       position_ += static_cast<qpdf_offset_t>(n);
       continue;
@@ -102,7 +104,7 @@ size_t PdfFileSource::read(char* buffer, size_t length) {
       break;
     }
     windowStart_ = position_;
-    windowLength_ = readAt(window_.data(), window_.size(), position_);
+    windowLength_ = readAt(window_.get(), windowCapacity_, position_);
     if (windowLength_ == 0) break;
   }
   return done;
@@ -116,7 +118,7 @@ bool PdfFileSource::windowHoldsPosition() {
   position_ = std::min(position_, size_);
   if (position_ >= windowStart_ && position_ < windowStart_ + static_cast<qpdf_offset_t>(windowLength_)) return true;
   windowStart_ = position_;
-  windowLength_ = readAt(window_.data(), window_.size(), position_);
+  windowLength_ = readAt(window_.get(), windowCapacity_, position_);
   return windowLength_ > 0;
 }
 
@@ -129,8 +131,8 @@ qpdf_offset_t PdfFileSource::findAndSkipNextEOL() {
   const auto isEnd = [](char c) { return c == '\r' || c == '\n'; };
   qpdf_offset_t result = -1;
   while (result < 0 && windowHoldsPosition()) {
-    const char* from = window_.data() + (position_ - windowStart_);
-    const char* to = window_.data() + windowLength_;
+    const char* from = window_.get() + (position_ - windowStart_);
+    const char* to = window_.get() + windowLength_;
     const char* end = std::find_if(from, to, isEnd);
     position_ += end - from;
     if (end != to) result = position_;

@@ -8,8 +8,8 @@
 #include <qpdf/InputSource.hh>
 
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 
 namespace vq::pdf {
 
@@ -45,7 +45,11 @@ class PdfFileSource final : public InputSource {
   int fd_ = -1;
   qpdf_offset_t size_ = 0;
   qpdf_offset_t position_ = 0;
-  std::vector<char> window_;
+  // As long as the file when that is shorter: a one-page file has its few
+  // kilobytes read into as many, not into a window made and cleared for
+  // 64 KiB.
+  std::unique_ptr<char[]> window_;
+  size_t windowCapacity_ = 0;
   qpdf_offset_t windowStart_ = 0;
   size_t windowLength_ = 0;
   uint64_t objectBytes_ = 0;
