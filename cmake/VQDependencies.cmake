@@ -12,6 +12,10 @@ pkg_check_modules(QPDF REQUIRED IMPORTED_TARGET libqpdf)
 find_library(VQ_QPDF_ARCHIVE NAMES libqpdf.a HINTS ${QPDF_LIBRARY_DIRS} NO_CACHE)
 pkg_check_modules(GNUTLS QUIET gnutls)
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
+# cairo's and its pixel library's static archives, for the command-line
+# program (cli/CMakeLists.txt); without them it opens the shared cairo.
+find_library(VQ_CAIRO_ARCHIVE NAMES libcairo.a HINTS ${CAIRO_LIBRARY_DIRS} NO_CACHE)
+find_library(VQ_PIXMAN_ARCHIVE NAMES libpixman-1.a HINTS ${CAIRO_LIBRARY_DIRS} NO_CACHE)
 pkg_check_modules(POPPLER_GLIB REQUIRED IMPORTED_TARGET poppler-glib)
 pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET libpng)
 pkg_check_modules(LIBTIFF REQUIRED IMPORTED_TARGET libtiff-4)

@@ -115,7 +115,7 @@ endfunction()
 # module: only such a program compiles it): a program that starts once per
 # file then loads ten libraries fewer.
 function(vq_link_engine target)
-  cmake_parse_arguments(L "STATIC_PDF_LIBRARY" "" "" ${ARGN})
+  cmake_parse_arguments(L "STATIC_PDF_LIBRARY;STATIC_CAIRO" "" "" ${ARGN})
   # The target may have no source of its own (the shared library is the
   # modules' objects alone), so it is told how to link.
   set_target_properties(${target} PROPERTIES C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden
@@ -140,6 +140,19 @@ function(vq_link_engine target)
                                 COMPILE_DEFINITIONS "VQ_GNUTLS_SONAME=\"${VQ_GNUTLS_SONAME}\""
                                 INCLUDE_DIRECTORIES "${PROJECT_SOURCE_DIR}/engine;${GNUTLS_INCLUDE_DIRS}")
     target_link_libraries(${target} PRIVATE "${VQ_QPDF_ARCHIVE}" PkgConfig::ZLIB PkgConfig::JPEG ${CMAKE_DL_LIBS})
+  endif()
+  if(L_STATIC_CAIRO)
+    # Only the parts of cairo that the drawing context calls are linked in,
+    # with what they need of the pixel library: no X11 surface, so none of
+    # the X11 libraries the shared cairo brings. What they need besides
+    # (fontconfig, FreeType, libpng, zlib) the engine loads already.
+    set(linked "${PROJECT_SOURCE_DIR}/engine/platform/graphics/linked/VQLinkedCairo.cpp")
+    target_sources(${target} PRIVATE "${linked}")
+    set_source_files_properties("${linked}" TARGET_DIRECTORY ${target} PROPERTIES
+                                COMPILE_DEFINITIONS "VQ_CAIRO_SONAME=\"${VQ_CAIRO_SONAME}\""
+                                INCLUDE_DIRECTORIES "${PROJECT_SOURCE_DIR}/engine;${CAIRO_INCLUDE_DIRS}")
+    target_link_libraries(${target} PRIVATE "${VQ_CAIRO_ARCHIVE}" "${VQ_PIXMAN_ARCHIVE}" PkgConfig::FONTCONFIG
+                          PkgConfig::FREETYPE PkgConfig::LIBPNG PkgConfig::ZLIB Threads::Threads m)
   endif()
   target_link_libraries(${target} PRIVATE ${external_deps})
   # Loading the engine is part of every conversion's start: its relative

@@ -20,6 +20,14 @@ void* OpenSystemLibrary(const char* soname);
 // One of its functions.
 void* SystemLibraryFunction(void* library, const char* soname, const char* name);
 
+// A program that carries a library itself (linked from its static archive)
+// says so before main with the function that finds that library's functions
+// by name; its tables are then filled from the program instead of from a
+// library opened. At most a few libraries; a later call for the same soname
+// replaces the earlier.
+using LinkedLibraryFunction = void* (*)(const char* name);
+void LinkSystemLibrary(const char* soname, LinkedLibraryFunction function);
+
 }  // namespace vq
 
 #define VQ_SYSTEM_LIBRARY_MEMBER(name) decltype(&::name) name = nullptr;
