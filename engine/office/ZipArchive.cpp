@@ -45,6 +45,76 @@ std::unique_ptr<std::FILE, FileCloser> openRegularFile(const std::string& path) 
   return file;
 }
 
+// The package's own deflate settings, those of Z_DEFAULT_COMPRESSION: zlib's
+// fast matching (level 3), which takes the match it finds at a byte without
+// trying the next byte's, with the smaller tables of memory level 5, and
+// with every match of up to 96 bytes entered in the tables (level 3 enters
+// those up to 6 bytes long) and at most 64 earlier places tried for a match.
+// A package's parts are markup that repeats itself (a page's runs, each with
+// its properties), which deflates to a thirtieth of its size: zlib's default
+// level spent a fifth of a text document's conversion there. Over the XML
+// parts of the corpus's DOCX packages (23 MB) these settings take 40 % of the
+// default level's instructions (about half its time) for 12 % more bytes
+// (817 KB instead of 731 KB); level 3 alone takes 44 % for 30 % more.
+constexpr int kPartLevel = 3;
+constexpr int kPartMemLevel = 5;
+constexpr int kPartGoodLength = 4;  // not used by the fast matching
+constexpr int kPartInsertLength = 96;
+constexpr int kPartNiceLength = 258;
+constexpr int kPartChainLength = 64;
+
+// Starts a raw deflate stream of the level (the package's own settings for
+// Z_DEFAULT_COMPRESSION, else the level with zlib's default memory level
+// and strategy).
+bool startDeflate(z_stream& stream, int level) {
+  if (level != Z_DEFAULT_COMPRESSION)
+    return deflateInit2(&stream, level, Z_DEFLATED, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY) == Z_OK;
+  if (deflateInit2(&stream, kPartLevel, Z_DEFLATED, -MAX_WBITS, kPartMemLevel, Z_DEFAULT_STRATEGY) != Z_OK)
+    return false;
+  if (deflateTune(&stream, kPartGoodLength, kPartInsertLength, kPartNiceLength, kPartChainLength) == Z_OK) return true;
+  deflateEnd(&stream);
+  return false;
+}
+
+// Reads the file to its end and deflates it at the level, handing each piece
+// of the stream to `put(data, size, text)` as it comes, with whether deflate
+// takes the data for text (which its first piece settles). Adds the bytes
+// read to `size` and their CRC to `crc`. False when the file cannot be read
+// whole or is too large for an archive without zip64, when `put` fails, or
+// when the save was stopped (a large part is not read to its end then).
+template <class Put>
+bool deflateData(std::FILE* file, int level, uint64_t& size, unsigned long& crc, Put&& put) {
+  z_stream stream{};
+  if (!startDeflate(stream, level)) return false;
+  struct End {
+    z_stream& s;
+    ~End() { deflateEnd(&s); }
+  } end{stream};
+  std::vector<unsigned char> input(kBufferSize);
+  std::vector<unsigned char> output(4 * kBufferSize);
+  for (;;) {
+    if (VQSaveStop::requested()) return false;
+    const size_t n = std::fread(input.data(), 1, input.size(), file);
+    if (n < input.size() && std::ferror(file)) return false;
+    const bool last = n < input.size();
+    size += n;
+    if (size >= kMaxClassicSize) return false;
+    crc = crc32(crc, input.data(), static_cast<uInt>(n));
+    stream.next_in = input.data();
+    stream.avail_in = static_cast<uInt>(n);
+    int rc = Z_OK;
+    do {
+      stream.next_out = output.data();
+      stream.avail_out = static_cast<uInt>(output.size());
+      rc = deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
+      if (rc == Z_STREAM_ERROR) return false;
+      const size_t produced = output.size() - stream.avail_out;
+      if (produced > 0 && !put(output.data(), produced, stream.data_type == Z_TEXT)) return false;
+    } while (stream.avail_out == 0 || (last && rc != Z_STREAM_END));
+    if (last) return true;
+  }
+}
+
 }  // namespace
 
 struct ZipArchive::Handle {
@@ -69,46 +139,20 @@ bool ZipArchive::open() {
 std::optional<ZipArchive::Deflated> ZipArchive::deflateFile(const std::string& filePath, int compressionLevel) {
   auto file = openRegularFile(filePath);
   if (!file) return std::nullopt;
-  // The stream the archive itself makes: raw deflate of the level, the
-  // default memory level and strategy. Its bytes do not depend on how the
-  // input is handed over, so the entry comes out as a streamed one does.
-  z_stream stream{};
-  if (deflateInit2(&stream, compressionLevel, Z_DEFLATED, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY) != Z_OK)
-    return std::nullopt;
-  struct End {
-    z_stream& s;
-    ~End() { deflateEnd(&s); }
-  } end{stream};
   Deflated out;
-  std::vector<unsigned char> input(kBufferSize);
-  size_t produced = 0;
-  for (;;) {
-    const size_t n = std::fread(input.data(), 1, input.size(), file.get());
-    if (n < input.size() && std::ferror(file.get())) return std::nullopt;
-    const bool last = n < input.size();
-    out.size += n;
-    if (out.size >= kMaxClassicSize) return std::nullopt;
-    out.crc = crc32(out.crc, input.data(), static_cast<uInt>(n));
-    stream.next_in = input.data();
-    stream.avail_in = static_cast<uInt>(n);
-    int rc = Z_OK;
-    do {
-      if (out.data.size() - produced < kBufferSize) out.data.resize(produced + 4 * kBufferSize);
-      stream.next_out = reinterpret_cast<Bytef*>(out.data.data() + produced);
-      stream.avail_out = static_cast<uInt>(out.data.size() - produced);
-      rc = deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
-      if (rc == Z_STREAM_ERROR) return std::nullopt;
-      produced = out.data.size() - stream.avail_out;
-    } while (stream.avail_out == 0 || (last && rc != Z_STREAM_END));
-    if (last) break;
-  }
-  out.data.resize(produced);
-  // The room grown for the stream is some 64 KiB past its end, and the data
-  // waits ahead of the writer for its turn: several lanes' worth of small
-  // parts held so kept 4 MiB of that room, more than the pages had used.
+  bool text = false;
+  const bool ok = deflateData(file.get(), compressionLevel, out.size, out.crc,
+                              [&out, &text](const unsigned char* data, size_t n, bool isText) {
+                                if (out.data.empty()) text = isText;
+                                out.data.append(reinterpret_cast<const char*>(data), n);
+                                return out.data.size() < kMaxClassicSize;
+                              });
+  if (!ok) return std::nullopt;
+  out.text = text;
+  // The string grew by doubling, and the data waits ahead of the writer for
+  // its turn: several lanes' worth of small parts held so kept megabytes of
+  // room that the pages had not used.
   out.data.shrink_to_fit();
-  out.text = stream.data_type == Z_TEXT;
-  if (out.data.size() >= kMaxClassicSize) return std::nullopt;
   return out;
 }
 
@@ -132,47 +176,58 @@ bool ZipArchive::openEntry(const std::string& name, bool folder, int compression
   if (!zip_ || name.empty()) return false;
   zip_fileinfo info{};
   info.dosDate = kFixedDosDate;
-  // The text bit: the archive sets it from its own stream as it deflates,
-  // and takes it as given for data deflated ahead.
+  // The text bit: whether deflate took the entry's data for text.
   info.internal_fa = text ? 1 : 0;
   // Unix mode in the high half; a folder also sets the MS-DOS directory bit.
   info.external_fa =
       folder ? ((static_cast<uLong>(S_IFDIR | 0755) << 16) | 0x10) : (static_cast<uLong>(S_IFREG | 0644) << 16);
 
-  // Data deflated ahead (raw) is always a deflated entry.
-  const bool deflated = !folder && (raw || !IsStoredAsItIs(name));
-  return zipOpenNewFileInZip4_64(zip_->zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                 deflated ? Z_DEFLATED : 0, deflated ? compressionLevel : 0, raw ? 1 : 0, -MAX_WBITS,
-                                 DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, kVersionMadeBy, kFlagUTF8Names,
-                                 0) == ZIP_OK;
+  // A deflated entry's data is deflated by this archive's own stream (raw
+  // to the zip library); folders and pictures are stored.
+  return zipOpenNewFileInZip4_64(zip_->zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, raw ? Z_DEFLATED : 0,
+                                 raw ? compressionLevel : 0, raw ? 1 : 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY,
+                                 nullptr, 0, kVersionMadeBy, kFlagUTF8Names, 0) == ZIP_OK;
 }
 
 bool ZipArchive::addEntry(const std::string& name, bool folder, int compressionLevel, const std::string& dataPath) {
   if (!zip_ || name.empty()) return false;
-  std::unique_ptr<std::FILE, FileCloser> file;
-  if (!folder) {
-    file = openRegularFile(dataPath);
-    if (!file) return false;
+  if (folder) return openEntry(name, true, compressionLevel, false) && zipCloseFileInZip(zip_->zip) == ZIP_OK;
+  std::unique_ptr<std::FILE, FileCloser> file = openRegularFile(dataPath);
+  if (!file) return false;
+  if (!IsStoredAsItIs(name)) {
+    // Deflated here with the archive's own stream, as deflateFile does, and
+    // written as it comes. The entry is opened once the stream's first piece
+    // has told whether deflate took the data for text.
+    bool opened = false;
+    uint64_t size = 0;
+    unsigned long crc = 0;
+    uint64_t written = 0;
+    bool ok = deflateData(file.get(), compressionLevel, size, crc, [&](const unsigned char* data, size_t n, bool text) {
+      if (!opened && !(opened = openEntry(name, false, compressionLevel, true, text))) return false;
+      written += n;
+      return written < kMaxClassicSize && zipWriteInFileInZip(zip_->zip, data, static_cast<unsigned>(n)) == ZIP_OK;
+    });
+    if (!opened) return false;
+    if (zipCloseFileInZipRaw64(zip_->zip, size, crc) != ZIP_OK) ok = false;
+    return ok;
   }
-  if (!openEntry(name, folder, compressionLevel, false)) return false;
+  if (!openEntry(name, false, compressionLevel, false)) return false;
   bool ok = true;
-  if (file) {
-    std::vector<char> buffer(kBufferSize);
-    for (;;) {
-      // A large part is not written to its end once the save was stopped.
-      if (VQSaveStop::requested()) {
-        ok = false;
-        break;
-      }
-      const size_t n = std::fread(buffer.data(), 1, buffer.size(), file.get());
-      if (n > 0 && zipWriteInFileInZip(zip_->zip, buffer.data(), static_cast<unsigned>(n)) != ZIP_OK) {
-        ok = false;
-        break;
-      }
-      if (n < buffer.size()) {
-        if (std::ferror(file.get())) ok = false;
-        break;
-      }
+  std::vector<char> buffer(kBufferSize);
+  for (;;) {
+    // A large part is not written to its end once the save was stopped.
+    if (VQSaveStop::requested()) {
+      ok = false;
+      break;
+    }
+    const size_t n = std::fread(buffer.data(), 1, buffer.size(), file.get());
+    if (n > 0 && zipWriteInFileInZip(zip_->zip, buffer.data(), static_cast<unsigned>(n)) != ZIP_OK) {
+      ok = false;
+      break;
+    }
+    if (n < buffer.size()) {
+      if (std::ferror(file.get())) ok = false;
+      break;
     }
   }
   if (zipCloseFileInZip(zip_->zip) != ZIP_OK) ok = false;

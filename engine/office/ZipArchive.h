@@ -3,7 +3,10 @@
 // their data is compressed already) and empty-folder entries.
 // Entries carry UTF-8 names (general-purpose flag 0x0800), are made by a
 // Unix host, never use zip64 and have a fixed date, so that the same input
-// always gives the same archive.
+// always gives the same archive. The level Z_DEFAULT_COMPRESSION deflates
+// with the archive's own settings, chosen for a package's repetitive markup
+// (fast matching that still finds long repeats, see ZipArchive.cpp); any
+// other level is zlib's.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -32,8 +35,8 @@ class ZipArchive {
   // is not supported: a password or AES makes the entry fail.
   bool writeFileAtPath(const std::string& filePath, const std::optional<std::string>& entryName, int compressionLevel,
                        const std::optional<std::string>& password = std::nullopt, bool aes = false, bool zip64 = false);
-  // A file's data deflated ahead of its entry, on any thread, as
-  // writeFileAtPath would deflate it while adding it.
+  // A file's data deflated ahead of its entry, on any thread, to the bytes
+  // writeFileAtPath deflates it to while adding it.
   struct Deflated {
     std::string data;   // raw deflate stream
     uint64_t size = 0;  // bytes before deflating
