@@ -299,16 +299,18 @@ VQConverterUtilities::HyphenJoin VQConverterUtilities::LineEndHyphenJoin(std::u3
   while (secondEnd < nextLine.size() && isLetter(nextLine[secondEnd])) ++secondEnd;
   const std::u32string first(lineEnd.substr(firstStart, lineEnd.size() - 1 - firstStart));
   const std::u32string second(nextLine.substr(0, secondEnd));
+  const std::u32string hyphenated = first + U'-' + second, joined = first + second;
   // The text's own use tells best: a term no dictionary has ("multicols"),
   // a compound the dictionary would join ("re-enter").
   if (textWords) {
-    const bool hyphenated = textWords->uses(first + U'-' + second), joined = textWords->uses(first + second);
-    if (hyphenated != joined) return hyphenated ? HyphenJoin::Keep : HyphenJoin::Drop;
+    const bool usesHyphenated = textWords->uses(hyphenated), usesJoined = textWords->uses(joined);
+    if (usesHyphenated != usesJoined) return usesHyphenated ? HyphenJoin::Keep : HyphenJoin::Drop;
   }
   std::vector<std::u32string> words;
   addWords(lineEnd.substr(0, lineEnd.size() - 1), kLanguageWords, true, firstStart, words);
   addWords(nextLine, kLanguageWords, false, 0, words);
-  const auto* dictionary = dictionaries.dictionaryFor(before, words);
+  // The two questions below are read with the words, in one part.
+  const auto* dictionary = dictionaries.dictionaryFor(before, words, {hyphenated, joined});
   if (!dictionary) {
     // Without one, a code or a name ("ab1-" / "cd", "pre-" / "iOS") is
     // still never taken for one word broken.
@@ -317,8 +319,8 @@ VQConverterUtilities::HyphenJoin VQConverterUtilities::LineEndHyphenJoin(std::u3
         std::any_of(secondWord.begin(), secondWord.end(), [](char32_t c) { return isDigit(c) || isCapital(c); });
     return code ? HyphenJoin::Keep : HyphenJoin::Drop;
   }
-  if (dictionary->lists(first + U'-' + second)) return HyphenJoin::Keep;
-  return dictionary->accepts(first + second) ? HyphenJoin::Drop : HyphenJoin::Keep;
+  if (dictionary->lists(hyphenated)) return HyphenJoin::Keep;
+  return dictionary->accepts(joined) ? HyphenJoin::Drop : HyphenJoin::Keep;
 }
 
 std::vector<std::string> VQConverterUtilities::ComponentsSeparatedByWords(const std::string& s, size_t most) {

@@ -290,21 +290,24 @@ void SpellingDictionaries::list() {
 }
 
 const SpellingDictionaries::Dictionary* SpellingDictionaries::dictionaryFor(char32_t letter,
-                                                                            const std::vector<std::u32string>& words) {
+                                                                            const std::vector<std::u32string>& words,
+                                                                            const std::vector<std::u32string>& next) {
   UErrorCode status = U_ZERO_ERROR;
   const int script = icu().uscript_getScript(static_cast<UChar32>(letter), &status);
   if (U_FAILURE(status)) return nullptr;
   const std::lock_guard<std::mutex> guard(lock_);
   list();
+  // The words counted first, then those only read.
   std::vector<std::string> asked;
-  asked.reserve(words.size());
+  asked.reserve(words.size() + next.size());
   for (const auto& w : words) asked.push_back(utf8Of(w));
+  for (const auto& w : next) asked.push_back(utf8Of(w));
   const auto known = [&](Dictionary& d) {
     d.reach(asked);
     size_t n = 0;
     if (!d.handle_) return n;
-    for (const auto& w : asked)
-      n += hunspell().Hunspell_spell(static_cast<Hunhandle*>(d.handle_), w.c_str()) != 0 ? 1 : 0;
+    for (size_t k = 0; k < words.size(); ++k)
+      n += hunspell().Hunspell_spell(static_cast<Hunhandle*>(d.handle_), asked[k].c_str()) != 0 ? 1 : 0;
     return n;
   };
   const size_t half = (words.size() + 1) / 2;

@@ -92,7 +92,11 @@ class SpellingDictionaries {
   // knows most; one not loaded yet is tried (English first) only while none
   // read so far knows a third of them. nullptr when the best knows fewer
   // than half of them, or no dictionary of that script is installed.
-  const Dictionary* dictionaryFor(char32_t letter, const std::vector<std::u32string>& words);
+  // `next` are the words the caller asks of the chosen dictionary next: where
+  // word lists are read in parts, theirs are read with those of `words`, in
+  // one part (the library reads the affix file again for each part).
+  const Dictionary* dictionaryFor(char32_t letter, const std::vector<std::u32string>& words,
+                                  const std::vector<std::u32string>& next = {});
 
  private:
   // Lists the folder's dictionaries, once. Called under `lock_`.

@@ -83,6 +83,11 @@ TEST_F(SpellingDictionariesTest, TheDictionaryOfTheWordsLanguage) {
   }
   SpellingDictionaries missing(dir_ / "none");
   EXPECT_EQ(Chosen(missing, U'a', {"the"}), "");
+  // Words read ahead for the questions that follow tell nothing of the
+  // language: counted, English would know three of five.
+  SpellingDictionaries ahead(dir_.path());
+  const auto* d = ahead.dictionaryFor(U'a', Words({"der", "und"}), Words({"the", "of", "document"}));
+  EXPECT_EQ(d ? d->name() : "", "de_XX");
 }
 
 // A document keeps to its language: words that two languages share are
@@ -250,6 +255,13 @@ TEST_F(SpellingWordPartsTest, AnswersAsTheWholeList) {
     ASSERT_TRUE(alone);
     EXPECT_EQ(alone->accepts(w), reference->accepts(w));
     EXPECT_EQ(alone->lists(w), reference->lists(w));
+    // Read ahead with the choice of the dictionary, as a caller that knows
+    // its questions does.
+    SpellingDictionaries early(dir_.path());
+    const auto* readAhead = early.dictionaryFor(U'a', {}, {w});
+    ASSERT_TRUE(readAhead);
+    EXPECT_EQ(readAhead->accepts(w), reference->accepts(w));
+    EXPECT_EQ(readAhead->lists(w), reference->lists(w));
     EXPECT_EQ(inParts->accepts(w), reference->accepts(w));
     EXPECT_EQ(inParts->lists(w), reference->lists(w));
   }
