@@ -147,6 +147,11 @@ TEST(VQDocxMarginNotesEndToEnd, NoteDrawnOverTheFirstLineLeavesIt) {
   ASSERT_NE(box, std::string::npos);
   EXPECT_LT(that, box);
   EXPECT_LT(box, it);
+  // It stands after the blank that parts the two words: read as a word of
+  // its own, not joined to the one before it.
+  const size_t before = main.rfind("</w:t>", main.rfind("<w:pict>", box));
+  ASSERT_NE(before, std::string::npos);
+  EXPECT_EQ(main[before - 1], ' ') << main.substr(before - 80, 200);
 }
 
 // A note set at the start of a line of the right-hand column that reaches

@@ -731,9 +731,12 @@ bool VQDocxParagraph::placeRunPictBesideLine(const std::shared_ptr<VQDocxRunPict
       }
       size_t at = inFront ? k : end;
       if (left > frame.origin.x) {
+        // It goes in front of the first word right of it, after the blank
+        // before that word: a reader of the text meets it as a word of its own.
         for (size_t j = k + 1; j < end; ++j) {
           const auto word = RunOfClass<VQDocxRunText>(group[j]);
-          if (!word || !(word->displayRect().origin.x > left)) continue;
+          if (!word || !(word->displayRect().origin.x > left) || VQConverterUtilities::isBlankString(word->runText()))
+            continue;
           at = j;
           break;
         }

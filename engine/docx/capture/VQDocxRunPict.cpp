@@ -42,8 +42,9 @@ void VQDocxRunPict::WriteShapeStart(XMLFileWriter& writer, const char* id, const
   writer.writeStartElementWithNamespace(gl_namespace_xmlns_w, "r");
   VQDocxUtilities::WriteRProperty(rProperty(), writer);
   writer.writeStartElementWithNamespace(gl_namespace_xmlns_w, "pict");
-  writer.writeStartElementWithNamespace(gl_namespace_xmlns_v, "shape");
+  writer.writeStartElementWithNamespace(gl_namespace_xmlns_v, shapeType ? "shape" : "rect");
   writer.writeAttribute("id", id);
+  if (!shapeType) return;
   writer.writeAttributeWithNamespace(gl_namespace_xmlns_o, "spid", shapeType);
   writer.writeAttribute("type", std::string("#") + shapeType);
 }

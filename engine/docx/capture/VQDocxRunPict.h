@@ -39,7 +39,8 @@ class VQDocxRunPict : public VQDocxRun {
   static void WriteShapeFillAndStroke(XMLFileWriter& writer, bool filled, const std::optional<std::string>& fillcolor,
                                       bool stroked, double strokeweight, const std::optional<std::string>& strokecolor);
   // The opening of a VML shape in a run: the run, its properties, the
-  // picture and the shape with its id and type (the shape type's id with "#").
+  // picture and the shape with its id and type (the shape type's id with "#"),
+  // or, without a type, a rectangle.
   void WriteShapeStart(XMLFileWriter& writer, const char* id, const char* shapeType) const;
   // The closing of a shape placed on the page: its page-anchored wrap, then
   // the ends of the shape, the picture and the run.

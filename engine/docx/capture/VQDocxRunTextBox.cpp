@@ -90,11 +90,15 @@ void VQDocxRunTextBox::writeWithXMLWriter(XMLFileWriter& writer) {
     if (r == 90) left -= room;
   }
 
-  WriteShapeStart(writer, "TextBox 1", "_x0000_t202");
+  // A rectangle, not a shape of the text box's type: LibreOffice sets the
+  // text of a box whose type it has not read before 0.15 cm in from the
+  // box's left and top, whatever its inset, and a type written in the same
+  // picture is read after the shape.
+  WriteShapeStart(writer, "TextBox 1", nullptr);
 
   std::string style = fmt::format("position:{};left:{:.0f};text-align:{};", "absolute", 0.0, "left");
-  style += fmt::format("margin-left:{:.0f}pt;margin-top:{:.0f}pt;", writtenLeft(left, width), top);
-  style += fmt::format("width:{:.0f}pt;height:{:.0f}pt;z-index:{};", width, height, pictZIndex);
+  style += fmt::format("margin-left:{:.2f}pt;margin-top:{:.2f}pt;", writtenLeft(left, width), top);
+  style += fmt::format("width:{:.2f}pt;height:{:.2f}pt;z-index:{};", width, height, pictZIndex);
   if (r == 180) style += fmt::format("rotation:{};mso-wrap-edited:f;", "180");
   style += fmt::format("mso-wrap-style:{};", "square");
   style += fmt::format("mso-wrap-distance-left:{:.0f}pt;mso-wrap-distance-top:{:.0f}pt;",

@@ -37,12 +37,8 @@ std::shared_ptr<VQDocxRunTextBox> VQDocxPage::NewTextBoxWithRunTextArray(VQDocxR
   info->displayWidth = frame.size.width + 2;
   info->displayHeight = frame.size.height + 2;
   if (note) {
-    // LibreOffice sets a box's first line some two fifths of a line lower than the
-    // page's glyphs stand in their frame: the box stands that much higher.
     const double line = runs.front()->ctmInfo.frame.size.height;
-    const double lift = std::min(line * 2 / 5, frame.origin.y);
-    info->displayY -= lift;
-    info->displayHeight = std::min(info->displayHeight + lift + line / 2, superPage.pageHeight() - info->displayY);
+    info->displayHeight = std::min(info->displayHeight + line / 2, superPage.pageHeight() - info->displayY);
   }
   info->stroked = false;
   info->filled = false;

@@ -32,7 +32,10 @@ std::shared_ptr<vq::VQDocxRunTextBox> Box(double rotation) {
 
 // A turned box is placed by its unturned corner, flows the way its text
 // reads, and only a box turned upside down carries a rotation. An upright
-// box keeps its size rather than growing with its text.
+// box keeps its size rather than growing with its text. The box is a plain
+// rectangle, of no shape type (LibreOffice sets the text of a box whose type
+// it has not read yet 0.15 cm in from its corner), placed to a hundredth of
+// a point.
 TEST(VQDocxFloatingTextTest, TextBoxPlacementAndFlowFollowItsTurn) {
   const struct {
     double rotation;
@@ -40,23 +43,29 @@ TEST(VQDocxFloatingTextTest, TextBoxPlacementAndFlowFollowItsTurn) {
     const char* flow;
     bool rotated;
   } cases[] = {
-      {0, "margin-left:300pt;margin-top:100pt;", "", false},
-      {90, "margin-left:260pt;margin-top:100pt;", "layout-flow:vertical;mso-layout-flow-alt:right-to-left", false},
-      {180, "margin-left:260pt;margin-top:100pt;", "layout-flow:horizontal;mso-layout-flow-alt:left-to-right", true},
-      {270, "margin-left:300pt;margin-top:-100pt;", "layout-flow:vertical;mso-layout-flow-alt:bottom-to-top", false},
-      {179.5, "margin-left:300pt;margin-top:100pt;", "", false},
+      {0, "margin-left:300.25pt;margin-top:100.50pt;", "", false},
+      {90, "margin-left:260.25pt;margin-top:100.50pt;", "layout-flow:vertical;mso-layout-flow-alt:right-to-left",
+       false},
+      {180, "margin-left:260.25pt;margin-top:100.50pt;", "layout-flow:horizontal;mso-layout-flow-alt:left-to-right",
+       true},
+      {270, "margin-left:300.25pt;margin-top:-99.50pt;", "layout-flow:vertical;mso-layout-flow-alt:bottom-to-top",
+       false},
+      {179.5, "margin-left:300.25pt;margin-top:100.50pt;", "", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rotation);
     auto box = Box(c.rotation);
+    box->pictInfo->displayX += 0.25;
+    box->pictInfo->displayY += 0.5;
     const std::string xml = Written(*box);
     pugi::xml_document doc;
     ASSERT_TRUE(doc.load_string(xml.c_str())) << xml;
-    const auto shape = doc.select_node("/w:r/w:pict/v:shape").node();
+    const auto shape = doc.select_node("/w:r/w:pict/v:rect").node();
     ASSERT_TRUE(shape) << xml;
+    EXPECT_FALSE(shape.attribute("type")) << xml;
     const std::string style = shape.attribute("style").value();
     EXPECT_NE(style.find(c.margins), std::string::npos) << style;
-    EXPECT_NE(style.find("width:40pt;height:200pt;z-index:3;"), std::string::npos) << style;
+    EXPECT_NE(style.find("width:40.00pt;height:200.00pt;z-index:3;"), std::string::npos) << style;
     EXPECT_EQ(style.find("rotation:180;mso-wrap-edited:f;") != std::string::npos, c.rotated) << style;
     EXPECT_STREQ(shape.attribute("filled").value(), "f");
     EXPECT_STREQ(shape.attribute("stroked").value(), "f");
@@ -96,9 +105,9 @@ TEST(VQDocxFloatingTextTest, TurnedBoxLeavesRoomBeyondItsLastLine) {
     double rotation;
     const char* placed;
   } cases[] = {
-      {90, "margin-left:248pt;margin-top:100pt;width:52pt;height:200pt;"},
-      {270, "margin-left:300pt;margin-top:-100pt;width:52pt;height:200pt;"},
-      {0, "margin-left:300pt;margin-top:100pt;width:40pt;height:200pt;"},
+      {90, "margin-left:248.00pt;margin-top:100.00pt;width:52.00pt;height:200.00pt;"},
+      {270, "margin-left:300.00pt;margin-top:-100.00pt;width:52.00pt;height:200.00pt;"},
+      {0, "margin-left:300.00pt;margin-top:100.00pt;width:40.00pt;height:200.00pt;"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rotation);
@@ -115,7 +124,7 @@ TEST(VQDocxFloatingTextTest, TurnedBoxLeavesRoomBeyondItsLastLine) {
     pugi::xml_document doc;
     const std::string xml = Written(*box);
     ASSERT_TRUE(doc.load_string(xml.c_str())) << xml;
-    const std::string style = doc.select_node("/w:r/w:pict/v:shape").node().attribute("style").value();
+    const std::string style = doc.select_node("/w:r/w:pict/v:rect").node().attribute("style").value();
     EXPECT_NE(style.find(c.placed), std::string::npos) << style;
   }
 }

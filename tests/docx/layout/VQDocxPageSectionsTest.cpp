@@ -230,7 +230,7 @@ TEST(VQDocxPageSectionsTest, TextBoxesAreAnchoredInAParagraph) {
     const std::string xml = vqtest::writeXML([&](vq::XMLFileWriter& w) { t.page.writePageWithXMLWriter(w); });
     pugi::xml_document doc;
     ASSERT_TRUE(LoadFragment(doc, xml)) << xml;
-    const auto boxes = doc.select_nodes("//w:p/w:r/w:pict/v:shape/v:textbox");
+    const auto boxes = doc.select_nodes("//w:p/w:r/w:pict/v:rect/v:textbox");
     ASSERT_EQ(boxes.size(), 1u) << xml;
     EXPECT_STREQ(doc.select_node("//w:txbxContent//w:t").node().text().get(), "Z");
     if (withText) {
