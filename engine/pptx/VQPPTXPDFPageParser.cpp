@@ -12,6 +12,7 @@
 #include "common/VQHexColor.h"
 #include "common/VQLineUtilites.h"
 #include "exporter/VQPDFExporter.h"
+#include "fonts/VQCJKStandInFaces.h"
 #include "fonts/VQPDFFont.h"
 #include "fonts/VQPDFFontDescriptor.h"
 #include "fonts/VQPDFFontUtilities.h"
@@ -86,6 +87,7 @@ void VQPPTXPDFPageParser::beginPageForTesting(const VQPageSetup& setup, int64_t 
 
 void VQPPTXPDFPageParser::finishPage() {
   endTextBoxWritingIfNeed();
+  showInScriptFaces();
   // What the slide drew past its bound of pictures, as one on top.
   if (const auto rest = rasterPictures_.endPage()) addRasterPicture(&*rest);
   page_->writePageAll();
@@ -119,9 +121,10 @@ VQPPTX_RunPr VQPPTXPDFPageParser::currentRProperty(const Glyph& glyph) {
   float size = static_cast<float>(glyph.fontSize().width);
   if (!(size >= 3)) size = 3;
 
-  std::string typeface = !font.fontName.empty()         ? font.fontName
-                         : !font.fontFamilyName.empty() ? font.fontFamilyName
-                                                        : std::string(kVQUnnamedFontName);
+  const std::string ownFace = !font.fontName.empty()         ? font.fontName
+                              : !font.fontFamilyName.empty() ? font.fontFamilyName
+                                                             : std::string(kVQUnnamedFontName);
+  std::string typeface = ownFace;
   const bool bold = font.looksBold() || s.textRenderMode == 2 || s.textRenderMode == 6;
   const bool italic = VQPDFFontUtilities::isItalicFontName(font.baseFontName_New) ||
                       (font.fontDescriptor && font.fontDescriptor->isItalic()) || glyph.isSlanted();
@@ -144,6 +147,8 @@ VQPPTX_RunPr VQPPTXPDFPageParser::currentRProperty(const Glyph& glyph) {
   VQPPTX_RunPr r = VQPPTXUtilities::defaultRunProperty();
   r.latin.typeface = r.cs.typeface = typeface;
   r.latin.typeface_replace = r.cs.typeface_replace = replacement;
+  r.pdfFontName = ownFace;
+  r.serif = font.fontDescriptor && font.fontDescriptor->isSerif() ? 1 : 0;
   r.rgbColor = VQHexColor::getHexColorFromCGColor(s.currentFillColor());
   r.sz = size;
   r.b = bold ? 1 : 0;
@@ -619,10 +624,32 @@ void VQPPTXPDFPageParser::writeCachedTextBox() {
     // Glyphs put in front of one another are runs of their own.
     p.joinRunsOfOneLook();
     p.putInReadingOrder();
-    for (auto& r : p.runArray) r.fitCharacterSpacing();
   }
   if (!isOverprint(*box)) page_->addShape(std::move(box));
   page_->cachedTextBoxParagraphs.clear();
+}
+
+void VQPPTXPDFPageParser::showInScriptFaces() {
+  std::vector<VQPPTXRun*> runs;
+  for (const auto& shape : page_->sharepsArr)
+    if (shape->spType == VQPPTXShapeType::TextBox)
+      for (auto& p : shape->paragraphs)
+        for (auto& r : p.runArray) runs.push_back(&r);
+  const VQCJKPageScript script =
+      VQCJKPageScriptOf(VQSamplePageText(runs.size(), [&](size_t k) { return runs[k]->text; }));
+  for (VQPPTXRun* run : runs) {
+    VQPPTX_RunPr& r = run->rProperty;
+    if (script != VQCJKPageScript::Other) {
+      if (const auto face = VQCJKStandInFace(script, r.pdfFontName, r.latin.typeface_replace, r.serif != 0)) {
+        // The script's face shows the run's Latin letters and digits too,
+        // as the page's own face did, not the stand-in the reader finds.
+        r.ea = r.latin;
+        r.latin.typeface = r.cs.typeface = r.ea.typeface = *face;
+      }
+    }
+    // Fitted to the face the run is shown in.
+    run->fitCharacterSpacing();
+  }
 }
 
 void VQPPTXPDFPageParser::didScanPathStrokeFill(VQPDFConentParser*, const Path& path, bool stroke, bool fill) {

@@ -102,6 +102,10 @@ class VQPPTXPDFPageParser : public VQPDFConentParserDelegate {
   void closeFront();
   // Makes a shape of the open box's paragraphs, as the box's info places it.
   void writeCachedTextBox();
+  // Names the installed faces of the page's script for the runs of a
+  // Chinese or Korean page whose own faces are missing, and fits every
+  // run's spacing to the face it is shown in.
+  void showInScriptFaces();
   // Opens the paragraph's text for stretches drawn in front of it (a
   // paragraph starting at `x` on the slide).
   void resetFront(double x) {

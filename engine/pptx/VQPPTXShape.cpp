@@ -106,8 +106,9 @@ void VQPPTXRun::writeRunWithXMLWriter(XMLFileWriter& w) const {
     leaf(w, A, "srgbClr", {{"val", hex6(r.rgbColor)}});
     close(w);
   }
-  for (auto [name, font] : {std::pair{"latin", &r.latin}, std::pair{"cs", &r.cs}})
-    leaf(w, A, name, {{"typeface", font->typeface}, {"pitchFamily", font->pitchFamily}, {"charset", font->charset}});
+  for (auto [name, font] : {std::pair{"latin", &r.latin}, std::pair{"ea", &r.ea}, std::pair{"cs", &r.cs}})
+    if (!font->typeface.empty())
+      leaf(w, A, name, {{"typeface", font->typeface}, {"pitchFamily", font->pitchFamily}, {"charset", font->charset}});
   close(w);
   open(w, A, "t");
   w.writeCharacters(text);

@@ -42,8 +42,9 @@ bool VQPPTX_IsEqual_RunPr_Font(const VQPPTX_RunPr_Font& a, const VQPPTX_RunPr_Fo
 
 bool VQPPTX_IsEqualRPr(const VQPPTX_RunPr& a, const VQPPTX_RunPr& b) {
   return a.lang == b.lang && a.altLang == b.altLang && a.rgbColor == b.rgbColor &&
-         VQPPTX_IsEqual_RunPr_Font(a.latin, b.latin) && VQPPTX_IsEqual_RunPr_Font(a.cs, b.cs) && a.sz == b.sz &&
-         a.dirty == b.dirty && a.smtClean == b.smtClean && a.invisible == b.invisible;
+         VQPPTX_IsEqual_RunPr_Font(a.latin, b.latin) && VQPPTX_IsEqual_RunPr_Font(a.cs, b.cs) &&
+         VQPPTX_IsEqual_RunPr_Font(a.ea, b.ea) && a.sz == b.sz && a.dirty == b.dirty && a.smtClean == b.smtClean &&
+         a.invisible == b.invisible;
 }
 
 std::string VQPPTXEmu(double points) { return VQFormatFixed(points * 12700.0, 0); }

@@ -24,6 +24,13 @@ struct VQPPTX_RunPr {
   char b = 0, i = 0, dirty = 0, smtClean = 0;
   std::string rgbColor;  // six hex digits, empty for none
   VQPPTX_RunPr_Font latin, cs;
+  // The face East Asian characters are shown in; none named when empty.
+  VQPPTX_RunPr_Font ea;
+  // The page's own name of the run's font, and whether it says the font has
+  // serifs: they choose the installed face a Chinese or Korean page's
+  // stand-in is shown in.
+  std::string pdfFontName;
+  char serif = 0;
   // Text the page does not paint (an OCR layer over a scan): it stays
   // selectable and searchable on the slide but is fully transparent.
   char invisible = 0;

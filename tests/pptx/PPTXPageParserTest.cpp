@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fonts/VQPDFFontUtilities.h"
 #include "pdf/VQPDFColorSpace.h"
 #include "pdf/VQPDFRenderState.h"
 #include "pdf/capture/VQPageSetup.h"
@@ -143,6 +144,9 @@ TEST(VQPPTXPDFPageParserCorpus, PageTextLandsInTextBoxes) {
     std::vector<std::string> words;
     std::string absentFace;   // a face the slide must not name
     std::string presentFace;  // the face of the same kind it names instead
+    // The present face is a face of the page's script, named for its East
+    // Asian text too, where it is installed.
+    bool scriptFace = false;
   };
   const Case cases[] = {
       {"minimal-jspdf.pdf", 1, {"Hello, world!"}, "", ""},
@@ -152,6 +156,11 @@ TEST(VQPPTXPDFPageParserCorpus, PageTextLandsInTextBoxes) {
       // with a wide one (a Korean face's Latin text) still get word gaps.
       {"fonts-type3.pdf", 2, {"in the medium series a slanted shape"}, "", ""},
       {"cjk-korean-cidtype2.pdf", 1, {"Some English to begin with."}, "", ""},
+      // Hangul in a face the page names Consolas, and Chinese in SimSun,
+      // neither installed: the reader would fill them from a face of its
+      // own choosing, as wide as it likes.
+      {"cjk-korean-quartz.pdf", 1, {"나는 여름 방학이 되어 집"}, "Consolas", "Noto Sans CJK KR", true},
+      {"cjk-chinese-exam.pdf", 1, {"普通高等学校"}, "SimSun", "Noto Serif CJK SC", true},
   };
   for (const auto& c : cases) {
     vqtest::ScratchDir dir;
@@ -171,9 +180,13 @@ TEST(VQPPTXPDFPageParserCorpus, PageTextLandsInTextBoxes) {
     for (const auto& w : c.words) EXPECT_NE(text.find(w), std::string::npos) << c.file << ": " << w << "\n" << text;
     EXPECT_NE(slide.find("<p:cNvSpPr txBox=\"1\"/>"), std::string::npos);
     // Its text is set in a face of the same kind that readers have.
+    if (c.scriptFace && !VQPDFFontUtilities::SystemFontNameIsExist(c.presentFace)) continue;
     if (!c.absentFace.empty()) {
       EXPECT_EQ(slide.find("typeface=\"" + c.absentFace + "\""), std::string::npos) << c.file;
       EXPECT_NE(slide.find("typeface=\"" + c.presentFace + "\""), std::string::npos) << c.file;
+    }
+    if (c.scriptFace) {
+      EXPECT_NE(slide.find("<a:ea typeface=\"" + c.presentFace + "\""), std::string::npos) << c.file;
     }
   }
 }

@@ -29,6 +29,7 @@
 #include "docx/layout/VQDocxTableParser.h"
 #include "docx/layout/VQDocxTextAssembly.h"
 #include "exporter/VQPDFOptions.h"
+#include "fonts/VQCJKStandInFaces.h"
 #include "office/docx/VQDocxDocumentPage.h"
 #include "office/docx/VQDocxTypes.h"
 #include "platform/graphics/VQGeometry.h"
@@ -253,12 +254,9 @@ class VQDocxPage : public VQDocxDocumentPage {
   // Chinese pages get Chinese stand-in faces and their language; pages of
   // English text are marked English.
   bool _localizedReplaceFontNameIfNeed();
-  // The stand-ins of a Chinese page are shown in an installed Chinese face
-  // of their kind (serif, sans, fixed).
-  void _localizedReplaceFontNameWithChineseFaces();
-  // Runs of a Korean page whose face and stand-in are not installed are
-  // shown in an installed Korean face, serif or not as their own.
-  void _localizedReplaceFontNameWithKoreanFaces();
+  // The stand-ins of a Chinese or Korean page are shown in the installed
+  // face of the script that stands for their kind (serif, sans, fixed).
+  void _localizedReplaceFontNameWithCJKFaces(VQCJKPageScript script);
   void convertImages2ImageIfNeed();
   void filterAllRunPathArray();
   void convertPathsForUnderLineIfNeed();

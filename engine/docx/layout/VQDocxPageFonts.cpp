@@ -1,17 +1,14 @@
-// The font stage of a page: on Chinese pages the stand-in fonts are replaced
-// by the usual Chinese faces, and every text run is fitted to the font Word
-// will show it in (half-point sizes, widths, blank widths, line heights).
-#include <algorithm>
-#include <map>
+// The font stage of a page: on Chinese and Korean pages the stand-in fonts
+// are replaced by installed faces of the script, and every text run is
+// fitted to the font Word will show it in (half-point sizes, widths, blank
+// widths, line heights).
 #include <optional>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "common/VQRegex.h"
 #include "docx/capture/VQDocxMeasures.h"
 #include "docx/layout/VQDocxPage.h"
-#include "fonts/VQPDFFontUtilities.h"
+#include "fonts/VQCJKStandInFaces.h"
 #include "office/docx/VQDocxUtilities.h"
 #include "platform/text/Utf8.h"
 
@@ -24,102 +21,6 @@ std::string visibleText(const VQDocxRunText& run) {
   for (const char32_t c : text::utf8ToCodePoints(run.runText()))
     if (!docxmeasure::isBlankOrControl(c)) text::appendUTF8(out, c);
   return out;
-}
-
-// Visible text of runs[from], runs[from + step], ... until it is longer than
-// `length` characters or `count` runs were read.
-std::string sampleOf(const VQDocxRunText::Array& runs, long from, long step, long count, size_t length) {
-  std::string sample;
-  size_t characters = 0;
-  for (long k = from, taken = 0; k >= 0 && k < static_cast<long>(runs.size()) && taken < count; k += step, ++taken) {
-    const std::string piece = visibleText(*runs[static_cast<size_t>(k)]);
-    sample += piece;
-    characters += text::utf8CharacterCount(piece);
-    if (characters > length) break;
-  }
-  return sample;
-}
-
-// Whether the text has a Han ideograph: text without one is no Chinese, and
-// the language guess (which loads every language's profile) is not needed.
-bool hasHan(const std::string& text) {
-  for (const char32_t c : text::utf8ToCodePoints(text))
-    if ((c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0xF900 && c <= 0xFAFF) ||
-        (c >= 0x20000 && c <= 0x2EBEF))
-      return true;
-  return false;
-}
-
-bool isChinese(const std::string& sample) { return hasHan(sample) && VQRegex::IsLanguageForString_Chinese(sample); }
-
-bool hasHangul(const std::string& text) {
-  for (const char32_t c : text::utf8ToCodePoints(text))
-    if ((c >= 0xAC00 && c <= 0xD7A3) || (c >= 0x1100 && c <= 0x11FF) || (c >= 0x3130 && c <= 0x318F)) return true;
-  return false;
-}
-
-// The installed Korean faces a Korean page is shown in where its own face is
-// missing: a stand-in without Hangul is shown by the reader in whatever face
-// it finds, as wide as it likes, and the page's lines no longer fit.
-struct KoreanFaces {
-  std::string serif, sans;
-};
-
-const KoreanFaces& installedKoreanFaces() {
-  static const KoreanFaces faces = [] {
-    auto first = [](std::initializer_list<const char*> names) -> std::string {
-      for (const char* name : names)
-        if (VQPDFFontUtilities::SystemFontNameIsExist(name)) return name;
-      return {};
-    };
-    KoreanFaces f{first({"Noto Serif CJK KR", "Batang", "UnBatang", "NanumMyeongjo"}),
-                  first({"Noto Sans CJK KR", "Malgun Gothic", "Dotum", "UnDotum", "NanumGothic"})};
-    if (f.serif.empty()) f.serif = f.sans;
-    if (f.sans.empty()) f.sans = f.serif;
-    return f;
-  }();
-  return faces;
-}
-
-// The universal stand-in, whose kind is sans.
-constexpr std::string_view kUniversalStandIn = "Arial Unicode MS";
-
-// The face a Chinese page shows a stand-in's text in: the usual Chinese
-// face of the stand-in's kind where it is installed, else a Chinese face of
-// that kind that is; none for a stand-in of no kind of its own. A Latin
-// stand-in has no Han glyphs and leaves the reader to fill them from any
-// face: a serif page came out in a sans face, and its digits and Latin
-// letters in another face again. Where no face of its kind is installed, it
-// is shown in the universal face. A Chinese stand-in that is not installed
-// here (SimSun, SimHei) was shown in whatever face the reader substitutes,
-// and measured in another: it is shown in an installed face of its kind too,
-// and stays where none is.
-std::optional<std::string> chineseFaceFor(const std::string& standIn) {
-  // The Latin stand-in of a kind, the Chinese one (if any) and the faces
-  // of the kind, the usual first.
-  struct Kind {
-    std::string latin, chinese;
-    std::vector<std::string> faces;
-  };
-  static const Kind kKinds[] = {
-      {"Times", "", {"STSong", "SimSun", "Songti SC", "Noto Serif CJK SC", "AR PL UMing CN"}},
-      {"Courier", "SimSun", {"SimSun", "NSimSun", "Noto Serif CJK SC", "AR PL UMing CN"}},
-      {"Arial Unicode MS", "", {"Microsoft YaHei", "SimHei", "Noto Sans CJK SC", "WenQuanYi Zen Hei"}},
-      {"Consolas", "SimHei", {"SimHei", "Noto Sans CJK SC", "WenQuanYi Zen Hei"}}};
-  static const std::map<std::string, std::string> faces = [] {
-    std::map<std::string, std::string> found;
-    for (const Kind& kind : kKinds) {
-      const auto installed = std::find_if(kind.faces.begin(), kind.faces.end(), [](const std::string& name) {
-        return VQPDFFontUtilities::SystemFontNameIsExist(name);
-      });
-      found.emplace(kind.latin, installed == kind.faces.end() ? std::string("Arial Unicode MS") : *installed);
-      if (!kind.chinese.empty() && installed != kind.faces.end()) found.emplace(kind.chinese, *installed);
-    }
-    return found;
-  }();
-  const auto it = faces.find(standIn);
-  if (it == faces.end()) return std::nullopt;
-  return it->second;
 }
 
 }  // namespace
@@ -135,52 +36,30 @@ void VQDocxPage::optimizeAllRunTextPropertyIfNeed(bool isNeedReplaceFont) {
 
 bool VQDocxPage::_localizedReplaceFontNameIfNeed() {
   const auto& runs = allRunTextArray;
-  const long count = static_cast<long>(runs.size());
-  const std::string head = sampleOf(runs, 0, 1, count, 20);
-  const std::string middle = sampleOf(runs, count / 3, 1, count / 2, 50);
-  const std::string tail = sampleOf(runs, count - 1, -1, count, 20);
-  if (isChinese(head) || isChinese(middle) || isChinese(tail)) {
-    _localizedReplaceFontNameWithChineseFaces();
+  const VQPageTextSamples samples = VQSamplePageText(runs.size(), [&](size_t k) { return visibleText(*runs[k]); });
+  const VQCJKPageScript script = VQCJKPageScriptOf(samples);
+  if (script == VQCJKPageScript::Chinese) {
+    _localizedReplaceFontNameWithCJKFaces(script);
     localizedLanguage = "zh-CN";
-  } else if (hasHangul(head) || hasHangul(middle) || hasHangul(tail)) {
-    _localizedReplaceFontNameWithKoreanFaces();
+  } else if (script == VQCJKPageScript::Korean) {
+    _localizedReplaceFontNameWithCJKFaces(script);
     localizedLanguage = "ko-KR";
-  } else if (localizedLanguage != "en-US" &&
-             (VQRegex::IsLanguageForString_English(middle) || VQRegex::IsLanguageForString_English(tail))) {
+  } else if (localizedLanguage != "en-US" && (VQRegex::IsLanguageForString_English(samples.middle) ||
+                                              VQRegex::IsLanguageForString_English(samples.tail))) {
     // (A page already marked English needs no guess to stay English.)
     localizedLanguage = "en-US";
   }
   return true;
 }
 
-void VQDocxPage::_localizedReplaceFontNameWithChineseFaces() {
-  for (const auto& run : allRunTextArray) {
-    const VQDocx_RPr& r = run->rProperty();
-    if (r.rFonts_replace.ascii == r.rFonts.ascii) continue;
-    const std::string replacement(VQDocxText(r.rFonts_replace.ascii));
-    // A font the PDF leaves unnamed (a Type 3 font of glyph drawings) gets
-    // the serif stand-in by default, not for its look: shown in a serif
-    // Chinese face, a sans page came out in serif strokes. It is shown in the
-    // universal face's kind, sans, as the reader showed it before.
-    const bool unnamed = VQDocxText(r.rFonts.ascii) == kVQUnnamedFontName;
-    const std::optional<std::string> face = chineseFaceFor(unnamed ? std::string(kUniversalStandIn) : replacement);
-    if (!face || *face == replacement) continue;
-    run->changeRProperty([&](VQDocx_RPr& changed) { VQDocxSetText(changed.rFonts_replace.ascii, *face); });
-  }
-}
-
-void VQDocxPage::_localizedReplaceFontNameWithKoreanFaces() {
-  const KoreanFaces& faces = installedKoreanFaces();
-  if (faces.serif.empty()) return;
+void VQDocxPage::_localizedReplaceFontNameWithCJKFaces(VQCJKPageScript script) {
   for (const auto& run : allRunTextArray) {
     const VQDocx_RPr& r = run->rProperty();
     const std::string own(VQDocxText(r.rFonts.ascii));
     const std::string replacement(VQDocxText(r.rFonts_replace.ascii));
-    if (VQPDFFontUtilities::SystemFontNameIsExist(own) || VQPDFFontUtilities::SystemFontNameIsExist(replacement))
-      continue;
-    const bool serif = r.serif || replacement == "Times" || replacement == "Batang";
-    run->changeRProperty(
-        [&](VQDocx_RPr& changed) { VQDocxSetText(changed.rFonts_replace.ascii, serif ? faces.serif : faces.sans); });
+    const std::optional<std::string> face = VQCJKStandInFace(script, own, replacement, r.serif != 0);
+    if (!face) continue;
+    run->changeRProperty([&](VQDocx_RPr& changed) { VQDocxSetText(changed.rFonts_replace.ascii, *face); });
   }
 }
 
