@@ -297,9 +297,13 @@ void VQPPTXPDFPageParser::usingPPTXTextBox(const Glyph& glyph, const std::string
     if (n >= 1) {
       std::string spaced(static_cast<size_t>(n), ' ');
       spaced += text;
-      appendPPTXTextBox(glyph, spaced, n * v);
+      // The run is as wide as the page has it: the blanks stand for the gap
+      // the page leaves, whatever their count makes of it.
+      appendPPTXTextBox(glyph, spaced, along > 0 ? along : n * v);
     } else {
-      appendPPTXTextBox(glyph, text, 0);
+      // Kerned or set tighter than its advances (each glyph placed on its
+      // own): the run is as wide as the page sets it.
+      appendPPTXTextBox(glyph, text, std::isfinite(along) ? along : 0);
     }
     return;
   }

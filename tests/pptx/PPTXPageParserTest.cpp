@@ -410,3 +410,30 @@ TEST(VQPPTXPDFPageParser, TextBoxIsTheExtentOfItsText) {
   EXPECT_EQ(box.bodyPr.lIns, 0);
   EXPECT_EQ(box.bodyPr.rIns, 0);
 }
+
+// A run is as wide as the page sets its glyphs: glyphs placed closer than
+// their advances (each set on its own, or kerned) and a word gap that its
+// blanks do not fill exactly. The run's spacing is fitted to that width, so
+// a run wider than the page's would push every run after it off its place.
+TEST(VQPPTXPDFPageParser, RunsAreAsWideAsThePageSetsThem) {
+  LetterPage letter;
+  auto& parser = letter.parser;
+  auto& state = letter.state();
+  state.fontSize = 10;
+  // Advances of 6 points, glyphs 5.5 apart; a gap of 4.5 points (two
+  // blanks of 2.5) between the words.
+  const std::pair<const char*, double> glyphs[] = {{"A", 100}, {"B", 105.5}, {"C", 116}, {"D", 121.5}};
+  for (const auto& [text, x] : glyphs) {
+    state.textMatrix = AffineTransformMakeTranslation(x, 700);
+    parser.didScanTextTextOffset(nullptr, text, Size{6, 0});
+  }
+  parser.endTextBoxWritingIfNeed();
+  const auto& shapes = parser.currentPage()->sharepsArr;
+  ASSERT_EQ(shapes.size(), 1u);
+  const auto& box = dynamic_cast<const VQPPTXTextbox&>(*shapes[0]);
+  ASSERT_EQ(box.paragraphs.size(), 1u);
+  ASSERT_EQ(box.paragraphs[0].runArray.size(), 1u);
+  EXPECT_EQ(box.paragraphs[0].runArray[0].text, "AB  CD");
+  EXPECT_NEAR(box.paragraphs[0].textWidth(), 127.5 - 100, 1e-6);
+  EXPECT_NEAR(box.spInfo.displayWidth, 127.5 - 100, 1e-4);
+}
