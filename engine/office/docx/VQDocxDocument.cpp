@@ -56,6 +56,18 @@ std::string partFileIn(const std::string& workFolder, std::string_view entry) {
   return workFolder + "/" + name;
 }
 
+// The template file of a part that is the same in every package, zipped
+// where it lies: copied into the work folder first, each cost the file
+// system a file made, renamed and removed.
+std::string templateFile(const std::string& templateName) {
+  const auto source = VQDocxDocument::pathForDocxTemplatesResources(templateName);
+  if (!source) throw VQDocxDocumentException(fmt::format("The DOCX template \"{}\" is missing", templateName));
+  std::error_code ec;
+  if (!fs::is_regular_file(*source, ec) || fs::file_size(*source, ec) == 0 || ec)
+    throw VQDocxDocumentException(fmt::format("Can't read the DOCX template {}", *source));
+  return *source;
+}
+
 void startPart(XMLFileWriter& writer) { writer.writeStartDocumentWithEncodingAndVersion("UTF-8", "1.0", "yes"); }
 
 // A relationship Id is an XML ID: keep letters, digits, '_', '-' and '.'.
@@ -410,10 +422,6 @@ void VQDocxDocument::packetZipFileIfNeed() {
       [&] { _docxWrite_Word_Rels(wf); },
       [&] { _docxWrite_Word_FontTable(wf); },
       [&] { _docxWrite_Word_Settings(wf); },
-      [&] { _docxWrite_Word_Styles(wf); },
-      [&] { _docxWrite_Word_Theme_Theme1(wf); },
-      [&] { _docxWrite_Word_StylesWithEffects(wf); },
-      [&] { _docxWrite_Word_WebSettings(wf); },
       [&] {
         if (!CreateZipFileFromParts(savedFilePath_, packageParts()))
           throw VQDocxDocumentException(
@@ -530,6 +538,9 @@ std::string VQDocxDocument::partPath(std::string_view entry) const { return part
 
 std::vector<VQOutputWriter::PackagePart> VQDocxDocument::packageParts() const {
   const auto part = [this](std::string_view entry) { return PackagePart{std::string(entry), partPath(entry), false}; };
+  const auto fixed = [](std::string_view entry, const std::string& templateName) {
+    return PackagePart{std::string(entry), templateFile(templateName), false};
+  };
   std::vector<PackagePart> parts = {part("_rels/.rels"), part("[Content_Types].xml"), part("docProps/app.xml"),
                                     part("docProps/core.xml")};
   // The parts under "word" in the order of their names, as a folder's
@@ -538,10 +549,11 @@ std::vector<VQOutputWriter::PackagePart> VQDocxDocument::packageParts() const {
                                    part("word/document.xml"),
                                    part("word/fontTable.xml"),
                                    part("word/settings.xml"),
-                                   part("word/styles.xml"),
-                                   part("word/theme/theme1.xml"),
-                                   part("word/webSettings.xml")};
-  if (hasStylesWithEffects()) word.push_back(part("word/stylesWithEffects.xml"));
+                                   fixed("word/styles.xml", "docx-template-styles-2006.xml"),
+                                   fixed("word/theme/theme1.xml", "docx-template-theme1-2006.xml"),
+                                   fixed("word/webSettings.xml", "docx-template-webSettings-2006.xml")};
+  if (hasStylesWithEffects())
+    word.push_back(fixed("word/stylesWithEffects.xml", "docx-template-stylesWithEffects-2010.xml"));
   // Images of one name are one part, the last collected; with none the
   // media folder is an empty folder entry.
   std::vector<PackagePart> media;
@@ -613,36 +625,6 @@ void VQDocxDocument::_docxWrite_Word_Settings(const std::string& folder) const {
   w->writeEmptyElementWithNamespace(gl_namespace_xmlns_w, "useFELayout");
   w->writeEndElement();
   w->writeEndDocument();
-}
-
-namespace {
-
-void copyTemplate(const std::string& templateName, const std::string& destination) {
-  const auto source = VQDocxDocument::pathForDocxTemplatesResources(templateName);
-  if (!source) throw VQDocxDocumentException(fmt::format("The DOCX template \"{}\" is missing", templateName));
-  const auto text = VQPDFPathUtilities::readFile(*source);
-  if (!text || text->empty()) throw VQDocxDocumentException(fmt::format("Can't read the DOCX template {}", *source));
-  if (!VQPDFPathUtilities::writeFileAtomically(destination, *text))
-    throw VQDocxDocumentException(fmt::format("Can't write the package part {}", destination));
-}
-
-}  // namespace
-
-void VQDocxDocument::_docxWrite_Word_Styles(const std::string& folder) const {
-  copyTemplate("docx-template-styles-2006.xml", partFileIn(folder, "word/styles.xml"));
-}
-
-void VQDocxDocument::_docxWrite_Word_Theme_Theme1(const std::string& folder) const {
-  copyTemplate("docx-template-theme1-2006.xml", partFileIn(folder, "word/theme/theme1.xml"));
-}
-
-void VQDocxDocument::_docxWrite_Word_StylesWithEffects(const std::string& folder) const {
-  if (!hasStylesWithEffects()) return;
-  copyTemplate("docx-template-stylesWithEffects-2010.xml", partFileIn(folder, "word/stylesWithEffects.xml"));
-}
-
-void VQDocxDocument::_docxWrite_Word_WebSettings(const std::string& folder) const {
-  copyTemplate("docx-template-webSettings-2006.xml", partFileIn(folder, "word/webSettings.xml"));
 }
 
 }  // namespace vq

@@ -125,10 +125,6 @@ class VQDocxDocument : public VQOutputWriter {
   void _docxWrite_Word_Rels(const std::string& folder) const;
   void _docxWrite_Word_FontTable(const std::string& folder) const;
   void _docxWrite_Word_Settings(const std::string& folder) const;
-  void _docxWrite_Word_Styles(const std::string& folder) const;
-  void _docxWrite_Word_Theme_Theme1(const std::string& folder) const;
-  void _docxWrite_Word_StylesWithEffects(const std::string& folder) const;
-  void _docxWrite_Word_WebSettings(const std::string& folder) const;
 
   // The file in the work folder that holds the package part the archive
   // names `entry` ("word/document.xml").
