@@ -34,6 +34,29 @@ pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
 pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
 pkg_check_modules(LCMS2 REQUIRED IMPORTED_TARGET lcms2)
 
+# The static archives of the small libraries every conversion loads, for the
+# command-line program (vq_link_engine's STATIC_HELPER_LIBRARIES): for each
+# imported target, its archive and the archives it needs, each found or the
+# list left empty, which keeps the shared library.
+function(vq_helper_archives target)
+  set(archives)
+  foreach(name ${ARGN})
+    find_library(archive_${name} NAMES lib${name}.a NO_CACHE)
+    if(NOT archive_${name})
+      return()
+    endif()
+    list(APPEND archives "${archive_${name}}")
+  endforeach()
+  string(MAKE_C_IDENTIFIER "VQ_ARCHIVES_${target}" variable)
+  set(${variable} "${archives}" PARENT_SCOPE)
+endfunction()
+vq_helper_archives(PkgConfig::PUGIXML pugixml)
+vq_helper_archives(PkgConfig::MINIZIP minizip)
+vq_helper_archives(PkgConfig::UUID uuid)
+vq_helper_archives(PkgConfig::EXTTEXTCAT exttextcat-2.0)
+vq_helper_archives(PkgConfig::FONTCONFIG fontconfig expat)
+vq_helper_archives(PkgConfig::JPEG jpeg)
+
 # giflib and jbig2dec ship no pkg-config file.
 find_library(GIF_LIBRARY gif REQUIRED)
 find_path(GIF_INCLUDE_DIR gif_lib.h REQUIRED)

@@ -115,7 +115,20 @@ endfunction()
 # module: only such a program compiles it): a program that starts once per
 # file then loads ten libraries fewer.
 function(vq_link_engine target)
-  cmake_parse_arguments(L "STATIC_PDF_LIBRARY;STATIC_CAIRO" "" "" ${ARGN})
+  cmake_parse_arguments(L "STATIC_PDF_LIBRARY;STATIC_CAIRO;STATIC_HELPER_LIBRARIES" "" "" ${ARGN})
+  # A third-party library as the target links it: with
+  # STATIC_HELPER_LIBRARIES, a small library every conversion loads comes
+  # from its static archive where one is installed (see
+  # cmake/VQDependencies.cmake), the shared libraries it needs besides from
+  # the other targets. Each shared library costs every start of the program
+  # its loading, its relocation and the pages they touch.
+  macro(vq_as_linked out library)
+    set(${out} ${library})
+    string(MAKE_C_IDENTIFIER "VQ_ARCHIVES_${library}" archives)
+    if(L_STATIC_HELPER_LIBRARIES AND ${archives})
+      set(${out} ${${archives}})
+    endif()
+  endmacro()
   # The target may have no source of its own (the shared library is the
   # modules' objects alone), so it is told how to link.
   set_target_properties(${target} PROPERTIES C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden
@@ -132,6 +145,12 @@ function(vq_link_engine target)
     endforeach()
   endforeach()
   list(REMOVE_DUPLICATES external_deps)
+  set(linked_deps)
+  foreach(d ${external_deps})
+    vq_as_linked(as_linked ${d})
+    list(APPEND linked_deps ${as_linked})
+  endforeach()
+  set(external_deps ${linked_deps})
   if(L_STATIC_PDF_LIBRARY)
     list(REMOVE_ITEM external_deps PkgConfig::QPDF)
     set(crypto "${PROJECT_SOURCE_DIR}/engine/platform/pdf/crypto/VQPDFLibraryCrypto.cpp")
@@ -139,7 +158,8 @@ function(vq_link_engine target)
     set_source_files_properties("${crypto}" TARGET_DIRECTORY ${target} PROPERTIES
                                 COMPILE_DEFINITIONS "VQ_GNUTLS_SONAME=\"${VQ_GNUTLS_SONAME}\""
                                 INCLUDE_DIRECTORIES "${PROJECT_SOURCE_DIR}/engine;${GNUTLS_INCLUDE_DIRS}")
-    target_link_libraries(${target} PRIVATE "${VQ_QPDF_ARCHIVE}" PkgConfig::ZLIB PkgConfig::JPEG ${CMAKE_DL_LIBS})
+    vq_as_linked(jpeg PkgConfig::JPEG)
+    target_link_libraries(${target} PRIVATE "${VQ_QPDF_ARCHIVE}" PkgConfig::ZLIB ${jpeg} ${CMAKE_DL_LIBS})
   endif()
   if(L_STATIC_CAIRO)
     # Only the parts of cairo that the drawing context calls are linked in,
@@ -151,7 +171,8 @@ function(vq_link_engine target)
     set_source_files_properties("${linked}" TARGET_DIRECTORY ${target} PROPERTIES
                                 COMPILE_DEFINITIONS "VQ_CAIRO_SONAME=\"${VQ_CAIRO_SONAME}\""
                                 INCLUDE_DIRECTORIES "${PROJECT_SOURCE_DIR}/engine;${CAIRO_INCLUDE_DIRS}")
-    target_link_libraries(${target} PRIVATE "${VQ_CAIRO_ARCHIVE}" "${VQ_PIXMAN_ARCHIVE}" PkgConfig::FONTCONFIG
+    vq_as_linked(fontconfig PkgConfig::FONTCONFIG)
+    target_link_libraries(${target} PRIVATE "${VQ_CAIRO_ARCHIVE}" "${VQ_PIXMAN_ARCHIVE}" ${fontconfig}
                           PkgConfig::FREETYPE PkgConfig::LIBPNG PkgConfig::ZLIB Threads::Threads m)
   endif()
   target_link_libraries(${target} PRIVATE ${external_deps})
