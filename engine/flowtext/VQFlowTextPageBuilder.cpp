@@ -8,6 +8,7 @@
 
 #include "common/VQAccents.h"
 #include "common/VQBidi.h"
+#include "common/VQFractions.h"
 #include "common/VQPageRules.h"
 #include "common/VQRadicals.h"
 #include "common/VQStableOrder.h"
@@ -871,6 +872,39 @@ void settleHangingRadicals(std::vector<Run>& runs) {
   }
 }
 
+// The thin rules across the page, as the bars a fraction may be stacked
+// over.
+std::vector<VQFractionBar> barsOf(const std::vector<Rect>& rules) {
+  std::vector<VQFractionBar> bars;
+  for (const Rect& r : rules)
+    if (r.size.width > r.size.height)
+      bars.push_back({r.origin.x, r.origin.x + r.size.width, r.origin.y + r.size.height / 2});
+  return bars;
+}
+
+// A fraction stacked over its bar goes on its equation's base line,
+// numerator then denominator where the bar stands, where it is read in its
+// place instead of a line above and a line below it. Upright text only.
+void settleStackedFractions(std::vector<Run>& runs, const std::vector<Rect>& rules) {
+  const auto fractions = VQFindStackedFractions(
+      runs.size(), [&](size_t i) -> std::string_view { return runs[i].runText; },
+      [&](size_t i) {
+        const Run& r = runs[i];
+        const bool upright = r.ctmInfo.topLeft.x == r.ctmInfo.bottomLeft.x && r.bottom() > r.top();
+        constexpr double kNowhere = std::numeric_limits<double>::quiet_NaN();
+        return upright ? VQFractionSpan{r.left(), r.right(), r.top(), r.bottom(), r.base()}
+                       : VQFractionSpan{kNowhere, kNowhere, 0, 0, kNowhere};
+      },
+      barsOf(rules));
+  for (const VQStackedFraction& fraction : fractions)
+    for (const VQFractionGlyph& g : fraction.glyphs) {
+      Run& r = runs[g.glyph];
+      r.ctmInfo.topLeft.x = r.ctmInfo.bottomLeft.x = g.left;
+      r.textWidth *= g.scale;
+      setOnBase(r, g.base);
+    }
+}
+
 // The page's rules and, where its lines stand in a table ruled across only
 // (between every two rows, none down), rules down that table's gutters.
 std::vector<Rect> withGutterRules(const std::vector<SectLine>& lines, const std::vector<Rect>& rules) {
@@ -932,6 +966,7 @@ VQFlowTextPageLayout VQFlowTextCreatParagraphs(std::vector<VQFlowTextRunText>&& 
   std::vector<Run>& runs = out.runs;
   joinAccentsToLetters(runs);
   settleHangingRadicals(runs);
+  settleStackedFractions(runs, rules);
   if (runs.empty()) {
     out.textMargin.left = 1000000;
     return out;

@@ -232,12 +232,6 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
-// A fault of the formats read as one stream (text, HTML, RTF, DOCX); slides,
-// cells and CSV fields are read one by one and do not show it.
-std::map<std::string, rtest::KnownFault> InStreamFormats(rtest::KnownFault fault) {
-  return {{"txt", fault}, {"html", fault}, {"rtf", fault}, {"docx", fault}};
-}
-
 // Text, HTML and RTF end the story's columns where WeasyPrint's sidebar
 // stops level with the quote; DOCX, which takes the sidebar out of the
 // page's columns, reads the story's columns whole.
@@ -297,11 +291,7 @@ std::vector<Case> Cases() {
           "one line"}}}},
       // A journal-like paper: numbered sections, displayed equations, a
       // footnote at the foot of each column, a table across both columns.
-      {"pdflatex_twocolumn_equations", Producer::PdfLatex, "latex-twocolumn-equations.tex", nullptr,
-       BuiltFont::Type3Letters,
-       InStreamFormats({rtest::kOutOfOrder,
-                        "a fraction's numerator, set above its equation's line, is read before the line; DOCX "
-                        "also reads the right column's first section after the left column's first lines"})},
+      {"pdflatex_twocolumn_equations", Producer::PdfLatex, "latex-twocolumn-equations.tex"},
       // One column, two started in mid-page, one again, two again, a
       // footnote at the foot of each column.
       {"groff_column_switch", Producer::Groff, "groff-column-switch.ms"},

@@ -6,10 +6,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
 #include "common/VQAccents.h"
+#include "common/VQFractions.h"
 #include "common/VQRadicals.h"
 #include "office/VQOpenXMLNameSpace.h"
 #include "office/XMLFileWriter.h"
@@ -137,6 +139,64 @@ void VQDocxPage::settleHangingRadicals() {
   }
 }
 
+void VQDocxPage::settleStackedFractions() {
+  // A fraction stacked over its bar (TeX's displayed one) is read in its
+  // equation's line, numerator then denominator where the bar stands,
+  // instead of a paragraph above the equation and one below it. The bar
+  // would strike through the fraction's text there: it goes. A fraction
+  // that would have to be pressed to clear the text after it (one inside
+  // brackets in a line of text) stays stacked, as the page shows it: its
+  // line's text would stand pressed together.
+  std::vector<VQFractionBar> bars;
+  std::vector<size_t> barPaths;
+  constexpr double kThickestBar = 2;
+  for (size_t k = 0; k < allRunPathArray.size(); ++k) {
+    const Rect r = allRunPathArray[k]->displayRect();
+    if (!(r.size.height <= kThickestBar) || !(r.size.width > 2 * r.size.height)) continue;
+    bars.push_back({r.origin.x, r.origin.x + r.size.width, r.origin.y + r.size.height / 2});
+    barPaths.push_back(k);
+  }
+  if (bars.empty()) return;
+  const auto fractions = VQFindStackedFractions(
+      allRunTextArray.size(), [&](size_t i) -> std::string_view { return allRunTextArray[i]->runText(); },
+      [&](size_t i) {
+        const VQPDF_CTMInfo& c = allRunTextArray[i]->ctmInfo;
+        constexpr double kNowhere = std::numeric_limits<double>::quiet_NaN();
+        return c.rotation == 0 && c.flip == 0 ? VQFractionSpan{c.xLeft, c.xRight, c.yTop, c.yBottom, c.yBase}
+                                              : VQFractionSpan{kNowhere, kNowhere, 0, 0, kNowhere};
+      },
+      bars);
+  if (fractions.empty()) return;
+  std::vector<const VQDocxRunPath*> gone;
+  for (const VQStackedFraction& fraction : fractions) {
+    if (std::any_of(fraction.glyphs.begin(), fraction.glyphs.end(),
+                    [](const VQFractionGlyph& g) { return g.scale < 1; }))
+      continue;
+    gone.push_back(allRunPathArray[barPaths[fraction.bar]].get());
+    for (const VQFractionGlyph& g : fraction.glyphs) {
+      VQDocxRunText& run = *allRunTextArray[g.glyph];
+      VQPDF_CTMInfo& c = run.ctmInfo;
+      const double dx = g.left - c.xLeft, dy = g.base - c.yBase;
+      c.xRight = g.left + (c.xRight - c.xLeft) * g.scale;
+      c.xLeft = g.left;
+      c.xBase += dx;
+      c.frame.origin.x = g.left;
+      c.frame.size.width *= g.scale;
+      c.topLeft.x += dx;
+      c.bottomLeft.x += dx;
+      run.textWidth *= g.scale;
+      c.yTop += dy;
+      c.yBase += dy;
+      c.yBottom += dy;
+      c.frame.origin.y += dy;
+      c.topLeft.y += dy;
+      c.bottomLeft.y += dy;
+    }
+  }
+  std::erase_if(allRunPathArray,
+                [&](const auto& path) { return std::find(gone.begin(), gone.end(), path.get()) != gone.end(); });
+}
+
 void VQDocxPage::removeSoftMaskRuns() {
   // A soft mask's content only shapes another picture's transparency; it is
   // never page content of its own.
@@ -210,6 +270,7 @@ void VQDocxPage::updateAllPDFScanIndex() {
 void VQDocxPage::processPDFPage() {
   joinAccentsToLetters();
   settleHangingRadicals();
+  settleStackedFractions();
   removeSoftMaskRuns();
   updateAllPDFScanIndex();
   optimizeAllRunTextPropertyIfNeed(moreOptions_.wordOptions.isNeedReplaceFont);

@@ -249,6 +249,9 @@ class VQDocxPage : public VQDocxDocumentPage {
   // Puts each radical sign hung above its radicand on the radicand's base
   // line.
   void settleHangingRadicals();
+  // Sets each fraction stacked over its bar on its equation's base line,
+  // numerator then denominator, and takes the bar off the page.
+  void settleStackedFractions();
   void removeSoftMaskRuns();
   void optimizeAllRunTextPropertyIfNeed(bool isNeedReplaceFont);
   // Chinese pages get Chinese stand-in faces and their language; pages of
