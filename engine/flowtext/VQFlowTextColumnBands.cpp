@@ -237,15 +237,41 @@ class BandFinder {
   // rows [i, j) runs on through row `j` (`after`), between a wide column and
   // a narrow one (a story and its sidebar): the pages of a two-column
   // document, equal columns, each holding columns of its own now and then,
-  // are read as before.
+  // are read as before. The wide column's own columns may set their lines
+  // at baselines of their own (a caption's smaller type beside the text),
+  // so that taken as one it fills few of its lines across: the gutter then
+  // parts columns among the others, and row `j` spans all the wide
+  // column's own columns (a quote across the story), not some of them (a
+  // heading at the left over columns of an index).
   bool keepsWiderColumns(const Spans& before, const Spans& after, size_t i, size_t j) const {
+    std::optional<Spans> validBefore;
     return std::any_of(before.begin(), before.end(), [&](const Span& g) {
       const bool kept =
           std::any_of(after.begin(), after.end(), [&](const Span& a) { return a.hi > g.lo && a.lo < g.hi; });
-      if (!kept || validCuts(i, j, {g}).empty()) return false;
+      if (!kept) return false;
+      const bool alone = !validCuts(i, j, {g}).empty();
+      if (!alone) {
+        if (before.size() < 2) return false;
+        if (!validBefore) validBefore = validCuts(i, j, before);
+        if (std::none_of(validBefore->begin(), validBefore->end(),
+                         [&](const Span& v) { return v.lo == g.lo && v.hi == g.hi; }))
+          return false;
+      }
       const BandStat band = statsOf(i, j, {g});
       const double a = band.columns[0].right - band.columns[0].left, b = band.columns[1].right - band.columns[1].left;
-      return std::max(a, b) >= kSidebarWidths * std::min(a, b);
+      if (std::max(a, b) < kSidebarWidths * std::min(a, b)) return false;
+      if (alone) return true;
+      // The wide column's own columns, and the stretch from the middle of
+      // its first to the middle of its last.
+      const BandStat own = statsOf(i, j, *validBefore);
+      const bool wideLeft = a > b;
+      double from = kInfinity, to = -kInfinity;
+      for (const ColumnStat& c : own.columns) {
+        if (!(c.right >= c.left) || (wideLeft ? c.right > g.lo : c.left < g.hi)) continue;
+        from = std::min(from, (c.left + c.right) / 2), to = std::max(to, (c.left + c.right) / 2);
+      }
+      return from < to && std::any_of(rows_[j].text.begin(), rows_[j].text.end(),
+                                      [&](const Span& t) { return t.lo <= from && t.hi >= to; });
     });
   }
   using ColumnStat = TextColumnFill;
@@ -400,6 +426,7 @@ class BandFinder {
     size_t headLines = 1, j = i + 1;
     bool nested = false;
     size_t nestedAt = 0;
+    Spans innerCuts;  // the gutters of the rows above nestedAt, the wide columns' own among them
     for (; j < rows_.size(); ++j) {
       meet(white, j, next);
       const bool guttersBefore = anyGutter(white), guttersAfter = anyGutter(next);
@@ -435,10 +462,20 @@ class BandFinder {
         // a story and the sidebar beside it, where a quote spans the
         // story's own columns) keeps the band going, its columns wider: each
         // is read for columns of its own.
+        if (getenv("H18DBG") && closesColumns) {
+          const Spans bf = gutters(white), af = gutters(next);
+          fprintf(stderr, "BAND i=%zu j=%zu top=%.1f closed=%.1f-%.1f spans=%d keeps=%d depth=%d before:", i, j,
+                  rows_[j].top, closed.lo, closed.hi, (int)spansColumnsAround(closed, bf, i, j),
+                  (int)keepsWiderColumns(bf, af, i, j), depth_);
+          for (auto& g : bf) fprintf(stderr, " %.1f-%.1f", g.lo, g.hi);
+          fprintf(stderr, " after:");
+          for (auto& g : af) fprintf(stderr, " %.1f-%.1f", g.lo, g.hi);
+          fprintf(stderr, "\n");
+        }
         if (closesColumns && !(depth_ < kDeepestNesting && spansColumnsAround(closed, before, i, j) &&
                                keepsWiderColumns(before, after, i, j)))
           break;
-        if (closesColumns && !nested) nested = true, nestedAt = j;
+        if (closesColumns && !nested) nested = true, nestedAt = j, innerCuts = before;
       }
       std::swap(white, next);
       if (rows_[j].line && !anyGutter(white)) ++headLines;
@@ -446,8 +483,24 @@ class BandFinder {
     band = {i, j, j, gutters(white), nested};
     // The wider columns part the rows above the first that spans narrower
     // ones: below it, a wide column's lines are those of its own columns.
+    // A wide column whose own columns set their lines at baselines of their
+    // own fills few of its lines across: a gutter that does not part it from
+    // its neighbour so parts it among the gutters of its own columns.
     const auto wideCuts = [&](const Spans& cuts) {
-      return validCuts(band.first, nested ? std::max(band.first + 1, std::min(band.last, nestedAt)) : band.last, cuts);
+      const size_t until = nested ? std::max(band.first + 1, std::min(band.last, nestedAt)) : band.last;
+      Spans valid = validCuts(band.first, until, cuts);
+      if (!nested || valid.size() == cuts.size()) return valid;
+      Spans all = cuts;
+      for (const Span& g : innerCuts)
+        if (std::none_of(cuts.begin(), cuts.end(), [&](const Span& c) { return c.hi > g.lo && c.lo < g.hi; }))
+          all.push_back(g);
+      stableSortBy(all, [](const Span& g) { return g.lo; });
+      const Spans validAll = validCuts(band.first, until, all);
+      valid.clear();
+      for (const Span& c : cuts)
+        if (std::any_of(validAll.begin(), validAll.end(), [&](const Span& v) { return v.lo == c.lo && v.hi == c.hi; }))
+          valid.push_back(c);
+      return valid;
     };
     if (band.cuts.empty()) return false;
     detachStrays(band);
@@ -471,8 +524,12 @@ class BandFinder {
   }
 
   // A table under balanced columns, below them all, comes after the
-  // columns, not at the first one's end: the band ends above it.
+  // columns, not at the first one's end: the band ends above it. A wide
+  // column that holds columns of its own (a story beside its sidebar) goes
+  // on in them below the sidebar's end: its lines there, in two pieces
+  // each, are its columns', no table's.
   void detachTableBelow(Band& band) const {
+    if (band.nested) return;
     const std::vector<size_t> rows = textRows(band.first, band.last);
     std::vector<ColumnBandRow> weighed;
     weighed.reserve(rows.size());

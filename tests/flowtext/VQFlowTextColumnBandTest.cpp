@@ -136,6 +136,47 @@ TEST(VQFlowTextColumnBand, ColumnsAreReadWholeWhereverTheyStartAndEnd) {
   }
 }
 
+// A story in two columns beside a narrower sidebar, a quote across the
+// story's columns in mid-story: the story is read whole, its columns above
+// the quote, the quote, its columns below, and the sidebar after it, also
+// where the story's two columns set their lines at baselines of their own
+// and the sidebar's last lines stand level with the quote.
+TEST(VQFlowTextColumnBand, StoryColumnsBesideASidebarAroundAQuote) {
+  // `lines` lines "<name><n>" of a column `width` wide at x, from the
+  // baseline `top`, 12 points apart.
+  const auto column = [](const std::string& name, double x, double width, double top, int lines) {
+    std::vector<VQFlowTextRunText> runs;
+    for (int k = 0; k < lines; ++k)
+      runs.push_back(MakeRun(name + std::to_string(k + 1), x, top + 12 * k, k + 1 < lines ? width : width / 2));
+    return runs;
+  };
+  // The story's right column starting at `rightTop`, the sidebar of
+  // `sidebarLines` lines.
+  const auto page = [&](double rightTop, int sidebarLines) {
+    return Joined({column("A", 72, 150, 112, 5),
+                   column("B", 240, 150, rightTop, 5),
+                   {MakeRun("Q", 100, 182, 260, 12)},
+                   column("C", 72, 150, 204, 4),
+                   column("D", 240, 150, 204, 4),
+                   column("S", 414, 110, 112, sidebarLines)});
+  };
+  const std::vector<Rect> quoteRules = {Rect{{72, 167}, {318, 1.5}}, Rect{{72, 189}, {318, 1.5}}};
+  const std::string story = "A1 A2 A3 A4 A5 B1 B2 B3 B4 B5 Q C1 C2 C3 C4 D1 D2 D3 D4 ";
+  struct Case {
+    const char* name;
+    std::vector<VQFlowTextRunText> runs;
+    std::string order;
+  } cases[] = {
+      {"the sidebar ends below the quote", page(112, 10), story + "S1 S2 S3 S4 S5 S6 S7 S8 S9 S10 "},
+      {"the sidebar ends level with the quote", page(112, 7), story + "S1 S2 S3 S4 S5 S6 S7 "},
+      {"the story's columns on baselines of their own", page(118, 7), story + "S1 S2 S3 S4 S5 S6 S7 "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Order(c.runs, quoteRules), c.order);
+  }
+}
+
 // Cells of a ruled table whose text wraps are read whole, cell after cell
 // and row after row: the horizontal rules part the rows and the vertical
 // rules the cells, however wide the cells are.

@@ -232,13 +232,6 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
-// Text, HTML and RTF end the story's columns where WeasyPrint's sidebar
-// stops level with the quote; DOCX, which takes the sidebar out of the
-// page's columns, reads the story's columns whole.
-const rtest::KnownFault kSidebarLevelWithQuote{rtest::kOutOfOrder,
-                                               "the sidebar's last lines stand level with the quote, so the story's "
-                                               "columns end there and are not read as columns within a wider one"};
-
 std::vector<Case> Cases() {
   return {
       {"chromium_newsletter", Producer::Chromium, "newsletter-columns.html"},
@@ -271,12 +264,7 @@ std::vector<Case> Cases() {
       // both columns in mid-story, pictures with captions in the columns,
       // then a heading across the page and three new columns.
       {"chromium_newsletter_sidebar", Producer::Chromium, "newsletter-sidebar.html", nullptr, BuiltFont::Type3Letters},
-      {"weasyprint_newsletter_sidebar",
-       Producer::WeasyPrint,
-       "newsletter-sidebar.html",
-       nullptr,
-       BuiltFont::Type3Letters,
-       {{"txt", kSidebarLevelWithQuote}, {"html", kSidebarLevelWithQuote}, {"rtf", kSidebarLevelWithQuote}}},
+      {"weasyprint_newsletter_sidebar", Producer::WeasyPrint, "newsletter-sidebar.html"},
       // Sections of unequal columns, a framed box floating at the start of a
       // paragraph with the paragraph's lines beside it: the box is read
       // first.
