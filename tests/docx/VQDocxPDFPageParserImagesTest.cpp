@@ -201,9 +201,10 @@ TEST(VQDocxPDFPageParserImages, ClippedImageIsDrawnAgainUpright) {
   fine.parser->didScanXObjectImage(nullptr, fine.image("Scan", 600, 300));
   ASSERT_EQ(fine.page().allRunImageArray.size(), 1u);
   const auto& scan = *fine.page().allRunImageArray.front();
-  // (Whole points hold the clip's pixels, so the frame may grow by one.)
+  // (The picture's pixels hold the clip, so the frame may grow by a pixel.)
   const vq::Rect frame = frameOf(scan);
-  EXPECT_EQ(frame.origin, (vq::Point{200, 442}));
+  EXPECT_NEAR(frame.origin.x, 200, 72 / 300.0);
+  EXPECT_NEAR(frame.origin.y, 442, 72 / 300.0);
   EXPECT_NEAR(frame.size.width, 80, 1);
   EXPECT_NEAR(frame.size.height, 50, 1);
   EXPECT_NEAR(scan.pictInfo->pixelWidth, frame.size.width * 300 / 72.0, 1);

@@ -146,8 +146,22 @@ Rect ReachWithinClips(Size size, const AffineTransform& pageTransform, const VQP
 
 // The pixels of `box` (output units) of a finished drawing; a box that is
 // the whole surface takes the context's own memory, and the context is spent.
+// The pixels a box in output units covers. A box already set on pixel edges
+// keeps them: the scale's rounding must not add a row.
+Rect PixelsOfBox(const Rect& box, const AffineTransform& scaleTransform) {
+  Rect pixels = RectApplyAffineTransform(box, scaleTransform);
+  const auto snap = [](double& v) {
+    if (std::fabs(v - std::round(v)) < 1e-6) v = std::round(v);
+  };
+  snap(pixels.origin.x);
+  snap(pixels.origin.y);
+  snap(pixels.size.width);
+  snap(pixels.size.height);
+  return pixels;
+}
+
 std::optional<Bitmap> CropToOutputBox(DrawingContext& context, const Rect& box, const AffineTransform& scaleTransform) {
-  const Rect pixels = RectApplyAffineTransform(box, scaleTransform);
+  const Rect pixels = PixelsOfBox(box, scaleTransform);
   if (!(pixels.size.width > 0) ||
       RectEqualToRect(RectIntegral(pixels), RectMake(0, 0, context.width(), context.height())))
     return context.takeBitmap();
@@ -288,7 +302,7 @@ std::optional<Bitmap> StencilCutInOutput(const DrawingContext& context, const Bi
     if (RectIsNull(clipBox) || RectIsEmpty(clipBox)) return std::nullopt;
   }
   // The pixels toBitmap would answer for the visible box.
-  const Rect cut = RectIntersection(RectIntegral(RectApplyAffineTransform(visible, scaleTransform)),
+  const Rect cut = RectIntersection(RectIntegral(PixelsOfBox(visible, scaleTransform)),
                                     RectMake(0, 0, context.width(), context.height()));
   if (RectIsNull(cut) || RectIsEmpty(cut)) return std::nullopt;
   return StencilCut(stencil, paint, AffineTransformConcat(imageTransform, scaleTransform), clipBox, cut);
@@ -344,9 +358,15 @@ std::optional<Bitmap> VQPDFExporterRaster::ClipImageInContextSize(
   }
   const Bitmap* image = loadImage();
   if (!image || image->empty()) return std::nullopt;
-  // Only the visible part of the picture is kept.
-  const Rect visible = RectIntegral(RectIntersection(rounded, RectStandardize(imageRect)));
+  // Only the visible part of the picture is kept, to the output's pixels
+  // around it: a picture cut at a fraction of a point (a scan's page inside
+  // its margins) stands where its clip has it, not moved to whole points.
+  Rect visible = RectIntersection(clip, RectStandardize(imageRect));
   if (RectIsNull(visible) || RectIsEmpty(visible)) return std::nullopt;
+  if (scaleTransform.b == 0 && scaleTransform.c == 0 && AffineTransformIsInvertible(scaleTransform))
+    visible = RectApplyAffineTransform(RectIntegral(RectApplyAffineTransform(visible, scaleTransform)),
+                                       AffineTransformInvert(scaleTransform));
+  else visible = RectIntegral(visible);
   if (clipRect) *clipRect = visible;
   const VQPDFRGB paint = stencilPaint.value_or(VQPDFRGB{});
   if (image->format == PixelFormat::Mono1)

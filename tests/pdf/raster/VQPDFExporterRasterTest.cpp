@@ -175,6 +175,11 @@ TEST(Raster, ClippedImagesAreCutToTheirVisibleBox) {
        AffineTransformIdentity, false, RectMake(11, 10, 39, 40), 39, 40},
       {"the same at twice the resolution", Clips({{RectPath(RectMake(0, 0, 30, 100)), 1}}),
        AffineTransformMake(2, 0, 0, 2, 0, 0), false, RectMake(10, 10, 20, 40), 40, 80},
+      // Cut to the output's pixels, not to whole points: the picture stands
+      // where its clip has it.
+      {"a clip half a point inside the left edge, at twice the resolution",
+       Clips({{RectPath(RectMake(11.5, 0, 100, 100)), 1}}), AffineTransformMake(2, 0, 0, 2, 0, 0), false,
+       RectMake(11.5, 10, 38.5, 40), 77, 80},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -278,10 +283,11 @@ TEST(Raster, StencilsAreCutStraightFromTheirBits) {
     EXPECT_GT(shown, cut->width * cut->height / 4);
     EXPECT_LT(total / (cut->width * cut->height), 2.0);
     EXPECT_LE(largest, 64);
-    // Outside the clips nothing shows: the cut ends a pixel past the
-    // clip's right edge (45.25 points, halfway through pixel 90).
-    EXPECT_EQ(cutRect.origin.x * 2 + cut->width, 92);
-    for (int y = 0; y < cut->height; ++y) EXPECT_EQ(At(*cut, cut->width - 1, y)[3], 0) << y;
+    // Outside the clips nothing shows: the cut ends with the pixel the
+    // clip's right edge runs through (45.25 points, halfway through pixel
+    // 90), which shows half of what it would at most.
+    EXPECT_EQ(cutRect.origin.x * 2 + cut->width, 91);
+    for (int y = 0; y < cut->height; ++y) EXPECT_LE(At(*cut, cut->width - 1, y)[3], 128) << y;
   }
 }
 
