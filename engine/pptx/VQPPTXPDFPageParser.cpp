@@ -41,6 +41,10 @@ bool isRightAngle(double r) { return r == 90 || r == 270; }
 // box of its own: a fraction's parts do, superscripts and the letters of a
 // logo keep to their line.
 constexpr double kOwnBoxLineShare = 0.5;
+// How far, in line heights, the reach above the base line of the glyph
+// that opens a box may differ from that of most glyphs of its first line
+// before the box is placed by theirs.
+constexpr double kOddReachShare = 0.1;
 // The farthest left of a line's text a stretch drawn in front of it may
 // start (a word or a name of a right-to-left line drawn a stretch at a time).
 constexpr double kMostStretchInFrontEm = 40;
@@ -196,6 +200,8 @@ void VQPPTXPDFPageParser::newPPTXTextBox(const Glyph& glyph, const std::string& 
   p.pProperty.endParaRPr = {};
   insertion_.reset();
   resetFront(C.topLeft.x);
+  firstLineAscents_.clear();
+  firstLineBase_ = C.yBase;
   appendPPTXTextBox(glyph, text, 0);
 }
 
@@ -527,6 +533,9 @@ void VQPPTXPDFPageParser::appendPPTXTextBox(const Glyph& glyph, const std::strin
   const VQPDF_CTMInfo& C = glyph.placement();
   const VQPPTX_RunPr R = currentRProperty(glyph);
   VQPPTXParagraph& para = page_->cachedTextBoxLastParagraph();
+  if (page_->cachedTextBoxInfo.rotation == 0 && page_->cachedTextBoxParagraphs.size() == 1 &&
+      std::fabs(C.yBase - lineBase_) < 0.1 * C.fontSize.height && C.fontSize.height > 0)
+    firstLineAscents_.push_back((C.yBase - C.topLeft.y) / C.fontSize.height);
   VQPPTXRun* run = para.lastRunText();
   if (run && !ownRun && VQPPTX_IsEqualRPr(R, run->rProperty)) {
     run->text += text;
@@ -537,8 +546,9 @@ void VQPPTXPDFPageParser::appendPPTXTextBox(const Glyph& glyph, const std::strin
     fresh.text = text;
     para.runArray.push_back(std::move(fresh));
     run = &para.runArray.back();
-    para.pProperty.lnSpc = std::max(para.pProperty.lnSpc, C.fontSize.height);
   }
+  // As high as its highest type.
+  para.pProperty.lnSpc = std::max(para.pProperty.lnSpc, C.fontSize.height);
   nextCharTransform_ = glyph.nextTransform();
   nextCharFontSize_ = s.fontSize;
   nextCharCTMInfo_ = glyph.nextPlacement();
@@ -585,6 +595,7 @@ void VQPPTXPDFPageParser::endTextBoxWritingIfNeed() {
   if (!page_ || !page_->isUsingTextBox) return;
   closeInsertion();
   closeFront();
+  placeFirstLine();
   const VQPPTXTextBoxInfo info = page_->cachedTextBoxInfo;
   writeCachedTextBox();
   std::vector<StretchApart> apart = std::move(stretchesApart_);
@@ -598,6 +609,30 @@ void VQPPTXPDFPageParser::endTextBoxWritingIfNeed() {
   }
   page_->isUsingTextBox = false;
   page_->cachedTextBoxInfo = {};
+}
+
+void VQPPTXPDFPageParser::placeFirstLine() {
+  auto& a = firstLineAscents_;
+  // The box was opened at its first glyph's top. A glyph that reaches far
+  // less or far more above the base line than the line's other type (a
+  // small line number before a line of code, a bullet of a symbol font that
+  // claims little height) would move the whole box off the page's lines:
+  // the line then stands as its most glyphs do, at its own height. A glyph
+  // alone on its base line (a raised footnote mark before its note) keeps
+  // its place.
+  const bool placed =
+      a.size() >= 2 && page_->cachedTextBoxInfo.rotation == 0 && !page_->cachedTextBoxParagraphs.empty();
+  if (!placed) {
+    a.clear();
+    return;
+  }
+  std::nth_element(a.begin(), a.begin() + static_cast<long>(a.size() / 2), a.end());
+  const double height = page_->cachedTextBoxParagraphs.front().pProperty.lnSpc;
+  const double reach = a[a.size() / 2] * height;
+  const double opened = firstLineBase_ - page_->cachedTextBoxInfo.displayY;
+  if (std::isfinite(reach) && reach > 0 && std::fabs(reach - opened) > kOddReachShare * height)
+    page_->cachedTextBoxInfo.displayY = firstLineBase_ - reach;
+  a.clear();
 }
 
 void VQPPTXPDFPageParser::writeCachedTextBox() {

@@ -106,6 +106,8 @@ class VQPPTXPDFPageParser : public VQPDFConentParserDelegate {
   // Chinese or Korean page whose own faces are missing, and fits every
   // run's spacing to the face it is shown in.
   void showInScriptFaces();
+  // Sets the open upright box's top from the glyphs of its first line.
+  void placeFirstLine();
   // Opens the paragraph's text for stretches drawn in front of it (a
   // paragraph starting at `x` on the slide).
   void resetFront(double x) {
@@ -207,6 +209,10 @@ class VQPPTXPDFPageParser : public VQPDFConentParserDelegate {
   };
   AccentTrail accentTrail_;
   std::map<std::string, bool> installedFonts_;
+  // The open box's first base line (slide y) and, for each glyph set on
+  // it, how far the glyph's type reaches above it in type heights.
+  double firstLineBase_ = 0;
+  std::vector<double> firstLineAscents_;
   struct PlacedText {
     double x, y, rotation, size;
     VQPPTXTextbox* box;  // owned by the slide

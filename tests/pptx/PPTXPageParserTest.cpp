@@ -437,3 +437,33 @@ TEST(VQPPTXPDFPageParser, RunsAreAsWideAsThePageSetsThem) {
   EXPECT_NEAR(box.paragraphs[0].textWidth(), 127.5 - 100, 1e-6);
   EXPECT_NEAR(box.spInfo.displayWidth, 127.5 - 100, 1e-4);
 }
+
+// A box's top is its first line's: a small line number before a line of
+// code, or a bullet of a symbol font that claims little height above its
+// base line, would otherwise set the box, and with it every line, too low.
+// A raised mark alone on its base line (a footnote's number before its
+// note) keeps the box at its own top.
+TEST(VQPPTXPDFPageParser, BoxStandsWhereItsFirstLineDoes) {
+  struct Glyph {
+    std::string text;
+    double x, base, size;
+  };
+  const auto boxTop = [](const std::vector<Glyph>& glyphs) {
+    LetterPage letter;
+    for (const auto& g : glyphs) {
+      letter.state().fontSize = g.size;
+      letter.state().textMatrix = AffineTransformMakeTranslation(g.x, g.base);
+      letter.parser.didScanTextTextOffset(nullptr, g.text, Size{0.6 * g.size, 0});
+    }
+    letter.parser.endTextBoxWritingIfNeed();
+    const auto& shapes = letter.parser.currentPage()->sharepsArr;
+    return shapes.empty() ? -1.0 : dynamic_cast<const VQPPTXTextbox&>(*shapes[0]).spInfo.displayY;
+  };
+  const double line = boxTop({{"A", 106, 700, 10}, {"B", 112, 700, 10}, {"C", 118, 700, 10}});
+  const double number = boxTop({{"1", 103, 700, 5}});
+  ASSERT_LT(line, number);
+  EXPECT_NEAR(boxTop({{"1", 102.5, 700, 5}, {"A", 106, 700, 10}, {"B", 112, 700, 10}, {"C", 118, 700, 10}}), line,
+              1e-6);
+  EXPECT_NEAR(boxTop({{"1", 102.5, 704, 5}, {"A", 106, 700, 10}, {"B", 112, 700, 10}, {"C", 118, 700, 10}}),
+              boxTop({{"1", 102.5, 704, 5}}), 1e-6);
+}
