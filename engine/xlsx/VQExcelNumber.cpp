@@ -2,7 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <vector>
 
 #include "common/VQNumberUtils.h"
 #include "common/VQRegex.h"
@@ -106,6 +109,105 @@ bool hasLeadingZero(std::string_view t) {
   return i + 1 < t.size() && t[i] == '0' && t[i + 1] >= '0' && t[i + 1] <= '9';
 }
 
+// Currency signs users meet beside amounts besides the four the validators
+// know by themselves ("$", "\u20AC", "\u00A5", "\uFFE5"): symbols, and the
+// letters some currencies are written with, before or after the amount.
+// Longer ones first, so that "US$" is read whole and not as "$".
+const std::vector<std::string>& otherCurrencySigns() {
+  static const std::vector<std::string> signs = [] {
+    std::vector<std::string> all = {"\u00A3",
+                                    "\u20B9",
+                                    "\u20BD",
+                                    "\u20A9",
+                                    "\u20AA",
+                                    "\u20BA",
+                                    "\u20B4",
+                                    "\u20A6",
+                                    "\u20B1",
+                                    "\u0E3F",
+                                    "\u20AB",
+                                    "\u20A1",
+                                    "\u20B8",
+                                    "\u20BC",
+                                    "\u20BE",
+                                    "\u20A8",
+                                    "\u00A2",
+                                    "\u5186",
+                                    "\u5143",
+                                    "\uC6D0",
+                                    "CHF",
+                                    "kr.",
+                                    "kr",
+                                    "Kr",
+                                    "z\u0142",
+                                    "K\u010D",
+                                    "Ft",
+                                    "lei",
+                                    "Rs.",
+                                    "Rs",
+                                    "Rp",
+                                    "RM",
+                                    "R$",
+                                    "US$",
+                                    "A$",
+                                    "C$",
+                                    "HK$",
+                                    "NZ$",
+                                    "S$",
+                                    "EUR",
+                                    "USD",
+                                    "GBP",
+                                    "JPY",
+                                    "\u0440\u0443\u0431.",
+                                    "\u0440\u0443\u0431",
+                                    "\u0433\u0440\u043D",
+                                    "\u043B\u0432"};
+    std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+    return all;
+  }();
+  return signs;
+}
+
+// Where a sign of otherCurrencySigns() stands at the start of `t` (after a
+// minus) or at its end, with at most blanks between it and the digits: the
+// sign and its place. A sign glued to letters ("kr" in "12 kroner") is
+// none.
+struct SignAt {
+  std::string sign;
+  bool before = false;
+};
+SignAt otherCurrencySign(std::string_view t) {
+  const auto letter = [](std::string_view s, size_t i) {
+    return i < s.size() && (static_cast<unsigned char>(s[i]) >= 0x80 || std::isalpha(static_cast<unsigned char>(s[i])));
+  };
+  const size_t start = !t.empty() && t.front() == '-' ? 1 : 0;
+  for (const std::string& sign : otherCurrencySigns()) {
+    if (t.size() <= sign.size() + start) continue;
+    if (t.compare(start, sign.size(), sign) == 0 && !letter(t, start + sign.size())) return {sign, true};
+    const size_t end = t.size() - sign.size();
+    if (t.compare(end, sign.size(), sign) == 0 && !letter(t, end - 1)) return {sign, false};
+  }
+  return {};
+}
+
+// A currency sign as a number format writes it: quoted, unless it is one of
+// the signs a format has always shown bare.
+std::string signInFormat(const std::string& sign) {
+  for (const std::string& bare : VQNumberUtils::supportCurrencySymbols())
+    if (sign == bare) return sign;
+  return "\"" + sign + "\"";
+}
+
+// The format of an amount with `sign` before it or `after` it, set apart
+// from the digits by a blank where the page sets it so.
+std::string currencyFormat(std::string_view text, const std::string& sign, int decimals, bool after) {
+  const auto blank = [&](size_t i) { return i < text.size() && (text[i] == ' ' || text[i] == kGroupingSpace); };
+  const size_t at = after ? text.rfind(sign) : text.find(sign);
+  const bool spaced = at != std::string_view::npos && (after ? at > 0 && blank(at - 1) : blank(at + sign.size()));
+  const std::string code = VQNumberUtils::numberCodeWithDecimalLength(decimals), gap = spaced ? " " : "";
+  return after ? code + gap + signInFormat(sign) : signInFormat(sign) + gap + code;
+}
+
 // "0", "0.0", "0.00", ...: a plain number showing `decimals` decimals
 // (without the "0", a fraction shows no zero before its point).
 std::string plainCode(int decimals, std::string_view suffix = "") {
@@ -134,6 +236,7 @@ VQExcelNumber::VQExcelNumber(std::string_view text, std::string_view thousandCho
   const char thousandMark = thousandChoice == "," ? ',' : '.';
   const auto digit = [](char d) { return d >= '0' && d <= '9'; };
   std::string clean, grouped;
+  bool groupedByBlanks = false;
   for (size_t i = 0; i < digits.size(); ++i) {
     if (digits[i] != ' ' && digits[i] != kGroupingSpace) {
       clean += digits[i];
@@ -142,7 +245,10 @@ VQExcelNumber::VQExcelNumber(std::string_view text, std::string_view thousandCho
     }
     size_t j = i;
     while (j < digits.size() && (digits[j] == ' ' || digits[j] == kGroupingSpace)) ++j;
-    if (i > 0 && j < digits.size() && digit(digits[i - 1]) && digit(digits[j])) grouped += thousandMark;
+    if (i > 0 && j < digits.size() && digit(digits[i - 1]) && digit(digits[j])) {
+      grouped += thousandMark;
+      groupedByBlanks = true;
+    }
     i = j - 1;
   }
   // An amount in parentheses, as accounts write losses, is negative; only
@@ -162,6 +268,16 @@ VQExcelNumber::VQExcelNumber(std::string_view text, std::string_view thousandCho
   const bool bareFraction =
       clean.size() > sign + 1 && clean[sign] == decimalMark && clean[sign + 1] >= '0' && clean[sign + 1] <= '9';
   if (bareFraction) clean.insert(sign, 1, '0');
+  // A currency sign the validators do not know stands in for "$" while
+  // they read the amount, and comes back in the format.
+  const SignAt other = otherCurrencySign(clean);
+  if (!other.sign.empty()) {
+    const auto stand = [&](std::string& t) {
+      t.replace(other.before ? (t.front() == '-' ? 1 : 0) : t.size() - other.sign.size(), other.sign.size(), "$");
+    };
+    stand(clean);
+    stand(grouped);
+  }
   const auto valid = [&](const std::string& t) {
     return thousandChoice == "," ? valideNumbersWithThousandSepartorComma(t) : valideNumbersWithThousandSepartorDot(t);
   };
@@ -177,13 +293,22 @@ VQExcelNumber::VQExcelNumber(std::string_view text, std::string_view thousandCho
     isNumber = false;
     return;
   }
+  if (!other.sign.empty() && !isCurrency(type)) {
+    isNumber = false;
+    return;
+  }
   if (isCurrency(type)) currencySymbol = VQNumberUtils::getSymbol(clean);
   decimals = VQNumberUtils::getDecimalLength(isPercentNumber(type) ? removeAll(clean, "%") : clean, currencySymbol,
                                              decimalSepartor);
-  if (isCurrency(type) || isThousandSepartorNumber(type)) {
-    formatCode = currencySymbol.empty()
-                     ? VQNumberUtils::numberCodeWithDecimalLength(decimals)
-                     : VQNumberUtils::currencyFormatWithDecimalLength(decimals, currencySymbol, type);
+  // Digits the page groups with blanks ("1 250", "12 345,50") keep their
+  // groups in the cell, in the reader's own separator.
+  if (isCurrency(type) && !currencySymbol.empty()) {
+    if (!other.sign.empty()) currencySymbol = other.sign;
+    numID = -1;
+    formatCode = currencyFormat(digits, currencySymbol, decimals, type == 6 || type == 7);
+  } else if (isThousandSepartorNumber(type) || isCurrency(type) || (groupedByBlanks && isGeneralNumber(type))) {
+    numID = -1;
+    formatCode = VQNumberUtils::numberCodeWithDecimalLength(decimals);
   } else if (decimals > 0 && isGeneralNumber(type)) {
     // The cell shows the decimals the page shows: 92.50, not 92.5.
     numID = -1;

@@ -206,14 +206,7 @@ std::vector<Case> Cases() {
         {"\xD7\x9E\xD7\xA2\xD7\xA7\xD7\x95\xD7\xAA \xD7\xA4\xD7\x9C\xD7\x93\xD7\x94", "4", French("3 120,80 \u20AC"),
          French("7,5 %")},
         {"\xD9\x85\xD8\xB1\xD8\xB3\xD8\xA7\xD8\xA9 \xD8\xAD\xD8\xAF\xD9\x8A\xD8\xAF", "40", French("760,35 \u20AC"),
-         French("10 %")}},
-       {},
-       {"a whole number grouped by blanks (1 250) is stored as 1250 in the General format, which shows no group: "
-        "the number tests keep such a cell General",
-        [](Rows rows) {
-          rows[1][1] = "1250";
-          return rows;
-        }}},
+         French("10 %")}}},
       {"groff_box_spanned_heads", "sheet-spanned.tbl", Producer::Groff, With({{{"Harbour accounts 2026"}}, kAccounts})},
       {"pdflatex_booktabs_multicolumn",
        "sheet-booktabs.tex",

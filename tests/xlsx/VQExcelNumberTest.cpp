@@ -88,22 +88,28 @@ TEST(VQExcelNumber, RecognisesNumberKinds) {
       // Blanks group digits in threes or set a symbol apart; anywhere else
       // they part two numbers, and the text stays as written. A word gap
       // groups digits only among amounts; a no-break or thin space always.
-      {"12 345", ",", true, 0, 0, "12345", "", true},
-      {"1 234 567", ",", true, 0, 0, "1234567", "", true},
+      // The cell shows the groups, in the reader's separator.
+      {"12 345", ",", true, 0, -1, "12345", "#,##0", true},
+      {"1 234 567", ",", true, 0, -1, "1234567", "#,##0", true},
+      {"1 250", ".", true, 1, -1, "1250", "#,##0", true},
+      {"12 345,50", ".", true, 1, -1, "12345.50", "#,##0.00", true},
+      {"\xE2\x88\x92"
+       "12 345",
+       ",", true, 0, -1, "-12345", "#,##0;\"\xE2\x88\x92\"#,##0", true},
       {"12 345", ",", false, 0, -1, ""},
       {"134 132 140", ",", false, 0, -1, ""},
       {"133 135", ",", false, 0, -1, ""},
       {"12\xE2\x80\xAF"
        "345",
-       ",", true, 0, 0, "12345"},
+       ",", true, 0, -1, "12345", "#,##0"},
       {"1\xC2\xA0"
        "234\xE2\x80\x89"
        "567",
-       ",", true, 0, 0, "1234567"},
+       ",", true, 0, -1, "1234567", "#,##0"},
       {"12\xC2\xA0"
        "34",
        ",", false, 0, -1, ""},
-      {"$ 12", ",", true, 4, -1, "12", "$#,##0"},
+      {"$ 12", ",", true, 4, -1, "12", "$ #,##0"},
       {"128, 139", ",", false, 0, -1, ""},
       {"128, 139, 144, 149", ",", false, 0, -1, ""},
       {"12 34", ",", false, 0, -1, ""},
@@ -112,12 +118,12 @@ TEST(VQExcelNumber, RecognisesNumberKinds) {
       // the blanks between them group them in the convention's place.
       {"15\xE2\x80\xAF"
        "625,00\xC2\xA0\xE2\x82\xAC",
-       ".", true, 7, -1, "15625.00", "#,##0.00\xE2\x82\xAC"},
+       ".", true, 7, -1, "15625.00", "#,##0.00 \xE2\x82\xAC"},
       {"\xE2\x88\x92"
        "1 250,75 \xE2\x82\xAC",
-       ".", true, 7, -1, "-1250.75", "#,##0.00\xE2\x82\xAC;\"\xE2\x88\x92\"#,##0.00\xE2\x82\xAC", true},
-      {"1 234 567,00 \xE2\x82\xAC", ".", true, 7, -1, "1234567.00", "#,##0.00\xE2\x82\xAC", true},
-      {"1 234.50 \xE2\x82\xAC", ",", true, 6, -1, "1234.50", "#,##0.00\xE2\x82\xAC", true},
+       ".", true, 7, -1, "-1250.75", "#,##0.00 \xE2\x82\xAC;\"\xE2\x88\x92\"#,##0.00 \xE2\x82\xAC", true},
+      {"1 234 567,00 \xE2\x82\xAC", ".", true, 7, -1, "1234567.00", "#,##0.00 \xE2\x82\xAC", true},
+      {"1 234.50 \xE2\x82\xAC", ",", true, 6, -1, "1234.50", "#,##0.00 \xE2\x82\xAC", true},
       {"12 34,00 \xE2\x82\xAC", ".", false, 0, -1, "", "", true},
       {"1 234,5 6 \xE2\x82\xAC", ".", false, 0, -1, "", "", true},
       {"", ",", false, 0, -1, ""},
@@ -134,6 +140,44 @@ TEST(VQExcelNumber, RecognisesNumberKinds) {
       EXPECT_EQ(n.formatCode, c.formatCode);
     }
   }
+}
+
+// Currency signs users meet, before and after the amount, with and without
+// a blank: the value, and a format showing the sign where the page does.
+TEST(VQExcelNumber, CurrencySignsBeforeAndAfter) {
+  struct Case {
+    const char* text;
+    const char* thousands;
+    const char* value;
+    const char* formatCode;
+  } cases[] = {
+      {"\u00A31,250.00", ",", "1250.00", "\"\u00A3\"#,##0.00"},
+      {"-\u00A3310.20", ",", "-310.20", "\"\u00A3\"#,##0.00"},
+      {"(\u00A3420.75)", ",", "-420.75", "\"\u00A3\"#,##0.00;(\"\u00A3\"#,##0.00)"},
+      {"\u00A5 12,400", ",", "12400", "\u00A5 #,##0"},
+      {"\u20B912,400.50", ",", "12400.50", "\"\u20B9\"#,##0.00"},
+      {"CHF 1,250.00", ",", "1250.00", "\"CHF\" #,##0.00"},
+      {"1.250,00 kr", ".", "1250.00", "#,##0.00 \"kr\""},
+      {"125 kr.", ",", "125", "#,##0 \"kr.\""},
+      {"1 250,75 z\u0142", ".", "1250.75", "#,##0.00 \"z\u0142\""},
+      {"\u2212"
+       "980,25\u00A0\u20BD",
+       ".", "-980.25", "#,##0.00 \"\u20BD\";\"\u2212\"#,##0.00 \"\u20BD\""},
+      {"R$ 1.250,00", ".", "1250.00", "\"R$\" #,##0.00"},
+      {"US$12", ",", "12", "\"US$\"#,##0"},
+      {"3,120\u5186", ",", "3120", "#,##0\"\u5186\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const vq::VQExcelNumber n(c.text, c.thousands, true);
+    ASSERT_TRUE(n.isNumber);
+    EXPECT_TRUE(vq::VQExcelNumber::isCurrency(n.type));
+    EXPECT_EQ(n.readNumber, c.value);
+    EXPECT_EQ(n.formatCode, c.formatCode);
+  }
+  // A sign is the amount's only when it stands alone beside it.
+  for (const char* text : {"12 kroner", "krone 12", "\u00A3\u00A312", "12CHFX", "\u00A3", "kr"})
+    EXPECT_FALSE(vq::VQExcelNumber(text, ",", true).isNumber) << text;
 }
 
 TEST(VQExcelNumber, AmountsOfATable) {
