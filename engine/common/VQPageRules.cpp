@@ -124,28 +124,85 @@ std::vector<VQPageRule> rulesAcross(const std::vector<VQPageRule>& rules) {
   return joined;
 }
 
-// True when a rule of `across` parts `above` from `below`, the band right
-// under it, along both their lengths.
-bool ruledApart(const VQInkBand& above, const VQInkBand& below, const std::vector<VQPageRule>& across) {
-  return std::any_of(across.begin(), across.end(), [&](const VQPageRule& rule) {
+// The rule of `across` that parts `above` from `below`, the band right
+// under it, along both their lengths, within a line's height of each (a
+// rule under a table parts it from no heading further down); none when
+// none does.
+const VQPageRule* ruleApart(const VQInkBand& above, const VQInkBand& below, const std::vector<VQPageRule>& across) {
+  const auto rule = std::find_if(across.begin(), across.end(), [&](const VQPageRule& rule) {
     return rule.at > above.lastBase && rule.at < below.top + kRuleReach &&
+           rule.at < above.bottom + (above.bottom - above.top) && rule.at > below.top - (below.bottom - below.top) &&
            rule.from <= std::min(above.left, below.left) + kRuleReach &&
            rule.to >= std::max(above.right, below.right) - kRuleReach;
   });
+  return rule == across.end() ? nullptr : &*rule;
+}
+bool ruledApart(const VQInkBand& above, const VQInkBand& below, const std::vector<VQPageRule>& across) {
+  return ruleApart(above, below, across) != nullptr;
 }
 
-// True when a rule of `across` runs along `band` right above it (`above`)
-// or right under it, within a line's height of it and short of the band
-// next to it on that side, if any.
-bool ruledAlong(const VQInkBand& band, const VQInkBand* beside, const std::vector<VQPageRule>& across, bool above) {
+// Where a rule of `across` runs along `band` right above it (`above`) or
+// right under it, within a line's height of it and short of the band next
+// to it on that side, if any: the nearest such; none when none does.
+std::optional<double> ruleAlong(const VQInkBand& band, const VQInkBand* beside, const std::vector<VQPageRule>& across,
+                                bool above) {
   const double height = band.bottom - band.top;
-  return std::any_of(across.begin(), across.end(), [&](const VQPageRule& rule) {
+  std::optional<double> at;
+  for (const VQPageRule& rule : across) {
     const bool near =
         above ? rule.at < band.base && rule.at > band.top - height && (!beside || rule.at > beside->lastBase)
               : rule.at > band.lastBase && rule.at < band.bottom + height &&
                     (!beside || rule.at < beside->top + kRuleReach);
-    return near && rule.from <= band.left + kRuleReach && rule.to >= band.right - kRuleReach;
-  });
+    if (near && rule.from <= band.left + kRuleReach && rule.to >= band.right - kRuleReach &&
+        (!at || (above ? rule.at > *at : rule.at < *at)))
+      at = rule.at;
+  }
+  return at;
+}
+bool ruledAlong(const VQInkBand& band, const VQInkBand* beside, const std::vector<VQPageRule>& across, bool above) {
+  return ruleAlong(band, beside, across, above).has_value();
+}
+
+// A row of a table ruled across wraps onto this many lines at most (an
+// item wrapped in a narrow column); more lines between two rules are a
+// block of text between rules, not a row.
+constexpr size_t kMostRowLines = 4;
+
+// `bands` from `from` to `to` as one band.
+VQInkBand joinedBands(const std::vector<VQInkBand>& bands, size_t from, size_t to) {
+  VQInkBand row = bands[from];
+  for (size_t b = from + 1; b <= to; ++b) {
+    const VQInkBand& band = bands[b];
+    row.top = std::min(row.top, band.top), row.bottom = std::max(row.bottom, band.bottom);
+    row.base = std::min(row.base, band.base), row.lastBase = std::max(row.lastBase, band.lastBase);
+    row.left = std::min(row.left, band.left), row.right = std::max(row.right, band.right);
+    row.ink.insert(row.ink.end(), band.ink.begin(), band.ink.end());
+    row.blank = std::min(row.blank, band.blank);
+  }
+  std::sort(row.ink.begin(), row.ink.end());
+  return row;
+}
+
+// The rows of `bands`: the lines from one rule across to the next, a rule
+// running along the first's top and the last's bottom and none between
+// them, are one row whose cells wrap (an item on two lines beside one-line
+// amounts); every other band is a row of its own.
+std::vector<VQInkBand> rowsOfBands(const std::vector<VQInkBand>& bands, const std::vector<VQPageRule>& across) {
+  std::vector<VQInkBand> rows;
+  for (size_t first = 0; first < bands.size();) {
+    size_t last = first;
+    if (ruledAlong(bands[first], first > 0 ? &bands[first - 1] : nullptr, across, true)) {
+      size_t k = first;
+      while (k + 1 < bands.size() && k + 1 - first < kMostRowLines &&
+             !ruledAlong(bands[k], &bands[k + 1], across, false))
+        ++k;
+      const VQInkBand row = joinedBands(bands, first, k);
+      if (k > first && ruledAlong(row, k + 1 < bands.size() ? &bands[k + 1] : nullptr, across, false)) last = k;
+    }
+    rows.push_back(joinedBands(bands, first, last));
+    first = last + 1;
+  }
+  return rows;
 }
 
 // The gap of `band` around the gap from `from` to `to` that no row has ink
@@ -163,9 +220,10 @@ std::optional<double> gapAround(const VQInkBand& band, double from, double to) {
 }  // namespace
 
 std::vector<VQPageRule> VQGutterRulesOfRowsRuledAcross(const std::vector<VQPageRule>& rules,
-                                                       const std::vector<VQInkBand>& bands) {
+                                                       const std::vector<VQInkBand>& lines) {
   const std::vector<VQPageRule> across = rulesAcross(rules);
   if (across.size() + 1 < kRuledAcrossRows) return {};
+  const std::vector<VQInkBand> bands = rowsOfBands(lines, across);
   std::vector<VQPageRule> added;
   for (size_t first = 0; first < bands.size();) {
     size_t last = first;
@@ -177,8 +235,20 @@ std::vector<VQPageRule> VQGutterRulesOfRowsRuledAcross(const std::vector<VQPageR
     size_t top = first;
     if (top < last && !ruledAlong(bands[top], top > 0 ? &bands[top - 1] : nullptr, across, true)) ++top;
     if (last > top && !ruledAlong(bands[last], next < bands.size() ? &bands[next] : nullptr, across, false)) --last;
+    // Those two rows, left out, are the table's head (a rule under it
+    // alone) and its foot: they stand in its columns, if not in its rules.
+    const size_t head = top > first ? first : bands.size(), foot = last + 1 < next ? last + 1 : bands.size();
     const size_t count = last - top + 1;
-    if (count >= kRuledAcrossRows) {
+    // A table ruled down too, anywhere across its rows, has the columns its
+    // rules make: a gap it leaves unruled is within one of its boxes.
+    double left = bands[top].left, right = bands[top].right;
+    for (size_t b = top; b <= last; ++b) left = std::min(left, bands[b].left), right = std::max(right, bands[b].right);
+    const double margin = bands[top].bottom - bands[top].top;
+    const bool ruledDown = std::any_of(rules.begin(), rules.end(), [&](const VQPageRule& rule) {
+      return !rule.across && rule.at > left - margin && rule.at < right + margin && rule.from < bands[last].bottom &&
+             rule.to > bands[top].top;
+    });
+    if (count >= kRuledAcrossRows && !ruledDown) {
       // The gaps that no row of the stack has ink in.
       std::vector<std::pair<double, double>> ink;
       double blank = std::numeric_limits<double>::infinity();
@@ -187,6 +257,7 @@ std::vector<VQPageRule> VQGutterRulesOfRowsRuledAcross(const std::vector<VQPageR
         blank = std::min(blank, bands[b].blank);
       }
       std::sort(ink.begin(), ink.end());
+      bool headParted = false, footParted = false;
       double reach = ink.empty() ? 0 : ink.front().second;
       for (size_t k = 1; k < ink.size(); ++k) {
         const double from = reach, to = ink[k].first;
@@ -202,8 +273,32 @@ std::vector<VQPageRule> VQGutterRulesOfRowsRuledAcross(const std::vector<VQPageR
             wide = wide || *gap >= kGutterBlanks * blank;
           }
         if (!wide || around < 2 || 2 * around < count) continue;
-        added.push_back({false, (from + to) / 2, bands[top].top, bands[last].bottom});
+        // From the rule over the first row to the rule under the last, so
+        // that they close the boxes of the first and last rows' cells.
+        const auto over = ruleAlong(bands[top], top > 0 ? &bands[top - 1] : nullptr, across, true);
+        const auto under = ruleAlong(bands[last], last + 1 < bands.size() ? &bands[last + 1] : nullptr, across, false);
+        double start = over ? std::min(*over, bands[top].top) : bands[top].top;
+        double end = under ? std::max(*under, bands[last].bottom) : bands[last].bottom;
+        // On through the head and foot where their text leaves the rule's
+        // line clear: a head set flush the other way over its column's
+        // figures is parted from the next head as the figures are.
+        const double at = (from + to) / 2;
+        const auto clear = [&](const VQInkBand& band) {
+          return std::none_of(band.ink.begin(), band.ink.end(), [&](const auto& piece) {
+            return piece.second > at - kLeastGutter && piece.first < at + kLeastGutter;
+          });
+        };
+        if (head < bands.size() && clear(bands[head])) start = bands[head].top - kRuleReach, headParted = true;
+        if (foot < bands.size() && clear(bands[foot])) end = bands[foot].bottom + kRuleReach, footParted = true;
+        added.push_back({false, at, start, end});
       }
+      // A head or foot so parted is closed on its open side as the rows are,
+      // along the rule that parts it from them, so that its cells stand in
+      // the columns of the cells under them.
+      if (const VQPageRule* rule = headParted ? ruleApart(bands[head], bands[top], across) : nullptr)
+        added.push_back({true, bands[head].top - kRuleReach, rule->from, rule->to});
+      if (const VQPageRule* rule = footParted ? ruleApart(bands[last], bands[foot], across) : nullptr)
+        added.push_back({true, bands[foot].bottom + kRuleReach, rule->from, rule->to});
     }
     first = next;
   }

@@ -55,11 +55,14 @@ struct VQInkBand {
 };
 
 // The rules down the gutters of each table ruled across only, between every
-// two of its rows and none down, that `rules` draw over the lines or rows
-// `bands` (top-down): its columns stand as far apart as its cells' padding,
-// which may be no wider than a word gap and a half, but no row has text in
-// them. Ruled down, they part its cells as a fully ruled table's are parted.
+// two of its rows and none down, that `rules` draw over the lines `lines`
+// (top-down; the lines between two rules, a row whose cells wrap, read as
+// one row): its columns stand as far apart as its cells' padding, which may
+// be no wider than a word gap and a half, but no row has text in them.
+// Ruled down, they part its cells as a fully ruled table's are parted. They
+// run on through its head (ruled under only) and its foot where their text
+// leaves them clear, each then closed by a rule across on its open side.
 std::vector<VQPageRule> VQGutterRulesOfRowsRuledAcross(const std::vector<VQPageRule>& rules,
-                                                       const std::vector<VQInkBand>& bands);
+                                                       const std::vector<VQInkBand>& lines);
 
 }  // namespace vq

@@ -946,7 +946,8 @@ std::vector<Rect> withGutterRules(const std::vector<SectLine>& lines, const std:
   }
   const std::vector<VQPageRule> gutters = VQGutterRulesOfRowsRuledAcross(pageRules, bands);
   std::vector<Rect> out = rules;
-  for (const VQPageRule& g : gutters) out.push_back(RectMake(g.at, g.from, 0, g.to - g.from));
+  for (const VQPageRule& g : gutters)
+    out.push_back(g.across ? RectMake(g.from, g.at, g.to - g.from, 0) : RectMake(g.at, g.from, 0, g.to - g.from));
   return out;
 }
 

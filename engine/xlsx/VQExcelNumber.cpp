@@ -200,12 +200,15 @@ std::string signInFormat(const std::string& sign) {
 
 // The format of an amount with `sign` before it or `after` it, set apart
 // from the digits by a blank where the page sets it so.
-std::string currencyFormat(std::string_view text, const std::string& sign, int decimals, bool after) {
+// `minus` (none for a positive amount) stands between a sign before the
+// amount and its digits.
+std::string currencyFormat(std::string_view text, const std::string& sign, int decimals, bool after,
+                           const std::string& minus = "") {
   const auto blank = [&](size_t i) { return i < text.size() && (text[i] == ' ' || text[i] == kGroupingSpace); };
   const size_t at = after ? text.rfind(sign) : text.find(sign);
   const bool spaced = at != std::string_view::npos && (after ? at > 0 && blank(at - 1) : blank(at + sign.size()));
   const std::string code = VQNumberUtils::numberCodeWithDecimalLength(decimals), gap = spaced ? " " : "";
-  return after ? code + gap + signInFormat(sign) : signInFormat(sign) + gap + code;
+  return after ? code + gap + signInFormat(sign) : signInFormat(sign) + gap + minus + code;
 }
 
 // "0", "0.0", "0.00", ...: a plain number showing `decimals` decimals
@@ -268,6 +271,16 @@ VQExcelNumber::VQExcelNumber(std::string_view text, std::string_view thousandCho
   const bool bareFraction =
       clean.size() > sign + 1 && clean[sign] == decimalMark && clean[sign + 1] >= '0' && clean[sign + 1] <= '9';
   if (bareFraction) clean.insert(sign, 1, '0');
+  // "CHF \u2212420.75", "$-12": a sign before the minus is read as one
+  // after it, and the format writes the minus where the page does.
+  bool minusAfterSign = false;
+  for (const auto* signs : {&VQNumberUtils::supportCurrencySymbols(), &otherCurrencySigns()})
+    for (const std::string& s : *signs)
+      if (!minusAfterSign && clean.size() > s.size() + 1 && clean.compare(0, s.size(), s) == 0 &&
+          clean[s.size()] == '-' && grouped.compare(0, s.size() + 1, clean, 0, s.size() + 1) == 0) {
+        for (std::string* t : {&clean, &grouped}) t->erase(s.size(), 1).insert(0, 1, '-');
+        minusAfterSign = true;
+      }
   // A currency sign the validators do not know stands in for "$" while
   // they read the amount, and comes back in the format.
   const SignAt other = otherCurrencySign(clean);
@@ -329,7 +342,7 @@ VQExcelNumber::VQExcelNumber(std::string_view text, std::string_view thousandCho
   }
   // A negative number the page does not write with a hyphen is shown as the
   // page writes it: the format gets a section for negative values.
-  if (negativeMark.empty() || readNumber.front() != '-') {
+  if ((negativeMark.empty() && !minusAfterSign) || readNumber.front() != '-') {
     negativeMark.clear();
     return;
   }
@@ -338,7 +351,10 @@ VQExcelNumber::VQExcelNumber(std::string_view text, std::string_view thousandCho
   if (numID == 9) base = "0%";
   if (numID == 10) base = "0.00%";
   numID = -1;
-  formatCode = base + ";" + (negativeMark == "(" ? "(" + base + ")" : "\"" + negativeMark + "\"" + base);
+  const std::string minus = negativeMark.empty() ? "-" : "\"" + negativeMark + "\"";
+  if (negativeMark == "(") formatCode = base + ";(" + base + ")";
+  else if (minusAfterSign) formatCode = base + ";" + currencyFormat(digits, currencySymbol, decimals, false, minus);
+  else formatCode = base + ";" + minus + base;
 }
 
 bool VQExcelNumber::looksLikeAmount() const {

@@ -6,7 +6,10 @@
 // a double rule, booktabs with a head spanned over two columns and ruled
 // under it alone, ReportLab's and the browsers' rows told apart by
 // backgrounds instead of rules, with cells spanning rows and columns, run
-// onto a second page under their head repeated.
+// onto a second page under their head repeated; the browsers' ledger ruled
+// under each row, its items wrapped onto lines below, with currency signs
+// users meet, dates, and negative amounts in parentheses and with a minus
+// sign.
 //
 // Every row of the page must be a row of the sheet, every cell a cell of
 // its own, every word once and in order. Every amount must be a numeric
@@ -39,6 +42,11 @@ const std::string kNarrowSpace = "\xE2\x80\xAF";  // U+202F
 const std::string kNoBreakSpace = "\xC2\xA0";     // U+00A0
 const std::string kEuro = "\xE2\x82\xAC", kPound = "\xC2\xA3";
 
+// A currency sign at either end of an amount, a blank or none apart.
+const std::regex kCurrencySign(
+    "^(\\$|\u20AC|\u00A3|\u00A5|\u20B9|\u20BD|\u20AA|CHF|kr|z\u0142) ?|"
+    " ?(\\$|\u20AC|\u00A3|\u00A5|\u20B9|\u20BD|\u20AA|CHF|kr|z\u0142)$");
+
 // Whether the page writes `cell` with a decimal comma: a comma before the
 // last one or two digits, or digit groups parted by blanks.
 bool EuropeanAmount(const std::string& plain) {
@@ -54,7 +62,10 @@ std::optional<double> PageValue(const std::string& cell) {
   plain = std::regex_replace(plain, std::regex(kMinus), "-");
   const bool percent = plain.find('%') != std::string::npos;
   bool negative = false;
-  plain = std::regex_replace(plain, std::regex("%|\\$|" + kEuro + "|" + kPound), "");
+  plain = std::regex_replace(plain, std::regex("%"), "");
+  // The sign after the minus ("-$310.20") or before it ("CHF -420.75").
+  if (plain.rfind('-', 0) == 0) plain = "-" + std::regex_replace(plain.substr(1), kCurrencySign, "");
+  plain = std::regex_replace(plain, kCurrencySign, "");
   if (plain.size() > 2 && plain.front() == '(' && plain.back() == ')') {
     plain = plain.substr(1, plain.size() - 2);
     negative = true;
@@ -181,6 +192,18 @@ std::string French(const std::string& amount) {
   return std::regex_replace(out, std::regex(" "), kNoBreakSpace);
 }
 
+// The ledger of sheet-amount-kinds.html: currency signs before and after
+// their amounts and in a column of their own, negative amounts in
+// parentheses and with a minus sign, per cents, dates, wrapped items.
+const Rows kLedger = {{"Date", "Item", "Sign", "Amount", "Charged", "Change"},
+                      {"2026-03-14", "Steel bollards\nfor the quay", "£", "1,250.00", "£1,250.00", "12.5%"},
+                      {"15/03/2026", "Brass hinges", "CHF", "(420.75)", "CHF " + kMinus + "420.75", "(1.5%)"},
+                      {"16.03.2026", "Mooring ropes", "¥", "12,400", "¥12,400", kMinus + "3.2%"},
+                      {"17 Mar 2026", "Cranes on rails\nand their\ntracks", "₹", "3,150.50", "₹ 3,150.50", "0.5%"},
+                      {"2026-03-18", "Fuel", "kr", kMinus + "980.25", kMinus + "980.25 kr", "0%"},
+                      {"2026-03-19", "Pilotage", "zł", "640.00", "640.00 zł", "7.25%"},
+                      {"2026-03-20", "Tugs", "₽", "(8,210.40)", "8,210.40₽", "100%"}};
+
 std::vector<Case> Cases() {
   return {
       {"calc_grid_merged_wrapped",
@@ -233,6 +256,8 @@ std::vector<Case> Cases() {
           return rows;
         }}},
       {"chromium_zebra_spans_two_pages", "sheet-zebra-spans.html", Producer::Chromium, Budget("Valletta")},
+      {"chromium_ledger_signs_dates_wrapped", "sheet-amount-kinds.html", Producer::Chromium, kLedger},
+      {"weasyprint_ledger_signs_dates_wrapped", "sheet-amount-kinds.html", Producer::WeasyPrint, kLedger},
   };
 }
 

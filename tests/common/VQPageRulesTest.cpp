@@ -1,0 +1,74 @@
+// The gutters of tables ruled across only: found through rows that wrap,
+// carried through a head set flush the other way, and never added to a table
+// ruled down or across two tables.
+#include "common/VQPageRules.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+using vq::VQInkBand;
+using vq::VQPageRule;
+
+// A line from `top`, 10 high, with ink over `ink`.
+VQInkBand Line(double top, std::vector<std::pair<double, double>> ink) {
+  VQInkBand band;
+  band.top = top, band.bottom = top + 10, band.base = band.lastBase = top + 8;
+  band.left = ink.front().first, band.right = ink.back().second;
+  band.ink = std::move(ink);
+  band.blank = 3;
+  return band;
+}
+
+VQPageRule Across(double at) { return {true, at, 5, 105}; }
+
+// A head (ruled under only) over three rows ruled apart, the second
+// wrapped onto two lines in its first column: items at 10 to 40 (45 on the
+// wrapped line), figures set flush right at 70 to 100, the heads flush left
+// at 10 and 60.
+std::vector<VQInkBand> Table(double top) {
+  return {Line(top, {{10, 25}, {60, 80}}), Line(top + 14, {{10, 40}, {70, 100}}), Line(top + 28, {{10, 40}, {70, 100}}),
+          Line(top + 38, {{10, 45}}), Line(top + 52, {{10, 40}, {70, 100}})};
+}
+std::vector<VQPageRule> Rules(double top) {
+  return {Across(top + 12), Across(top + 26), Across(top + 50), Across(top + 64)};
+}
+
+TEST(VQPageRules, GuttersOfARowWrappedAndItsHead) {
+  const auto added = vq::VQGutterRulesOfRowsRuledAcross(Rules(0), Table(0));
+  const auto upright = std::find_if(added.begin(), added.end(), [](const auto& r) { return !r.across; });
+  ASSERT_NE(upright, added.end());
+  EXPECT_NEAR(upright->at, 57.5, 0.01);
+  // Through the head, down to the rule under the last row.
+  EXPECT_LE(upright->from, 0);
+  EXPECT_GE(upright->to, 64);
+  // The head closed above, along the rule under it.
+  const auto over = std::find_if(added.begin(), added.end(), [](const auto& r) { return r.across; });
+  ASSERT_NE(over, added.end());
+  EXPECT_LE(over->at, 0);
+  EXPECT_EQ(over->from, 5);
+  EXPECT_EQ(over->to, 105);
+  EXPECT_EQ(added.size(), 2u);
+}
+
+TEST(VQPageRules, NoGuttersInATableRuledDownOrBetweenTwoTables) {
+  // Ruled down between its columns, but not where the figures stand apart.
+  std::vector<VQPageRule> ruled = Rules(0);
+  ruled.push_back({false, 50, 12, 64});
+  const auto bands = Table(0);
+  EXPECT_TRUE(vq::VQGutterRulesOfRowsRuledAcross(ruled, bands).empty());
+
+  // Two rows under a rule, a heading well below, then two more: the rule
+  // under the first two parts them from no heading, so neither stack is a
+  // table of three rows.
+  const std::vector<VQInkBand> two = {Line(14, {{10, 40}, {70, 100}}), Line(28, {{10, 40}, {70, 100}}),
+                                      Line(60, {{10, 30}}), Line(74, {{10, 40}, {70, 100}}),
+                                      Line(88, {{10, 40}, {70, 100}})};
+  const std::vector<VQPageRule> rules = {Across(12), Across(26), Across(40), Across(72), Across(86), Across(100)};
+  EXPECT_TRUE(vq::VQGutterRulesOfRowsRuledAcross(rules, two).empty());
+}
+
+}  // namespace
