@@ -16,12 +16,13 @@ bool isRightToLeftCodePoint(char32_t c) {
 
 // What a character does on a line, as the bidirectional algorithm sees it.
 enum class Kind : uint8_t {
-  Left,       // a letter of a left-to-right script
-  Right,      // a letter of a right-to-left script
-  Number,     // a digit
-  Separator,  // a sign that joins the digits of one number (",", ".", "%", "+")
-  Neutral,    // blanks, punctuation, symbols
-  Segment,    // a tab: the text either side of it is ordered apart
+  Left,        // a letter of a left-to-right script
+  Right,       // a letter of a right-to-left script
+  Number,      // a digit
+  Separator,   // a sign that joins the digits of one number between them (",", ".", "+", "\u2212")
+  Terminator,  // a sign that goes with a number beside it ("%", "$", "\u20AA")
+  Neutral,     // blanks, punctuation, symbols
+  Segment,     // a tab: the text either side of it is ordered apart
 };
 
 // The combining marks and joiners that stay with the character before them.
@@ -42,9 +43,10 @@ Kind kindOf(char32_t c) {
     case U_ARABIC_NUMBER:
       return Kind::Number;
     case U_EUROPEAN_NUMBER_SEPARATOR:
-    case U_EUROPEAN_NUMBER_TERMINATOR:
     case U_COMMON_NUMBER_SEPARATOR:
       return Kind::Separator;
+    case U_EUROPEAN_NUMBER_TERMINATOR:
+      return Kind::Terminator;
     case U_SEGMENT_SEPARATOR:
     case U_BLOCK_SEPARATOR:
       return Kind::Segment;
@@ -85,14 +87,18 @@ std::vector<Unit> unitsOf(const std::vector<Char>& chars) {
     }
     units.push_back({i, i + 1, kindOf(chars[i].c), 0});
   }
-  // Signs between the digits of one number, and signs next to a number
-  // ("50%", "$20"), belong to the number.
+  // Signs between the digits of one number ("1,250.75"), and signs that
+  // end or start one next to it ("50%", "$20"), belong to the number. A
+  // minus or plus sign outside a number is as neutral as any punctuation:
+  // a line read right to left paints "\u221212" as "12\u2212".
+  const auto number = [&](size_t i) { return i < units.size() && units[i].kind == Kind::Number; };
   for (size_t i = 0; i < units.size(); ++i) {
-    if (units[i].kind != Kind::Separator) continue;
-    const bool before = i > 0 && units[i - 1].kind == Kind::Number;
-    const bool after = i + 1 < units.size() && units[i + 1].kind == Kind::Number;
-    units[i].kind = before || after ? Kind::Number : Kind::Neutral;
+    if (units[i].kind == Kind::Separator)
+      units[i].kind = i > 0 && number(i - 1) && number(i + 1) ? Kind::Number : Kind::Neutral;
+    else if (units[i].kind == Kind::Terminator && i > 0 && number(i - 1)) units[i].kind = Kind::Number;
   }
+  for (size_t i = units.size(); i-- > 0;)
+    if (units[i].kind == Kind::Terminator) units[i].kind = number(i + 1) ? Kind::Number : Kind::Neutral;
   return units;
 }
 
@@ -210,8 +216,32 @@ bool PartsReadRightToLeft(std::span<const std::string_view> pieces, size_t right
          LineDirection(pieces) == Direction::RightToLeft;
 }
 
+namespace {
+std::vector<Segment> orderOf(std::span<const std::string_view> pieces, Direction base);
+}  // namespace
+
 std::vector<Segment> ReadingOrder(std::span<const std::string_view> pieces, Direction base) {
   if (std::none_of(pieces.begin(), pieces.end(), [](std::string_view p) { return HasRightToLeft(p); })) return {};
+  return orderOf(pieces, base);
+}
+
+std::string ReadingOrderInRow(std::string_view text, Direction row) {
+  if (HasRightToLeft(text) || row == Direction::LeftToRight) return ReadingOrderText(text);
+  const std::span<const std::string_view> pieces(&text, 1);
+  // A letter read left to right sets the text's own direction.
+  bool letters = false;
+  text::visitUTF8(text, [&](uint32_t c) {
+    letters = isStrong(kindOf(static_cast<char32_t>(c)));
+    return !letters;
+  });
+  if (letters) return std::string(text);
+  std::string out;
+  for (const Segment& s : orderOf(pieces, row)) out += s.text;
+  return out;
+}
+
+namespace {
+std::vector<Segment> orderOf(std::span<const std::string_view> pieces, Direction base) {
   const std::vector<Char> chars = charactersOf(pieces);
   std::vector<Unit> units = unitsOf(chars);
   if (units.empty()) return {};
@@ -274,6 +304,7 @@ std::vector<Segment> ReadingOrder(std::span<const std::string_view> pieces, Dire
   }
   return segments;
 }
+}  // namespace
 
 std::string ReadingOrderText(std::string_view line, std::optional<Direction> base) {
   if (!HasRightToLeft(line)) return std::string(line);

@@ -69,4 +69,12 @@ std::vector<Segment> ReadingOrder(std::span<const std::string_view> pieces, Dire
 // holds no right-to-left text. `base` defaults to the line's own direction.
 std::string ReadingOrderText(std::string_view line, std::optional<Direction> base = std::nullopt);
 
+// The text of a cell in a row read in direction `row`, as painted, in
+// reading order. A cell with letters reads as ReadingOrderText reads it; one
+// of digits and signs alone ("4.5%\u2212", ")630.00(", "16.00 \u20AA")
+// takes the row's direction, in which a right-to-left page paints a minus
+// sign, a bracket or a currency sign set apart on the other side of the
+// figure ("\u22124.5%", "(630.00)", "\u20AA 16.00").
+std::string ReadingOrderInRow(std::string_view text, Direction row);
+
 }  // namespace vq::bidi

@@ -894,6 +894,7 @@ void VQExcelPage::correctColumnNumber(int level) {
 // line of the page.
 void VQExcelPage::readRowsRightToLeft() {
   const VQExcelUprightRules upright(rules);
+  for (const VQExcelRuns& row : creatRowArray()) readAmountsOfRowRightToLeft(row);
   for (const VQExcelRuns& row : creatRowArray()) {
     std::map<uint64_t, std::vector<VQExcelRunText*>> cells;
     bool single = true;
@@ -924,6 +925,31 @@ void VQExcelPage::readRowsRightToLeft() {
       --k;
       for (auto* r : runs) r->columnIndex = columns[k];
     }
+  }
+}
+
+void VQExcelPage::readAmountsOfRowRightToLeft(const VQExcelRuns& row) {
+  // The row's cells as they stand from left to right, whether a table keeps
+  // them so or not: the row reads right to left where its right-most cell
+  // holds right-to-left text and its left-most letter is one.
+  VQExcelRuns cells = row;
+  std::sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) { return a->xLeft() < b->xLeft(); });
+  std::vector<std::string_view> pieces;
+  size_t rightMost = 0;
+  for (size_t k = 0; k < cells.size(); ++k) {
+    pieces.push_back(cells[k]->text);
+    if (cells[k]->xRight() > cells[rightMost]->xRight()) rightMost = k;
+  }
+  if (cells.size() < 2 || !bidi::HasRightToLeft(cells[rightMost]->text) ||
+      bidi::LineDirection(pieces) != bidi::Direction::RightToLeft)
+    return;
+  // Its amounts, painted in its direction, read in it.
+  for (const auto& r : cells) {
+    if (r->lines != 1 || !r->restyles.empty() || bidi::HasRightToLeft(r->text)) continue;
+    std::string read = bidi::ReadingOrderInRow(r->text, bidi::Direction::RightToLeft);
+    if (read == r->text) continue;
+    r->text = std::move(read);
+    r->seams.clear();
   }
 }
 

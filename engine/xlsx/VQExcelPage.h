@@ -114,6 +114,10 @@ class VQExcelPage {
   // Puts the cells of each row that reads right to left in reading order
   // across the row's columns.
   void readRowsRightToLeft();
+  // Reads the amounts of `row`, when it reads right to left, in its
+  // direction: a minus, a bracket or a currency sign that the page paints on
+  // the other side of the figure is read where it stands in the text.
+  void readAmountsOfRowRightToLeft(const VQExcelRuns& row);
 
  private:
   void caculateRunTextMergeLength();

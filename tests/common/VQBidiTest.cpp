@@ -30,6 +30,10 @@ TEST(VQBidi, LinesPaintedRightToLeftReadInOrder) {
       {"pointed Hebrew: each mark stays after its letter", "םוֹלשָ", "שָלוֹם"},
       {"a blank at the end of a Hebrew line stays at its end", "ןאכ םולש ", "שלום כאן "},
       {"a line without right-to-left text", "plain (text) 2024", "plain (text) 2024"},
+      // A minus sign before a number is no part of it: read right to left,
+      // the page paints it on the number's right.
+      {"a negative amount in a Hebrew line", "לקש 5\u2212 לש הרתי", "יתרה של \u22125 שקל"},
+      {"a per cent and a date in a Hebrew line", "2026-03-14 םוי 12.5% החנה", "הנחה 12.5% יום 2026-03-14"},
   };
   for (const auto& c : cases) EXPECT_EQ(ReadingOrderText(c.painted), c.read) << c.name;
 }
@@ -80,6 +84,25 @@ TEST(VQBidi, PiecesInReadingOrder) {
   EXPECT_TRUE(ReadingOrder(latin, Direction::LeftToRight).empty());
   const std::string_view none[] = {" ", "123"};
   EXPECT_EQ(LineDirection(none), Direction::LeftToRight);
+
+  // A cell of figures and signs alone reads in its row's direction: a
+  // right-to-left page paints a minus, a bracket and a currency sign set
+  // apart on the far side of the figure.
+  struct Cell {
+    const char* painted;
+    Direction row;
+    const char* read;
+  } cells[] = {
+      {"4.5%\u2212", Direction::RightToLeft, "\u22124.5%"},
+      {")630.00(", Direction::RightToLeft, "(630.00)"},
+      {"16.00 \u20AA", Direction::RightToLeft, "\u20AA 16.00"},
+      {"1,250.75", Direction::RightToLeft, "1,250.75"},
+      {"2026-03-14", Direction::RightToLeft, "2026-03-14"},
+      {"4.5%\u2212", Direction::LeftToRight, "4.5%\u2212"},
+      {"Total \u22125", Direction::RightToLeft, "Total \u22125"},
+      {"\u05E1\u05D4\"\u05DB", Direction::RightToLeft, "\u05DB\"\u05D4\u05E1"},
+  };
+  for (const auto& c : cells) EXPECT_EQ(ReadingOrderInRow(c.painted, c.row), c.read) << c.painted;
 
   EXPECT_TRUE(HasRightToLeft("abc ש"));
   EXPECT_TRUE(HasRightToLeft("\xEF\xBB\xBB"));  // an Arabic presentation form

@@ -9,7 +9,9 @@
 // onto a second page under their head repeated; the browsers' ledger ruled
 // under each row, its items wrapped onto lines below, with currency signs
 // users meet, dates, and negative amounts in parentheses and with a minus
-// sign.
+// sign; and Chromium's Hebrew and Arabic tables of a right-to-left page,
+// whose minus signs, brackets and currency signs it paints on the far side
+// of their figures.
 //
 // Every row of the page must be a row of the sheet, every cell a cell of
 // its own, every word once and in order. Every amount must be a numeric
@@ -204,6 +206,18 @@ const Rows kLedger = {{"Date", "Item", "Sign", "Amount", "Charged", "Change"},
                       {"2026-03-19", "Pilotage", "zł", "640.00", "640.00 zł", "7.25%"},
                       {"2026-03-20", "Tugs", "₽", "(8,210.40)", "8,210.40₽", "100%"}};
 
+// The two tables of sheet-rtl-amounts.html as they stand on the page, from
+// its left: a sheet keeps a page's columns so, each cell's text in reading
+// order, its amounts as written.
+const Rows kRightToLeftTables = {{"שינוי", "סה״כ", "מחיר", "כמות", "פריט"},
+                                 {"12.5%", "15,625.00", "12.50", "1,250", "מעקות פלדה"},
+                                 {kMinus + "4.5%", "(630.00)", "2.10", "300", "צירי פליז"},
+                                 {"0%", kMinus + "1,200.00", "₪ 16.00", "75", "חבלי עגינה"},
+                                 {"الحصة", "المبلغ", "البند"},
+                                 {"42.5%", "760.35", "حبال الإرساء"},
+                                 {"(1.5%)", kMinus + "3,150.50", "رافعات الميناء"},
+                                 {"36.1%", "980.25", "الوقود"}};
+
 std::vector<Case> Cases() {
   return {
       {"calc_grid_merged_wrapped",
@@ -258,6 +272,7 @@ std::vector<Case> Cases() {
       {"chromium_zebra_spans_two_pages", "sheet-zebra-spans.html", Producer::Chromium, Budget("Valletta")},
       {"chromium_ledger_signs_dates_wrapped", "sheet-amount-kinds.html", Producer::Chromium, kLedger},
       {"weasyprint_ledger_signs_dates_wrapped", "sheet-amount-kinds.html", Producer::WeasyPrint, kLedger},
+      {"chromium_right_to_left_amounts", "sheet-rtl-amounts.html", Producer::Chromium, kRightToLeftTables},
   };
 }
 
