@@ -202,12 +202,12 @@ std::string signInFormat(const std::string& sign) {
 // from the digits by a blank where the page sets it so.
 // `minus` (none for a positive amount) stands between a sign before the
 // amount and its digits.
-std::string currencyFormat(std::string_view text, const std::string& sign, int decimals, bool after,
+std::string currencyFormat(std::string_view text, const std::string& sign, const std::string& code, bool after,
                            const std::string& minus = "") {
   const auto blank = [&](size_t i) { return i < text.size() && (text[i] == ' ' || text[i] == kGroupingSpace); };
   const size_t at = after ? text.rfind(sign) : text.find(sign);
   const bool spaced = at != std::string_view::npos && (after ? at > 0 && blank(at - 1) : blank(at + sign.size()));
-  const std::string code = VQNumberUtils::numberCodeWithDecimalLength(decimals), gap = spaced ? " " : "";
+  const std::string gap = spaced ? " " : "";
   return after ? code + gap + signInFormat(sign) : signInFormat(sign) + gap + minus + code;
 }
 
@@ -301,6 +301,28 @@ VQExcelNumber::VQExcelNumber(std::string_view text, std::string_view thousandCho
     isNumber = true;
     clean = grouped;
   }
+  // "$1234.50", "1250 kr": a currency sign beside digits the page does not
+  // group, which its format does not group either.
+  bool ungrouped = false;
+  if (!isNumber && !bareFraction) {
+    const bool dot = thousandChoice == ",";
+    for (const std::string& s : VQNumberUtils::supportCurrencySymbols()) {
+      const size_t start = !clean.empty() && clean.front() == '-' ? 1 : 0;
+      const bool before = clean.compare(start, s.size(), s) == 0;
+      const bool after = !before && clean.size() > s.size() && clean.compare(clean.size() - s.size(), s.size(), s) == 0;
+      if (!before && !after) continue;
+      std::string bare = clean;
+      bare.erase(before ? start : clean.size() - s.size(), s.size());
+      if (hasLeadingZero(bare) || (dot ? !VQRegex::validateGeneralNumbersDecimalSepartorByDot(bare)
+                                       : !VQRegex::validateGeneralNumbersDecimalSepartorByComma(bare)))
+        break;
+      isNumber = ungrouped = true;
+      type = before ? (dot ? 4 : 5) : (dot ? 6 : 7);
+      thousandSepartor = dot ? "," : ".";
+      decimalSepartor = dot ? "." : ",";
+      break;
+    }
+  }
   if (!isNumber) return;
   if (bareFraction && !isGeneralNumber(type)) {
     isNumber = false;
@@ -315,10 +337,11 @@ VQExcelNumber::VQExcelNumber(std::string_view text, std::string_view thousandCho
                                              decimalSepartor);
   // Digits the page groups with blanks ("1 250", "12 345,50") keep their
   // groups in the cell, in the reader's own separator.
+  const std::string amountCode = ungrouped ? plainCode(decimals) : VQNumberUtils::numberCodeWithDecimalLength(decimals);
   if (isCurrency(type) && !currencySymbol.empty()) {
     if (!other.sign.empty()) currencySymbol = other.sign;
     numID = -1;
-    formatCode = currencyFormat(digits, currencySymbol, decimals, type == 6 || type == 7);
+    formatCode = currencyFormat(digits, currencySymbol, amountCode, type == 6 || type == 7);
   } else if (isThousandSepartorNumber(type) || isCurrency(type) || (groupedByBlanks && isGeneralNumber(type))) {
     numID = -1;
     formatCode = VQNumberUtils::numberCodeWithDecimalLength(decimals);
@@ -353,7 +376,7 @@ VQExcelNumber::VQExcelNumber(std::string_view text, std::string_view thousandCho
   numID = -1;
   const std::string minus = negativeMark.empty() ? "-" : "\"" + negativeMark + "\"";
   if (negativeMark == "(") formatCode = base + ";(" + base + ")";
-  else if (minusAfterSign) formatCode = base + ";" + currencyFormat(digits, currencySymbol, decimals, false, minus);
+  else if (minusAfterSign) formatCode = base + ";" + currencyFormat(digits, currencySymbol, amountCode, false, minus);
   else formatCode = base + ";" + minus + base;
 }
 

@@ -170,6 +170,12 @@ TEST(VQExcelNumber, CurrencySignsBeforeAndAfter) {
        "420.75",
        ",", "-420.75", "\"CHF\" #,##0.00;\"CHF\" \"\u2212\"#,##0.00"},
       {"$-12", ",", "-12", "$#,##0;$-#,##0"},
+      // Digits the page does not group stay ungrouped.
+      {"$1234.50", ",", "1234.50", "$0.00"},
+      {"\u20AC1250", ",", "1250", "\u20AC0"},
+      {"-\u00A31250.00", ",", "-1250.00", "\"\u00A3\"0.00"},
+      {"1250 kr", ",", "1250", "0 \"kr\""},
+      {"1250,00 \u20AC", ".", "1250.00", "0.00 \u20AC"},
       {"3,120\u5186", ",", "3120", "#,##0\"\u5186\""},
   };
   for (const auto& c : cases) {
@@ -181,7 +187,7 @@ TEST(VQExcelNumber, CurrencySignsBeforeAndAfter) {
     EXPECT_EQ(n.formatCode, c.formatCode);
   }
   // A sign is the amount's only when it stands alone beside it.
-  for (const char* text : {"12 kroner", "krone 12", "\u00A3\u00A312", "12CHFX", "\u00A3", "kr"})
+  for (const char* text : {"12 kroner", "krone 12", "\u00A3\u00A312", "12CHFX", "\u00A3", "kr", "$0123", "$12.3.4"})
     EXPECT_FALSE(vq::VQExcelNumber(text, ",", true).isNumber) << text;
 }
 
