@@ -943,11 +943,25 @@ void VQExcelPage::readAmountsOfRowRightToLeft(const VQExcelRuns& row) {
   if (cells.size() < 2 || !bidi::HasRightToLeft(cells[rightMost]->text) ||
       bidi::LineDirection(pieces) != bidi::Direction::RightToLeft)
     return;
-  // Its amounts, painted in its direction, read in it.
+  // Its amounts read in its direction, where the page paints them in it:
+  // Chromium does ("\u22124.5%" painted "4.5%\u2212"), pango paints a cell
+  // of figures alone left to right. The row tells which by the cells that
+  // are amounts read one way only.
+  const auto amount = [](const std::string& t) {
+    return VQExcelNumber(t, ",", true).isNumber || VQExcelNumber(t, ".", true).isNumber;
+  };
+  std::vector<std::pair<VQExcelRunText*, std::string>> reads;
+  int painted = 0;
   for (const auto& r : cells) {
     if (r->lines != 1 || !r->restyles.empty() || bidi::HasRightToLeft(r->text)) continue;
     std::string read = bidi::ReadingOrderInRow(r->text, bidi::Direction::RightToLeft);
     if (read == r->text) continue;
+    const bool asRead = amount(read), asPainted = amount(r->text);
+    painted += asRead == asPainted ? 0 : asRead ? -1 : 1;
+    if (asRead) reads.emplace_back(r.get(), std::move(read));
+  }
+  if (painted >= 0) return;
+  for (auto& [r, read] : reads) {
     r->text = std::move(read);
     r->seams.clear();
   }

@@ -9,9 +9,9 @@
 // onto a second page under their head repeated; the browsers' ledger ruled
 // under each row, its items wrapped onto lines below, with currency signs
 // users meet, dates, and negative amounts in parentheses and with a minus
-// sign; and Chromium's Hebrew and Arabic tables of a right-to-left page,
-// whose minus signs, brackets and currency signs it paints on the far side
-// of their figures.
+// sign; and the browsers' Hebrew and Arabic tables of a right-to-left page,
+// whose minus signs, brackets and currency signs Chromium paints on the far
+// side of their figures and WeasyPrint where they are written.
 //
 // Every row of the page must be a row of the sheet, every cell a cell of
 // its own, every word once and in order. Every amount must be a numeric
@@ -273,6 +273,8 @@ std::vector<Case> Cases() {
       {"chromium_ledger_signs_dates_wrapped", "sheet-amount-kinds.html", Producer::Chromium, kLedger},
       {"weasyprint_ledger_signs_dates_wrapped", "sheet-amount-kinds.html", Producer::WeasyPrint, kLedger},
       {"chromium_right_to_left_amounts", "sheet-rtl-amounts.html", Producer::Chromium, kRightToLeftTables},
+      // WeasyPrint paints a cell of figures alone left to right.
+      {"weasyprint_right_to_left_amounts", "sheet-rtl-amounts.html", Producer::WeasyPrint, kRightToLeftTables},
   };
 }
 
