@@ -232,31 +232,26 @@ std::string_view XMLFileWriter::getPrefix(std::string_view namespaceURI) const {
 }
 
 void XMLFileWriter::writeQualifiedName(std::string_view namespaceURI, std::string_view localName) {
-  if (!namespaceURI.empty()) {
-    const std::string_view prefix = getPrefix(namespaceURI);
-    if (!prefix.empty()) {
-      writeRaw(prefix);
-      writeRaw(":");
-    }
+  writePrefixedName(namespaceURI.empty() ? std::string_view() : getPrefix(namespaceURI), localName);
+}
+
+void XMLFileWriter::writePrefixedName(std::string_view prefix, std::string_view localName) {
+  if (!prefix.empty()) {
+    writeRaw(prefix);
+    writeRaw(":");
   }
   writeRaw(localName);
 }
 
-void XMLFileWriter::pushElementStack(std::string_view namespaceURI, std::string_view localName) {
-  elementLocalNames_.emplace_back(localName);
-  // The namespace is kept as a view of the map's own copy of it (entries
-  // stay where they are), not copied for every element.
-  if (namespaceURI.empty()) {
-    elementNamespaceURIs_.emplace_back();
-  } else {
-    getPrefix(namespaceURI);
-    elementNamespaceURIs_.emplace_back(lastPrefix_->first);
-  }
+void XMLFileWriter::pushElementStack(std::string_view prefix, std::string_view localName) {
+  openElements_.push_back({elementNames_.size(), prefix});
+  elementNames_.append(localName);
 }
 
 void XMLFileWriter::popElementStack() {
-  if (!elementLocalNames_.empty()) elementLocalNames_.pop_back();
-  if (!elementNamespaceURIs_.empty()) elementNamespaceURIs_.pop_back();
+  if (openElements_.empty()) return;
+  elementNames_.resize(openElements_.back().nameStart);
+  openElements_.pop_back();
 }
 
 void XMLFileWriter::writeStartDocumentWithEncodingAndVersion(std::optional<std::string_view> encoding,
@@ -310,8 +305,9 @@ void XMLFileWriter::writeStartElementWithNamespace(std::string_view namespaceURI
   writeLinebreak();
   writeIndentation();
   writeRaw("<");
-  writeQualifiedName(namespaceURI, localName);
-  pushElementStack(namespaceURI, localName);
+  const std::string_view prefix = namespaceURI.empty() ? std::string_view() : getPrefix(namespaceURI);
+  writePrefixedName(prefix, localName);
+  pushElementStack(prefix, localName);
   newElement_ = true;
   emptyElement_ = true;
   ++level_;
@@ -356,17 +352,21 @@ void XMLFileWriter::writeEndElement() {
     --level_;
     return;
   }
-  if (level_ < 1 || elementLocalNames_.empty()) {
+  if (level_ < 1 || openElements_.empty()) {
     throw XMLWriterException("Cannot write more end elements than start elements.");
   }
-  // Copies: the end-tag writer pops the stacks these come from.
-  const std::string localName = elementLocalNames_.back();
-  const std::string_view namespaceURI = elementNamespaceURIs_.back();
-  writeEndElementWithNamespace(namespaceURI, localName);
+  // The name and prefix are written before the stacks they are kept in
+  // are popped.
+  const OpenElement& open = openElements_.back();
+  writeEndTag(open.prefix, std::string_view(elementNames_).substr(open.nameStart));
 }
 
 void XMLFileWriter::writeEndElementWithNamespace(std::string_view namespaceURI, std::string_view localName) {
   if (level_ < 1) throw XMLWriterException("Cannot write more end elements than start elements.");
+  writeEndTag(namespaceURI.empty() ? std::string_view() : getPrefix(namespaceURI), localName);
+}
+
+void XMLFileWriter::writeEndTag(std::string_view prefix, std::string_view localName) {
   --level_;
   if (newElement_) {
     writeRaw(">");
@@ -376,7 +376,7 @@ void XMLFileWriter::writeEndElementWithNamespace(std::string_view namespaceURI, 
     writeIndentation();
   }
   writeRaw("</");
-  writeQualifiedName(namespaceURI, localName);
+  writePrefixedName(prefix, localName);
   writeRaw(">");
   popNamespaceStack();
   popElementStack();

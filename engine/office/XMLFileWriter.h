@@ -126,8 +126,12 @@ class XMLFileWriter {
   void writeNamespaceAttributes();
   std::string_view getPrefix(std::string_view namespaceURI) const;
   void writeQualifiedName(std::string_view namespaceURI, std::string_view localName);
-  void pushElementStack(std::string_view namespaceURI, std::string_view localName);
+  void writePrefixedName(std::string_view prefix, std::string_view localName);
+  void pushElementStack(std::string_view prefix, std::string_view localName);
   void popElementStack();
+  // "</prefix:name>" (or the end of an open start tag), then the element's
+  // stacks popped.
+  void writeEndTag(std::string_view prefix, std::string_view localName);
   void popNamespaceStack();
   void finishOpenStartTag();
 
@@ -150,8 +154,17 @@ class XMLFileWriter {
   int level_ = 0;
   bool newElement_ = false;
   bool emptyElement_ = false;
-  std::vector<std::string> elementLocalNames_;
-  std::vector<std::string_view> elementNamespaceURIs_;  // views of namespaceURIPrefixMap_'s keys
+  // The open elements: each one's local name, kept end to end in one string
+  // (a part opens and closes hundreds of thousands of elements, and a string
+  // apiece would be as many small copies), and the prefix its end tag
+  // writes, a view of namespaceURIPrefixMap_'s entry, which stays where it
+  // is until the element's bindings end.
+  struct OpenElement {
+    size_t nameStart;
+    std::string_view prefix;
+  };
+  std::string elementNames_;
+  std::vector<OpenElement> openElements_;
   std::vector<std::string> namespaceURIs_;
   std::vector<size_t> namespaceCounts_;
   std::vector<bool> namespaceWritten_;
