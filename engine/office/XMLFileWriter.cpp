@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <utility>
 
@@ -15,6 +16,15 @@ namespace {
 constexpr std::string_view kXMLNamespace = "http://www.w3.org/XML/1998/namespace";
 constexpr std::string_view kXMLNSNamespace = "http://www.w3.org/2000/xmlns/";
 
+// The ASCII bytes that escaped text carries as they are: all but the
+// markup characters and the C0 controls XML 1.0 cannot carry.
+constexpr std::array<bool, 256> kPassesEscaped = [] {
+  std::array<bool, 256> passes{};
+  for (int b = 0x20; b < 0x80; ++b) passes[b] = b != '&' && b != '<' && b != '>' && b != '"';
+  passes[0x09] = passes[0x0A] = passes[0x0D] = true;
+  return passes;
+}();
+
 // Runs of bytes that pass go out through `emit` in one piece; a dropped or
 // replaced character ends the run.
 template <typename Emit>
@@ -26,15 +36,14 @@ void filterText(std::string_view s, bool escapeMarkup, Emit&& emit) {
   };
   while (i < s.size()) {
     // ASCII that stays as it is (nearly all of a document's text) goes on
-    // without being decoded.
-    if (const auto b = static_cast<unsigned char>(s[i]); b < 0x80) {
-      const bool passes = !escapeMarkup || (b >= 0x20 ? b != '&' && b != '<' && b != '>' && b != '"'
-                                                      : b == 0x09 || b == 0x0A || b == 0x0D);
-      if (passes) {
-        ++i;
-        continue;
-      }
+    // without being decoded, a table look-up a byte.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(s.data());
+    if (escapeMarkup) {
+      while (i < s.size() && kPassesEscaped[bytes[i]]) ++i;
+    } else {
+      while (i < s.size() && bytes[i] < 0x80) ++i;
     }
+    if (i == s.size()) break;
     char32_t cp = 0;
     const size_t len = text::decodeUTF8At(s, i, &cp);
     if (len == 0) {
