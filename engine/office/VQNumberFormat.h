@@ -10,6 +10,11 @@ namespace vq {
 // so that no attribute ever carries "nan", "inf" or "-0".
 std::string VQFormatFixed(double value, int decimals = 0);
 
+// Appends exactly what printf's "%.Nf" writes for a finite value, in any
+// process locale: ties of the binary value to the even neighbour, and a
+// negative value that rounds to zero as "-0" (or "-0.00").
+void VQAppendPrintfFixed(std::string& out, double value, int decimals);
+
 // Rounds half away from zero, then formats with no decimals.
 std::string VQFormatRounded(double value);
 

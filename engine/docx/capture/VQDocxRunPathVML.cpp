@@ -5,11 +5,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 #include "docx/capture/VQDocxRunPath.h"
+#include "office/VQNumberFormat.h"
 #include "office/VQOpenXMLNameSpace.h"
 #include "office/XMLFileWriter.h"
 #include "office/docx/VQDocxTokens.h"
@@ -20,19 +19,9 @@ namespace vq {
 namespace {
 
 // printf's "%0.<n>f" (ties as printf rounds them), with anything that is no
-// number written as 0: Word refuses "nan" and "inf". std::to_chars rounds
-// as printf does at a fraction of its cost: a page's paths are thousands
-// of coordinates.
+// number written as 0: Word refuses "nan" and "inf".
 void AppendFixed(std::string& out, double value, int decimals) {
-  if (!std::isfinite(value)) value = 0;
-  char buffer[512];
-  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-  if (error == std::errc{}) {
-    out.append(buffer, end);
-    return;
-  }
-  std::snprintf(buffer, sizeof buffer, "%0.*f", decimals, value);
-  out += buffer;
+  VQAppendPrintfFixed(out, std::isfinite(value) ? value : 0, decimals);
 }
 
 std::string Fixed(double value, int decimals) {

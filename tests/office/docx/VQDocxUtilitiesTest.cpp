@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <locale>
+#include <vector>
 
 #include "office/OfficeTestSupport.h"
 #include "office/VQNumberFormat.h"
@@ -53,6 +55,28 @@ TEST(VQNumberFormat, RoundsLikePrintfAndNeverWritesOddTokens) {
   EXPECT_EQ(huge.size(), 303u);
   EXPECT_EQ(huge.substr(0, 20), "10000000000000000525");
   EXPECT_EQ(huge.substr(301), ".0");
+}
+
+TEST(VQNumberFormat, AppendsWhatPrintfWrites) {
+  // Ties at every decimal count, values that round to zero from below,
+  // whole numbers near where doubles stop holding fractions, and numbers
+  // longer than any attribute.
+  std::vector<double> values = {0.0,  -0.0,         0.5,        -0.5,    1.5,   2.5,
+                                -2.5, 0x1p52 - 0.5, 0x1p52 + 2, -0x1p53, 1e300, -1e-300};
+  for (int i = -4000; i <= 4000; ++i) {
+    values.push_back(i / 8.0);
+    values.push_back(i * 0.05);
+    values.push_back(i / 1000.0);
+  }
+  for (const double v : values) {
+    for (int decimals = 0; decimals <= 3; ++decimals) {
+      char expected[512];
+      std::snprintf(expected, sizeof expected, "%.*f", decimals, v);
+      std::string got = "x";
+      VQAppendPrintfFixed(got, v, decimals);
+      ASSERT_EQ(got, std::string("x") + expected) << v << " with " << decimals << " decimals";
+    }
+  }
 }
 
 TEST(VQDocxUtilities, DefaultRecordsHoldTheirDefaultsAndZeroElsewhere) {
