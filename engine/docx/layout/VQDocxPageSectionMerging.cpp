@@ -54,8 +54,13 @@ bool aligned(double a, double b) { return std::fabs(a - b) < 1; }
 double leftOf(const Rect& r) { return r.origin.x; }
 double centerOf(const Rect& r) { return r.origin.x + r.size.width / 2; }
 
-bool containsAny(const std::u32string& text, std::u32string_view characters) {
-  return text.find_first_of(characters) != std::u32string::npos;
+// Most characters are ASCII, which is no bullet: they are passed over
+// without looking the bullets through.
+static_assert(std::ranges::all_of(kBullets, [](char32_t c) { return c >= 0x80; }));
+bool containsBullet(const std::u32string& text) {
+  for (const char32_t c : text)
+    if (c >= 0x80 && kBullets.find(c) != std::u32string_view::npos) return true;
+  return false;
 }
 
 bool contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
@@ -190,7 +195,7 @@ bool hasWideGap(const VQDocxRunTextLine& line) {
       std::u32string whole = text::utf8ToCodePoints(run->runText());
       while (!whole.empty() && isBlankCharacter(whole.back())) whole.pop_back();
       whole.erase(whole.begin(), std::find_if_not(whole.begin(), whole.end(), isBlankCharacter));
-      afterLabel = (whole.size() == 1 && containsAny(whole, kBullets)) || startsWithListLabel(whole);
+      afterLabel = (whole.size() == 1 && containsBullet(whole)) || startsWithListLabel(whole);
     } else {
       afterLabel = false;
     }
@@ -432,8 +437,16 @@ bool isTypewriterLine(const VQDocxRunTextLine& line) {
   bool monospaced = false, asked = false;
   for (const auto& run : line.runTextArray()) {
     if (!run) continue;
+    // Counted as the text is decoded, without a copy of its characters.
     size_t count = 0;
-    for (const char32_t c : text::utf8ToCodePoints(run->runText())) count += isBlankCharacter(c) ? 0 : 1;
+    const std::string_view utf8 = run->runText();
+    for (size_t i = 0; i < utf8.size();) {
+      char32_t c = 0;
+      const size_t n = text::decodeUTF8At(utf8, i, &c);
+      if (n == 0) c = U'\uFFFD';  // as utf8ToCodePoints reads a byte that starts no character
+      i += n ? n : 1;
+      count += isBlankCharacter(c) ? 0 : 1;
+    }
     if (count == 0) continue;
     all += count;
     const std::string_view name = VQDocxText(run->rProperty().rFonts.ascii);
@@ -808,18 +821,15 @@ ParagraphArray VQDocxPageSection::findMergeParagraphsIn(std::span<const Paragrap
   // How lines start and end is read in the order they are read: a line of
   // Hebrew or Arabic stands on the page with its end on the left.
   const std::string firstText = bidi::ReadingOrderText(firstLine->lineText);
-  {
-    const std::u32string t = text::utf8ToCodePoints(firstText);
-    if (t.size() <= 1 || contains(firstText, "....") || contains(firstText, "····") || endsWithColon(t) ||
-        hasWideGap(*firstLine) || isRightToLeftRow(*firstLine, lineGaps) ||
-        linesUpWithRowBeside(paragraphs, 0, lineGaps))
-      return run;
-  }
+  const std::u32string firstCharacters = text::utf8ToCodePoints(firstText);
+  if (firstCharacters.size() <= 1 || contains(firstText, "....") || contains(firstText, "····") ||
+      endsWithColon(firstCharacters) || hasWideGap(*firstLine) || isRightToLeftRow(*firstLine, lineGaps) ||
+      linesUpWithRowBeside(paragraphs, 0, lineGaps))
+    return run;
 
   // A list item's lines go on at its label or at the text after it, never
   // left of the label: a line further left is the paragraph after the list.
-  const bool firstIsListItem = startsWithListLabel(text::utf8ToCodePoints(firstText)) ||
-                               containsAny(text::utf8ToCodePoints(firstText), kBullets);
+  const bool firstIsListItem = startsWithListLabel(firstCharacters) || containsBullet(firstCharacters);
   int a = first->pProperty.jc;
   double distance = 0;
   for (size_t i = 1; i < paragraphs.size(); ++i) {
@@ -833,7 +843,7 @@ ParagraphArray VQDocxPageSection::findMergeParagraphsIn(std::span<const Paragrap
     const std::u32string t = text::utf8ToCodePoints(raw);
     if (t.size() <= 1) break;
     // List marks and bullets.
-    if (containsAny(t, kBullets)) break;
+    if (containsBullet(t)) break;
     if (t.front() == U'.' || startsWithOBullet(*li, t) || startsWithListLabel(t)) break;
     // Leaders of a contents line.
     if (contains(raw, "....") || contains(raw, "····") || contains(raw, "…")) break;

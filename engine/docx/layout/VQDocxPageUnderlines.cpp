@@ -118,6 +118,14 @@ void VQDocxPage::convertPathsForUnderLineIfNeed() {
 
 void VQDocxPage::convertPathsForHighLightIfNeed() {
   std::unordered_set<const VQDocxRunPath*> consumed;
+  // Each run's glyph box, standardised once for all the boxes that may
+  // shade it (a page has a few such boxes and hundreds of runs), tested as
+  // RectContainsRect tests it.
+  struct Glyphs {
+    Rect box;
+    bool null;
+  };
+  std::vector<Glyphs> glyphBoxes;
   for (const auto& path : allRunPathArray) {
     const auto& info = path->pictInfo();
     if (!info || path->runLineType() != VQDocxRunLineTypeRect || !info->filled || info->stroked ||
@@ -126,12 +134,28 @@ void VQDocxPage::convertPathsForHighLightIfNeed() {
     const Rect box =
         RectInset(RectMake(info->displayX, info->displayY, info->displayWidth, info->displayHeight), -2, -2);
 
+    if (RectIsNull(box)) continue;
+    if (glyphBoxes.empty()) {
+      glyphBoxes.reserve(allRunTextArray.size());
+      for (const auto& run : allRunTextArray) {
+        const VQPDF_CTMInfo& m = run->ctmInfo;
+        const Rect glyphs = RectMake(m.xLeft, m.yTop, m.xRight - m.xLeft, m.yBottom - m.yTop);
+        glyphBoxes.push_back({RectStandardize(glyphs), RectIsNull(glyphs)});
+      }
+    }
+    const bool holdsAll = RectIsInfinite(box);
+    const Rect shade = RectStandardize(box);
     std::vector<VQDocxRunText*> inside;
     double left = 999999, top = 999999, right = 0, bottom = 0;
-    for (const auto& run : allRunTextArray) {
+    for (size_t k = 0; k < allRunTextArray.size(); ++k) {
+      const Glyphs& g = glyphBoxes[k];
+      if (!holdsAll && !g.null &&
+          !(g.box.origin.x >= shade.origin.x && g.box.origin.y >= shade.origin.y &&
+            g.box.origin.x + g.box.size.width <= shade.origin.x + shade.size.width &&
+            g.box.origin.y + g.box.size.height <= shade.origin.y + shade.size.height))
+        continue;
+      const auto& run = allRunTextArray[k];
       const VQPDF_CTMInfo& m = run->ctmInfo;
-      const Rect glyphs = RectMake(m.xLeft, m.yTop, m.xRight - m.xLeft, m.yBottom - m.yTop);
-      if (!RectContainsRect(box, glyphs)) continue;
       inside.push_back(run.get());
       left = std::min(left, m.xLeft);
       top = std::min(top, m.yTop);
