@@ -86,6 +86,7 @@ std::vector<VQStackedFraction> VQFindStackedFractions(size_t count, TextOf textO
     VQFractionSpan span;
   };
   std::vector<Placed> glyphs;
+  glyphs.reserve(count);
   double tallest = 0;
   for (size_t i = 0; i < count; ++i) {
     if (textOf(i).find_first_not_of(' ') == std::string_view::npos) continue;
@@ -98,11 +99,26 @@ std::vector<VQStackedFraction> VQFindStackedFractions(size_t count, TextOf textO
     tallest = std::max(tallest, height);
   }
   if (glyphs.empty()) return found;
+  const double reach = 2 * tallest;
+  // A bar looks only at the glyphs whose base line lies within `reach` of
+  // its middle: the others are dropped before the glyphs are sorted (a
+  // page of running text with a rule or two sorted all its glyphs for the
+  // few lines beside them).
+  std::vector<double> middles;
+  middles.reserve(bars.size());
+  for (const VQFractionBar& bar : bars)
+    if (std::isfinite(bar.middle)) middles.push_back(bar.middle);
+  std::sort(middles.begin(), middles.end());
+  std::erase_if(glyphs, [&](const Placed& p) {
+    const auto m =
+        std::lower_bound(middles.begin(), middles.end(), p.base, [&](double mid, double y) { return mid + reach < y; });
+    return m == middles.end() || *m - reach > p.base;
+  });
+  if (glyphs.empty()) return found;
   std::sort(glyphs.begin(), glyphs.end(), [](const Placed& a, const Placed& b) {
     return a.base < b.base || (a.base == b.base && a.index < b.index);
   });
   std::vector<char> taken(count, false);
-  const double reach = 2 * tallest;
   size_t looks = 0;
   // Glyphs within the bar's length above the numerator's base lines and
   // below the denominator's: an index of the one or the other, or a line
