@@ -10,6 +10,17 @@ namespace vq {
 class VQPDFAnnotLink : public VQPDFAnnot {
  public:
   std::shared_ptr<VQPDFAnnot> copy() const override { return std::make_shared<VQPDFAnnotLink>(*this); }
+  // A link without an appearance stream draws nothing, whatever else it
+  // says: only its kind is kept. A long document's links (a table of
+  // contents, every reference of a manual) are mostly such, a dozen
+  // entries read from each in vain.
+  void initWithPDFDictionary(const pdf::Object& dictionary) override {
+    if (dictionary.get("AP").isDictionary()) {
+      VQPDFAnnot::initWithPDFDictionary(dictionary);
+      return;
+    }
+    type = "Link";
+  }
   std::optional<std::string> destination;
   std::optional<std::string> URL;
 };
