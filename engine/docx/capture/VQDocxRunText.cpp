@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -398,7 +399,95 @@ double VQDocxRunText::doubleBottomLine() const {
   return ctmInfo.frame.origin.y + 1.5 * h + 1;
 }
 
+// A run fitted by optimizePropertyAtStart: what the fitting reads of it,
+// and what it left. A page's glyphs repeat their letters in a few faces
+// and sizes, with the same widths, and three of four are fitted alike
+// before. The record and the style are held, so that their addresses stand
+// for them: a shared record or style is never changed (a run changes a copy
+// of its own).
+struct VQDocxRunText::Fitting {
+  struct Key {
+    const VQDocx_RPr* record = nullptr;
+    const Style* style = nullptr;
+    // Compared by their bits.
+    uint64_t textWidth = 0, spaceWidth = 0, insideSpacing = 0, spaceWidthOriginal = 0;
+    std::string text;
+    // The installed fonts and Word's line table the answers came from.
+    unsigned fonts = 0, table = 0;
+    bool fit = false;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const {
+      uint64_t h = k.text.size();
+      const auto mix = [&h](uint64_t v) { h = (h ^ v) * 0x9E3779B97F4A7C15ull; };
+      // A run's text is mostly a letter or a word: eight bytes at a time.
+      for (size_t at = 0; at < k.text.size(); at += 8) {
+        uint64_t piece = 0;
+        std::memcpy(&piece, k.text.data() + at, std::min<size_t>(8, k.text.size() - at));
+        mix(piece);
+      }
+      mix(reinterpret_cast<uintptr_t>(k.record));
+      mix(reinterpret_cast<uintptr_t>(k.style));
+      mix(k.textWidth);
+      mix(k.spaceWidth);
+      mix(k.insideSpacing);
+      mix(k.spaceWidthOriginal);
+      mix((uint64_t{k.fonts} << 33) ^ (uint64_t{k.table} << 1) ^ (k.fit ? 1u : 0u));
+      return static_cast<size_t>(h ^ (h >> 29));
+    }
+  };
+  std::shared_ptr<VQDocx_RPr> heldRecord;
+  std::shared_ptr<const Style> heldStyle;
+  double textWidth = 0, spaceWidth = 0, insideSpacing = 0, spaceWidthOriginal = 0;
+  std::optional<std::string> text;  // where the fitting changed it
+  std::shared_ptr<VQDocx_RPr> record;
+  std::shared_ptr<const Style> style;
+};
+
 void VQDocxRunText::optimizePropertyAtStart(bool fit) {
+  // Forgotten all at once past this many, with the records and styles they
+  // hold: more kept a text document's runs hardly more often, for a
+  // megabyte or two more memory.
+  constexpr size_t kMostFittings = size_t{1} << 11;
+  thread_local std::unordered_map<Fitting::Key, Fitting, Fitting::KeyHash> fittings(kMostFittings);
+  Fitting::Key key{sharedRProperty().get(),
+                   style_.get(),
+                   std::bit_cast<uint64_t>(textWidth),
+                   std::bit_cast<uint64_t>(spaceWidth),
+                   std::bit_cast<uint64_t>(insideSpacing),
+                   std::bit_cast<uint64_t>(spaceWidth_orignal),
+                   runText_,
+                   text::InstalledFonts::generation(),
+                   VQDocxManager::TableVersion(),
+                   fit};
+  if (const auto it = fittings.find(key); it != fittings.end()) {
+    const Fitting& f = it->second;
+    textWidth = f.textWidth;
+    spaceWidth = f.spaceWidth;
+    insideSpacing = f.insideSpacing;
+    spaceWidth_orignal = f.spaceWidthOriginal;
+    if (f.text) setRunText(*f.text);
+    setSharedRProperty(f.record);
+    style_ = f.style;
+    return;
+  }
+  Fitting made;
+  made.heldRecord = sharedRProperty();
+  made.heldStyle = style_;
+  fitPropertyAtStart(fit);
+  made.textWidth = textWidth;
+  made.spaceWidth = spaceWidth;
+  made.insideSpacing = insideSpacing;
+  made.spaceWidthOriginal = spaceWidth_orignal;
+  if (runText_ != key.text) made.text = runText_;
+  made.record = sharedRProperty();
+  made.style = style_;
+  if (fittings.size() >= kMostFittings) fittings.clear();
+  fittings.emplace(std::move(key), std::move(made));
+}
+
+void VQDocxRunText::fitPropertyAtStart(bool fit) {
   // The page's own blank is kept from the first fitting: a run fitted again
   // (pieces merged after the fonts were fitted) would otherwise take the
   // installed font's blank for it, which knows nothing of the horizontal

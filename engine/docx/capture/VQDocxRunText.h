@@ -185,6 +185,11 @@ class VQDocxRunText final : public VQDocxRun {
   std::shared_ptr<VQDocxObject> cloneObject() const override;
 
  private:
+  // optimizePropertyAtStart's work on a run not fitted alike before.
+  void fitPropertyAtStart(bool fit);
+  // What a fitting took and what it made (VQDocxRunText.cpp).
+  struct Fitting;
+
   struct Style {
     std::shared_ptr<const std::string> markLanguage = DefaultMarkLanguage();
     double horizontalScaling = 1;

@@ -367,6 +367,28 @@ TEST_F(VQDocxRunTextFitting, AWidthThatCannotBeMeasuredKeepsThePDFWidth) {
   EXPECT_TRUE(std::isfinite(empty->insideSpacing));
 }
 
+TEST_F(VQDocxRunTextFitting, GlyphsFittedAlikeTakeTheAnswerOfTheirOwnRecord) {
+  // A glyph fitted like one before takes that one's answer; one of another
+  // record is fitted anew, even where its record takes the memory of a
+  // record gone (each run's own record here, made and let go in turn).
+  for (const float size : {10.0f, 12.0f, 14.0f, 10.0f, 12.0f}) {
+    auto run = Text("a");
+    VQDocxSetText(run->mutableRProperty().rFonts.ascii, "Fit Serif");
+    run->mutableRProperty().sz = size;
+    run->textWidth = 7;
+    run->spaceWidth = 2;
+    run->optimizePropertyAtStart(true);
+    EXPECT_EQ(run->rProperty().sz, size);
+    EXPECT_NEAR(run->textWidth, size / 2, 1e-9) << size;  // "a" is half an em
+    EXPECT_NEAR(run->insideSpacing, 7 - size / 2, 1e-5) << size;
+    // Changed in the run's own copy and fitted again: the change counts.
+    run->mutableRProperty().sz = size + 1;
+    run->textWidth = 7;
+    run->optimizePropertyAtStart(true);
+    EXPECT_NEAR(run->textWidth, (size + 1) / 2, 1e-9) << size;
+  }
+}
+
 TEST_F(VQDocxRunTextFitting, GlyphsOfOneRecordAreEachMeasuredByTheirText) {
   // A page's glyphs share the record of their font: the face is found once
   // for the record, the width for each text, and a face fitted in between
