@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "office/VQCrc32.h"
 #include "platform/files/VQSaveStop.h"
 
 namespace vq {
@@ -99,7 +100,7 @@ bool deflateData(std::FILE* file, int level, uint64_t& size, unsigned long& crc,
     const bool last = n < input.size();
     size += n;
     if (size >= kMaxClassicSize) return false;
-    crc = crc32(crc, input.data(), static_cast<uInt>(n));
+    crc = Crc32(static_cast<uint32_t>(crc), input.data(), n);
     stream.next_in = input.data();
     stream.avail_in = static_cast<uInt>(n);
     int rc = Z_OK;
