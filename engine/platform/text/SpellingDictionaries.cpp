@@ -182,11 +182,11 @@ bool SpellingDictionaries::Dictionary::addPart(const std::string& text, size_t c
   return true;
 }
 
-void SpellingDictionaries::Dictionary::reach(const std::vector<std::string>& words) const {
+void SpellingDictionaries::Dictionary::reach(const std::vector<std::string>& words, size_t needed) const {
   if (!index_ || !handle_) return;
   SpellingWordIndex::Lines lines;
   // Once a good part of a long list is read, the rest costs little more.
-  if (!index_->reach(words, lines) || index_->taken() > std::max<size_t>(index_->total() / 4, kFewEntries) ||
+  if (!index_->reach(words, lines, needed) || index_->taken() > std::max<size_t>(index_->total() / 4, kFewEntries) ||
       !addPart(lines.text, lines.count))
     readWhole();
 }
@@ -297,13 +297,15 @@ const SpellingDictionaries::Dictionary* SpellingDictionaries::dictionaryFor(char
   if (U_FAILURE(status)) return nullptr;
   const std::lock_guard<std::mutex> guard(lock_);
   list();
-  // The words counted first, then those only read.
+  // The words counted first, then those only read: one of those that only
+  // the whole list answers is left to the dictionary chosen, which reads it
+  // whole when asked, not every dictionary tried.
   std::vector<std::string> asked;
   asked.reserve(words.size() + next.size());
   for (const auto& w : words) asked.push_back(utf8Of(w));
   for (const auto& w : next) asked.push_back(utf8Of(w));
   const auto known = [&](Dictionary& d) {
-    d.reach(asked);
+    d.reach(asked, words.size());
     size_t n = 0;
     if (!d.handle_) return n;
     for (size_t k = 0; k < words.size(); ++k)

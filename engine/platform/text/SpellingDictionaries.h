@@ -8,6 +8,7 @@
 // the entries the words asked can reach, as they are asked, with the answers
 // of the whole list. The set and its dictionaries may be asked from any
 // thread.
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -49,8 +50,10 @@ class SpellingDictionaries {
     // Loads it, once; false when it cannot be. Called under `lock_`.
     bool load();
     // Reads the entries `words` (UTF-8) can reach, where the word list is
-    // read in parts. Called under `lock_`.
-    void reach(const std::vector<std::string>& words) const;
+    // read in parts; the list is read whole for one of the first `needed`
+    // that only the whole list answers, and a later such word is left out.
+    // Called under `lock_`.
+    void reach(const std::vector<std::string>& words, size_t needed = SIZE_MAX) const;
     // The library's dictionary of the whole word list, in place of the
     // parts read so far.
     void readWhole() const;

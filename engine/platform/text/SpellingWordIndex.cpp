@@ -484,12 +484,12 @@ SpellingWordIndex::Lines SpellingWordIndex::always() {
   return out;
 }
 
-bool SpellingWordIndex::reach(const std::vector<std::string>& words, Lines& out) {
+bool SpellingWordIndex::reach(const std::vector<std::string>& words, Lines& out, size_t needed) {
   std::u32string folded;
   std::vector<uint32_t> taken;
-  for (const std::string& word : words) {
-    // What the input conversion turns into other characters, and the
-    // library's XML questions, are asked of the whole list.
+  // What the input conversion turns into other characters, and the
+  // library's XML questions, are asked of the whole list.
+  const auto inParts = [&](const std::string& word) {
     for (size_t i = 0; i < word.size();) {
       char32_t c = 0;
       const size_t n = decodeUTF8At(word, i, &c);
@@ -497,7 +497,13 @@ bool SpellingWordIndex::reach(const std::vector<std::string>& words, Lines& out)
       i += std::max<size_t>(n, 1);
     }
     caselessOf(word, folded);
-    if (folded.size() > kLongestWord) return false;
+    return folded.size() <= kLongestWord;
+  };
+  for (size_t k = 0; k < words.size(); ++k) {
+    if (!inParts(words[k])) {
+      if (k < needed) return false;
+      continue;
+    }
     linesOfCoresIn(folded, folded.size(), 0, [&](uint32_t line) { takeGroup(line, taken); });
   }
   emit(taken, out);

@@ -56,8 +56,9 @@ class SpellingWordIndex {
   // The entries every question may reach.
   Lines always();
   // The entries `words` (UTF-8) may reach that were not taken before, added
-  // to `out`. False when a word is one to ask of the whole list.
-  bool reach(const std::vector<std::string>& words, Lines& out);
+  // to `out`. False when one of the first `needed` words is one to ask of
+  // the whole list; such a word after them is left out.
+  bool reach(const std::vector<std::string>& words, Lines& out, size_t needed = SIZE_MAX);
   // How many entries were taken so far, of how many.
   size_t taken() const { return takenCount_; }
   size_t total() const { return lineStart_.size(); }

@@ -90,6 +90,21 @@ TEST_F(SpellingDictionariesTest, TheDictionaryOfTheWordsLanguage) {
   EXPECT_EQ(d ? d->name() : "", "de_XX");
 }
 
+// A word read ahead that only the whole list can answer (longer than any
+// entry) is left to the dictionary chosen: each dictionary tried and not
+// chosen keeps reading its list in parts, instead of all of them being read
+// whole for a question none of them is asked.
+TEST_F(SpellingDictionariesTest, ALongWordReadAheadLeavesTheOthersInParts) {
+  SpellingDictionaries set(dir_.path());
+  const std::u32string longWord(150, U'a');
+  EXPECT_EQ(set.dictionaryFor(U'a', Words({"xyz", "uvw", "qrs"}), {longWord, longWord + U"b"}), nullptr);
+  for (const auto& words : {Words({"the", "document", "of"}), Words({"der", "und", "Dokument"})}) {
+    const auto* d = set.dictionaryFor(U'a', words);
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(d->readInParts()) << d->name();
+  }
+}
+
 // A document keeps to its language: words that two languages share are
 // read in the one chosen last for their script. A dictionary not read yet
 // is read only while none read so far knows a third of the words.
