@@ -144,8 +144,6 @@ Rect ReachWithinClips(Size size, const AffineTransform& pageTransform, const VQP
   return RectIntersection(box, RectStandardize(area));
 }
 
-// The pixels of `box` (output units) of a finished drawing; a box that is
-// the whole surface takes the context's own memory, and the context is spent.
 // The pixels a box in output units covers. A box already set on pixel edges
 // keeps them: the scale's rounding must not add a row.
 Rect PixelsOfBox(const Rect& box, const AffineTransform& scaleTransform) {
@@ -160,6 +158,8 @@ Rect PixelsOfBox(const Rect& box, const AffineTransform& scaleTransform) {
   return pixels;
 }
 
+// The pixels of `box` (output units) of a finished drawing; a box that is
+// the whole surface takes the context's own memory, and the context is spent.
 std::optional<Bitmap> CropToOutputBox(DrawingContext& context, const Rect& box, const AffineTransform& scaleTransform) {
   const Rect pixels = PixelsOfBox(box, scaleTransform);
   if (!(pixels.size.width > 0) ||
