@@ -13,10 +13,14 @@
 #include <cmath>
 #include <cstdio>
 #include <regex>
+#include <string_view>
+
+#include <unicode/unistr.h>
 
 #include <fmt/format.h>
 
 #include "Producers.h"
+#include "support/OutputText.h"
 #include "support/PageLikeness.h"
 #include "support/TestSupport.h"
 
@@ -48,6 +52,9 @@ struct Document {
   Folder folder;
   const char* source;
   double floor;  // the least mean gain over the pages
+  // Its justified lines are stretched at their blanks: the words keep their
+  // letters' own spacing.
+  bool justified = false;
 };
 
 void PrintTo(const Document& document, std::ostream* os) { *os << document.name; }
@@ -86,6 +93,40 @@ double ParagraphMeasure(const fs::path& pdf, int page) {
   return full[full.size() / 2];
 }
 
+// The words of two letters or more in the justified paragraphs of a DOCX
+// main part that are written spread, by more than half a point a letter: a
+// justified line's stretch belongs to its blanks, and a reader spreads a
+// word's letters apart where it stands in the word's spacing.
+std::vector<std::string> SpreadJustifiedWords(const std::string& documentXml) {
+  // The parts between `open` and `close` in `xml`, searched plainly: a
+  // page's paragraphs are too long for a lazy regex.
+  const auto between = [](const std::string& xml, std::string_view open, std::string_view close) {
+    std::vector<std::string> found;
+    for (size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at)) {
+      const size_t end = xml.find(close, at);
+      if (end == std::string::npos) break;
+      found.push_back(xml.substr(at + open.size(), end - at - open.size()));
+      at = end + close.size();
+    }
+    return found;
+  };
+  static const std::regex spacing(R"x(<w:spacing w:val="(-?\d+)")x"), text(R"x(<w:t[^>]*>([^<]*)</w:t>)x");
+  std::vector<std::string> spread;
+  for (const std::string& paragraph : between(documentXml, "<w:p>", "</w:p>")) {
+    if (paragraph.find(R"(<w:jc w:val="both"/>)") == std::string::npos) continue;
+    for (const std::string& run : between(paragraph, "<w:r>", "</w:r>")) {
+      std::smatch s, t;
+      const std::string properties = run.substr(0, run.find("</w:rPr>"));
+      if (!std::regex_search(properties, s, spacing) || !std::regex_search(run, t, text)) continue;
+      std::string word = t[1];
+      while (!word.empty() && word.back() == ' ') word.pop_back();
+      while (!word.empty() && word.front() == ' ') word.erase(word.begin());
+      if (icu::UnicodeString::fromUTF8(word).countChar32() >= 2 && std::stoi(s[1]) > 10) spread.push_back(word);
+    }
+  }
+  return spread;
+}
+
 class DocxLikenessEndToEnd : public testing::TestWithParam<Document> {};
 
 TEST_P(DocxLikenessEndToEnd, PagesLookLikeThePdf) {
@@ -97,6 +138,10 @@ TEST_P(DocxLikenessEndToEnd, PagesLookLikeThePdf) {
   ASSERT_TRUE(fs::exists(pdf) && fs::file_size(pdf) > 0) << "the producer made no PDF of " << document.source;
   const fs::path docx = dir / "converted.docx";
   ASSERT_EQ(rtest::RunConverter(pdf, "docx", docx), 0);
+  if (document.justified) {
+    const std::vector<std::string> spread = SpreadJustifiedWords(vqtest::ZipParts(docx).at("word/document.xml"));
+    EXPECT_TRUE(spread.empty()) << spread.size() << " justified words spread, the first " << spread.front();
+  }
   ASSERT_GT(vqtest::libreOfficePageCounts({docx}, dir / "laid-out").front(), 0) << "LibreOffice laid out no page";
   const fs::path laidOut = dir / "laid-out" / "out" / "converted.pdf";
 
@@ -143,6 +188,13 @@ INSTANTIATE_TEST_SUITE_P(
         Document{"groff_columns", Producer::Groff, Folder::Reading, "groff-columns.ms", 0.78},            // 0.878
         Document{"weasyprint_newsletter", Producer::WeasyPrint, Folder::Reading, "weasyprint-newsletter.html",
                  0.80},  // 0.907
+        // A story in two columns beside a sidebar: the sidebar goes into a
+        // text box and the page is laid out again; its justified lines
+        // must not spread their letters.
+        Document{"chromium_newsletter_sidebar", Producer::Chromium, Folder::Layouts, "newsletter-sidebar.html", 0.77,
+                 true},  // 0.871
+        Document{"weasyprint_newsletter_sidebar", Producer::WeasyPrint, Folder::Layouts, "newsletter-sidebar.html",
+                 0.79, true},  // 0.887
         // Tables.
         Document{"writer_table", Producer::LibreOffice, Folder::Sources, "writer-table.fodt", 0.83},   // 0.933
         Document{"reportlab_ruled_rows", Producer::ReportLab, Folder::Tables, "ruled-rows.py", 0.56},  // 0.661

@@ -808,12 +808,13 @@ std::shared_ptr<VQDocxObject> VQDocxRunText::cloneObject() const {
   return copy;
 }
 
-void VQDocxRunText::UpdateRunTextArrayPDFScanIndex(Array& runs) {
+void VQDocxRunText::UpdateRunTextArrayPDFScanIndex(Array& runs, bool keepLengths) {
   SortByScanIndex(runs);
   uint64_t index = 0;
   for (auto& run : runs) {
-    run->textScanIndex = index++;
-    run->textScanLength = 1;
+    run->textScanIndex = index;
+    if (!keepLengths) run->textScanLength = 1;
+    index += run->textScanLength;
   }
 }
 

@@ -164,8 +164,10 @@ class VQDocxRunText final : public VQDocxRun {
   // before `right`, or the rule reads the gap as one.
   static bool IsWordGapBetween(const VQDocxRunText& left, const VQDocxRunText& right, double gap);
 
-  // Sorts by scan index and numbers the text order 0, 1, 2, ...
-  static void UpdateRunTextArrayPDFScanIndex(Array& runs);
+  // Sorts by scan index and numbers the text order 0, 1, 2, ...; with
+  // `keepLengths` a joined run keeps its text positions and is numbered so
+  // many on.
+  static void UpdateRunTextArrayPDFScanIndex(Array& runs, bool keepLengths = false);
   // The union of the frames; the zero rectangle for no runs.
   static Rect FrameOfRunTextArray(const Array& runs);
   // The run with the largest doubleBottomLine, the first of equals.

@@ -205,7 +205,7 @@ void VQDocxPage::removeSoftMaskRuns() {
   std::erase_if(allRunPathArray, isMask);
 }
 
-void VQDocxPage::updateAllPDFScanIndex() {
+void VQDocxPage::updateAllPDFScanIndex(bool keepLengths) {
   // The page holds its runs throughout: plain pointers number them without
   // taking and giving back a share of each, several times a page. Each kind
   // comes mostly in scan order already and is put in order on its own (only
@@ -257,14 +257,14 @@ void VQDocxPage::updateAllPDFScanIndex() {
     do {
       VQDocxRun* run = cursor.at->second;
       run->setPdfScanIndex(counter);
-      run->pdfScanLength = 1;
+      if (!keepLengths) run->pdfScanLength = 1;
       counter += run->pdfScanLength;
       ++cursor.at;
     } while (cursor.at != cursor.end && (!earlier || cursor.at->first < earlierFirst) &&
              (!later || cursor.at->first <= laterFirst));
     if (cursor.at == cursor.end) cursors.erase(cursors.begin() + static_cast<std::ptrdiff_t>(next));
   }
-  VQDocxRunText::UpdateRunTextArrayPDFScanIndex(allRunTextArray);
+  VQDocxRunText::UpdateRunTextArrayPDFScanIndex(allRunTextArray, keepLengths);
 }
 
 void VQDocxPage::processPDFPage() {

@@ -109,8 +109,10 @@ class VQDocxPage : public VQDocxDocumentPage {
   // capture pass. (Tests of the capture alone replace it.)
   virtual void processPDFPage();
   // Numbers every run 0, 1, 2, ... in paint order, and the text runs among
-  // themselves in text order.
-  void updateAllPDFScanIndex();
+  // themselves in text order. With `keepLengths` a run joined from pieces
+  // keeps the positions its pieces stood for (it is numbered so many on)
+  // instead of standing for one.
+  void updateAllPDFScanIndex(bool keepLengths = false);
   // A text box holding the runs laid out as a small page of their own at
   // their place; nullptr for no runs.
   static std::shared_ptr<VQDocxRunTextBox> NewTextBoxWithRunTextArray(VQDocxRunText::Array runs, VQDocxPage& superPage);

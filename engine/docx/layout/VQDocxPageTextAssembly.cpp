@@ -55,9 +55,14 @@ void VQDocxPage::createTextColumSets() {
   std::sort(boxed.begin(), boxed.end());
   std::erase_if(allRunTextArray,
                 [&](const auto& run) { return std::binary_search(boxed.begin(), boxed.end(), run.get()); });
-  updateAllPDFScanIndex();
+  // The first round joined glyphs into words: numbered again, each word
+  // still stands for its glyphs' positions, so that its trailing blank is
+  // cut off into a run of its own when its paragraph is written (a word of
+  // one position keeps it, and a justified line's stretch would spread its
+  // letters apart instead of its blanks).
+  updateAllPDFScanIndex(true);
   allColumSetArray = docxtext::AssembleColumSets(
-      allRunTextArray, mode, [this] { updateAllPDFScanIndex(); }, pendingDropCapitalRuns, forget);
+      allRunTextArray, mode, [this] { updateAllPDFScanIndex(true); }, pendingDropCapitalRuns, forget);
   for (auto& sidebar : sidebars) pendingSidebars.push_back(std::move(sidebar));
 }
 
