@@ -462,16 +462,6 @@ class BandFinder {
         // a story and the sidebar beside it, where a quote spans the
         // story's own columns) keeps the band going, its columns wider: each
         // is read for columns of its own.
-        if (getenv("H18DBG") && closesColumns) {
-          const Spans bf = gutters(white), af = gutters(next);
-          fprintf(stderr, "BAND i=%zu j=%zu top=%.1f closed=%.1f-%.1f spans=%d keeps=%d depth=%d before:", i, j,
-                  rows_[j].top, closed.lo, closed.hi, (int)spansColumnsAround(closed, bf, i, j),
-                  (int)keepsWiderColumns(bf, af, i, j), depth_);
-          for (auto& g : bf) fprintf(stderr, " %.1f-%.1f", g.lo, g.hi);
-          fprintf(stderr, " after:");
-          for (auto& g : af) fprintf(stderr, " %.1f-%.1f", g.lo, g.hi);
-          fprintf(stderr, "\n");
-        }
         if (closesColumns && !(depth_ < kDeepestNesting && spansColumnsAround(closed, before, i, j) &&
                                keepsWiderColumns(before, after, i, j)))
           break;
