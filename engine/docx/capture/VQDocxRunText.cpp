@@ -450,6 +450,14 @@ void VQDocxRunText::optimizePropertyAtStart(bool fit) {
   // hold: more kept a text document's runs hardly more often, for a
   // megabyte or two more memory.
   constexpr size_t kMostFittings = size_t{1} << 11;
+  // A run of a whole line (a line's runs joined) is rarely met again, and
+  // kept it would hold its text with the thread past the document: a page
+  // of long lines kept thousands of them. A letter or a word is cached.
+  constexpr size_t kLongestFittedText = 256;
+  if (runText_.size() > kLongestFittedText) {
+    fitPropertyAtStart(fit);
+    return;
+  }
   thread_local std::unordered_map<Fitting::Key, Fitting, Fitting::KeyHash> fittings(kMostFittings);
   Fitting::Key key{sharedRProperty().get(),
                    style_.get(),
