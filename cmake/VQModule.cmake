@@ -106,6 +106,16 @@ function(vq_add_leaf_folders base)
   endforeach()
 endfunction()
 
+# An engine file only a program that links the engine whole compiles
+# (`source` under engine/), with its one definition and the include folders
+# of the library it reaches.
+function(vq_program_source target source definition include_dirs)
+  set(file "${PROJECT_SOURCE_DIR}/engine/${source}")
+  target_sources(${target} PRIVATE "${file}")
+  set_source_files_properties("${file}" TARGET_DIRECTORY ${target} PROPERTIES COMPILE_DEFINITIONS "${definition}"
+                              INCLUDE_DIRECTORIES "${PROJECT_SOURCE_DIR}/engine;${include_dirs}")
+endfunction()
+
 # Links every module's objects and the library's public entry points into
 # `target` (the shared library, or a program that carries the engine
 # itself), compiled with hidden symbols like the modules, with the modules'
@@ -153,11 +163,8 @@ function(vq_link_engine target)
   set(external_deps ${linked_deps})
   if(L_STATIC_PDF_LIBRARY)
     list(REMOVE_ITEM external_deps PkgConfig::QPDF)
-    set(crypto "${PROJECT_SOURCE_DIR}/engine/platform/pdf/crypto/VQPDFLibraryCrypto.cpp")
-    target_sources(${target} PRIVATE "${crypto}")
-    set_source_files_properties("${crypto}" TARGET_DIRECTORY ${target} PROPERTIES
-                                COMPILE_DEFINITIONS "VQ_GNUTLS_SONAME=\"${VQ_GNUTLS_SONAME}\""
-                                INCLUDE_DIRECTORIES "${PROJECT_SOURCE_DIR}/engine;${GNUTLS_INCLUDE_DIRS}")
+    vq_program_source(${target} platform/pdf/crypto/VQPDFLibraryCrypto.cpp "VQ_GNUTLS_SONAME=\"${VQ_GNUTLS_SONAME}\""
+                      "${GNUTLS_INCLUDE_DIRS}")
     vq_as_linked(jpeg PkgConfig::JPEG)
     target_link_libraries(${target} PRIVATE "${VQ_QPDF_ARCHIVE}" PkgConfig::ZLIB ${jpeg} ${CMAKE_DL_LIBS})
   endif()
@@ -166,11 +173,8 @@ function(vq_link_engine target)
     # with what they need of the pixel library: no X11 surface, so none of
     # the X11 libraries the shared cairo brings. What they need besides
     # (fontconfig, FreeType, libpng, zlib) the engine loads already.
-    set(linked "${PROJECT_SOURCE_DIR}/engine/platform/graphics/linked/VQLinkedCairo.cpp")
-    target_sources(${target} PRIVATE "${linked}")
-    set_source_files_properties("${linked}" TARGET_DIRECTORY ${target} PROPERTIES
-                                COMPILE_DEFINITIONS "VQ_CAIRO_SONAME=\"${VQ_CAIRO_SONAME}\""
-                                INCLUDE_DIRECTORIES "${PROJECT_SOURCE_DIR}/engine;${CAIRO_INCLUDE_DIRS}")
+    vq_program_source(${target} platform/graphics/linked/VQLinkedCairo.cpp "VQ_CAIRO_SONAME=\"${VQ_CAIRO_SONAME}\""
+                      "${CAIRO_INCLUDE_DIRS}")
     vq_as_linked(fontconfig PkgConfig::FONTCONFIG)
     target_link_libraries(${target} PRIVATE "${VQ_CAIRO_ARCHIVE}" "${VQ_PIXMAN_ARCHIVE}" ${fontconfig}
                           PkgConfig::FREETYPE PkgConfig::LIBPNG PkgConfig::ZLIB Threads::Threads m)
