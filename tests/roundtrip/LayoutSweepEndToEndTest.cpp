@@ -313,24 +313,6 @@ fs::path MakePDF(const Case& c, const vqtest::ScratchDir& dir) {
   return pdf;
 }
 
-// How one format's output keeps the source's words, and the text it was
-// read as (for a failure's message): text, HTML, RTF and DOCX as one
-// stream, slides, cells and CSV fields one by one.
-std::pair<rtest::WordCheck, std::string> Checked(const fs::path& out, const std::string& format,
-                                                 const std::vector<std::string>& source) {
-  if (format == "txt" || format == "html" || format == "rtf" || format == "docx") {
-    std::string text = vqtest::OutputText(out, format);
-    return {rtest::CompareWords({source}, rtest::IdeographWords(text), false), std::move(text)};
-  }
-  const auto pieces = rtest::PieceWords(out, format);
-  std::string text;
-  for (const auto& p : pieces) {
-    for (const auto& w : p) text += w + " ";
-    text += "|\n";
-  }
-  return {rtest::CompareShapeWords({source}, pieces), std::move(text)};
-}
-
 class LayoutSweepEndToEnd : public testing::TestWithParam<Case> {};
 
 TEST_P(LayoutSweepEndToEnd, EveryWordOnceUngluedInOrderInEveryFormat) {
@@ -342,29 +324,7 @@ TEST_P(LayoutSweepEndToEnd, EveryWordOnceUngluedInOrderInEveryFormat) {
   ASSERT_TRUE(fs::exists(pdf) && fs::file_size(pdf) > 0) << c.name << " made no PDF";
   const std::vector<std::string> source = SourceWords(c);
   ASSERT_GT(source.size(), 40u);
-  std::string table = fmt::format("  {:<30}", c.name);
-  for (const auto& format : rtest::kTextFormats) {
-    const fs::path out = rtest::OutputPath(dir, format);
-    ASSERT_EQ(rtest::RunConverter(pdf, format, out), 0) << format;
-    const auto [check, text] = Checked(out, format, source);
-    auto known = c.knownFaults.find(format);
-    if (known == c.knownFaults.end()) known = c.knownFaults.find("*");
-    if (known != c.knownFaults.end()) {
-      const auto& [kinds, why] = known->second;
-      const bool shows = rtest::Shows(check, kinds);
-      EXPECT_TRUE(shows) << c.name << " to " << format << " no longer shows its known fault (" << why
-                         << "): take it off the list";
-      const rtest::WordCheck rest = rtest::Without(check, kinds);
-      EXPECT_TRUE(rest.ok()) << c.name << " to " << format << ", beside its known fault (" << why << "):\n"
-                             << rest.describe() << text;
-      table += fmt::format(" {}:{:<8}", format, rest.ok() ? (shows ? "known" : "ok(known)") : rest.summary());
-      if (shows) std::printf("  %s to %s, known: %s\n%s", c.name, format.c_str(), why, check.describe().c_str());
-      continue;
-    }
-    EXPECT_TRUE(check.ok()) << c.name << " to " << format << ":\n" << check.describe() << text;
-    table += fmt::format(" {}:{:<8}", format, check.summary());
-  }
-  std::printf("%s\n", table.c_str());
+  rtest::ExpectWordsInEveryFormat(c.name, pdf, dir, source, c.knownFaults);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, LayoutSweepEndToEnd, testing::ValuesIn(Cases()),

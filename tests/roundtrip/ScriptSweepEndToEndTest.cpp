@@ -54,21 +54,11 @@ struct ScriptText {
 const std::vector<ScriptText>& AllScripts() {
   static const std::vector<ScriptText> scripts = [] {
     std::vector<ScriptText> out;
-    std::ifstream in(ScriptsDir() / "scripts.txt");
-    std::vector<std::string> block;
-    auto flush = [&] {
+    for (const auto& block : rtest::TextBlocks(ScriptsDir() / "scripts.txt"))
       if (block.size() == 3 && block[2].find('\t') != std::string::npos) {
         const std::string amount = block[2].substr(block[2].find('\t') + 1);
         out.push_back({block[0], block[1], block[2].substr(0, block[2].find('\t')), amount, *rtest::AmountOf(amount)});
       }
-      block.clear();
-    };
-    for (std::string line; std::getline(in, line);) {
-      if (line.rfind("#", 0) == 0) continue;
-      if (line.empty()) flush();
-      else block.push_back(line);
-    }
-    flush();
     return out;
   }();
   return scripts;

@@ -1,5 +1,6 @@
 #include "WordCheck.h"
 
+#include <gtest/gtest.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -15,6 +16,7 @@
 #include <set>
 #include <string_view>
 
+#include "Producers.h"
 #include "support/OutputText.h"
 #include "support/TestSupport.h"
 
@@ -452,6 +454,76 @@ std::vector<std::vector<std::string>> PieceWords(const std::filesystem::path& ou
         for (const auto& field : row) pieces.push_back(IdeographWords(field));
   }
   return pieces;
+}
+
+namespace {
+
+// How one format's output at `out` keeps the source's words, and the text it
+// was read as (for a failure's message).
+std::pair<WordCheck, std::string> CheckFormat(const std::filesystem::path& out, const std::string& format,
+                                              const std::vector<std::string>& source) {
+  if (format == "txt" || format == "html" || format == "rtf" || format == "docx") {
+    std::string text = vqtest::OutputText(out, format);
+    return {CompareWords({source}, IdeographWords(text), false), std::move(text)};
+  }
+  const auto pieces = PieceWords(out, format);
+  std::string text;
+  for (const auto& p : pieces) {
+    for (const auto& w : p) text += w + " ";
+    text += "|\n";
+  }
+  return {CompareShapeWords({source}, pieces), std::move(text)};
+}
+
+// Expects the check to find no fault but the known one, which must still
+// show; answers the format's cell of the results table.
+std::string ExpectWords(const std::string& name, const std::string& format, const WordCheck& check,
+                        const std::string& text, const std::map<std::string, KnownFault>& knownFaults) {
+  auto known = knownFaults.find(format);
+  if (known == knownFaults.end()) known = knownFaults.find("*");
+  if (known == knownFaults.end()) {
+    EXPECT_TRUE(check.ok()) << name << " to " << format << ":\n" << check.describe() << text;
+    return check.summary();
+  }
+  const auto& [kinds, why] = known->second;
+  const bool shows = Shows(check, kinds);
+  EXPECT_TRUE(shows) << name << " to " << format << " no longer shows its known fault (" << why
+                     << "): take it off the list";
+  const WordCheck rest = Without(check, kinds);
+  EXPECT_TRUE(rest.ok()) << name << " to " << format << ", beside its known fault (" << why << "):\n"
+                         << rest.describe() << text;
+  if (shows) std::printf("  %s to %s, known: %s\n%s", name.c_str(), format.c_str(), why, check.describe().c_str());
+  return rest.ok() ? (shows ? "known" : "ok(known)") : rest.summary();
+}
+
+}  // namespace
+
+void ExpectWordsInEveryFormat(const std::string& name, const std::filesystem::path& pdf, const vqtest::ScratchDir& dir,
+                              const std::vector<std::string>& source,
+                              const std::map<std::string, KnownFault>& knownFaults) {
+  std::string table = "  " + name;
+  table.resize(std::max<size_t>(table.size(), 32), ' ');
+  for (const auto& format : kTextFormats) {
+    const std::filesystem::path out = OutputPath(dir, format);
+    ASSERT_EQ(RunConverter(pdf, format, out), 0) << format;
+    const auto [check, text] = CheckFormat(out, format, source);
+    std::string cell = " " + format + ":" + ExpectWords(name, format, check, text, knownFaults);
+    cell.resize(std::max<size_t>(cell.size(), 14), ' ');
+    table += cell;
+  }
+  std::printf("%s\n", table.c_str());
+}
+
+std::vector<std::vector<std::string>> TextBlocks(const std::filesystem::path& path) {
+  std::vector<std::vector<std::string>> blocks(1);
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("#", 0) == 0) continue;
+    if (!line.empty()) blocks.back().push_back(line);
+    else if (!blocks.back().empty()) blocks.emplace_back();
+  }
+  if (blocks.back().empty()) blocks.pop_back();
+  return blocks;
 }
 
 std::string ParagraphCheck::describe() const {

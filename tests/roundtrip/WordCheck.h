@@ -3,8 +3,11 @@
 // comparison: every word present once, none glued to its neighbour, all in
 // reading order.
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
+
+#include "support/TestSupport.h"
 
 namespace rtest {
 
@@ -98,6 +101,21 @@ WordCheck CompareShapeWords(const std::vector<std::vector<std::string>>& streams
 // (IdeographWords): a slide's shapes, a workbook's cells, the CSV tables'
 // fields. Each may be read on its own, as CompareShapeWords does.
 std::vector<std::vector<std::string>> PieceWords(const std::filesystem::path& out, const std::string& format);
+
+// Converts `pdf` (case `name`'s) into every text format in `dir` and expects
+// (GoogleTest) each output to keep the source's words, once, unglued and in
+// order: text, HTML, RTF and DOCX as one stream, slides, cells and CSV
+// fields one by one (PieceWords). A format's fault that `knownFaults` names
+// for it (its "*" entry for every format) is shown, not failed, while it
+// lasts, and fails once gone; faults of other kinds still fail. Prints the
+// case's row of a results table.
+void ExpectWordsInEveryFormat(const std::string& name, const std::filesystem::path& pdf, const vqtest::ScratchDir& dir,
+                              const std::vector<std::string>& source,
+                              const std::map<std::string, KnownFault>& knownFaults);
+
+// The blocks of lines of a plain source file, each ended by a blank line,
+// its lines that start with "#" left out.
+std::vector<std::vector<std::string>> TextBlocks(const std::filesystem::path& path);
 
 // The text of a source document as streams of normalised words: LibreOffice
 // flat XML (.fodt, .fodp, .fods: paragraphs, headings, list items, table
