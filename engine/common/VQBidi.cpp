@@ -16,13 +16,15 @@ bool isRightToLeftCodePoint(char32_t c) {
 
 // What a character does on a line, as the bidirectional algorithm sees it.
 enum class Kind : uint8_t {
-  Left,        // a letter of a left-to-right script
-  Right,       // a letter of a right-to-left script
-  Number,      // a digit
-  Separator,   // a sign that joins the digits of one number between them (",", ".", "+", "\u2212")
-  Terminator,  // a sign that goes with a number beside it ("%", "$", "\u20AA")
-  Neutral,     // blanks, punctuation, symbols
-  Segment,     // a tab: the text either side of it is ordered apart
+  Left,          // a letter of a left-to-right script
+  Right,         // a letter of a right-to-left script
+  Number,        // a European digit
+  ArabicNumber,  // an Arabic-Indic digit
+  Plus,          // a sign between the digits of one European number ("+", "-")
+  Terminator,    // a sign next to a European number ("%", "$", "#")
+  Common,        // a sign between the digits of any number (",", ".", "/", ":")
+  Neutral,       // blanks, punctuation, symbols
+  Segment,       // a tab: the text either side of it is ordered apart
 };
 
 // The combining marks and joiners that stay with the character before them.
@@ -40,13 +42,15 @@ Kind kindOf(char32_t c) {
     case U_RIGHT_TO_LEFT_ARABIC:
       return Kind::Right;
     case U_EUROPEAN_NUMBER:
-    case U_ARABIC_NUMBER:
       return Kind::Number;
+    case U_ARABIC_NUMBER:
+      return Kind::ArabicNumber;
     case U_EUROPEAN_NUMBER_SEPARATOR:
-    case U_COMMON_NUMBER_SEPARATOR:
-      return Kind::Separator;
+      return Kind::Plus;
     case U_EUROPEAN_NUMBER_TERMINATOR:
       return Kind::Terminator;
+    case U_COMMON_NUMBER_SEPARATOR:
+      return Kind::Common;
     case U_SEGMENT_SEPARATOR:
     case U_BLOCK_SEPARATOR:
       return Kind::Segment;
@@ -78,6 +82,8 @@ std::vector<Char> charactersOf(std::span<const std::string_view> pieces) {
   return chars;
 }
 
+bool isStrong(Kind k) { return k == Kind::Left || k == Kind::Right; }
+
 std::vector<Unit> unitsOf(const std::vector<Char>& chars) {
   std::vector<Unit> units;
   for (uint32_t i = 0; i < chars.size(); ++i) {
@@ -87,22 +93,86 @@ std::vector<Unit> unitsOf(const std::vector<Char>& chars) {
     }
     units.push_back({i, i + 1, kindOf(chars[i].c), 0});
   }
-  // Signs between the digits of one number ("1,250.75"), and signs that
-  // end or start one next to it ("50%", "$20"), belong to the number. A
-  // minus or plus sign outside a number is as neutral as any punctuation:
-  // a line read right to left paints "\u221212" as "12\u2212".
-  const auto number = [&](size_t i) { return i < units.size() && units[i].kind == Kind::Number; };
-  for (size_t i = 0; i < units.size(); ++i) {
-    if (units[i].kind == Kind::Separator)
-      units[i].kind = i > 0 && number(i - 1) && number(i + 1) ? Kind::Number : Kind::Neutral;
-    else if (units[i].kind == Kind::Terminator && i > 0 && number(i - 1)) units[i].kind = Kind::Number;
-  }
-  for (size_t i = units.size(); i-- > 0;)
-    if (units[i].kind == Kind::Terminator) units[i].kind = number(i + 1) ? Kind::Number : Kind::Neutral;
   return units;
 }
 
-bool isStrong(Kind k) { return k == Kind::Left || k == Kind::Right; }
+bool isArabicLetter(char32_t c) {
+  return text::icu().u_charDirection(static_cast<UChar32>(c)) == U_RIGHT_TO_LEFT_ARABIC;
+}
+
+// The signs that belong to a number, which is then one unit of digits and
+// signs; the rest are neutral. A European number takes the sign between its
+// digit groups (",", ".", "/", "-", a no-break space), and a "%" or "$"
+// beside it. Its digits read as an Arabic number's after an Arabic letter,
+// as do Arabic-Indic digits anywhere, and such a number takes a sign only
+// between its digit groups, and never "+", "-" or "%": a producer sets a
+// phone number "04-5559876" in Arabic text as two numbers, the first
+// right of the hyphen, and "12.5%" with its percent sign left of the
+// digits, which are thus read apart and in the order they are read in.
+//
+// The letter that comes before a number in reading order is its nearest on
+// the left where that is a left-to-right letter (the number goes on a Latin
+// name, "Windows 10%"); else, the number read in a stretch read right to
+// left (between Hebrew or Arabic words), its nearest on the right, and its
+// nearest on the left where it has none on its right.
+void resolveNumbers(std::vector<Unit>& units, const std::vector<Char>& chars) {
+  enum class Digits : uint8_t { None, European, Arabic };
+  enum class Letter : uint8_t { None, Left, Hebrew, Arabic };
+  const auto letterOf = [&](const Unit& u) {
+    if (u.kind == Kind::Left) return Letter::Left;
+    return isArabicLetter(chars[u.first].c) ? Letter::Arabic : Letter::Hebrew;
+  };
+  // The nearest letter on either side of each unit, a tab ending the search.
+  std::vector<Letter> onLeft(units.size()), onRight(units.size());
+  Letter seen = Letter::None;
+  for (size_t i = 0; i < units.size(); ++i) {
+    onLeft[i] = seen;
+    if (units[i].kind == Kind::Segment) seen = Letter::None;
+    else if (isStrong(units[i].kind)) seen = letterOf(units[i]);
+  }
+  seen = Letter::None;
+  for (size_t i = units.size(); i-- > 0;) {
+    onRight[i] = seen;
+    if (units[i].kind == Kind::Segment) seen = Letter::None;
+    else if (isStrong(units[i].kind)) seen = letterOf(units[i]);
+  }
+  std::vector<Digits> digits(units.size(), Digits::None);
+  for (size_t i = 0; i < units.size(); ++i) {
+    if (units[i].kind == Kind::ArabicNumber) digits[i] = Digits::Arabic;
+    if (units[i].kind != Kind::Number) continue;
+    const Letter before = onLeft[i] == Letter::Left    ? Letter::Left
+                          : onRight[i] != Letter::None ? onRight[i]
+                                                       : onLeft[i];
+    digits[i] = before == Letter::Arabic ? Digits::Arabic : Digits::European;
+  }
+  const auto at = [&](size_t i) { return i < units.size() ? digits[i] : Digits::None; };
+  std::vector<Digits> joined = digits;
+  for (size_t i = 0; i < units.size(); ++i) {
+    const Kind k = units[i].kind;
+    const Digits before = i > 0 ? digits[i - 1] : Digits::None, after = at(i + 1);
+    if (k == Kind::Common && before != Digits::None && before == after) joined[i] = before;
+    else if (k == Kind::Plus && before == Digits::European && after == Digits::European) joined[i] = before;
+  }
+  // A run of "%" and "$" signs beside a European number.
+  for (size_t i = 0; i < units.size();) {
+    if (units[i].kind != Kind::Terminator) {
+      ++i;
+      continue;
+    }
+    size_t end = i;
+    while (end < units.size() && units[end].kind == Kind::Terminator) ++end;
+    if ((i > 0 && digits[i - 1] == Digits::European) || at(end) == Digits::European)
+      std::fill(joined.begin() + static_cast<std::ptrdiff_t>(i), joined.begin() + static_cast<std::ptrdiff_t>(end),
+                Digits::European);
+    i = end;
+  }
+  for (size_t i = 0; i < units.size(); ++i) {
+    const Kind k = units[i].kind;
+    if (joined[i] != Digits::None) units[i].kind = Kind::Number;
+    else if (k != Kind::Left && k != Kind::Right && k != Kind::Segment) units[i].kind = Kind::Neutral;
+  }
+}
+
 bool isBlank(char32_t c) { return text::icu().u_isUWhiteSpace(static_cast<UChar32>(c)); }
 
 // The levels of the units as painted, which the algorithm would have given
@@ -135,14 +205,16 @@ void setLevels(std::vector<Unit>& units, Direction base) {
     while (end < units.size() && units[end].kind != along && units[end].kind != Kind::Segment)
       holdsAgainst |= units[end].kind == against, ++end;
     // Numbers alone go against a line read right to left too (they are
-    // read left to right), never against one read left to right.
+    // read left to right), each on its own: the blanks and signs between
+    // two numbers are read right to left ("2023, 78%"). They never go
+    // against a line read left to right.
     size_t first = i, last = end;
     while (first < end && units[first].kind == Kind::Neutral) ++first;
     while (last > first && units[last - 1].kind == Kind::Neutral) --last;
     if (first < last && (holdsAgainst || rtl)) {
       for (size_t k = first; k < last; ++k) {
         Unit& u = units[k];
-        u.level = rtl ? 2 : (u.kind == Kind::Number ? 2 : 1);
+        u.level = (rtl && holdsAgainst) || u.kind == Kind::Number ? 2 : 1;
       }
     }
     i = end;
@@ -193,7 +265,10 @@ void GlyphTextInPaintOrder(std::string& text) {
   text = std::move(out);
 }
 
-Direction LineDirection(std::span<const std::string_view> pieces) {
+namespace {
+
+// The direction of a line's left-most letter.
+Direction leftMostLetterDirection(std::span<const std::string_view> pieces) {
   for (const std::string_view piece : pieces) {
     std::optional<Direction> found;
     text::visitUTF8(piece, [&](uint32_t c) {
@@ -208,6 +283,117 @@ Direction LineDirection(std::span<const std::string_view> pieces) {
     if (found) return *found;
   }
   return Direction::LeftToRight;
+}
+
+// The marks that end a sentence or a clause.
+bool endsSentence(char32_t c) {
+  switch (c) {
+    case '.':
+    case ',':
+    case ':':
+    case ';':
+    case '!':
+    case '?':
+    case 0x060C:  // Arabic comma
+    case 0x061B:  // Arabic semicolon
+    case 0x061F:  // Arabic question mark
+    case 0x06D4:  // Arabic full stop
+      return true;
+    default:
+      return false;
+  }
+}
+
+// What a line's words and marks tell of its direction.
+struct Lean {
+  long rightToLeftWords = 0, leftToRightWords = 0;
+  long ends = 0;  // towards right to left (above 0) by the marks at its ends
+  long net() const { return rightToLeftWords - leftToRightWords + ends; }
+  bool mixed() const { return rightToLeftWords > 0 && leftToRightWords > 0; }
+};
+
+Lean leanOf(std::span<const std::string_view> pieces) {
+  Lean lean;
+  // The direction of the word being read, 0 between words.
+  int word = 0;
+  char32_t first = 0, last = 0;  // the line's first and last characters that are no blank
+  char32_t previous = 0;
+  // The side of the line's left-most and right-most words, the character
+  // after the first and the one before the last.
+  int leftWord = 0, rightWord = 0;
+  char32_t afterLeftWord = 0, beforeRightWord = 0;
+  for (const std::string_view piece : pieces)
+    text::visitUTF8(piece, [&](uint32_t code) {
+      const char32_t c = static_cast<char32_t>(code);
+      int side = 0;
+      if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) side = -1;
+      else if (c >= 0x80 && staysWithBase(c)) return true;
+      else if (c >= 0x80) {
+        const Kind k = kindOf(c);
+        // Arabic-Indic digits are written in Arabic text alone.
+        side = k == Kind::Left ? -1 : k == Kind::Right || k == Kind::ArabicNumber ? 1 : 0;
+      }
+      if (side != 0 && side != word) {
+        ++(side > 0 ? lean.rightToLeftWords : lean.leftToRightWords);
+        if (!leftWord) leftWord = side;
+        rightWord = side, beforeRightWord = previous;
+      }
+      if (side == 0 && word != 0 && !afterLeftWord) afterLeftWord = c;
+      word = side;
+      previous = c;
+      if (c == ' ' || (c >= 0x80 && isBlank(c))) return true;
+      if (!first) first = c;
+      last = c;
+      return true;
+    });
+  if (lean.rightToLeftWords + lean.leftToRightWords == 0) return lean;
+  // A sentence ends on the side a line is read towards: a full stop left of
+  // a line's letters ends a sentence read from the right. It tells more
+  // than a word: a Latin name may stand in a line of either direction.
+  if (endsSentence(first)) lean.ends += 2;
+  if (endsSentence(last)) lean.ends -= 2;
+  // A label opens a line: a Latin word with a colon after it at the left
+  // ("Hebrew: " before a Hebrew title), a Hebrew or Arabic one at the right.
+  if (leftWord < 0 && afterLeftWord == ':') lean.ends -= 2;
+  if (rightWord > 0 && beforeRightWord == ':') lean.ends += 2;
+  return lean;
+}
+
+// The direction a line reads in alone. A full stop or comma at one end
+// tells it (a sentence ends on the side a line is read towards), as does a
+// label's colon; else most of its words do; else its left-most letter does
+// (a line read left to right starts with it).
+Direction lineDirection(const Lean& lean, std::span<const std::string_view> pieces) {
+  const long words = lean.rightToLeftWords - lean.leftToRightWords;
+  if (lean.ends != 0) return lean.ends > 0 ? Direction::RightToLeft : Direction::LeftToRight;
+  if (words != 0) return words > 0 ? Direction::RightToLeft : Direction::LeftToRight;
+  return leftMostLetterDirection(pieces);
+}
+
+}  // namespace
+
+long Leaning(std::span<const std::string_view> pieces) { return leanOf(pieces).net(); }
+
+Direction LineDirection(std::span<const std::string_view> pieces) { return lineDirection(leanOf(pieces), pieces); }
+
+std::vector<Direction> BlockDirections(std::span<const std::vector<std::string_view>> lines) {
+  std::vector<Lean> leans;
+  leans.reserve(lines.size());
+  for (const auto& line : lines) leans.push_back(leanOf(line));
+  std::vector<Direction> directions;
+  directions.reserve(lines.size());
+  for (size_t k = 0; k < lines.size(); ++k) {
+    // The lines next to it lean with it, as one line more (their mean).
+    double next = 0;
+    int beside = 0;
+    if (k > 0) next += static_cast<double>(leans[k - 1].net()), ++beside;
+    if (k + 1 < lines.size()) next += static_cast<double>(leans[k + 1].net()), ++beside;
+    const double leaning = static_cast<double>(leans[k].net()) + (beside ? next / beside : 0);
+    if (!leans[k].mixed() || !beside || leaning == 0 || leans[k].ends != 0)
+      directions.push_back(lineDirection(leans[k], lines[k]));
+    else directions.push_back(leaning > 0 ? Direction::RightToLeft : Direction::LeftToRight);
+  }
+  return directions;
 }
 
 bool PartsReadRightToLeft(std::span<const std::string_view> pieces, size_t rightMostFrom) {
@@ -245,6 +431,7 @@ std::vector<Segment> orderOf(std::span<const std::string_view> pieces, Direction
   const std::vector<Char> chars = charactersOf(pieces);
   std::vector<Unit> units = unitsOf(chars);
   if (units.empty()) return {};
+  resolveNumbers(units, chars);
   setLevels(units, base);
 
   std::vector<UBiDiLevel> levels(units.size());

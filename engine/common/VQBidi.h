@@ -35,11 +35,34 @@ bool HasRightToLeft(std::string_view utf8);
 // paint order, which ReadingOrder turns round as a whole.
 void GlyphTextInPaintOrder(std::string& text);
 
-// The direction a line is read in, from its pieces as painted: that of its
-// left-most letter (a line read left to right starts with its left-most
-// letter, and a line whose left-most letter is Hebrew or Arabic is read
-// from the right); left to right for a line without letters.
+// How strongly a line, given by its pieces as painted, leans to being read
+// right to left (above 0) or left to right (below): its words of letters
+// read right to left (and its numbers of Arabic-Indic digits) less its
+// words of letters read left to right, and two more towards the side that
+// a full stop, comma or colon at either end shows a sentence ends on (its
+// left for a line read from the right), or that a label's colon shows the
+// line starts on. A line's first letter in reading order would tell its
+// direction, but which letter that is depends on the direction: a Hebrew
+// line whose sentence ends in a Latin word ("PDF") has a Latin word at its
+// left as much as an English line that starts there.
+long Leaning(std::span<const std::string_view> pieces);
+
+// The direction a line is read in, from its pieces as painted: the side a
+// full stop or comma at one end shows its sentence ends on, or a label's
+// colon that it starts on ("Hebrew: " left of a Hebrew title); else that
+// of most of its words; else that of its left-most letter (a line read
+// left to right starts with its left-most letter); left to right for a
+// line without letters.
 Direction LineDirection(std::span<const std::string_view> pieces);
+
+// The directions of the lines of a block that reads as a whole (the lines
+// of a paragraph, of a cell or of a text box), each given by its pieces as
+// painted. A line whose words all read one way reads so, as does one whose
+// ends or label tell. Another line of words of both directions reads the
+// way it leans with the lines next to it leaning with it as one line more
+// (their mean): a line of a Hebrew paragraph that holds more Latin words
+// than Hebrew ones ("Adobe Acrobat Reader DC") still reads from the right.
+std::vector<Direction> BlockDirections(std::span<const std::vector<std::string_view>> lines);
 
 // Whether a line whose parts stand a column apart (the cells of a table's
 // row, an item and its amount tabs apart) reads right to left, from its

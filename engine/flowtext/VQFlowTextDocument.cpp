@@ -156,37 +156,83 @@ void VQFlowTextDocument::writePageEnd() {
   page_.allRunTextArray.clear();
 }
 
-void VQFlowTextDocument::writeParagraph(const VQFlowTextParagraph& p) {
+void VQFlowTextDocument::writeParagraph(const VQFlowTextParagraph& p, bidi::Direction direction) {
   if (p.runArray.empty()) {
     writeEmptyParagraph();
     return;
   }
-  if (writeInReadingOrder(p)) return;
+  if (writeInReadingOrder(p, direction)) return;
   for (const VQFlowTextRunText* r : p.runArray) writeRun(*r);
 }
 
 namespace {
 
-// The texts of a paragraph's runs (a line, left to right as painted) when
-// one of them holds right-to-left text; none otherwise.
-std::vector<std::string_view> rightToLeftPieces(const VQFlowTextParagraph& p) {
+std::vector<std::string_view> piecesOf(const VQFlowTextParagraph& p) {
   std::vector<std::string_view> pieces;
-  if (std::none_of(p.runArray.begin(), p.runArray.end(),
-                   [](const VQFlowTextRunText* r) { return bidi::HasRightToLeft(r->runText); }))
-    return pieces;
   pieces.reserve(p.runArray.size());
   for (const VQFlowTextRunText* r : p.runArray) pieces.push_back(r->runText);
   return pieces;
 }
 
+// The texts of a paragraph's runs (a line, left to right as painted) when
+// one of them holds right-to-left text; none otherwise.
+std::vector<std::string_view> rightToLeftPieces(const VQFlowTextParagraph& p) {
+  if (std::none_of(p.runArray.begin(), p.runArray.end(),
+                   [](const VQFlowTextRunText* r) { return bidi::HasRightToLeft(r->runText); }))
+    return {};
+  return piecesOf(p);
+}
+
+// The direction each of a page's paragraphs (each a line) is read in. The
+// lines that stand one below another, each alone on its output line, read
+// as a block (a paragraph of the page) up to a blank line or a change of
+// column: a line of a Hebrew paragraph whose words are mostly Latin reads
+// from the right as the paragraph does. A line that shares its output line
+// with others (a row's parts) reads in its own direction.
+std::vector<bidi::Direction> readingDirections(const std::vector<VQFlowTextParagraph>& paragraphs) {
+  std::vector<bidi::Direction> directions(paragraphs.size(), bidi::Direction::LeftToRight);
+  if (std::all_of(paragraphs.begin(), paragraphs.end(),
+                  [](const VQFlowTextParagraph& p) { return rightToLeftPieces(p).empty(); }))
+    return directions;
+  const auto sameLine = [&](size_t a, size_t b) {
+    const VQFlowTextRunText *x = paragraphs[a].lastRunText(), *y = paragraphs[b].lastRunText();
+    return x && y && std::fabs(x->bottom() - y->bottom()) <= 2;
+  };
+  const auto alone = [&](size_t k) {
+    return paragraphs[k].haveText() && !(k > 0 && sameLine(k - 1, k)) &&
+           !(k + 1 < paragraphs.size() && sameLine(k, k + 1));
+  };
+  std::vector<std::vector<std::string_view>> block;
+  size_t blockStart = 0;
+  const auto endBlock = [&](size_t end) {
+    const std::vector<bidi::Direction> read = bidi::BlockDirections(block);
+    std::copy(read.begin(), read.end(), directions.begin() + static_cast<std::ptrdiff_t>(blockStart));
+    block.clear();
+    blockStart = end;
+  };
+  for (size_t k = 0; k < paragraphs.size(); ++k) {
+    const VQFlowTextParagraph& p = paragraphs[k];
+    if (!p.columnLefts.empty() || p.breakColumn || !alone(k)) endBlock(k);
+    if (!alone(k)) {
+      const std::vector<std::string_view> pieces = piecesOf(p);
+      directions[k] = bidi::LineDirection(pieces);
+      blockStart = k + 1;
+      continue;
+    }
+    block.push_back(piecesOf(p));
+  }
+  endBlock(paragraphs.size());
+  return directions;
+}
+
 }  // namespace
 
-bool VQFlowTextDocument::writeInReadingOrder(const VQFlowTextParagraph& p) {
+bool VQFlowTextDocument::writeInReadingOrder(const VQFlowTextParagraph& p, bidi::Direction direction) {
   // The runs stand left to right as painted; a line that holds Hebrew or
   // Arabic is written as it is read, each stretch in its run's formatting.
   const std::vector<std::string_view> pieces = rightToLeftPieces(p);
   if (pieces.empty()) return false;
-  const std::vector<bidi::Segment> segments = bidi::ReadingOrder(pieces, bidi::LineDirection(pieces));
+  const std::vector<bidi::Segment> segments = bidi::ReadingOrder(pieces, direction);
   if (segments.empty()) return false;
   VQFlowTextRunText written;
   for (const bidi::Segment& s : segments) {
@@ -213,24 +259,26 @@ void VQFlowTextDocument::writeParagraphs(std::vector<VQFlowTextParagraph>& parag
     double left = 0;  // where its text starts
   };
   std::optional<End> prev;
+  const std::vector<bidi::Direction> directions = readingDirections(paragraphs);
   // Writes a paragraph and notes where its text ends.
-  auto write = [&](const VQFlowTextParagraph& q) {
+  auto write = [&](size_t k) {
+    const VQFlowTextParagraph& q = paragraphs[k];
     if (const VQFlowTextRunText* last = q.lastRunText())
       prev = End{last->bottom(), last->right(), q.firstRunText()->left()};
-    writeParagraph(q);
+    writeParagraph(q, directions[k]);
   };
 
   if (!measuresLineGaps()) {
     // Plain text: pages are separated by a line break so the last word of a
     // page and the first of the next stay apart.
     if (wroteAnyParagraph_) w->writeLinebreak();
-    write(paragraphs.front());
+    write(0);
     for (size_t k = 1; k < paragraphs.size(); ++k) {
       auto& q = paragraphs[k];
       const VQFlowTextRunText* last = q.lastRunText();
       if (prev && last && std::fabs(prev->bottom - last->bottom()) <= 2) w->writeIndentation();
       else w->writeLinebreak();
-      write(q);
+      write(k);
     }
     wroteAnyParagraph_ = true;
     return;
@@ -259,7 +307,7 @@ void VQFlowTextDocument::writeParagraphs(std::vector<VQFlowTextParagraph>& parag
     auto& q = paragraphs[k];
     const auto pieces = rightToLeftPieces(q);
     lineHoldsRightToLeft = !pieces.empty();
-    rightToLeftLine_ = !pieces.empty() && bidi::LineDirection(pieces) == bidi::Direction::RightToLeft;
+    rightToLeftLine_ = !pieces.empty() && directions[k] == bidi::Direction::RightToLeft;
     if (const VQFlowTextRunText* last = q.lastRunText(); last && k + 1 < paragraphs.size()) {
       const bool next = columnedAt(k + 1, inColumns);
       if (onLineBefore(k + 1, last->bottom(), next)) rightToLeftLine_ = paragraphs[k + 1].followsOnLeft;
@@ -269,7 +317,7 @@ void VQFlowTextDocument::writeParagraphs(std::vector<VQFlowTextParagraph>& parag
 
   bool columned = paragraphs.front().columnLefts.size() > 1;
   open(0, columned);
-  write(paragraphs.front());
+  write(0);
   int c = 0;
   for (size_t k = 1; k < paragraphs.size(); ++k) {
     auto& q = paragraphs[k];
@@ -309,7 +357,7 @@ void VQFlowTextDocument::writeParagraphs(std::vector<VQFlowTextParagraph>& parag
       c = c + 1;
       open(k, columned);
     }
-    write(q);
+    write(k);
   }
   closePage();
   wroteAnyParagraph_ = true;

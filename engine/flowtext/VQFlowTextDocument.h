@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/VQBidi.h"
 #include "flowtext/VQFlowTextFileWriter.h"
 #include "flowtext/VQFlowTextPageBuilder.h"
 #include "flowtext/VQFlowTextTypes.h"
@@ -158,10 +159,11 @@ class VQFlowTextDocument {
   bool wroteAnyParagraph_ = false;
 
  private:
-  void writeParagraph(const VQFlowTextParagraph& p);
-  // Writes a line that holds right-to-left text in reading order; false,
-  // having written nothing, for a line that reads as painted.
-  bool writeInReadingOrder(const VQFlowTextParagraph& p);
+  void writeParagraph(const VQFlowTextParagraph& p, bidi::Direction direction);
+  // Writes a line that holds right-to-left text in reading order, read in
+  // `direction`; false, having written nothing, for a line that reads as
+  // painted.
+  bool writeInReadingOrder(const VQFlowTextParagraph& p, bidi::Direction direction);
 
   VQFlowTextPage page_;
   bool rightToLeftLine_ = false;

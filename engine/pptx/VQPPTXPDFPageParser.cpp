@@ -659,11 +659,14 @@ void VQPPTXPDFPageParser::writeCachedTextBox() {
     s.displayX = cx - width / 2, s.displayY = cy - height / 2;
   }
   box->paragraphs = std::move(page_->cachedTextBoxParagraphs);
-  for (auto& p : box->paragraphs) {
-    // Glyphs put in front of one another are runs of their own.
-    p.joinRunsOfOneLook();
-    p.putInReadingOrder();
-  }
+  // Glyphs put in front of one another are runs of their own.
+  for (auto& p : box->paragraphs) p.joinRunsOfOneLook();
+  // The box's lines read as a paragraph does.
+  std::vector<std::vector<std::string_view>> lines;
+  lines.reserve(box->paragraphs.size());
+  for (const auto& p : box->paragraphs) lines.push_back(p.runTexts());
+  const std::vector<bidi::Direction> directions = bidi::BlockDirections(lines);
+  for (size_t k = 0; k < box->paragraphs.size(); ++k) box->paragraphs[k].putInReadingOrder(directions[k]);
   if (!isOverprint(*box)) page_->addShape(std::move(box));
   page_->cachedTextBoxParagraphs.clear();
 }

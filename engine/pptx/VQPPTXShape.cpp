@@ -130,12 +130,15 @@ void VQPPTXParagraph::joinRunsOfOneLook() {
   runArray = std::move(joined);
 }
 
-void VQPPTXParagraph::putInReadingOrder() {
+std::vector<std::string_view> VQPPTXParagraph::runTexts() const {
   std::vector<std::string_view> pieces;
   pieces.reserve(runArray.size());
   for (const auto& r : runArray) pieces.push_back(r.text);
-  const bidi::Direction base = bidi::LineDirection(pieces);
-  const std::vector<bidi::Segment> segments = bidi::ReadingOrder(pieces, base);
+  return pieces;
+}
+
+void VQPPTXParagraph::putInReadingOrder(bidi::Direction base) {
+  const std::vector<bidi::Segment> segments = bidi::ReadingOrder(runTexts(), base);
   if (segments.empty()) return;
   std::vector<VQPPTXRun> read;
   read.reserve(segments.size());

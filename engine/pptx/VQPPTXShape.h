@@ -7,8 +7,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "common/VQBidi.h"
 #include "pdf/VQPDFWordGaps.h"
 #include "platform/graphics/VQColor.h"
 #include "platform/graphics/VQGeometry.h"
@@ -41,11 +43,14 @@ struct VQPPTXParagraph {
 
   VQPPTXRun* lastRunText() { return runArray.empty() ? nullptr : &runArray.back(); }
   double textWidth() const;
+  // The texts of the runs, as they stand.
+  std::vector<std::string_view> runTexts() const;
   // Puts the runs, which stand left to right as painted, in the order they
-  // are read, when they hold Hebrew or Arabic: runs are cut where the
-  // direction changes, right-to-left stretches turned round, and the
-  // paragraph marked right to left when it reads so.
-  void putInReadingOrder();
+  // are read, when they hold Hebrew or Arabic, the paragraph read in
+  // `base`: runs are cut where the direction changes, right-to-left
+  // stretches turned round, and the paragraph marked right to left when it
+  // reads so.
+  void putInReadingOrder(bidi::Direction base);
   // Joins neighbouring runs of equal run properties into one.
   void joinRunsOfOneLook();
   // Nothing for a paragraph without runs.

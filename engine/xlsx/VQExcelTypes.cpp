@@ -69,15 +69,21 @@ void VQExcelRunText::putInReadingOrder() {
     last = s;
     read += t;
   };
+  // The lines of a cell read as a paragraph does.
+  std::vector<std::vector<std::string_view>> linePieces;
+  linePieces.reserve(lines.size());
   for (const auto& line : lines) {
-    if (!read.empty()) readLines.push_back(read.size());
-    std::vector<std::string_view> pieces;
+    auto& pieces = linePieces.emplace_back();
     for (const auto& p : line) pieces.push_back(p.text);
-    const std::vector<bidi::Segment> segments = bidi::ReadingOrder(pieces, bidi::LineDirection(pieces));
+  }
+  const std::vector<bidi::Direction> directions = bidi::BlockDirections(linePieces);
+  for (size_t k = 0; k < lines.size(); ++k) {
+    if (!read.empty()) readLines.push_back(read.size());
+    const std::vector<bidi::Segment> segments = bidi::ReadingOrder(linePieces[k], directions[k]);
     if (segments.empty())
-      for (const auto& p : line) append(p.text, p.style);
+      for (const auto& p : lines[k]) append(p.text, p.style);
     else
-      for (const auto& seg : segments) append(seg.text, line[seg.piece].style);
+      for (const auto& seg : segments) append(seg.text, lines[k][seg.piece].style);
   }
   // The first piece read may not be in the run's own style.
   if (!readStyles.empty() && readStyles.front().at == 0) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,71 @@ TEST(VQBidi, LinesPaintedRightToLeftReadInOrder) {
       {"a per cent and a date in a Hebrew line", "2026-03-14 םוי 12.5% החנה", "הנחה 12.5% יום 2026-03-14"},
   };
   for (const auto& c : cases) EXPECT_EQ(ReadingOrderText(c.painted), c.read) << c.name;
+}
+
+// Numbers in a line read right to left keep their digits left to right, each
+// with the signs a producer sets with it: a European number its digit
+// groups' signs, a "-" or "%" beside it; a number after an Arabic word only
+// the signs between its digit groups, its "%" and a phone number's hyphen
+// being set apart, and a full stop after a number ends the sentence. The
+// lines as painted are what the bidirectional algorithm sets them as.
+TEST(VQBidi, NumbersInRightToLeftLines) {
+  struct Case {
+    const char* name;
+    std::string painted, read;
+  } cases[] = {
+      {"a year and a percentage a comma apart", "םידרשמהמ 78% ,2023 תנשמ", "משנת 2023, 78% מהמשרדים"},
+      {"a phone number and a date", "31/12/2024 דע 03-5551234 ןופלטב", "בטלפון 03-5551234 עד 31/12/2024"},
+      {"a negative amount", "1,250.75- םוכס", "סכום -1,250.75"},
+      {"a full stop after a year", ".2024 תנשב", "בשנת 2024."},
+      {"an Arabic phone number", "ىتح 5559876-04 مقرلا", "الرقم 04-5559876 حتى"},
+      {"an Arabic percentage", "لصتل %12.5 ةبسنب", "بنسبة 12.5% لتصل"},
+      {"an Arabic date before a full stop", "ظفحت .30/06/2024 خيرات", "تاريخ 30/06/2024. تحفظ"},
+      {"an Arabic amount", "لاير 1,899.99 عوفدملا", "المدفوع 1,899.99 ريال"},
+      {"a percentage after a Latin name in Arabic", "Windows 10% ليغشتلا ماظن ةصح", "حصة نظام التشغيل Windows 10%"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReadingOrderText(c.painted), c.read) << c.name;
+}
+
+// A line reads in the direction a full stop or comma at one end shows, or a
+// label's colon, else that of most of its words: its left-most word may be
+// a Latin name in a Hebrew line as in an English one. A line of a block (a
+// paragraph) reads with the lines next to it.
+TEST(VQBidi, LineAndBlockDirections) {
+  const auto rtl = Direction::RightToLeft, ltr = Direction::LeftToRight;
+  struct Case {
+    const char* name;
+    std::string painted;
+    Direction direction;
+  } cases[] = {
+      {"a Hebrew line ending in a Latin name", "LaserJet Pro תארקנ דרשמה לש השדחה תספדמה", rtl},
+      {"an English line starting with a Hebrew word", "םולש is how a letter in Hebrew begins", ltr},
+      {"an Arabic line ending in a Latin name and a full stop", ".Google Drive ةمدخ يف", rtl},
+      {"an Arabic line with as many Latin words, its full stop on the left", ".Google Drive ةمدخ", rtl},
+      {"as many words each way, no full stop: the left-most word's", "איה Canon", rtl},
+      {"a Latin label before a Hebrew title", "Hebrew: 2024 ינועברה חודה", ltr},
+      {"one Hebrew word more", "Google ןפדפדב וא Adobe Acrobat Reader תנכותב ותוא םיחתופ", rtl},
+      {"a line of Latin words and numbers", "Windows 10 and 11", ltr},
+  };
+  for (const auto& c : cases) {
+    const std::string_view piece = c.painted;
+    EXPECT_EQ(LineDirection(std::span(&piece, 1)), c.direction) << c.name;
+  }
+
+  // A line of a Hebrew paragraph with more Latin words than Hebrew ones
+  // reads from the right with the rest of the paragraph, as alone it would
+  // not.
+  const std::vector<std::vector<std::string_view>> hebrew = {{"Adobe Acrobat Reader DC תנכותב ושמתשה"},
+                                                             {"םויה וחלשנש םיצבקה תא חותפל ידכ"}};
+  EXPECT_EQ(LineDirection(hebrew[0]), ltr);
+  EXPECT_EQ(BlockDirections(hebrew), (std::vector<Direction>{rtl, rtl}));
+  EXPECT_EQ(ReadingOrderText(hebrew[0][0], rtl), "השתמשו בתוכנת Adobe Acrobat Reader DC");
+  // A label keeps its line left to right beside Hebrew lines.
+  const std::vector<std::vector<std::string_view>> labelled = {{"Hebrew: 2024 ינועברה חודה"}, hebrew[1]};
+  EXPECT_EQ(BlockDirections(labelled), (std::vector<Direction>{ltr, rtl}));
+  // An English paragraph with a Hebrew word stays left to right.
+  const std::vector<std::vector<std::string_view>> english = {{"The greeting םולש opens"}, {"the letter"}};
+  EXPECT_EQ(BlockDirections(english), (std::vector<Direction>{ltr, ltr}));
 }
 
 // A glyph that paints several right-to-left characters (a ligature) holds

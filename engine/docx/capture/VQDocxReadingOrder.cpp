@@ -1,6 +1,7 @@
 #include "docx/capture/VQDocxReadingOrder.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -66,20 +67,23 @@ std::shared_ptr<VQDocxRunText> leftToRightMark(const VQDocxRunText& after) {
 
 bool VQDocxPutGroupsInReadingOrder(std::vector<VQDocxParagraph::RunGroup>& groups) {
   if (std::none_of(groups.begin(), groups.end(), holdsRightToLeft)) return false;
-  // The paragraph's direction is that of most of its lines (of the first,
-  // where as many read either way): a line of a Hebrew paragraph may begin,
-  // on its left, with a Latin name.
+  // The paragraph's direction is the one its lines lean to together (its
+  // first line's where they lean neither way, or where it is the only one):
+  // a line of a Hebrew paragraph may hold more Latin words than Hebrew
+  // ones. A row whose parts tabs set apart leans as its parts read.
   long leaning = 0;
   std::optional<bidi::Direction> first;
   for (const auto& group : groups) {
     const std::vector<std::string_view> pieces = piecesOf(group);
     const bidi::Direction d = directionOf(pieces);
     if (!first) first = d;
-    leaning += d == bidi::Direction::RightToLeft ? 1 : -1;
+    const long own = bidi::Leaning(pieces);
+    if (std::find(pieces.begin(), pieces.end(), kTabPiece) == pieces.end()) leaning += own;
+    else leaning += (d == bidi::Direction::RightToLeft ? 1 : -1) * std::max(1L, std::labs(own));
   }
-  const bidi::Direction base = leaning > 0 || (leaning == 0 && first == bidi::Direction::RightToLeft)
-                                   ? bidi::Direction::RightToLeft
-                                   : bidi::Direction::LeftToRight;
+  const bidi::Direction base = groups.size() == 1 || leaning == 0 ? *first
+                               : leaning > 0                      ? bidi::Direction::RightToLeft
+                                                                  : bidi::Direction::LeftToRight;
 
   for (auto& group : groups) {
     const std::vector<std::string_view> pieces = piecesOf(group);
