@@ -67,7 +67,7 @@ inline constexpr double kVQIndexReach = 0.25;
 inline constexpr double kVQFractionGap = 0.4;
 // A fraction pressed to less than this share of its width stays as it is.
 inline constexpr double kVQLeastFractionScale = 0.3;
-// How many glyphs all bars of a page look at, at most.
+// How many glyphs and rows of glyphs all bars of a page look at, at most.
 inline constexpr size_t kVQFractionLooks = size_t{1} << 22;
 
 // `textOf(i)` and `spanOf(i)` give glyph i's text and span, of `count`
@@ -118,6 +118,30 @@ std::vector<VQStackedFraction> VQFindStackedFractions(size_t count, TextOf textO
   std::sort(glyphs.begin(), glyphs.end(), [](const Placed& a, const Placed& b) {
     return a.base < b.base || (a.base == b.base && a.index < b.index);
   });
+  // The glyphs in rows of base lines less than kRowDepth apart from the
+  // row's first, each row in order of left edges, with its tallest and
+  // widest glyph: a bar looks at a row's glyphs near its own ends only, so a
+  // page of many rules and many glyphs (a ruled form, a table of thousands
+  // of cells) is not looked at whole for every rule.
+  struct Row {
+    size_t from, to;
+    double base, tallest, widest;
+  };
+  constexpr double kRowDepth = 0.5;
+  std::vector<Row> rows;
+  for (size_t i = 0; i < glyphs.size(); ++i) {
+    const Placed& g = glyphs[i];
+    if (rows.empty() || g.base - rows.back().base > kRowDepth) rows.push_back({i, i, g.base, 0, 0});
+    Row& row = rows.back();
+    row.to = i + 1;
+    row.tallest = std::max(row.tallest, g.span.bottom - g.span.top);
+    row.widest = std::max(row.widest, g.span.right - g.span.left);
+  }
+  for (const Row& row : rows)
+    std::sort(glyphs.begin() + static_cast<std::ptrdiff_t>(row.from),
+              glyphs.begin() + static_cast<std::ptrdiff_t>(row.to), [](const Placed& a, const Placed& b) {
+                return a.span.left < b.span.left || (a.span.left == b.span.left && a.index < b.index);
+              });
   std::vector<char> taken(count, false);
   size_t looks = 0;
   // Glyphs within the bar's length above the numerator's base lines and
@@ -135,41 +159,54 @@ std::vector<VQStackedFraction> VQFindStackedFractions(size_t count, TextOf textO
     // its denominator.
     constexpr double kFar = std::numeric_limits<double>::infinity();
     double levelLeft = -kFar, levelRight = kFar;
-    auto it = std::lower_bound(glyphs.begin(), glyphs.end(), bar.middle - reach,
-                               [](const Placed& p, double y) { return p.base < y; });
-    for (; it != glyphs.end() && it->base <= bar.middle + reach && !crossed; ++it) {
+    // Rows of glyphs whose base lines may stand within reach of the bar;
+    // of each, the glyphs from those that may end beside its left end (as
+    // far off as the row's tallest glyph reaches, the row's widest glyph
+    // long) to those that may start beside its right end.
+    auto row = std::lower_bound(rows.begin(), rows.end(), bar.middle - reach - kRowDepth,
+                                [](const Row& r, double y) { return r.base < y; });
+    for (; row != rows.end() && row->base <= bar.middle + reach && !crossed; ++row) {
       if (++looks > kVQFractionLooks) return found;
-      if (taken[it->index]) continue;
-      const VQFractionSpan& s = it->span;
-      const double size = s.bottom - s.top, drop = s.base - bar.middle, over = kVQOverBarEnd * size;
-      const bool within = s.left >= bar.left - over && s.right <= bar.right + over;
-      if (within) {
-        if (drop <= -kVQNumeratorLeastRise * size && drop >= -kVQNumeratorMostRise * size) numerator.push_back(&*it);
-        else if (drop >= kVQDenominatorLeastDrop * size && drop <= kVQDenominatorMostDrop * size)
-          denominator.push_back(&*it);
-        else if (drop < 0) raised.push_back(&*it);
-        else if (drop > kVQDenominatorMostDrop * size) lowered.push_back(&*it);
-        else crossed = drop > -kVQNumeratorLeastRise * size && drop < kVQDenominatorLeastDrop * size;
-        continue;
+      const auto rowEnd = glyphs.begin() + static_cast<std::ptrdiff_t>(row->to);
+      const auto byLeft = [](const Placed& p, double x) { return p.span.left < x; };
+      const double farRight = bar.right + kVQBesideReach * row->tallest;
+      for (auto it = std::lower_bound(glyphs.begin() + static_cast<std::ptrdiff_t>(row->from), rowEnd,
+                                      bar.left - kVQBesideReach * row->tallest - row->widest, byLeft);
+           it != rowEnd && it->span.left <= farRight && !crossed; ++it) {
+        if (++looks > kVQFractionLooks) return found;
+        if (it->base < bar.middle - reach || it->base > bar.middle + reach) continue;
+        if (taken[it->index]) continue;
+        const VQFractionSpan& s = it->span;
+        const double size = s.bottom - s.top, drop = s.base - bar.middle, over = kVQOverBarEnd * size;
+        const bool within = s.left >= bar.left - over && s.right <= bar.right + over;
+        if (within) {
+          if (drop <= -kVQNumeratorLeastRise * size && drop >= -kVQNumeratorMostRise * size) numerator.push_back(&*it);
+          else if (drop >= kVQDenominatorLeastDrop * size && drop <= kVQDenominatorMostDrop * size)
+            denominator.push_back(&*it);
+          else if (drop < 0) raised.push_back(&*it);
+          else if (drop > kVQDenominatorMostDrop * size) lowered.push_back(&*it);
+          else crossed = drop > -kVQNumeratorLeastRise * size && drop < kVQDenominatorLeastDrop * size;
+          continue;
+        }
+        const double besideReach = kVQBesideReach * size;
+        const bool onLeft = s.right <= bar.left + over && bar.left - s.right <= besideReach;
+        const bool onRight = !onLeft && s.left >= bar.right - over && s.left - bar.right <= besideReach;
+        if (!onLeft && !onRight) continue;
+        // Text beside the bar as high as what stands over it or under it
+        // (nearer than the equation's text on that side) is of a line the bar
+        // underlines or overlines, not a fraction's.
+        if ((drop <= -kVQNumeratorLeastRise * size && drop >= -kVQNumeratorMostRise * size) ||
+            (drop >= kVQDenominatorLeastDrop * size && drop <= kVQDenominatorMostDrop * size)) {
+          if (onLeft) levelLeft = std::max(levelLeft, s.right);
+          else levelRight = std::min(levelRight, s.left);
+          continue;
+        }
+        if (drop < kVQBesideLeastDrop * size || drop > kVQBesideMostDrop * size || !(s.top < bar.middle) ||
+            !(s.bottom > bar.middle))
+          continue;
+        if (onLeft && (!before || s.right > before->span.right)) before = &*it;
+        else if (onRight && (!after || s.left < after->span.left)) after = &*it;
       }
-      const double besideReach = kVQBesideReach * size;
-      const bool onLeft = s.right <= bar.left + over && bar.left - s.right <= besideReach;
-      const bool onRight = !onLeft && s.left >= bar.right - over && s.left - bar.right <= besideReach;
-      if (!onLeft && !onRight) continue;
-      // Text beside the bar as high as what stands over it or under it
-      // (nearer than the equation's text on that side) is of a line the bar
-      // underlines or overlines, not a fraction's.
-      if ((drop <= -kVQNumeratorLeastRise * size && drop >= -kVQNumeratorMostRise * size) ||
-          (drop >= kVQDenominatorLeastDrop * size && drop <= kVQDenominatorMostDrop * size)) {
-        if (onLeft) levelLeft = std::max(levelLeft, s.right);
-        else levelRight = std::min(levelRight, s.left);
-        continue;
-      }
-      if (drop < kVQBesideLeastDrop * size || drop > kVQBesideMostDrop * size || !(s.top < bar.middle) ||
-          !(s.bottom > bar.middle))
-        continue;
-      if (onLeft && (!before || s.right > before->span.right)) before = &*it;
-      else if (onRight && (!after || s.left < after->span.left)) after = &*it;
     }
     if ((levelLeft > -kFar && (!before || levelLeft >= before->span.right)) ||
         (levelRight < kFar && (!after || levelRight <= after->span.left)))

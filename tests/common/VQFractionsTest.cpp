@@ -61,6 +61,29 @@ TEST(VQFractions, StackedFractionIsSetOnItsEquationsLineNumeratorFirst) {
   EXPECT_LT(right, 525.9);
 }
 
+// The text beside the bar may be one long run reaching far from the bar's
+// ends (a line's words before an equation taken as one), and the parts may
+// stand on base lines a hair apart; a table of ruled cells around it (each
+// cell ruled under, its text beside every rule) holds no fraction.
+TEST(VQFractions, WideRunsBesideTheBarAndRuledCellsAround) {
+  std::vector<Drawn> glyphs = {{"so that we have Q =", 250, 417.4, 263.8},
+                               {"M", 425.8, 435.5, 257.1},
+                               {"γ", 421.4, 426.5, 270.62},
+                               {"·S", 429.3, 440.4, 270.6},
+                               {"(3)", 525.9, 538.6, 263.8}};
+  std::vector<VQFractionBar> bars = {kDisplayedBar};
+  for (int row = 0; row < 3; ++row)
+    for (int column = 0; column < 4; ++column) {
+      glyphs.push_back({"1234", column * 40.0 + 4, column * 40.0 + 36, 308.0 + row * 14});
+      bars.push_back({column * 40.0, column * 40.0 + 40, 310.0 + row * 14});
+    }
+  const auto found = Fractions(glyphs, bars);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(Read(glyphs, found[0]), "Mγ·S");
+  EXPECT_EQ(found[0].bar, 0u);
+  EXPECT_DOUBLE_EQ(found[0].glyphs[0].base, 263.8);
+}
+
 // Rules that are no fraction bars: underlines, strike-throughs, table rules,
 // an arrow with labels over and under it.
 TEST(VQFractions, RulesOfOtherKindsAreLeft) {

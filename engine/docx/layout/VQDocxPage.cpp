@@ -167,12 +167,13 @@ void VQDocxPage::settleStackedFractions() {
       },
       bars);
   if (fractions.empty()) return;
-  std::vector<const VQDocxRunPath*> gone;
+  // The bars taken off, by their place among the page's paths.
+  std::vector<char> gone(allRunPathArray.size(), false);
   for (const VQStackedFraction& fraction : fractions) {
     if (std::any_of(fraction.glyphs.begin(), fraction.glyphs.end(),
                     [](const VQFractionGlyph& g) { return g.scale < 1; }))
       continue;
-    gone.push_back(allRunPathArray[barPaths[fraction.bar]].get());
+    gone[barPaths[fraction.bar]] = true;
     for (const VQFractionGlyph& g : fraction.glyphs) {
       VQDocxRunText& run = *allRunTextArray[g.glyph];
       VQPDF_CTMInfo& c = run.ctmInfo;
@@ -193,8 +194,10 @@ void VQDocxPage::settleStackedFractions() {
       c.bottomLeft.y += dy;
     }
   }
-  std::erase_if(allRunPathArray,
-                [&](const auto& path) { return std::find(gone.begin(), gone.end(), path.get()) != gone.end(); });
+  size_t kept = 0;
+  for (size_t k = 0; k < allRunPathArray.size(); ++k)
+    if (!gone[k]) allRunPathArray[kept++] = std::move(allRunPathArray[k]);
+  allRunPathArray.resize(kept);
 }
 
 void VQDocxPage::removeSoftMaskRuns() {
