@@ -31,6 +31,12 @@ struct VQFractionBar {
   double left = 0, right = 0, middle = 0;
 };
 
+// A thin rule running down the page, in display space: at `x`, from `top`
+// to `bottom`.
+struct VQFractionPost {
+  double x = 0, top = 0, bottom = 0;
+};
+
 // Where a glyph of a fraction goes: its new left edge and base line, its
 // advance multiplied by `scale` (below 1 where the fraction must be pressed
 // to stay clear of the text after it).
@@ -67,19 +73,31 @@ inline constexpr double kVQIndexReach = 0.25;
 inline constexpr double kVQFractionGap = 0.4;
 // A fraction pressed to less than this share of its width stays as it is.
 inline constexpr double kVQLeastFractionScale = 0.3;
-// How many glyphs and rows of glyphs all bars of a page look at, at most.
+// How near an end of a bar a rule running down may pass, in points, before
+// the bar is taken for a table cell's edge between the cell's rules down.
+inline constexpr double kVQPostReach = 2;
+// How many glyphs, rows of glyphs and rules down all bars of a page look
+// at, at most.
 inline constexpr size_t kVQFractionLooks = size_t{1} << 22;
 
 // `textOf(i)` and `spanOf(i)` give glyph i's text and span, of `count`
-// glyphs; `bars` are the page's thin rules across. Each bar with glyphs
-// stacked above and below it within its length, none crossing it there,
-// and text beside it on a base line a little below it, is a fraction; a
-// glyph belongs to one fraction at most, the first bar's that takes it.
+// glyphs; `bars` are the page's thin rules across, `posts` its thin rules
+// down. Each bar with glyphs stacked above and below it within its length,
+// none crossing it there, and text beside it on a base line a little below
+// it, is a fraction; a glyph belongs to one fraction at most, the first
+// bar's that takes it. A bar that a rule down meets at an end is a ruled
+// table cell's edge (numbers over one another in cells beside one spanning
+// both rows), no fraction's bar.
 template <class TextOf, class SpanOf>
 std::vector<VQStackedFraction> VQFindStackedFractions(size_t count, TextOf textOf, SpanOf spanOf,
-                                                      const std::vector<VQFractionBar>& bars) {
+                                                      const std::vector<VQFractionBar>& bars,
+                                                      std::vector<VQFractionPost> posts = {}) {
   std::vector<VQStackedFraction> found;
   if (bars.empty()) return found;
+  std::erase_if(posts, [](const VQFractionPost& p) {
+    return !std::isfinite(p.x) || !std::isfinite(p.top) || !std::isfinite(p.bottom) || !(p.bottom >= p.top);
+  });
+  std::sort(posts.begin(), posts.end(), [](const VQFractionPost& a, const VQFractionPost& b) { return a.x < b.x; });
   struct Placed {
     double base;
     size_t index;
@@ -151,6 +169,16 @@ std::vector<VQStackedFraction> VQFindStackedFractions(size_t count, TextOf textO
   for (size_t b = 0; b < bars.size(); ++b) {
     const VQFractionBar& bar = bars[b];
     if (!(bar.right > bar.left) || !std::isfinite(bar.middle) || !std::isfinite(bar.right - bar.left)) continue;
+    bool met = false;
+    for (const double end : {bar.left, bar.right}) {
+      auto post = std::lower_bound(posts.begin(), posts.end(), end - kVQPostReach,
+                                   [](const VQFractionPost& p, double x) { return p.x < x; });
+      for (; post != posts.end() && post->x <= end + kVQPostReach && !met; ++post) {
+        if (++looks > kVQFractionLooks) return found;
+        met = post->top <= bar.middle + kVQPostReach && post->bottom >= bar.middle - kVQPostReach;
+      }
+    }
+    if (met) continue;
     numerator.clear(), denominator.clear(), raised.clear(), lowered.clear();
     const Placed* before = nullptr;  // the text beside the bar nearest its left end
     const Placed* after = nullptr;   // ... and its right end

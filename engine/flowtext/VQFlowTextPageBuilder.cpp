@@ -873,13 +873,20 @@ void settleHangingRadicals(std::vector<Run>& runs) {
 }
 
 // The thin rules across the page, as the bars a fraction may be stacked
-// over.
+// over, and those running down it.
 std::vector<VQFractionBar> barsOf(const std::vector<Rect>& rules) {
   std::vector<VQFractionBar> bars;
   for (const Rect& r : rules)
     if (r.size.width > r.size.height)
       bars.push_back({r.origin.x, r.origin.x + r.size.width, r.origin.y + r.size.height / 2});
   return bars;
+}
+std::vector<VQFractionPost> postsOf(const std::vector<Rect>& rules) {
+  std::vector<VQFractionPost> posts;
+  for (const Rect& r : rules)
+    if (r.size.height > r.size.width)
+      posts.push_back({r.origin.x + r.size.width / 2, r.origin.y, r.origin.y + r.size.height});
+  return posts;
 }
 
 // A fraction stacked over its bar goes on its equation's base line,
@@ -895,7 +902,7 @@ void settleStackedFractions(std::vector<Run>& runs, const std::vector<Rect>& rul
         return upright ? VQFractionSpan{r.left(), r.right(), r.top(), r.bottom(), r.base()}
                        : VQFractionSpan{kNowhere, kNowhere, 0, 0, kNowhere};
       },
-      barsOf(rules));
+      barsOf(rules), postsOf(rules));
   for (const VQStackedFraction& fraction : fractions)
     for (const VQFractionGlyph& g : fraction.glyphs) {
       Run& r = runs[g.glyph];

@@ -15,14 +15,15 @@ struct Drawn {
   double left, right, base, size = 10;
 };
 
-std::vector<VQStackedFraction> Fractions(const std::vector<Drawn>& glyphs, const std::vector<VQFractionBar>& bars) {
+std::vector<VQStackedFraction> Fractions(const std::vector<Drawn>& glyphs, const std::vector<VQFractionBar>& bars,
+                                         const std::vector<VQFractionPost>& posts = {}) {
   return VQFindStackedFractions(
       glyphs.size(), [&](size_t i) -> std::string_view { return glyphs[i].text; },
       [&](size_t i) {
         const Drawn& g = glyphs[i];
         return VQFractionSpan{g.left, g.right, g.base - 0.78 * g.size, g.base + 0.22 * g.size, g.base};
       },
-      bars);
+      bars, posts);
 }
 
 // The texts of a fraction's glyphs in the order it sets them.
@@ -82,6 +83,20 @@ TEST(VQFractions, WideRunsBesideTheBarAndRuledCellsAround) {
   EXPECT_EQ(Read(glyphs, found[0]), "Mγ·S");
   EXPECT_EQ(found[0].bar, 0u);
   EXPECT_DOUBLE_EQ(found[0].glyphs[0].base, 263.8);
+}
+
+// Times over one another in a ruled table's cells, beside a cell spanning
+// both rows whose text stands centred on the rule between them, are stacked
+// as a fraction is; the rules down the cells' sides meeting the rule's ends
+// tell it for a cell's edge. A rule down clear of a bar's ends leaves a
+// fraction as it is.
+TEST(VQFractions, RuleBetweenRulesDownIsACellsEdge) {
+  const std::vector<Drawn> cells = {
+      {"North", 4, 30, 116.8}, {"pier", 32, 46, 116.8}, {"0930", 53, 81, 111}, {"1745", 53, 81, 125}};
+  const VQFractionBar edge{50, 84, 114};
+  ASSERT_EQ(Fractions(cells, {edge}).size(), 1u);
+  EXPECT_TRUE(Fractions(cells, {edge}, {{0, 100, 128}, {50.4, 100, 128}, {84.4, 100, 128}}).empty());
+  EXPECT_EQ(Fractions(Displayed(), {kDisplayedBar}, {{445, 240, 290}, {418, 250, 275}}).size(), 1u);
 }
 
 // Rules that are no fraction bars: underlines, strike-throughs, table rules,

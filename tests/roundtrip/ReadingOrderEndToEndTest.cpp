@@ -121,6 +121,31 @@ INSTANTIATE_TEST_SUITE_P(Layouts, ReadingOrderEndToEnd,
                            return std::regex_replace(NameOf(info.param), std::regex("[^A-Za-z0-9]"), "_");
                          });
 
+// A ruled table whose times stand in cells over one another, beside a cell
+// spanning both rows whose name stands centred on the rule between them, is
+// no stacked fraction: each time stays in its row, on a line of the text
+// apart from the other, and DOCX keeps the table's words in the page's order
+// (it read the second row's time after the next pier's).
+TEST(ReadingOrderSpannedRowsEndToEnd, TimesInCellsOverOneAnotherStayInTheirRows) {
+  if (!Installed("chromium")) GTEST_SKIP() << "chromium is not installed";
+  vqtest::ScratchDir dir;
+  const fs::path source = ReadingDir() / "chromium-spanned-rows.html";
+  const fs::path pdf = rtest::ChromiumPDF(source, dir);
+  ASSERT_TRUE(fs::exists(pdf) && fs::file_size(pdf) > 0);
+  const std::vector<std::string> words = SourceWords(source);
+  const std::string text = vqtest::OutputText(Convert(pdf, "txt", dir / "out.txt"), "txt");
+  for (const auto& [first, second] : {std::pair{"0930", "1745"}, std::pair{"1015", "1820"}}) {
+    const size_t at = text.find(first);
+    ASSERT_NE(at, std::string::npos) << first;
+    EXPECT_EQ(text.substr(at, text.find('\n', at) - at).find(second), std::string::npos) << text;
+  }
+  const std::vector<std::string> docx =
+      rtest::NormalisedWords(vqtest::OutputText(Convert(pdf, "docx", dir / "out.docx"), "docx"));
+  const rtest::WordCheck check = rtest::CompareWords({words}, docx, false);
+  EXPECT_TRUE(check.missing.empty() && check.doubled.empty()) << check.describe();
+  EXPECT_EQ(rtest::WordOrder(words, docx), 1.0) << check.describe();
+}
+
 // The PDF LibreOffice lays an RTF out as.
 fs::path LaidOut(const fs::path& rtf, const vqtest::ScratchDir& dir) {
   const fs::path out = dir / "laid-out";

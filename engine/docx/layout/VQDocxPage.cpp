@@ -149,9 +149,12 @@ void VQDocxPage::settleStackedFractions() {
   // line's text would stand pressed together.
   std::vector<VQFractionBar> bars;
   std::vector<size_t> barPaths;
+  std::vector<VQFractionPost> posts;  // the thin rules down, a table's among them
   constexpr double kThickestBar = 2;
   for (size_t k = 0; k < allRunPathArray.size(); ++k) {
     const Rect r = allRunPathArray[k]->displayRect();
+    if (r.size.width <= kThickestBar && r.size.height > 2 * r.size.width)
+      posts.push_back({r.origin.x + r.size.width / 2, r.origin.y, r.origin.y + r.size.height});
     if (!(r.size.height <= kThickestBar) || !(r.size.width > 2 * r.size.height)) continue;
     bars.push_back({r.origin.x, r.origin.x + r.size.width, r.origin.y + r.size.height / 2});
     barPaths.push_back(k);
@@ -165,7 +168,7 @@ void VQDocxPage::settleStackedFractions() {
         return c.rotation == 0 && c.flip == 0 ? VQFractionSpan{c.xLeft, c.xRight, c.yTop, c.yBottom, c.yBase}
                                               : VQFractionSpan{kNowhere, kNowhere, 0, 0, kNowhere};
       },
-      bars);
+      bars, std::move(posts));
   if (fractions.empty()) return;
   // The bars taken off, by their place among the page's paths.
   std::vector<char> gone(allRunPathArray.size(), false);
