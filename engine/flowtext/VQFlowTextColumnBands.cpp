@@ -516,8 +516,8 @@ class BandFinder {
   // A table under balanced columns, below them all, comes after the
   // columns, not at the first one's end: the band ends above it. A wide
   // column that holds columns of its own (a story beside its sidebar) goes
-  // on in them below the sidebar's end: its lines there, in two pieces
-  // each, are its columns', no table's.
+  // on in them below the sidebar's end: its lines there, each parted in
+  // two, are its columns', no table's.
   void detachTableBelow(Band& band) const {
     if (band.nested) return;
     const std::vector<size_t> rows = textRows(band.first, band.last);

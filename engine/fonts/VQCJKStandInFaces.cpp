@@ -19,9 +19,9 @@ std::string sampleOf(size_t runCount, const std::function<std::string(size_t)>& 
   std::string sample;
   size_t characters = 0;
   for (long k = from, taken = 0; k >= 0 && k < static_cast<long>(runCount) && taken < count; k += step, ++taken) {
-    const std::string piece = runText(static_cast<size_t>(k));
-    sample += piece;
-    characters += text::utf8CharacterCount(piece);
+    const std::string run = runText(static_cast<size_t>(k));
+    sample += run;
+    characters += text::utf8CharacterCount(run);
     if (characters > length) break;
   }
   return sample;
