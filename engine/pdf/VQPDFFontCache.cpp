@@ -41,31 +41,31 @@ std::shared_ptr<VQPDFFont> VQPDFSharedFonts::offer(const VQPDFFontKey& key, cons
 std::shared_ptr<VQPDFFontCollection> VQPDFFontCache::collectionForDictionary(const pdf::Object& fontDictionary) {
   auto collection = std::make_shared<VQPDFFontCollection>();
   if (!fontDictionary.isDictionary()) return collection;
-  for (const auto& key : fontDictionary.keys()) {
-    pdf::Object dict = fontDictionary.get(key);
-    if (!dict.isDictionary()) continue;
-    pdf::ObjectId id = dict.id();
+  // A font met before is known by its dictionary's number, which the
+  // reference gives: its dictionary is not read again page after page.
+  for (const auto& [key, dict] : fontDictionary.entries()) {
+    const pdf::ObjectId id = dict.id();
     std::shared_ptr<VQPDFFont> font;
-    if (id.isIndirect()) {
-      auto cacheKey = std::make_tuple(id.number, id.generation, key);
-      auto it = fonts_.find(cacheKey);
-      if (it != fonts_.end()) {
-        font = it->second.font;
-        it->second.lastPage = page_;
-      } else {
-        if (shared_) font = shared_->find(cacheKey);
-        if (!font) {
-          font = VQPDFFont::NewFontWithDictionary(dict, key);
-          if (shared_ && font && !font->holdsDocumentObjects()) font = shared_->offer(cacheKey, font);
-        }
-        if (fonts_.size() >= kMostFonts) {
-          fonts_.clear();
-          weight_ = 0;
-        }
-        const size_t weight = weightOf(font.get());
-        fonts_.emplace(cacheKey, Entry{font, page_, weight});  // a failed font is remembered too
-        weight_ += weight;
+    auto cacheKey = std::make_tuple(id.number, id.generation, key);
+    auto known = id.isIndirect() ? fonts_.find(cacheKey) : fonts_.end();
+    if (known != fonts_.end()) {
+      font = known->second.font;
+      known->second.lastPage = page_;
+    } else if (!dict.isDictionary()) {
+      continue;
+    } else if (id.isIndirect()) {
+      if (shared_) font = shared_->find(cacheKey);
+      if (!font) {
+        font = VQPDFFont::NewFontWithDictionary(dict, key);
+        if (shared_ && font && !font->holdsDocumentObjects()) font = shared_->offer(cacheKey, font);
       }
+      if (fonts_.size() >= kMostFonts) {
+        fonts_.clear();
+        weight_ = 0;
+      }
+      const size_t weight = weightOf(font.get());
+      fonts_.emplace(cacheKey, Entry{font, page_, weight});  // a failed font is remembered too
+      weight_ += weight;
     } else {
       font = VQPDFFont::NewFontWithDictionary(dict, key);
     }

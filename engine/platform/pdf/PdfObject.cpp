@@ -425,6 +425,29 @@ std::vector<std::string> Object::keys() const {
       std::vector<std::string>());
 }
 
+std::vector<std::pair<std::string, Object>> Object::entries() const {
+  ObjectType t = type();
+  if (t != ObjectType::Dictionary && t != ObjectType::Stream) return {};
+  if (impl_->direct) return t == ObjectType::Stream ? impl_->dictionary.entries() : impl_->entries;
+  return guarded(
+      [&] {
+        QPDFObjectHandle dict = t == ObjectType::Stream ? impl_->handle.getDict() : impl_->handle;
+        std::vector<std::pair<std::string, Object>> out;
+        auto bare = [](const std::string& k) { return k.size() > 0 && k[0] == '/' ? k.substr(1) : k; };
+        if (impl_->reads) {
+          for (auto [k, value] : dict.getDictAsMap()) {
+            // A reference stays unread (see ObjectReads); a direct null is no entry.
+            if (!value.isIndirect() && value.isNull()) continue;
+            out.emplace_back(bare(k), impl_->child(value));
+          }
+          return out;
+        }
+        for (const std::string& k : dict.getKeys()) out.emplace_back(bare(k), Impl::wrap(dict.getKey(k), impl_->owner));
+        return out;
+      },
+      std::vector<std::pair<std::string, Object>>());
+}
+
 Object Object::streamDictionary() const {
   if (type() != ObjectType::Stream) return Object();
   if (impl_->direct) return impl_->dictionary;

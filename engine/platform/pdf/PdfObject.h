@@ -60,6 +60,12 @@ class Object {
   bool has(const std::string& key) const;
   Object get(const std::string& key) const;  // indirect references resolved; null when absent
   std::vector<std::string> keys() const;
+  // The entries in keys() order, each value as get() gives it, except that
+  // a value held by reference is read only once it is looked at: a caller
+  // that knows such an object by its number (id()) need not read it again.
+  // Such a value reads as null where the reference leads nowhere (keys()
+  // leaves those out).
+  std::vector<std::pair<std::string, Object>> entries() const;
 
   // Streams.
   Object streamDictionary() const;

@@ -24,6 +24,8 @@
 #include "pdf/images/VQPDFImageFileTracker.h"
 #include "platform/imageio/VQImageIO.h"
 #include "platform/pdf/PdfDocument.h"
+#include "platform/pdf/PdfDocumentImpl.h"
+#include "platform/pdf/PdfObjectReads.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -455,6 +457,56 @@ TEST(VQPDFPageCapture, FontCacheServesThePagesOfItsThread) {
     EXPECT_EQ(recorder.texts[0].font == recorder.texts[1].font, c.sameFont);
     if (cache) {
       EXPECT_EQ(cache->size(), 1u);
+    }
+  }
+}
+
+namespace {
+
+// The objects the calling thread's instance of `document` has parsed.
+uint64_t parsedByThisThread(vq::pdf::Document& document) {
+  auto& impl = document.impl();
+  std::lock_guard<std::mutex> lock(impl.mutex);
+  const auto it = impl.instances.find(std::this_thread::get_id());
+  return it != impl.instances.end() && it->second.reads ? it->second.reads->objectsParsed() : 0;
+}
+
+}  // namespace
+
+// A font met on an earlier page is known by its dictionary's number: the
+// later page's collection serves it without reading its dictionary again.
+// A name whose reference leads nowhere, or to no dictionary, gives no font.
+TEST(VQPDFPageCapture, FontCacheKnowsAFontByItsNumber) {
+  vqtest::ScratchDir dir;
+  const auto page = [](const char* fonts) {
+    return fmt::format("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << {} >> >> >>",
+                       fonts);
+  };
+  const auto document = WriteAndOpen(dir, vqtest::BuildPDF({
+                                              "<< /Type /Catalog /Pages 2 0 R >>",
+                                              "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+                                              page("/F1 5 0 R /F2 40 0 R /F3 6 0 R"),
+                                              page("/F1 5 0 R"),
+                                              "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+                                              "[1 2 3]",
+                                          }));
+  ASSERT_TRUE(document);
+  vq::VQPDFFontCache cache;
+  std::shared_ptr<vq::VQPDFFont> first;
+  for (int number = 1; number <= 2; ++number) {
+    SCOPED_TRACE(number);
+    cache.startPage();
+    const vq::pdf::Object fonts = document->page(number)->resources().get("Font");
+    ASSERT_TRUE(fonts.isDictionary());
+    const uint64_t parsedBefore = parsedByThisThread(*document);
+    const auto collection = cache.collectionForDictionary(fonts);
+    ASSERT_EQ(collection->fonts().size(), 1u);
+    const auto& font = collection->fonts().at("F1");
+    if (number == 1) {
+      first = font;
+    } else {
+      EXPECT_EQ(font, first);
+      EXPECT_EQ(parsedByThisThread(*document), parsedBefore) << "the font's dictionary was read again";
     }
   }
 }

@@ -17,6 +17,7 @@
 #include "platform/pdf/PdfContentScanner.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfDocumentImpl.h"
+#include "platform/pdf/PdfObjectReads.h"
 #include "platform/pdf/PdfRepair.h"
 #include "platform/pdf/PdfTestHelpers.h"
 #include "support/TestSupport.h"
@@ -673,6 +674,49 @@ TEST(Document, OnlyTheLastDocumentIsLeftToTheExit) {
   const std::weak_ptr<QPDF> secondInstance = readAndClose(second);
   EXPECT_TRUE(firstInstance.expired());
   EXPECT_FALSE(secondInstance.expired());
+}
+
+// entries() gives what keys() and get() give, except that a reference is
+// read only once its value is looked at; one leading nowhere reads as null.
+TEST(Document, EntriesLeaveReferencesUnreadUntilLookedAt) {
+  vqtest::ScratchDir dir;
+  const std::string path = (dir / "entries.pdf").string();
+  std::ofstream(path, std::ios::binary) << vqtest::BuildPDF(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       "<< /Type /Page /Parent 2 0 R /Look << /A 1 /B 4 0 R /C 40 0 R /D null >> >>", "<< /Mark 7 >>"});
+  auto doc = Document::open(path, "");
+  ASSERT_TRUE(doc);
+  const Object look = doc->page(1)->dictionary().get("Look");
+  const Object direct = vq::pdf::ParseDirectObject("<< /A 1 /B << /Mark 7 >> /D null >>");
+  const auto parsed = [&] {
+    auto& impl = doc->impl();
+    std::lock_guard<std::mutex> lock(impl.mutex);
+    const auto it = impl.instances.find(std::this_thread::get_id());
+    return it != impl.instances.end() && it->second.reads ? it->second.reads->objectsParsed() : 0;
+  };
+  const struct {
+    const char* name;
+    const Object& dictionary;
+    const char* last;  // a reference to nothing is an entry, read as null
+  } cases[] = {{"read from the file", look, "C"}, {"direct", direct, "B"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint64_t before = parsed();
+    const auto entries = c.dictionary.entries();
+    EXPECT_EQ(parsed(), before) << "a reference was read";
+    std::vector<std::string> listed;
+    for (const auto& [key, value] : entries) {
+      if (value.isNull()) continue;
+      listed.push_back(key);
+      EXPECT_EQ(value.type(), c.dictionary.get(key).type()) << key;
+      EXPECT_EQ(value.id().number, c.dictionary.get(key).id().number) << key;
+    }
+    EXPECT_EQ(listed, c.dictionary.keys());
+    EXPECT_EQ(listed, (std::vector<std::string>{"A", "B"}));
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries.back().first, c.last);
+  }
+  EXPECT_EQ(look.entries()[1].second.get("Mark").integer(), 7);
 }
 
 TEST(DocumentCorpus, OpenErrors) {
