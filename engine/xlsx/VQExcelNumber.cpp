@@ -291,6 +291,12 @@ VQExcelNumber::VQExcelNumber(std::string_view text, std::string_view thousandCho
     stand(clean);
     stand(grouped);
   }
+  // A code behind a sign ("kr 007", "$0123") keeps its zeros as well.
+  for (const std::string& s : VQNumberUtils::supportCurrencySymbols()) {
+    const size_t start = !clean.empty() && clean.front() == '-' ? 1 : 0;
+    if (clean.compare(start, s.size(), s) == 0 && hasLeadingZero(std::string_view(clean).substr(start + s.size())))
+      return;
+  }
   const auto valid = [&](const std::string& t) {
     return thousandChoice == "," ? valideNumbersWithThousandSepartorComma(t) : valideNumbersWithThousandSepartorDot(t);
   };

@@ -189,6 +189,11 @@ TEST(VQExcelNumber, CurrencySignsBeforeAndAfter) {
   // A sign is the amount's only when it stands alone beside it.
   for (const char* text : {"12 kroner", "krone 12", "\u00A3\u00A312", "12CHFX", "\u00A3", "kr", "$0123", "$12.3.4"})
     EXPECT_FALSE(vq::VQExcelNumber(text, ",", true).isNumber) << text;
+  // A code behind a sign keeps its leading zeros as text, as one without.
+  for (const char* text : {"kr 007", "$007", "-\u20AC012", "CHF 0120"})
+    EXPECT_FALSE(vq::VQExcelNumber(text, ",", true).isNumber) << text;
+  for (const char* text : {"kr 0", "$0.50", "-\u00A30.75"})
+    EXPECT_TRUE(vq::VQExcelNumber(text, ",", true).isNumber) << text;
 }
 
 TEST(VQExcelNumber, AmountsOfATable) {
