@@ -198,6 +198,14 @@ std::string signInFormat(const std::string& sign) {
   return "\"" + sign + "\"";
 }
 
+// `a` then `b` in a number format, a text quoted at the end of `a` and one
+// at the start of `b` as one quoted text ("\u2212kr", not "\u2212""kr",
+// which a reader may take for a quote mark between them).
+std::string joinedCode(const std::string& a, const std::string& b) {
+  if (a.size() > 1 && a.back() == '"' && !b.empty() && b.front() == '"') return a.substr(0, a.size() - 1) + b.substr(1);
+  return a + b;
+}
+
 // The format of an amount with `sign` before it or `after` it, set apart
 // from the digits by a blank where the page sets it so.
 // `minus` (none for a positive amount) stands between a sign before the
@@ -208,7 +216,7 @@ std::string currencyFormat(std::string_view text, const std::string& sign, const
   const size_t at = after ? text.rfind(sign) : text.find(sign);
   const bool spaced = at != std::string_view::npos && (after ? at > 0 && blank(at - 1) : blank(at + sign.size()));
   const std::string gap = spaced ? " " : "";
-  return after ? code + gap + signInFormat(sign) : signInFormat(sign) + gap + minus + code;
+  return after ? code + gap + signInFormat(sign) : joinedCode(signInFormat(sign) + gap, minus) + code;
 }
 
 // "0", "0.0", "0.00", ...: a plain number showing `decimals` decimals
@@ -383,7 +391,7 @@ VQExcelNumber::VQExcelNumber(std::string_view text, std::string_view thousandCho
   const std::string minus = negativeMark.empty() ? "-" : "\"" + negativeMark + "\"";
   if (negativeMark == "(") formatCode = base + ";(" + base + ")";
   else if (minusAfterSign) formatCode = base + ";" + currencyFormat(digits, currencySymbol, amountCode, false, minus);
-  else formatCode = base + ";" + minus + base;
+  else formatCode = base + ";" + joinedCode(minus, base);
 }
 
 bool VQExcelNumber::looksLikeAmount() const {

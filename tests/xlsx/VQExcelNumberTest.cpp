@@ -170,6 +170,12 @@ TEST(VQExcelNumber, CurrencySignsBeforeAndAfter) {
        "420.75",
        ",", "-420.75", "\"CHF\" #,##0.00;\"CHF\" \"\u2212\"#,##0.00"},
       {"$-12", ",", "-12", "$#,##0;$-#,##0"},
+      // A minus and a sign side by side are one quoted text.
+      {"\u2212\u00A3310.20", ",", "-310.20", "\"\u00A3\"#,##0.00;\"\u2212\u00A3\"#,##0.00"},
+      {"\u2212kr 5", ",", "-5", "\"kr\" #,##0;\"\u2212kr\" #,##0"},
+      {"CHF\u2212"
+       "5",
+       ",", "-5", "\"CHF\"#,##0;\"CHF\u2212\"#,##0"},
       // Digits the page does not group stay ungrouped.
       {"$1234.50", ",", "1234.50", "$0.00"},
       {"\u20AC1250", ",", "1250", "\u20AC0"},
