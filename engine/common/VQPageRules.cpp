@@ -124,42 +124,66 @@ std::vector<VQPageRule> rulesAcross(const std::vector<VQPageRule>& rules) {
   return joined;
 }
 
+// The rules across of a page by their height, so that those near a line are
+// found without going through every rule of the page: a form may rule
+// thousands of fields, and every line of it asks.
+class RulesNear {
+ public:
+  explicit RulesNear(const std::vector<VQPageRule>& rules) : rules_(rules) {
+    for (size_t i = 0; i < rules.size(); ++i)
+      if (std::isfinite(rules[i].at)) byHeight_.push_back(i);
+    std::sort(byHeight_.begin(), byHeight_.end(), [&](size_t a, size_t b) { return rules_[a].at < rules_[b].at; });
+  }
+  // Calls `f` with every rule below `low` and above `high` (neither
+  // included), and the rule's place in `rules`.
+  template <class F>
+  void within(double low, double high, F&& f) const {
+    auto it = std::upper_bound(byHeight_.begin(), byHeight_.end(), low,
+                               [&](double at, size_t i) { return at < rules_[i].at; });
+    for (; it != byHeight_.end() && rules_[*it].at < high; ++it) f(rules_[*it], *it);
+  }
+
+ private:
+  const std::vector<VQPageRule>& rules_;
+  std::vector<size_t> byHeight_;
+};
+
 // The rule of `across` that parts `above` from `below`, the band right
 // under it, along both their lengths, within a line's height of each (a
-// rule under a table parts it from no heading further down); none when
-// none does.
-const VQPageRule* ruleApart(const VQInkBand& above, const VQInkBand& below, const std::vector<VQPageRule>& across) {
-  const auto rule = std::find_if(across.begin(), across.end(), [&](const VQPageRule& rule) {
-    return rule.at > above.lastBase && rule.at < below.top + kRuleReach &&
-           rule.at < above.bottom + (above.bottom - above.top) && rule.at > below.top - (below.bottom - below.top) &&
-           rule.from <= std::min(above.left, below.left) + kRuleReach &&
-           rule.to >= std::max(above.right, below.right) - kRuleReach;
+// rule under a table parts it from no heading further down): the first
+// such in `across`; none when none does.
+const VQPageRule* ruleApart(const VQInkBand& above, const VQInkBand& below, const RulesNear& across) {
+  const VQPageRule* found = nullptr;
+  size_t first = 0;
+  across.within(above.lastBase, below.top + kRuleReach, [&](const VQPageRule& rule, size_t i) {
+    if (rule.at < above.bottom + (above.bottom - above.top) && rule.at > below.top - (below.bottom - below.top) &&
+        rule.from <= std::min(above.left, below.left) + kRuleReach &&
+        rule.to >= std::max(above.right, below.right) - kRuleReach && (!found || i < first))
+      found = &rule, first = i;
   });
-  return rule == across.end() ? nullptr : &*rule;
+  return found;
 }
-bool ruledApart(const VQInkBand& above, const VQInkBand& below, const std::vector<VQPageRule>& across) {
+bool ruledApart(const VQInkBand& above, const VQInkBand& below, const RulesNear& across) {
   return ruleApart(above, below, across) != nullptr;
 }
 
 // Where a rule of `across` runs along `band` right above it (`above`) or
 // right under it, within a line's height of it and short of the band next
 // to it on that side, if any: the nearest such; none when none does.
-std::optional<double> ruleAlong(const VQInkBand& band, const VQInkBand* beside, const std::vector<VQPageRule>& across,
-                                bool above) {
+std::optional<double> ruleAlong(const VQInkBand& band, const VQInkBand* beside, const RulesNear& across, bool above) {
   const double height = band.bottom - band.top;
   std::optional<double> at;
-  for (const VQPageRule& rule : across) {
-    const bool near =
-        above ? rule.at < band.base && rule.at > band.top - height && (!beside || rule.at > beside->lastBase)
-              : rule.at > band.lastBase && rule.at < band.bottom + height &&
-                    (!beside || rule.at < beside->top + kRuleReach);
-    if (near && rule.from <= band.left + kRuleReach && rule.to >= band.right - kRuleReach &&
+  const auto along = [&](const VQPageRule& rule, size_t) {
+    const bool clear = above ? !beside || rule.at > beside->lastBase : !beside || rule.at < beside->top + kRuleReach;
+    if (clear && rule.from <= band.left + kRuleReach && rule.to >= band.right - kRuleReach &&
         (!at || (above ? rule.at > *at : rule.at < *at)))
       at = rule.at;
-  }
+  };
+  if (above) across.within(band.top - height, band.base, along);
+  else across.within(band.lastBase, band.bottom + height, along);
   return at;
 }
-bool ruledAlong(const VQInkBand& band, const VQInkBand* beside, const std::vector<VQPageRule>& across, bool above) {
+bool ruledAlong(const VQInkBand& band, const VQInkBand* beside, const RulesNear& across, bool above) {
   return ruleAlong(band, beside, across, above).has_value();
 }
 
@@ -187,7 +211,7 @@ VQInkBand joinedBands(const std::vector<VQInkBand>& bands, size_t from, size_t t
 // running along the first's top and the last's bottom and none between
 // them, are one row whose cells wrap (an item on two lines beside one-line
 // amounts); every other band is a row of its own.
-std::vector<VQInkBand> rowsOfBands(const std::vector<VQInkBand>& bands, const std::vector<VQPageRule>& across) {
+std::vector<VQInkBand> rowsOfBands(const std::vector<VQInkBand>& bands, const RulesNear& across) {
   std::vector<VQInkBand> rows;
   for (size_t first = 0; first < bands.size();) {
     size_t last = first;
@@ -221,8 +245,9 @@ std::optional<double> gapAround(const VQInkBand& band, double from, double to) {
 
 std::vector<VQPageRule> VQGutterRulesOfRowsRuledAcross(const std::vector<VQPageRule>& rules,
                                                        const std::vector<VQInkBand>& lines) {
-  const std::vector<VQPageRule> across = rulesAcross(rules);
-  if (across.size() + 1 < kRuledAcrossRows) return {};
+  const std::vector<VQPageRule> ruledAcross = rulesAcross(rules);
+  if (ruledAcross.size() + 1 < kRuledAcrossRows) return {};
+  const RulesNear across(ruledAcross);
   const std::vector<VQInkBand> bands = rowsOfBands(lines, across);
   std::vector<VQPageRule> added;
   for (size_t first = 0; first < bands.size();) {
@@ -244,11 +269,13 @@ std::vector<VQPageRule> VQGutterRulesOfRowsRuledAcross(const std::vector<VQPageR
     double left = bands[top].left, right = bands[top].right;
     for (size_t b = top; b <= last; ++b) left = std::min(left, bands[b].left), right = std::max(right, bands[b].right);
     const double margin = bands[top].bottom - bands[top].top;
-    const bool ruledDown = std::any_of(rules.begin(), rules.end(), [&](const VQPageRule& rule) {
-      return !rule.across && rule.at > left - margin && rule.at < right + margin && rule.from < bands[last].bottom &&
-             rule.to > bands[top].top;
-    });
-    if (count >= kRuledAcrossRows && !ruledDown) {
+    const auto ruledDown = [&] {
+      return std::any_of(rules.begin(), rules.end(), [&](const VQPageRule& rule) {
+        return !rule.across && rule.at > left - margin && rule.at < right + margin && rule.from < bands[last].bottom &&
+               rule.to > bands[top].top;
+      });
+    };
+    if (count >= kRuledAcrossRows && !ruledDown()) {
       // The gaps that no row of the stack has ink in.
       std::vector<std::pair<double, double>> ink;
       double blank = std::numeric_limits<double>::infinity();
@@ -258,6 +285,10 @@ std::vector<VQPageRule> VQGutterRulesOfRowsRuledAcross(const std::vector<VQPageR
       }
       std::sort(ink.begin(), ink.end());
       bool headParted = false, footParted = false;
+      // The rules over the first row and under the last, which every gutter
+      // reaches.
+      const auto over = ruleAlong(bands[top], top > 0 ? &bands[top - 1] : nullptr, across, true);
+      const auto under = ruleAlong(bands[last], last + 1 < bands.size() ? &bands[last + 1] : nullptr, across, false);
       double reach = ink.empty() ? 0 : ink.front().second;
       for (size_t k = 1; k < ink.size(); ++k) {
         const double from = reach, to = ink[k].first;
@@ -275,8 +306,6 @@ std::vector<VQPageRule> VQGutterRulesOfRowsRuledAcross(const std::vector<VQPageR
         if (!wide || around < 2 || 2 * around < count) continue;
         // From the rule over the first row to the rule under the last, so
         // that they close the boxes of the first and last rows' cells.
-        const auto over = ruleAlong(bands[top], top > 0 ? &bands[top - 1] : nullptr, across, true);
-        const auto under = ruleAlong(bands[last], last + 1 < bands.size() ? &bands[last + 1] : nullptr, across, false);
         double start = over ? std::min(*over, bands[top].top) : bands[top].top;
         double end = under ? std::max(*under, bands[last].bottom) : bands[last].bottom;
         // On through the head and foot where their text leaves the rule's
