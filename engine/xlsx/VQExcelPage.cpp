@@ -894,8 +894,10 @@ void VQExcelPage::correctColumnNumber(int level) {
 // line of the page.
 void VQExcelPage::readRowsRightToLeft() {
   const VQExcelUprightRules upright(rules);
-  for (const VQExcelRuns& row : creatRowArray()) readAmountsOfRowRightToLeft(row);
-  for (const VQExcelRuns& row : creatRowArray()) {
+  // Reading a row's amounts leaves its runs in their rows.
+  const std::vector<VQExcelRuns> rows = creatRowArray();
+  for (const VQExcelRuns& row : rows) readAmountsOfRowRightToLeft(row);
+  for (const VQExcelRuns& row : rows) {
     std::map<uint64_t, std::vector<VQExcelRunText*>> cells;
     bool single = true;
     for (const auto& r : row) {
