@@ -7,6 +7,7 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <utility>
 
 #include "common/VQBidi.h"
@@ -824,30 +825,28 @@ VQExcelRunPtr VQExcelPage::runTextAtRow(uint64_t row, uint64_t column) const {
   return nullptr;
 }
 
-std::vector<VQExcelRuns> VQExcelPage::creatRowArray() const {
-  VQExcelRuns runs = S::SortRunTextsByY(S::SortRunTextsByX(allRunTextArray));
+namespace {
+// `runs` in groups of one `index` each, the groups in the order of their
+// first runs and each in the order of `runs`: one pass, where taking out
+// each group from the runs left went through them all once a group.
+std::vector<VQExcelRuns> groupedBy(const VQExcelRuns& runs, uint64_t VQExcelRunText::*index) {
   std::vector<VQExcelRuns> out;
-  while (!runs.empty()) {
-    VQExcelRuns g;
-    for (const auto& r : runs)
-      if (r->rowIndex == runs.front()->rowIndex) g.push_back(r);
-    runs = S::Without(runs, g);
-    out.push_back(std::move(g));
+  std::unordered_map<uint64_t, size_t> groupOf;
+  for (const auto& r : runs) {
+    const auto [at, added] = groupOf.try_emplace((*r).*index, out.size());
+    if (added) out.emplace_back();
+    out[at->second].push_back(r);
   }
   return out;
 }
+}  // namespace
+
+std::vector<VQExcelRuns> VQExcelPage::creatRowArray() const {
+  return groupedBy(S::SortRunTextsByY(S::SortRunTextsByX(allRunTextArray)), &VQExcelRunText::rowIndex);
+}
 
 std::vector<VQExcelRuns> VQExcelPage::creatColumnArray() const {
-  VQExcelRuns runs = S::SortRunTextsByX(S::SortRunTextsByY(allRunTextArray));
-  std::vector<VQExcelRuns> out;
-  while (!runs.empty()) {
-    VQExcelRuns g;
-    for (const auto& r : runs)
-      if (r->columnIndex == runs.front()->columnIndex) g.push_back(r);
-    runs = S::Without(runs, g);
-    out.push_back(std::move(g));
-  }
-  return out;
+  return groupedBy(S::SortRunTextsByX(S::SortRunTextsByY(allRunTextArray)), &VQExcelRunText::columnIndex);
 }
 
 void VQExcelPage::correctColumnNumber(int level) {
