@@ -228,6 +228,9 @@ struct Case {
   // The formats that still get this page wrong ("*" for all), each with
   // the kinds of fault it shows and why: shown in the table, not failed.
   std::map<std::string, rtest::KnownFault> knownFaults = {};
+  // Small coloured squares added in the top margin of a copy of an HTML
+  // source: a page drawn with many shapes besides its text.
+  int marks = 0;
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -265,6 +268,17 @@ std::vector<Case> Cases() {
       // then a heading across the page and three new columns.
       {"chromium_newsletter_sidebar", Producer::Chromium, "newsletter-sidebar.html", nullptr, BuiltFont::Type3Letters},
       {"weasyprint_newsletter_sidebar", Producer::WeasyPrint, "newsletter-sidebar.html"},
+      // The same page with forty small coloured marks in its top margin:
+      // drawn shapes so many that a DOCX may turn them into pictures, which
+      // keeps the glyphs joined into words counted until then; the page laid
+      // out again without its sidebar must not read them twice.
+      {"weasyprint_newsletter_sidebar_marks",
+       Producer::WeasyPrint,
+       "newsletter-sidebar.html",
+       nullptr,
+       BuiltFont::Type3Letters,
+       {},
+       40},
       // Sections of unequal columns, a framed box floating at the start of a
       // paragraph with the paragraph's lines beside it: the box is read
       // first.
@@ -307,6 +321,19 @@ std::vector<std::string> SourceWords(const Case& c) {
 }
 
 fs::path MakePDF(const Case& c, const vqtest::ScratchDir& dir) {
+  if (!c.built && c.marks > 0) {
+    std::string html = vqtest::readFile(LayoutsDir() / c.source);
+    static const char* const colours[] = {"#c0392b", "#2980b9", "#27ae60", "#f39c12", "#8e44ad"};
+    std::string marks;
+    for (int k = 0; k < c.marks; ++k)
+      marks += fmt::format(
+          R"(<div style="position: absolute; left: {}px; top: {}px; width: 8px; height: 8px; background: {}"></div>)",
+          k % 20 * 24, -44 + k / 20 * 16, colours[k % 5]);
+    html.insert(html.rfind("</body>"), marks);
+    const fs::path marked = dir / "marked.html";
+    std::ofstream(marked, std::ios::binary) << html;
+    return rtest::MakePDF(c.producer, marked, dir);
+  }
   if (!c.built) return rtest::MakePDF(c.producer, LayoutsDir() / c.source, dir);
   const fs::path pdf = dir / "built.pdf";
   std::ofstream(pdf, std::ios::binary) << BuiltPDF(c.built(), c.font);

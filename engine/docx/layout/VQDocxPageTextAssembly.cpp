@@ -32,12 +32,35 @@ void VQDocxPage::createTextColumSets() {
   // on, and a joined piece that stood lower than its word keeps it there.
   // Drawings turned into pictures afterwards number the page's runs again,
   // and the numbers name the shapes written: the pieces must still count
-  // then, so such a page keeps them.
-  std::function<void(const VQDocxRunText::Array&)> forget;
-  if (!shapesMayBecomePictures())
-    forget = [this](const VQDocxRunText::Array& pieces) {
-      for (const auto& piece : pieces) joinedPiecesBottom_ = std::max(joinedPiecesBottom_, piece->doubleBottomLine());
-    };
+  // then, so such a page puts them back where they stood at once, noting
+  // them: laid out again below, the page leaves them out (their words hold
+  // their text) or would read every joined word twice.
+  const bool keepPieces = shapesMayBecomePictures();
+  std::vector<const VQDocxRunText*> pieces;
+  VQDocxRunText::Array before;
+  if (keepPieces) before = allRunTextArray;
+  VQDocxRunText::Array joinedAgain;
+  bool again = false;
+  std::function<void(const VQDocxRunText::Array&)> forget = [&](const VQDocxRunText::Array& joined) {
+    if (again) {
+      joinedAgain.insert(joinedAgain.end(), joined.begin(), joined.end());
+      return;
+    }
+    if (!keepPieces) {
+      for (const auto& piece : joined) joinedPiecesBottom_ = std::max(joinedPiecesBottom_, piece->doubleBottomLine());
+      return;
+    }
+    std::vector<const VQDocxRunText*> kept;
+    for (const auto& run : allRunTextArray) kept.push_back(run.get());
+    for (const auto& piece : joined) {
+      kept.push_back(piece.get());
+      pieces.push_back(piece.get());
+    }
+    std::sort(kept.begin(), kept.end());
+    std::erase_if(before, [&](const auto& run) { return !std::binary_search(kept.begin(), kept.end(), run.get()); });
+    allRunTextArray = std::move(before);
+    before.clear();
+  };
   const size_t notes = pendingDropCapitalRuns.size();
   allColumSetArray = docxtext::AssembleColumSets(
       allRunTextArray, mode, [this] { updateAllPDFScanIndex(); }, pendingDropCapitalRuns, forget);
@@ -53,16 +76,39 @@ void VQDocxPage::createTextColumSets() {
   for (const auto& sidebar : sidebars)
     for (const auto& run : sidebar.runs) boxed.push_back(run.get());
   std::sort(boxed.begin(), boxed.end());
-  std::erase_if(allRunTextArray,
-                [&](const auto& run) { return std::binary_search(boxed.begin(), boxed.end(), run.get()); });
+  // The pieces the first round kept are laid out no more (their words hold
+  // their text), but stand again, once the page is laid out, at the position
+  // of the run before them, so that the page's runs are counted as before.
+  std::sort(pieces.begin(), pieces.end());
+  const auto isPiece = [&](const VQDocxRunText* run) { return std::binary_search(pieces.begin(), pieces.end(), run); };
+  std::vector<std::pair<std::shared_ptr<VQDocxRunText>, std::shared_ptr<VQDocxRunText>>> aside;
+  std::shared_ptr<VQDocxRunText> last;
+  for (const auto& run : allRunTextArray) {
+    if (isPiece(run.get())) aside.emplace_back(last, run);
+    else if (!std::binary_search(boxed.begin(), boxed.end(), run.get())) last = run;
+  }
+  std::erase_if(allRunTextArray, [&](const auto& run) {
+    return isPiece(run.get()) || std::binary_search(boxed.begin(), boxed.end(), run.get());
+  });
   // The first round joined glyphs into words: numbered again, each word
   // still stands for its glyphs' positions, so that its trailing blank is
   // cut off into a run of its own when its paragraph is written (a word of
   // one position keeps it, and a justified line's stretch would spread its
   // letters apart instead of its blanks).
   updateAllPDFScanIndex(true);
+  again = keepPieces;
   allColumSetArray = docxtext::AssembleColumSets(
       allRunTextArray, mode, [this] { updateAllPDFScanIndex(true); }, pendingDropCapitalRuns, forget);
+  if (!aside.empty() || !joinedAgain.empty()) {
+    allRunTextArray.insert(allRunTextArray.end(), joinedAgain.begin(), joinedAgain.end());
+    for (auto& [runBefore, piece] : aside) {
+      piece->setPdfScanIndex(runBefore ? runBefore->pdfScanIndex() : 0);
+      piece->textScanIndex = runBefore ? runBefore->textScanIndex : 0;
+      allRunTextArray.push_back(std::move(piece));
+    }
+    std::stable_sort(allRunTextArray.begin(), allRunTextArray.end(),
+                     [](const auto& a, const auto& b) { return a->pdfScanIndex() < b->pdfScanIndex(); });
+  }
   for (auto& sidebar : sidebars) pendingSidebars.push_back(std::move(sidebar));
 }
 
