@@ -23,6 +23,16 @@ struct VQPDF_CTMInfo {
   Size fontSize;
 };
 
+// Moves a glyph's placement by `dx` across and `dy` down the page, every
+// position it holds with it (a sign or a fraction's part set on another
+// line than the one it was drawn on).
+inline void VQPDFMovePlacement(VQPDF_CTMInfo& c, double dx, double dy) {
+  c.xLeft += dx, c.xRight += dx, c.xBase += dx;
+  c.frame.origin.x += dx, c.topLeft.x += dx, c.bottomLeft.x += dx;
+  c.yTop += dy, c.yBase += dy, c.yBottom += dy;
+  c.frame.origin.y += dy, c.topLeft.y += dy, c.bottomLeft.y += dy;
+}
+
 // m maps glyph space to display space (y downwards).
 VQPDF_CTMInfo VQPDFTransformGetFontCTMInfo(double fontSize, double ascent, double descent, const AffineTransform& m);
 // The part of that placement a line of text is built from, as it computes

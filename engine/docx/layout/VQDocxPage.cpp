@@ -128,15 +128,7 @@ void VQDocxPage::settleHangingRadicals() {
         const VQPDF_CTMInfo& c = allRunTextArray[i]->ctmInfo;
         return c.rotation == 0 ? VQRadicalSpan{c.xLeft, c.xRight, c.yTop, c.yBottom, c.yBase} : VQRadicalSpan{};
       });
-  for (const VQRadicalDrop& d : drops) {
-    VQPDF_CTMInfo& c = allRunTextArray[d.radical]->ctmInfo;
-    c.yTop += d.drop;
-    c.yBase += d.drop;
-    c.yBottom += d.drop;
-    c.frame.origin.y += d.drop;
-    c.topLeft.y += d.drop;
-    c.bottomLeft.y += d.drop;
-  }
+  for (const VQRadicalDrop& d : drops) VQPDFMovePlacement(allRunTextArray[d.radical]->ctmInfo, 0, d.drop);
 }
 
 void VQDocxPage::settleStackedFractions() {
@@ -180,21 +172,14 @@ void VQDocxPage::settleStackedFractions() {
     for (const VQFractionGlyph& g : fraction.glyphs) {
       VQDocxRunText& run = *allRunTextArray[g.glyph];
       VQPDF_CTMInfo& c = run.ctmInfo;
-      const double dx = g.left - c.xLeft, dy = g.base - c.yBase;
-      c.xRight = g.left + (c.xRight - c.xLeft) * g.scale;
-      c.xLeft = g.left;
-      c.xBase += dx;
-      c.frame.origin.x = g.left;
+      const double width = c.xRight - c.xLeft;
+      VQPDFMovePlacement(c, g.left - c.xLeft, g.base - c.yBase);
+      // Its left edge stands exactly where the fraction puts it, pressed
+      // to its scale from there.
+      c.xLeft = c.frame.origin.x = g.left;
+      c.xRight = g.left + width * g.scale;
       c.frame.size.width *= g.scale;
-      c.topLeft.x += dx;
-      c.bottomLeft.x += dx;
       run.textWidth *= g.scale;
-      c.yTop += dy;
-      c.yBase += dy;
-      c.yBottom += dy;
-      c.frame.origin.y += dy;
-      c.topLeft.y += dy;
-      c.bottomLeft.y += dy;
     }
   }
   size_t kept = 0;
