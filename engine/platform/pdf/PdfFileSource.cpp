@@ -36,7 +36,10 @@ PdfFileSource::PdfFileSource(const std::string& path) : name_(path) {
   }
   size_ = info.st_size;
   windowCapacity_ = static_cast<size_t>(std::clamp<qpdf_offset_t>(size_, 1, kWindowBytes));
-  window_ = std::make_unique_for_overwrite<char[]>(windowCapacity_);
+  // Left uninitialised: every byte is read from the file before it is used.
+  // (Written out rather than make_unique_for_overwrite, which clang's
+  // standard library headers here do not offer.)
+  window_.reset(new char[windowCapacity_]);
 }
 
 PdfFileSource::~PdfFileSource() {
