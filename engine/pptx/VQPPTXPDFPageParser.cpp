@@ -248,6 +248,10 @@ void VQPPTXPDFPageParser::usingPPTXTextBox(const Glyph& glyph, const std::string
   const double lineHeight = C.fontSize.height;
 
   if (across >= lineHeight) {
+    // As a blank opens no box, it opens no line of a page read from the
+    // right, whose writers may draw a line's blanks ahead of its words: the
+    // line opens at its first word.
+    if (glyph.isBlank() && rightToLeftSeen_) return;
     const double boxX = page_->cachedTextBoxInfo.displayX;
     if (C.topLeft.x >= boxX && across < 96) {
       if (r == 0) lineBase_ = C.yBase;
@@ -433,12 +437,25 @@ bool VQPPTXPDFPageParser::insertLeftOfLine(const Glyph& glyph, const std::string
   // A stretch being drawn in front of the text goes on from its last glyph;
   // a glyph wholly left of the text, on a line that reads right to left,
   // starts a stretch in front of it.
+  const bool rightToLeft = rightToLeftSeen_ || bidi::HasRightToLeft(text);
+  // A stretch of another direction (a number in an Arabic line) may be drawn
+  // after the line's stretch drawn from its right end, wholly left of the
+  // whole line: it goes in front of the line, not of that stretch.
+  if (rightToLeft && std::isfinite(front_.floor) && start < lineLeft_ - reach && end <= lineLeft_ + reach &&
+      lineLeft_ - end <= kMostStretchInFrontEm * font.fontSize) {
+    closeInsertion();
+    closeFront();
+    front_ = Front{0, lineLeft_, -std::numeric_limits<double>::infinity(), {}};
+  }
   bool fresh = false;
   if (insertion_ && start >= insertion_->end - reach && end <= insertion_->limit + reach &&
       VQPDFClassifyGap(start - insertion_->end, font) != VQPDFGapKind::Wide) {
   } else if (start < front_.x - reach && end <= front_.x + reach && start >= front_.floor - reach &&
-             (closeInsertion(), true) && front_.x - end <= kMostStretchInFrontEm * font.fontSize &&
-             (rightToLeftSeen_ || bidi::HasRightToLeft(text))) {
+             (closeInsertion(), true) && front_.x - end <= kMostStretchInFrontEm * font.fontSize && rightToLeft) {
+    // Writers that draw a line's blanks ahead of its words put them where
+    // the words will leave gaps: the gap in front is told by where the
+    // words stand, and such a blank is dropped.
+    if (glyph.isBlank()) return true;
     fresh = true;
   } else {
     return false;
@@ -489,7 +506,8 @@ void VQPPTXPDFPageParser::closeInsertion() {
   VQPPTXRun& run = para.runArray[done.run];
   const std::string& next = para.runArray[done.run + 1].text;
   const double gap = done.limit - done.end;
-  if (VQPDFClassifyGap(gap, done.font) == VQPDFGapKind::Word && !run.text.empty() && run.text.back() != ' ' &&
+  // A justified line's gap may be wider than a word gap: still a blank.
+  if (VQPDFClassifyGap(gap, done.font) != VQPDFGapKind::Glued && !run.text.empty() && run.text.back() != ' ' &&
       !next.empty() && next.front() != ' ') {
     run.text += ' ';
     run.textWidth += gap;

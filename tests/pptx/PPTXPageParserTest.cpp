@@ -291,6 +291,25 @@ TEST(VQPPTXPDFPageParser, TextJoinsLinesParagraphsAndBoxes) {
        {{"1", 100, 700}, {"2", 106, 700}, {"א", 160, 700}, {"ב", 154, 700}, {"ג", 148, 700}},
        {{"12"}, {"אבג"}},
        {0, 0}},
+      // Writer draws a line read from the right a stretch at a time in
+      // reading order, each stretch's blanks ahead of its words: the Arabic
+      // words left to right as they stand, then the number left of them
+      // (two numbers in Arabic text, the first right of the hyphen). The
+      // line stays one, read from the right, the number in it.
+      {"right-to-left line drawn a stretch at a time, blanks first",
+       {{" ", 130, 700},
+        {" ", 148, 700},
+        {"ب", 136, 700},
+        {"ت", 142, 700},
+        {"ج", 154, 700},
+        {"د", 160, 700},
+        {"0", 118, 700},
+        {"4", 124, 700},
+        {"-", 112, 700},
+        {"5", 100, 700},
+        {"5", 106, 700}},
+       {{"دج تب 04-55"}},
+       {0}},
   };
   vqtest::ScratchDir dir;
   VQPPTXDocument doc((dir / "t.pptx").string(), 1);

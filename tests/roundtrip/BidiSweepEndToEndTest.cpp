@@ -122,16 +122,12 @@ std::vector<Case> Cases() {
       // one another and past the page's right edge, whether they are marked
       // right to left or not: its Hebrew lines stand as they should.
       {"wkhtmltopdf", Producer::Wkhtmltopdf, {"he", "en"}},
-      // Writer stretches the word gaps of its lines, and the slide takes a
-      // line apart into boxes at the widest: a box of a number alone
-      // ("04-5559876", set in Arabic text as two numbers, the first right of
-      // the hyphen) holds no letter to tell it reads from the right.
-      {"writer",
-       Producer::LibreOffice,
-       {},
-       {{"pptx",
-         {rtest::kMissing | rtest::kUnexpected | rtest::kOutOfOrder,
-          "a slide's box of numbers alone, cut from a line read from the right, reads from the left"}}}},
+      // Writer draws a right-to-left line a stretch at a time in reading
+      // order, each stretch's blanks ahead of its words: the slide keeps the
+      // line in one box, so that a number drawn left of an Arabic stretch
+      // ("04-5559876", set as two numbers, the first right of the hyphen)
+      // still reads in the line's direction.
+      {"writer", Producer::LibreOffice},
       {"pango", Producer::PangoView},
   };
 }
