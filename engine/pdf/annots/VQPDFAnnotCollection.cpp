@@ -62,6 +62,16 @@ std::shared_ptr<VQPDFAnnot> VQPDFAnnot::AnnotWithDictionary(const pdf::Object& d
 VQPDFAnnotCollection::VQPDFAnnotCollection(const pdf::Object& array, int64_t pageIndex) {
   if (!array.isArray()) return;
   for (const pdf::Object& element : array.elements()) {
+    // Most links of a long document (every entry of its contents, every
+    // reference) draw nothing, and reading each whole cost more than
+    // drawing a page's text: such a link is known from its syntax.
+    if (VQPDFAnnotLink::GlancesWithoutAppearance(element)) {
+      auto link = std::make_shared<VQPDFAnnotLink>();
+      link->initWithoutAppearance();
+      link->pageIndex = pageIndex;
+      annots.push_back(std::move(link));
+      continue;
+    }
     if (!element.isDictionary()) continue;
     auto annot = VQPDFAnnot::AnnotWithDictionary(element);
     if (!annot) continue;

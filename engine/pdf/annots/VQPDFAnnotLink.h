@@ -19,7 +19,23 @@ class VQPDFAnnotLink : public VQPDFAnnot {
       VQPDFAnnot::initWithPDFDictionary(dictionary);
       return;
     }
-    type = "Link";
+    initWithoutAppearance();
+  }
+  // The link as a dictionary without an appearance stream reads.
+  void initWithoutAppearance() { type = "Link"; }
+  // Whether `dictionary` is, by a glance at its syntax alone (see
+  // pdf::Object::glanceAtDictionary), a link without an appearance entry,
+  // which initWithoutAppearance reads as reading it would: false where
+  // the glance cannot tell.
+  static bool GlancesWithoutAppearance(const pdf::Object& dictionary) {
+    const auto keys = dictionary.glanceAtDictionary();
+    if (!keys) return false;
+    bool link = false;
+    for (const auto& [key, name] : *keys) {
+      if (key == "AP" || (key == "Type" && name != "Annot")) return false;
+      if (key == "Subtype") link = name == "Link";
+    }
+    return link;
   }
   std::optional<std::string> destination;
   std::optional<std::string> URL;

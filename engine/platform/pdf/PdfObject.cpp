@@ -425,6 +425,11 @@ std::vector<std::string> Object::keys() const {
       std::vector<std::string>());
 }
 
+std::optional<std::vector<std::pair<std::string, std::string>>> Object::glanceAtDictionary() const {
+  if (!impl_ || impl_->direct || !impl_->pending || !impl_->reads) return std::nullopt;
+  return impl_->reads->glanceAtDictionary(impl_->handle.getObjGen());
+}
+
 std::vector<std::pair<std::string, Object>> Object::entries() const {
   ObjectType t = type();
   if (t != ObjectType::Dictionary && t != ObjectType::Stream) return {};

@@ -66,6 +66,17 @@ class Object {
   // Such a value reads as null where the reference leads nowhere (keys()
   // leaves those out).
   std::vector<std::pair<std::string, Object>> entries() const;
+  // A dictionary held by reference and not read yet, glanced at in its
+  // syntax: its keys in the order written, each with its value where that
+  // is a name written out ("" for any other value). Reading a dictionary
+  // makes an object of every value in it; a caller that needs a name or
+  // two of many dictionaries, most of which it then leaves (which kind of
+  // annotation, whether it has an appearance), learns them here for far
+  // less. nullopt where the object is read already, is not a reference,
+  // or is not a dictionary written plainly (escapes in its names, a key
+  // written twice, a stream, anything qpdf would mend): get() and keys()
+  // answer then, as they always may.
+  std::optional<std::vector<std::pair<std::string, std::string>>> glanceAtDictionary() const;
 
   // Streams.
   Object streamDictionary() const;

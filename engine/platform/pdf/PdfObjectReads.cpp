@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/pdf/PdfCharClasses.h"
 #include "platform/pdf/PdfObjectImpl.h"
 
 namespace vq::pdf {
@@ -32,7 +33,208 @@ std::optional<long long> integerToken(QPDFTokenizer& tokenizer, const std::share
   }
 }
 
+// ---- glancing at a dictionary's syntax
+
+// The bytes of an object read for a glance: a dictionary longer than this
+// is read as usual.
+constexpr size_t kGlanceWindow = 1024;
+// Brackets nested deeper than this in a glanced dictionary end the glance.
+constexpr int kGlanceDepth = 16;
+
+// The bytes qpdf's tokenizer reads as white space, and the PDF character
+// classes too: the two disagree on others (a vertical tab, a NUL byte),
+// which end a glance.
+bool isGlanceSpace(unsigned char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f'; }
+
+bool isHexDigit(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+bool allDigits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The tokens of plain PDF syntax, read as qpdf reads them; whatever qpdf
+// would warn about, mend or read otherwise is Bad.
+class GlanceReader {
+ public:
+  enum class Kind {
+    Bad,
+    End,
+    Name,
+    String,
+    Integer,
+    Real,
+    Keyword,
+    Reference,
+    ArrayOpen,
+    ArrayClose,
+    DictOpen,
+    DictClose,
+    Word
+  };
+  struct Token {
+    Kind kind = Kind::Bad;
+    std::string_view text;  // a name without its "/", a number, a word
+  };
+
+  explicit GlanceReader(std::string_view bytes) : bytes_(bytes) {}
+
+  Token next() {
+    while (at_ < bytes_.size() && isGlanceSpace(static_cast<unsigned char>(bytes_[at_]))) ++at_;
+    if (at_ >= bytes_.size()) return {Kind::End, {}};
+    const size_t start = at_;
+    switch (bytes_[at_]) {
+      case '/': {
+        const std::optional<std::string_view> name = regularRun(++at_);
+        // Escapes (#xx) are left to qpdf, which decodes them.
+        if (!name || name->find('#') != std::string_view::npos) return {};
+        return {Kind::Name, *name};
+      }
+      case '(':
+        return literalString();
+      case '<':
+        if (at_ + 1 < bytes_.size() && bytes_[at_ + 1] == '<') {
+          at_ += 2;
+          return {Kind::DictOpen, {}};
+        }
+        for (++at_; at_ < bytes_.size(); ++at_) {
+          const auto c = static_cast<unsigned char>(bytes_[at_]);
+          if (c == '>') {
+            ++at_;
+            return {Kind::String, bytes_.substr(start, at_ - start)};
+          }
+          if (!isHexDigit(c) && !isGlanceSpace(c)) return {};
+        }
+        return {};
+      case '>':
+        if (at_ + 1 < bytes_.size() && bytes_[at_ + 1] == '>') {
+          at_ += 2;
+          return {Kind::DictClose, {}};
+        }
+        return {};
+      case '[':
+        ++at_;
+        return {Kind::ArrayOpen, {}};
+      case ']':
+        ++at_;
+        return {Kind::ArrayClose, {}};
+      default:
+        break;
+    }
+    const std::optional<std::string_view> run = regularRun(at_);
+    if (!run || run->empty()) return {};  // ")", "{", "}", a comment, a control byte
+    const std::string_view word = *run;
+    if (word == "R") return {Kind::Reference, word};
+    if (word == "true" || word == "false" || word == "null") return {Kind::Keyword, word};
+    const size_t sign = word[0] == '+' || word[0] == '-' ? 1 : 0;
+    const std::string_view unsigned_ = word.substr(sign);
+    // Integers of more digits than a long long holds are left to qpdf.
+    if (allDigits(unsigned_)) return unsigned_.size() <= 15 ? Token{Kind::Integer, word} : Token{};
+    const size_t dot = unsigned_.find('.');
+    if (dot != std::string_view::npos && unsigned_.size() > 1 && (dot == 0 || allDigits(unsigned_.substr(0, dot))) &&
+        (dot + 1 == unsigned_.size() || allDigits(unsigned_.substr(dot + 1))))
+      return {Kind::Real, word};
+    if (std::all_of(word.begin(), word.end(), [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }))
+      return {Kind::Word, word};
+    return {};
+  }
+
+  // Whether the value that `first` starts reads plainly to its end.
+  bool value(const Token& first, int depth) {
+    switch (first.kind) {
+      case Kind::Name:
+      case Kind::String:
+      case Kind::Real:
+      case Kind::Keyword:
+        return true;
+      case Kind::Integer: {
+        // A reference is two integers and R; an integer followed by anything
+        // else stands alone.
+        const size_t back = at_;
+        const Token generation = next();
+        if (generation.kind == Kind::Integer) {
+          if (next().kind == Kind::Reference)
+            return allDigits(first.text) && first.text.find_first_not_of('0') != std::string_view::npos &&
+                   allDigits(generation.text);
+        }
+        at_ = back;
+        return true;
+      }
+      case Kind::ArrayOpen:
+        if (depth >= kGlanceDepth) return false;
+        for (;;) {
+          const Token item = next();
+          if (item.kind == Kind::ArrayClose) return true;
+          if (!value(item, depth + 1)) return false;
+        }
+      case Kind::DictOpen:
+        if (depth >= kGlanceDepth) return false;
+        for (;;) {
+          const Token key = next();
+          if (key.kind == Kind::DictClose) return true;
+          if (key.kind != Kind::Name || !value(next(), depth + 1)) return false;
+        }
+      default:
+        return false;
+    }
+  }
+
+ private:
+  // The regular bytes from `from` on (moving past them); nullopt where one
+  // of them is not printable ASCII.
+  std::optional<std::string_view> regularRun(size_t from) {
+    at_ = from;
+    while (at_ < bytes_.size() && IsPDFRegular(static_cast<unsigned char>(bytes_[at_]))) ++at_;
+    const std::string_view run = bytes_.substr(from, at_ - from);
+    for (const char c : run)
+      if (static_cast<unsigned char>(c) <= ' ' || static_cast<unsigned char>(c) >= 0x7F) return std::nullopt;
+    return run;
+  }
+
+  Token literalString() {
+    const size_t start = at_;
+    int depth = 0;
+    while (at_ < bytes_.size()) {
+      const char c = bytes_[at_++];
+      if (c == '\\') {
+        ++at_;
+      } else if (c == '(') {
+        ++depth;
+      } else if (c == ')' && --depth == 0) {
+        return {Kind::String, bytes_.substr(start, at_ - start)};
+      }
+    }
+    return {};
+  }
+
+  std::string_view bytes_;
+  size_t at_ = 0;
+};
+
 }  // namespace
+
+std::optional<DictionaryGlance> GlanceAtDictionarySyntax(std::string_view syntax, bool inFile) {
+  using Kind = GlanceReader::Kind;
+  GlanceReader reader(syntax);
+  if (reader.next().kind != Kind::DictOpen) return std::nullopt;
+  DictionaryGlance keys;
+  for (;;) {
+    const GlanceReader::Token key = reader.next();
+    if (key.kind == Kind::DictClose) break;
+    // qpdf keeps one of the values of a key written twice, with a warning.
+    if (key.kind != Kind::Name ||
+        std::any_of(keys.begin(), keys.end(), [&](const auto& entry) { return entry.first == key.text; }))
+      return std::nullopt;
+    const GlanceReader::Token value = reader.next();
+    if (!reader.value(value, 1)) return std::nullopt;
+    keys.emplace_back(std::string(key.text), value.kind == Kind::Name ? std::string(value.text) : std::string());
+  }
+  if (inFile) {
+    // A dictionary followed by anything else is a stream's, or damaged.
+    const GlanceReader::Token end = reader.next();
+    if (end.kind != Kind::Word || end.text != "endobj") return std::nullopt;
+  }
+  return keys;
+}
 
 std::shared_ptr<const XrefIndex> XrefIndex::of(QPDF& q) {
   auto index = std::make_shared<XrefIndex>();
@@ -308,6 +510,21 @@ std::optional<QPDFObjectHandle> ObjectReads::read(QPDFObjGen og) {
     }
   }
   return object->first;
+}
+
+std::optional<DictionaryGlance> ObjectReads::glanceAtDictionary(QPDFObjGen og) {
+  if (keep_ && held(og)) return std::nullopt;
+  if (!xref_ || xref_->isQpdfs(og.getObj())) return std::nullopt;
+  try {
+    QPDFTokenizer tokenizer;
+    const std::optional<Located> at = locate(og, tokenizer);
+    if (!at) return std::nullopt;
+    std::string bytes(kGlanceWindow, '\0');
+    bytes.resize(at->input->read(bytes.data(), bytes.size()));
+    return GlanceAtDictionarySyntax(bytes, at->inFile);
+  } catch (...) {
+    return std::nullopt;
+  }
 }
 
 QPDFObjectHandle ObjectReads::follow(const QPDFObjectHandle& reference) {

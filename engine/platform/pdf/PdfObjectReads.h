@@ -23,6 +23,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vq::pdf {
@@ -51,6 +53,19 @@ class XrefIndex {
   std::unique_ptr<std::atomic<bool>[]> qpdfs_;
 };
 
+// A dictionary's keys in the order written, each with its value where that
+// value is a name written out (without its "/"), "" for any other value.
+using DictionaryGlance = std::vector<std::pair<std::string, std::string>>;
+
+// The glance at `syntax`, the bytes where an object's value starts (in the
+// file after its "obj" line when `inFile`, which must then close with
+// "endobj"): nullopt unless the bytes hold a dictionary written plainly,
+// so that qpdf's parser reads the same keys and names from them without a
+// warning. Anything else (escapes in its names, a key written twice, a
+// comment, a stream, a token that is not plain PDF, a dictionary running
+// past the bytes) answers nullopt.
+std::optional<DictionaryGlance> GlanceAtDictionarySyntax(std::string_view syntax, bool inFile);
+
 class ObjectReads {
  public:
   // Parses into `context` (whose references the objects read hold, and which
@@ -74,6 +89,11 @@ class ObjectReads {
   // object as read whole when it has been; nullopt where it is not read so
   // (see read). Kept as read keeps objects.
   std::optional<QPDFObjectHandle> readWithoutKids(QPDFObjGen og);
+  // The dictionary `og` glanced at (see GlanceAtDictionarySyntax) without
+  // being read: nothing is parsed or kept. nullopt where it is held
+  // already (reading it costs nothing then), is qpdf's to read, or is not
+  // written plainly.
+  std::optional<DictionaryGlance> glanceAtDictionary(QPDFObjGen og);
 
   // The next page starts. An object read for one page only (the page
   // itself, its contents' dictionaries, its annotations) is kept for the

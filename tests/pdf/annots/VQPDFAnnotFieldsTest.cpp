@@ -5,9 +5,16 @@
 #include "AnnotTestSupport.h"
 #include "pdf/annots/VQPDFAnnotFreeText.h"
 #include "pdf/annots/VQPDFAnnotGeometry.h"
+#include "pdf/annots/VQPDFAnnotLink.h"
 #include "pdf/annots/VQPDFAnnotPopup.h"
 #include "pdf/annots/VQPDFAnnotTextMarkup.h"
 #include "pdf/annots/VQPDFBorder.h"
+#include "platform/pdf/PdfDocument.h"
+#include "support/TestSupport.h"
+
+#include <qpdf/QPDFWriter.hh>
+
+#include <fstream>
 
 namespace {
 
@@ -248,6 +255,68 @@ TEST(VQPDFAnnotFreeText, DefaultAppearanceStrings) {
   }
   for (auto [q, alignment] : {std::pair{0, 0}, {1, 2}, {2, 1}, {5, 0}})
     EXPECT_EQ(VQPDFAnnotFreeText::TextAlignmentForQuadding(q), alignment);
+}
+
+// Links known by a glance at their syntax are the links reading them gives,
+// in the same places among the others, from the file and from object
+// streams alike.
+TEST(VQPDFAnnotCollection, LinksKnownByAGlanceAreTheLinksRead) {
+  vqtest::ScratchDir dir;
+  const std::string plain = (dir / "plain.pdf").string();
+  std::ofstream(plain, std::ios::binary) << vqtest::BuildPDF({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [4 0 R 5 0 R 6 0 R 7 0 R 8 0 R 9 0 R 10 0 R "
+      "<< /Subtype /Link >> 4 0 R] >>",
+      "<< /Type /Annot /Subtype /Link /Border[0 0 0]/H/I/C[1 0 0] /Rect [10 10 50 20] /A << /S /GoTo /D (s.1) >> >>",
+      "<< /Type /Annot /Subtype /Link /Rect [10 30 50 40] /AP << /N 11 0 R >> /C [0 0 1] /F 4 >>",
+      "<< /Type /Annot /Subtype /Square /Rect [60 60 90 90] /C [1 0 0] >>",
+      "[ /Annot ]",
+      "<< /Type /Annot /Sub#74ype /Link /Rect [10 50 50 60] >>",
+      "<< /Type /Border /Subtype /Link >>",
+      "<< /Subtype /Link /F 2 /Rect [10 70 50 80] >>",
+      vqtest::PDFStream("0 0 m 10 10 l S"),
+  });
+  // The same objects, most of them in object streams.
+  const std::string packed = (dir / "packed.pdf").string();
+  {
+    QPDF q;
+    q.processFile(plain.c_str());
+    QPDFWriter w(q, packed.c_str());
+    w.setObjectStreamMode(qpdf_o_generate);
+    w.write();
+  }
+  for (const std::string& path : {plain, packed}) {
+    SCOPED_TRACE(path);
+    auto glanced = pdf::Document::open(path, "");
+    auto read = pdf::Document::open(path, "");
+    ASSERT_TRUE(glanced && read);
+    const pdf::Object readAnnots = read->page(1)->dictionary().get("Annots");
+    for (const pdf::Object& element : readAnnots.elements()) element.isDictionary();  // read each whole first
+    const pdf::Object glancedAnnots = glanced->page(1)->dictionary().get("Annots");
+    const std::vector<pdf::Object> elements = glancedAnnots.elements();
+    EXPECT_TRUE(VQPDFAnnotLink::GlancesWithoutAppearance(elements[0]));
+    EXPECT_TRUE(VQPDFAnnotLink::GlancesWithoutAppearance(elements[6]));
+    EXPECT_FALSE(VQPDFAnnotLink::GlancesWithoutAppearance(elements[1]));  // its appearance
+    EXPECT_FALSE(VQPDFAnnotLink::GlancesWithoutAppearance(elements[7]));  // direct, read already
+    const VQPDFAnnotCollection fromGlances(glancedAnnots, 0);
+    const VQPDFAnnotCollection fromReads(readAnnots, 0);
+    ASSERT_EQ(fromGlances.annots.size(), 7u);
+    ASSERT_EQ(fromGlances.annots.size(), fromReads.annots.size());
+    for (size_t k = 0; k < fromReads.annots.size(); ++k) {
+      SCOPED_TRACE(k);
+      const VQPDFAnnot& a = *fromGlances.annots[k];
+      const VQPDFAnnot& b = *fromReads.annots[k];
+      EXPECT_EQ(typeid(a), typeid(b));
+      EXPECT_EQ(a.type, b.type);
+      EXPECT_EQ(a.flags, b.flags);
+      EXPECT_EQ(a.isVisible(), b.isVisible());
+      EXPECT_EQ(vqtest::RectText(a.bounds), vqtest::RectText(b.bounds));
+      EXPECT_EQ(a.appearStreams.has_value(), b.appearStreams.has_value());
+      EXPECT_EQ(a.appearState, b.appearState);
+    }
+    EXPECT_TRUE(fromReads.annots[1]->appearStreams.has_value());
+  }
 }
 
 }  // namespace

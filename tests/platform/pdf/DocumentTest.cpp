@@ -1218,3 +1218,97 @@ TEST(Document, InheritedEntriesAreReadWithoutTheKids) {
     }
   }
 }
+
+TEST(Document, GlancesAtPlainDictionariesAsQpdfReadsThem) {
+  const std::string deep = std::string(20, '[') + std::string(20, ']');
+  const struct {
+    const char* name;
+    std::string syntax;
+    bool inFile;
+    bool answers;
+  } cases[] = {
+      {"a link as hyperref writes it",
+       "<< /Type /Annot /Subtype /Link /Border[0 0 0]/H/I/C[1 0 0] /Rect [71.004 615.348 193.543 626.257] /A << /S "
+       "/GoTo /D (section.1.1) >> >>",
+       false, true},
+      {"strings with brackets and escapes",
+       "<< /Subtype /Link /Contents (a \\) b (c) >> d) /A << /URI (http://x/(y)) /N <48 65 6c> >> >>", false, true},
+      {"references, reals and keywords",
+       "<< /Subtype/Link /P 12 0 R /Dest [3 0 R /XYZ 72 720 null] /F 4 /Q -.5 /R 3. /S +1.25 /T true >>", false, true},
+      {"a name held by reference", "<< /Type 5 0 R /Subtype /Link >>", false, true},
+      {"closed by endobj in the file", "<< /Subtype /Link >>\nendobj\n", true, true},
+      {"an empty dictionary", "<<>>", false, true},
+      {"an escape in a key", "<< /Sub#74ype /Link >>", false, false},
+      {"an escape in a value", "<< /Subtype /Li#6Ek >>", false, false},
+      {"a key written twice", "<< /Subtype /Link /Subtype /Widget >>", false, false},
+      {"a comment", "<< /Subtype /Link % note\n>>", false, false},
+      {"a key without a value", "<< /Subtype >>", false, false},
+      {"a word that is not PDF", "<< /Subtype /Link /X foo >>", false, false},
+      {"two integers where a key stands", "<< /A 1 2 >>", false, false},
+      {"a reference to object 0", "<< /A 0 0 R >>", false, false},
+      {"R alone", "<< /A [R] >>", false, false},
+      {"a malformed number", "<< /A 1.2.3 >>", false, false},
+      {"a bad hex string", "<< /A <4G> >>", false, false},
+      {"a vertical tab", "<< /Subtype\v/Link >>", false, false},
+      {"an unclosed string", "<< /A (open >>", false, false},
+      {"an unclosed dictionary", "<< /Subtype /Link /Rect [0 0 1 1]", false, false},
+      {"a dictionary in a nested dictionary without value", "<< /A << /B >> >>", false, false},
+      {"brackets too deep", "<< /A " + deep + " >>", false, false},
+      {"a stream", "<< /Length 3 >>\nstream\nabc\nendstream\nendobj\n", true, false},
+      {"no endobj in the file", "<< /Subtype /Link >>\n", true, false},
+      {"an array", "[/Subtype /Link]", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto glance = vq::pdf::GlanceAtDictionarySyntax(c.syntax, c.inFile);
+    ASSERT_EQ(glance.has_value(), c.answers);
+    if (!glance) continue;
+    // What qpdf reads from the same bytes, warning about nothing.
+    QPDF q;
+    q.emptyPDF();
+    const std::string value = c.syntax.substr(0, c.syntax.rfind(">>") + 2);
+    QPDFObjectHandle read = QPDFObjectHandle::parse(&q, value);
+    EXPECT_FALSE(q.anyWarnings());
+    ASSERT_TRUE(read.isDictionary());
+    std::set<std::string> keys;
+    for (const auto& [key, name] : *glance) {
+      keys.insert("/" + key);
+      QPDFObjectHandle v = read.getKey("/" + key);
+      EXPECT_EQ(name, v.isName() && !v.isIndirect() ? v.getName().substr(1) : "") << key;
+      // qpdf lists no key whose value reads as null (here a reference to
+      // nothing); the glance lists every key written.
+      EXPECT_TRUE(read.hasKey("/" + key) || v.isNull()) << key;
+    }
+    for (const std::string& key : read.getKeys()) EXPECT_EQ(keys.count(key), 1u) << key;
+  }
+}
+
+TEST(Document, AGlanceReadsNothing) {
+  vqtest::ScratchDir dir;
+  const std::string path = (dir / "glance.pdf").string();
+  std::ofstream(path, std::ios::binary) << vqtest::BuildPDF(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       "<< /Type /Page /Parent 2 0 R /Annots [4 0 R 5 0 R 6 0 R 7 0 R] >>",
+       "<< /Type /Annot /Subtype /Link /Rect [0 0 10 10] /A << /S /URI /URI (http://example.com/) >> >>",
+       "<< /Type /Annot /Sub#74ype /Link /Rect [0 0 10 10] >>", vqtest::PDFStream("0 0 m"), "[1 2 3]"});
+  auto doc = Document::open(path, "");
+  ASSERT_TRUE(doc);
+  const auto parsed = [&] {
+    auto& impl = doc->impl();
+    std::lock_guard<std::mutex> lock(impl.mutex);
+    const auto it = impl.instances.find(std::this_thread::get_id());
+    return it != impl.instances.end() && it->second.reads ? it->second.reads->objectsParsed() : 0;
+  };
+  const std::vector<Object> annots = doc->page(1)->dictionary().get("Annots").elements();
+  ASSERT_EQ(annots.size(), 4u);
+  const uint64_t before = parsed();
+  const auto link = annots[0].glanceAtDictionary();
+  ASSERT_TRUE(link);
+  EXPECT_EQ(*link, (vq::pdf::DictionaryGlance{{"Type", "Annot"}, {"Subtype", "Link"}, {"Rect", ""}, {"A", ""}}));
+  for (size_t k = 1; k < annots.size(); ++k) EXPECT_FALSE(annots[k].glanceAtDictionary()) << k;
+  EXPECT_EQ(parsed(), before) << "a glance read an object";
+  // Once read, the object answers for itself.
+  EXPECT_EQ(annots[0].get("Subtype").name(), "Link");
+  EXPECT_FALSE(annots[0].glanceAtDictionary());
+  EXPECT_EQ(annots[1].get("Subtype").name(), "Link");
+}
