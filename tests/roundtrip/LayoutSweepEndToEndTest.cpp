@@ -235,6 +235,20 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
+// The lines beside a picture at the top of a column end the columns with
+// them: the text formats read the first column's lines beside them, then
+// those lines, then the rest of both columns.
+const rtest::KnownFault kBesidePicture = {
+    rtest::kOutOfOrder,
+    "the lines beside the picture at the top of the second column are read after the first column's lines beside "
+    "them, before its last lines"};
+const std::map<std::string, rtest::KnownFault> kBesidePictureFaults = {
+    {"txt", kBesidePicture}, {"html", kBesidePicture}, {"rtf", kBesidePicture}};
+// A table at the top of the second column ends the columns at its foot: the
+// first column's lines beside the table are read after the table.
+const rtest::KnownFault kTableAtColumnTop = {
+    rtest::kOutOfOrder, "the table at the top of the second column is read before the first column's lines beside it"};
+
 std::vector<Case> Cases() {
   return {
       {"chromium_newsletter", Producer::Chromium, "newsletter-columns.html"},
@@ -282,15 +296,7 @@ std::vector<Case> Cases() {
       // Sections of unequal columns, a framed box floating at the start of a
       // paragraph with the paragraph's lines beside it: the box is read
       // first.
-      {"writer_frame_unequal_columns",
-       Producer::LibreOffice,
-       "writer-frame-columns.fodt",
-       nullptr,
-       BuiltFont::Type3Letters,
-       {{"docx",
-         {rtest::kOutOfOrder,
-          "DOCX reads the narrow column and the wide one beside it a few lines of each in turn, both headings as "
-          "one line"}}}},
+      {"writer_frame_unequal_columns", Producer::LibreOffice, "writer-frame-columns.fodt"},
       // A journal-like paper: numbered sections, displayed equations, a
       // footnote at the foot of each column, a table across both columns.
       {"pdflatex_twocolumn_equations", Producer::PdfLatex, "latex-twocolumn-equations.tex"},
@@ -299,6 +305,30 @@ std::vector<Case> Cases() {
       {"groff_column_switch", Producer::Groff, "groff-column-switch.ms"},
       {"reportlab_three_unequal_frames", Producer::ReportLab, "reportlab-three-frames.py"},
       {"pango_wrapped_greek_cyrillic", Producer::PangoView, "pango-wrapped-greek-cyrillic.txt"},
+      // A story in two columns that a heading spanning both breaks in
+      // mid-page, a picture floating at the start of a paragraph in a column
+      // (Chromium sets it at the top of the second column, the paragraph's
+      // last lines beside it).
+      {"chromium_span_heading_float", Producer::Chromium, "newsletter-span-float.html", nullptr,
+       BuiltFont::Type3Letters, kBesidePictureFaults},
+      {"weasyprint_span_heading_float", Producer::WeasyPrint, "newsletter-span-float.html", nullptr,
+       BuiltFont::Type3Letters, kBesidePictureFaults},
+      // Greek and Russian in three narrow justified columns under headings
+      // across them.
+      {"weasyprint_three_columns_greek_cyrillic", Producer::WeasyPrint, "newsletter-three-columns-greek-cyrillic.html"},
+      {"chromium_three_columns_greek_cyrillic", Producer::Chromium, "newsletter-three-columns-greek-cyrillic.html"},
+      // A boxed table that does not fit under the first column's
+      // paragraphs, set at the top of the second column.
+      {"groff_twocolumn_table",
+       Producer::Groff,
+       "groff-twocolumn-table.ms",
+       nullptr,
+       BuiltFont::Type3Letters,
+       {{"txt", kTableAtColumnTop}, {"html", kTableAtColumnTop}, {"rtf", kTableAtColumnTop}}},
+      // A figure at the top of the second column, and one spanning both
+      // columns at the top of the next page, the columns going on under it
+      // with a footnote.
+      {"pdflatex_twocolumn_float_tops", Producer::PdfLatex, "latex-twocolumn-float-tops.tex"},
       {"type3_code32_letter", {}, nullptr, EuropeanPage, BuiltFont::Type3Letters},
       {"type3_code32_letter_english", {}, nullptr, EnglishPage, BuiltFont::Type3Letters},
       {"helvetica_code32_e", {}, nullptr, EnglishPage, BuiltFont::HelveticaSwapped},

@@ -152,14 +152,15 @@ class VQDocxParagraph : public VQDocxObject {
   // The same at the end of the paragraph, after its text: floating objects
   // that stand below or beside the paragraph's text are read after it.
   void appendRunPictArray(const std::vector<std::shared_ptr<VQDocxRunPict>>& picts);
-  // Anchors a floating drawing with the line that a drawing whose top is
-  // `top` starts beside: the first line whose text stands below that top,
-  // before its words (`inFront`) or after them; a drawing whose left edge
-  // `left` stands within the line's words (a note drawn over the line's
-  // end) is read among them, before the first word that starts right of
-  // that edge. False, with nothing done, when no text of the paragraph
-  // stands below it.
-  bool placeRunPictBesideLine(const std::shared_ptr<VQDocxRunPict>& pict, double top, double left, bool inFront);
+  // Anchors a floating drawing standing at `at` with the line it starts
+  // beside: the first line whose text stands below its top, before its
+  // words (`inFront`, or where the drawing's middle stands left of the
+  // line's first word: a box floating at the start of a paragraph whose
+  // later lines run under it) or after them; a drawing whose left edge stands within the
+  // line's words (a note drawn over the line's end) is read among them,
+  // before the first word that starts right of that edge. False, with
+  // nothing done, when no text of the paragraph stands below it.
+  bool placeRunPictBesideLine(const std::shared_ptr<VQDocxRunPict>& pict, const Rect& at, bool inFront);
   // The last text run of the first group; nullptr without one.
   std::shared_ptr<VQDocxRunText> lastRunText() const;
   bool haveRunTab() const;

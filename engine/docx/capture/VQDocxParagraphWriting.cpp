@@ -710,8 +710,8 @@ void VQDocxParagraph::appendRunPictArray(const std::vector<std::shared_ptr<VQDoc
   last.insert(last.end(), picts.begin(), picts.end());
 }
 
-bool VQDocxParagraph::placeRunPictBesideLine(const std::shared_ptr<VQDocxRunPict>& pict, double top, double left,
-                                             bool inFront) {
+bool VQDocxParagraph::placeRunPictBesideLine(const std::shared_ptr<VQDocxRunPict>& pict, const Rect& at, bool inFront) {
+  const double top = at.origin.y, left = at.origin.x, middleX = at.origin.x + at.size.width / 2;
   // The runs are written line after line; a line's runs stand within half
   // their height of the first one's middle.
   const auto middleOf = [](const Rect& r) { return r.origin.y + r.size.height / 2; };
@@ -729,7 +729,7 @@ bool VQDocxParagraph::placeRunPictBesideLine(const std::shared_ptr<VQDocxRunPict
         const auto next = RunOfClass<VQDocxRunText>(group[end]);
         if (next && middleOf(next->displayRect()) - middle > frame.size.height / 2) break;
       }
-      size_t at = inFront ? k : end;
+      size_t place = inFront || middleX < frame.origin.x ? k : end;
       if (left > frame.origin.x) {
         // It goes in front of the first word right of it, after the blank
         // before that word: a reader of the text meets it as a word of its own.
@@ -737,11 +737,11 @@ bool VQDocxParagraph::placeRunPictBesideLine(const std::shared_ptr<VQDocxRunPict
           const auto word = RunOfClass<VQDocxRunText>(group[j]);
           if (!word || !(word->displayRect().origin.x > left) || VQConverterUtilities::isBlankString(word->runText()))
             continue;
-          at = j;
+          place = j;
           break;
         }
       }
-      group.insert(group.begin() + static_cast<std::ptrdiff_t>(at), pict);
+      group.insert(group.begin() + static_cast<std::ptrdiff_t>(place), pict);
       return true;
     }
   return false;

@@ -278,6 +278,9 @@ class VQDocxPage : public VQDocxDocumentPage {
   // (crowded ones, or all of them by the conversion's option, or fills only
   // a picture shows); it numbers the page's runs again when it does.
   bool shapesMayBecomePictures() const;
+  // The extents of the page's drawings that could frame text (no rules):
+  // where a box of text may have its border or its fill.
+  std::vector<Rect> drawnFrames() const;
   // The page's paths are many or have many points, or the conversion's
   // option turns every drawing into pictures.
   bool isPageCrowdedWithShapes() const;

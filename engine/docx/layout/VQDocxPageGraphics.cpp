@@ -467,7 +467,7 @@ void VQDocxPage::_insertFloatRunPicts() {
     // in the margin before or after that line's words), not with the whole
     // paragraph, which would move it from where a reader of the page meets it.
     const Rect at = placed(text);
-    if (anchor && beside && anchor->placeRunPictBesideLine(text, at.origin.y, at.origin.x, inFront)) continue;
+    if (anchor && beside && anchor->placeRunPictBesideLine(text, at, inFront)) continue;
     if (anchor) inFront ? add(fronts, frontPicts, anchor, text) : add(ends, endPicts, anchor, text);
     else floats.push_back(text);
   }

@@ -1,6 +1,7 @@
 // The first half of a page's text layout: its one-glyph text runs become
 // text lines, lines standing side by side become bands, and consecutive bands
 // whose white rivers agree become column sets cut into column groups.
+#include "docx/capture/VQDocxMeasures.h"
 #include "docx/layout/VQDocxPage.h"
 #include "docx/layout/VQDocxTextAssembly.h"
 
@@ -70,6 +71,10 @@ void VQDocxPage::createTextColumSets() {
   // box of its own, where its columns are found, and the rest is laid out
   // again without it. The notes the first round took are taken again.
   std::vector<docxtext::Sidebar> sidebars = docxtext::ColumnsHoldingColumns(allColumSetArray);
+  // A framed box floating in a column beside a paragraph leaves the page's
+  // flow for a box of its own too: it and the lines beside it would stand as
+  // columns of their own and cut the page's columns around them.
+  if (sidebars.empty()) sidebars = docxtext::FramedBoxesBesideText(allColumSetArray, drawnFrames());
   if (sidebars.empty()) return;
   pendingDropCapitalRuns.resize(notes);
   std::vector<const VQDocxRunText*> boxed;
@@ -110,6 +115,17 @@ void VQDocxPage::createTextColumSets() {
                      [](const auto& a, const auto& b) { return a->pdfScanIndex() < b->pdfScanIndex(); });
   }
   for (auto& sidebar : sidebars) pendingSidebars.push_back(std::move(sidebar));
+}
+
+std::vector<Rect> VQDocxPage::drawnFrames() const {
+  // A frame round a line of text is taller than a rule is thick.
+  constexpr double kLeastSide = 6.0;
+  std::vector<Rect> frames;
+  for (const auto& path : allRunPathArray) {
+    const Rect r = RectStandardize(path->displayRect());
+    if (docxmeasure::isFiniteRect(r) && r.size.width >= kLeastSide && r.size.height >= kLeastSide) frames.push_back(r);
+  }
+  return frames;
 }
 
 }  // namespace vq

@@ -666,4 +666,96 @@ std::vector<Sidebar> ColumnsHoldingColumns(const Band::Array& sets) {
   return found;
 }
 
+namespace {
+
+// Where a column group's lines stand, and how many there are.
+struct GroupExtent {
+  double left = std::numeric_limits<double>::infinity(), right = -left, top = left, bottom = -left;
+  size_t lines = 0;
+  bool any() const { return lines > 0; }
+};
+
+GroupExtent extentOf(const Line::Array& group) {
+  GroupExtent e;
+  for (const auto& line : group) {
+    const Rect& f = line->lineFrame;
+    if (!docxmeasure::isFiniteRect(f)) continue;
+    e.left = std::min(e.left, f.origin.x);
+    e.right = std::max(e.right, f.origin.x + f.size.width);
+    e.top = std::min(e.top, f.origin.y);
+    e.bottom = std::max(e.bottom, bottomOf(f));
+    ++e.lines;
+  }
+  return e;
+}
+
+// The frame of `frames` drawn round `box` that keeps clear of `beside`: it
+// holds the box's lines with at most `pad` to spare on each side.
+const Rect* frameRound(const GroupExtent& box, const GroupExtent& beside, const std::vector<Rect>& frames, double pad) {
+  constexpr double kSlack = 1.0;
+  for (const Rect& f : frames) {
+    const double left = f.origin.x, right = left + f.size.width, top = f.origin.y, bottom = top + f.size.height;
+    const bool holds = left <= box.left + kSlack && right >= box.right - kSlack && top <= box.top + kSlack &&
+                       bottom >= box.bottom - kSlack;
+    const bool tight =
+        box.left - left <= pad && right - box.right <= pad && box.top - top <= pad && bottom - box.bottom <= pad;
+    const bool clear = right <= beside.left + kSlack || left >= beside.right - kSlack;
+    if (holds && tight && clear) return &f;
+  }
+  return nullptr;
+}
+
+// Whether set `s`'s neighbour above or below, no more than `gap` away, has
+// a group of two lines or more reaching from `left` to `right` (give or
+// take `reach`): a column that goes on across a box and the text beside it.
+bool goesOnAcross(const Band::Array& sets, size_t s, double left, double right, double gap, double reach) {
+  const Rect& own = sets[s]->columGroupFrame;
+  for (size_t n : {s + 1, s - 1}) {
+    if (n >= sets.size()) continue;  // s - 1 wraps for the first set
+    const Rect& other = sets[n]->columGroupFrame;
+    const double apart = n > s ? other.origin.y - bottomOf(own) : own.origin.y - bottomOf(other);
+    if (apart > gap || apart < -reach) continue;
+    for (const auto& group : sets[n]->columGroupArray) {
+      const GroupExtent e = extentOf(group);
+      if (e.lines >= 2 && std::fabs(e.left - left) <= reach && std::fabs(e.right - right) <= reach) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<Sidebar> FramedBoxesBesideText(const Band::Array& sets, const std::vector<Rect>& frames) {
+  std::vector<Sidebar> found;
+  if (frames.empty()) return found;
+  for (size_t s = 0; s < sets.size(); ++s) {
+    const Band::GroupArray& groups = sets[s]->columGroupArray;
+    if (groups.size() < 2) continue;
+    std::vector<double> heights;
+    for (const auto& line : sets[s]->lineArray()) heights.push_back(line->lineFrame.size.height);
+    const double lineHeight = MedianOf(std::move(heights));
+    if (!(lineHeight > 0)) continue;
+    for (size_t b = 0; b < groups.size(); ++b) {
+      const GroupExtent box = extentOf(groups[b]);
+      if (!box.any()) continue;
+      for (const size_t t : {b - 1, b + 1}) {
+        if (t >= groups.size()) continue;  // b - 1 wraps for the first group
+        const GroupExtent text = extentOf(groups[t]);
+        if (!text.any()) continue;
+        const Rect* frame = frameRound(box, text, frames, 2 * lineHeight);
+        if (!frame) continue;
+        const double left = std::min(frame->origin.x, text.left);
+        const double right = std::max(frame->origin.x + frame->size.width, text.right);
+        if (!goesOnAcross(sets, s, left, right, 2 * lineHeight, 2 * lineHeight)) continue;
+        Sidebar& sidebar = found.emplace_back();
+        sidebar.setBottom = -1;
+        for (const auto& line : groups[b])
+          sidebar.runs.insert(sidebar.runs.end(), line->runTextArray().begin(), line->runTextArray().end());
+        break;
+      }
+    }
+  }
+  return found;
+}
+
 }  // namespace vq::docxtext

@@ -69,7 +69,8 @@ std::vector<VQDocxRunText::Array> TakeMarginNotes(const VQDocxRunTextLine::Array
 // it. They leave their lines (processed again) and come back one by one.
 std::vector<VQDocxRunText::Array> TakeNotesDrawnOverText(const VQDocxRunTextLine::Array& lines);
 
-// A column group taken out of its set: its runs, and the bottom of the set.
+// A column group taken out of its set: its runs, and the bottom of the set
+// (negative for a box read where it stands).
 struct Sidebar {
   VQDocxRunText::Array runs;
   double setBottom = 0;
@@ -82,5 +83,16 @@ struct Sidebar {
 // processor holds no columns within a column: the sidebar leaves the page's
 // columns, so that the story's own columns are found, and stands in a box.
 std::vector<Sidebar> ColumnsHoldingColumns(const VQDocxRunTextColum::Array& sets);
+
+// The framed boxes of `sets` that float in a column beside a paragraph (a
+// frame anchored at a paragraph's start, the paragraph's lines running
+// beside it): a column group inside one of `frames` (drawn rectangles,
+// display space) that reaches no text beside it, next to a group that the
+// set just above or below goes on from across both of them. Left in the
+// page's columns, box and paragraph stand as two columns of their own, which
+// ends the page's columns above and below them: a narrow column beside them
+// is then read a few lines at a time. Each is read where it stands
+// (setBottom negative).
+std::vector<Sidebar> FramedBoxesBesideText(const VQDocxRunTextColum::Array& sets, const std::vector<Rect>& frames);
 
 }  // namespace vq::docxtext
