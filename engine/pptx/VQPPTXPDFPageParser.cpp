@@ -25,6 +25,8 @@
 #include "pdf/images/VQPDFImageFileTracker.h"
 #include "pdf/raster/VQPDFExporterRaster.h"
 #include "platform/diagnostics/VQDiagnostics.h"
+#include "platform/text/FontFace.h"
+#include "platform/text/InstalledFonts.h"
 #include "platform/text/Utf8.h"
 #include "pptx/VQPPTXDocument.h"
 #include "pptx/VQPPTXPage.h"
@@ -41,10 +43,18 @@ bool isRightAngle(double r) { return r == 90 || r == 270; }
 // box of its own: a fraction's parts do, superscripts and the letters of a
 // logo keep to their line.
 constexpr double kOwnBoxLineShare = 0.5;
-// How far, in line heights, the reach above the base line of the glyph
-// that opens a box may differ from that of most glyphs of its first line
-// before the box is placed by theirs.
-constexpr double kOddReachShare = 0.1;
+// Where a slide sets the base line of a line of exact height, in line
+// heights below the line's top: a fifth of the type's size above the line's
+// foot, whatever the face, and the first line's height is its largest type.
+constexpr double kSlideBaseShare = 0.8;
+// How far, in type sizes, the capitals of the face a line is shown in may
+// stand taller or shorter than the page's before the line is moved to set
+// its type's middle where the page's stands: faces made to stand in for
+// one another differ by less.
+constexpr double kSameCapHeightShare = 0.03;
+// How far, in line heights, a box opened at its first glyph's top may stand
+// off the place the slide's base line asks for and still keep it.
+constexpr double kNearReachShare = 0.025;
 // The farthest left of a line's text a stretch drawn in front of it may
 // start (a word or a name of a right-to-left line drawn a stretch at a time).
 constexpr double kMostStretchInFrontEm = 40;
@@ -200,8 +210,11 @@ void VQPPTXPDFPageParser::newPPTXTextBox(const Glyph& glyph, const std::string& 
   p.pProperty.endParaRPr = {};
   insertion_.reset();
   resetFront(C.topLeft.x);
-  firstLineAscents_.clear();
+  firstLineGlyphs_ = 0;
   firstLineBase_ = C.yBase;
+  firstLineCapHeight_ = 0;
+  if (const auto* font = s.font.get(); font && font->fontDescriptor && font->fontDescriptor->embFont)
+    firstLineCapHeight_ = font->fontDescriptor->embFont->metrics().capHeight;
   appendPPTXTextBox(glyph, text, 0);
 }
 
@@ -553,7 +566,7 @@ void VQPPTXPDFPageParser::appendPPTXTextBox(const Glyph& glyph, const std::strin
   VQPPTXParagraph& para = page_->cachedTextBoxLastParagraph();
   if (page_->cachedTextBoxInfo.rotation == 0 && page_->cachedTextBoxParagraphs.size() == 1 &&
       std::fabs(C.yBase - lineBase_) < 0.1 * C.fontSize.height && C.fontSize.height > 0)
-    firstLineAscents_.push_back((C.yBase - C.topLeft.y) / C.fontSize.height);
+    ++firstLineGlyphs_;
   VQPPTXRun* run = para.lastRunText();
   if (run && !ownRun && VQPPTX_IsEqualRPr(R, run->rProperty)) {
     run->text += text;
@@ -630,27 +643,46 @@ void VQPPTXPDFPageParser::endTextBoxWritingIfNeed() {
 }
 
 void VQPPTXPDFPageParser::placeFirstLine() {
-  auto& a = firstLineAscents_;
-  // The box was opened at its first glyph's top. A glyph that reaches far
-  // less or far more above the base line than the line's other type (a
-  // small line number before a line of code, a bullet of a symbol font that
-  // claims little height) would move the whole box off the page's lines:
-  // the line then stands as its most glyphs do, at its own height. A glyph
-  // alone on its base line (a raised footnote mark before its note) keeps
-  // its place.
+  // The box was opened at its first glyph's top, as far above the base line
+  // as the page's font reaches. The slide sets the base line by the line's
+  // height alone, whatever face shows it (a Chinese face that reaches
+  // higher than the page's, a small line number before a line of code, a
+  // bullet of a symbol font that claims little height): the box is placed
+  // so that the line stands on the page's base line. A glyph alone on its
+  // base line (a raised footnote mark before its note) keeps its place.
   const bool placed =
-      a.size() >= 2 && page_->cachedTextBoxInfo.rotation == 0 && !page_->cachedTextBoxParagraphs.empty();
-  if (!placed) {
-    a.clear();
-    return;
+      firstLineGlyphs_ >= 2 && page_->cachedTextBoxInfo.rotation == 0 && !page_->cachedTextBoxParagraphs.empty();
+  firstLineGlyphs_ = 0;
+  if (!placed) return;
+  const VQPPTXParagraph& first = page_->cachedTextBoxParagraphs.front();
+  double reach = kSlideBaseShare * first.pProperty.lnSpc;
+  // This machine shows the line in a face whose capitals may stand taller
+  // or shorter than the page's (one put in place of a face it lacks): as
+  // the runs' spacing is fitted to that face's widths, its type's middle is
+  // set where the page's stands.
+  if (const VQPPTXRun* run = first.runArray.empty() ? nullptr : &first.runArray.front();
+      run && firstLineCapHeight_ > 0) {
+    const double shown = shownCapHeight(run->rProperty.latin.typeface);
+    if (shown > 0 && std::fabs(shown - firstLineCapHeight_) > kSameCapHeightShare)
+      reach -= (shown - firstLineCapHeight_) / 2 * run->rProperty.sz;
   }
-  std::nth_element(a.begin(), a.begin() + static_cast<long>(a.size() / 2), a.end());
-  const double height = page_->cachedTextBoxParagraphs.front().pProperty.lnSpc;
-  const double reach = a[a.size() / 2] * height;
+  // A box opened within a few hundredths of its type's height of that place
+  // stays where its first glyph put it.
   const double opened = firstLineBase_ - page_->cachedTextBoxInfo.displayY;
-  if (std::isfinite(reach) && reach > 0 && std::fabs(reach - opened) > kOddReachShare * height)
+  if (std::isfinite(reach) && reach > 0 && !(std::fabs(reach - opened) <= kNearReachShare * first.pProperty.lnSpc))
     page_->cachedTextBoxInfo.displayY = firstLineBase_ - reach;
-  a.clear();
+}
+
+double VQPPTXPDFPageParser::shownCapHeight(const std::string& name) {
+  if (name.empty()) return 0;
+  auto it = shownCapHeights_.find(name);
+  if (it == shownCapHeights_.end()) {
+    double cap = 0;
+    if (const auto shown = text::InstalledFonts::findShownFace(name))
+      if (const auto face = text::InstalledFonts::load(*shown)) cap = face->metrics().capHeight;
+    it = shownCapHeights_.emplace(name, cap).first;
+  }
+  return it->second;
 }
 
 void VQPPTXPDFPageParser::writeCachedTextBox() {

@@ -209,10 +209,16 @@ class VQPPTXPDFPageParser : public VQPDFConentParserDelegate {
   };
   AccentTrail accentTrail_;
   std::map<std::string, bool> installedFonts_;
-  // The open box's first base line (slide y) and, for each glyph set on
-  // it, how far the glyph's type reaches above it in type heights.
+  // The open box's first base line (slide y), how many glyphs are set on
+  // it, and the height of the capitals of the page's font that opened it
+  // (in type sizes; 0 where its font program does not tell).
   double firstLineBase_ = 0;
-  std::vector<double> firstLineAscents_;
+  size_t firstLineGlyphs_ = 0;
+  double firstLineCapHeight_ = 0;
+  // The height of the capitals of the face this machine shows for a name,
+  // by name (0 where unknown).
+  double shownCapHeight(const std::string& name);
+  std::map<std::string, double> shownCapHeights_;
   struct PlacedText {
     double x, y, rotation, size;
     VQPPTXTextbox* box;  // owned by the slide

@@ -479,6 +479,10 @@ TEST(VQPPTXPDFPageParser, BoxStandsWhereItsFirstLineDoes) {
     return shapes.empty() ? -1.0 : dynamic_cast<const VQPPTXTextbox&>(*shapes[0]).spInfo.displayY;
   };
   const double line = boxTop({{"A", 106, 700, 10}, {"B", 112, 700, 10}, {"C", 118, 700, 10}});
+  // A slide sets a line of exact height on a base line four fifths of the
+  // height below its top, whatever the face: the page's base line, 92
+  // points down the slide, is where the slide's line stands.
+  EXPECT_NEAR(line, 792 - 700 - 0.8 * 10, 1e-6);
   const double number = boxTop({{"1", 103, 700, 5}});
   ASSERT_LT(line, number);
   EXPECT_NEAR(boxTop({{"1", 102.5, 700, 5}, {"A", 106, 700, 10}, {"B", 112, 700, 10}, {"C", 118, 700, 10}}), line,
