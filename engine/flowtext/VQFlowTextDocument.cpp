@@ -156,12 +156,13 @@ void VQFlowTextDocument::writePageEnd() {
   page_.allRunTextArray.clear();
 }
 
-void VQFlowTextDocument::writeParagraph(const VQFlowTextParagraph& p, bidi::Direction direction) {
+void VQFlowTextDocument::writeParagraph(const VQFlowTextParagraph& p, bidi::Direction direction,
+                                        bool holdsRightToLeft) {
   if (p.runArray.empty()) {
     writeEmptyParagraph();
     return;
   }
-  if (writeInReadingOrder(p, direction)) return;
+  if (holdsRightToLeft && writeInReadingOrder(p, direction)) return;
   for (const VQFlowTextRunText* r : p.runArray) writeRun(*r);
 }
 
@@ -174,13 +175,14 @@ std::vector<std::string_view> piecesOf(const VQFlowTextParagraph& p) {
   return pieces;
 }
 
-// The texts of a paragraph's runs (a line, left to right as painted) when
-// one of them holds right-to-left text; none otherwise.
-std::vector<std::string_view> rightToLeftPieces(const VQFlowTextParagraph& p) {
-  if (std::none_of(p.runArray.begin(), p.runArray.end(),
-                   [](const VQFlowTextRunText* r) { return bidi::HasRightToLeft(r->runText); }))
-    return {};
-  return piecesOf(p);
+// Whether each paragraph (a line) holds right-to-left text in one of its
+// runs: asked once a page, where writing a paragraph asks it again and again.
+std::vector<bool> rightToLeftParagraphs(const std::vector<VQFlowTextParagraph>& paragraphs) {
+  std::vector<bool> out(paragraphs.size());
+  for (size_t k = 0; k < paragraphs.size(); ++k)
+    out[k] = std::any_of(paragraphs[k].runArray.begin(), paragraphs[k].runArray.end(),
+                         [](const VQFlowTextRunText* r) { return bidi::HasRightToLeft(r->runText); });
+  return out;
 }
 
 // The direction each of a page's paragraphs (each a line) is read in. The
@@ -188,12 +190,12 @@ std::vector<std::string_view> rightToLeftPieces(const VQFlowTextParagraph& p) {
 // as a block (a paragraph of the page) up to a blank line or a change of
 // column: a line of a Hebrew paragraph whose words are mostly Latin reads
 // from the right as the paragraph does. A line that shares its output line
-// with others (a row's parts) reads in its own direction.
-std::vector<bidi::Direction> readingDirections(const std::vector<VQFlowTextParagraph>& paragraphs) {
+// with others (a row's parts) reads in its own direction. `rightToLeft`
+// tells which of them hold right-to-left text.
+std::vector<bidi::Direction> readingDirections(const std::vector<VQFlowTextParagraph>& paragraphs,
+                                               const std::vector<bool>& rightToLeft) {
   std::vector<bidi::Direction> directions(paragraphs.size(), bidi::Direction::LeftToRight);
-  if (std::all_of(paragraphs.begin(), paragraphs.end(),
-                  [](const VQFlowTextParagraph& p) { return rightToLeftPieces(p).empty(); }))
-    return directions;
+  if (std::none_of(rightToLeft.begin(), rightToLeft.end(), [](bool b) { return b; })) return directions;
   const auto sameLine = [&](size_t a, size_t b) {
     const VQFlowTextRunText *x = paragraphs[a].lastRunText(), *y = paragraphs[b].lastRunText();
     return x && y && std::fabs(x->bottom() - y->bottom()) <= 2;
@@ -230,8 +232,7 @@ std::vector<bidi::Direction> readingDirections(const std::vector<VQFlowTextParag
 bool VQFlowTextDocument::writeInReadingOrder(const VQFlowTextParagraph& p, bidi::Direction direction) {
   // The runs stand left to right as painted; a line that holds Hebrew or
   // Arabic is written as it is read, each stretch in its run's formatting.
-  const std::vector<std::string_view> pieces = rightToLeftPieces(p);
-  if (pieces.empty()) return false;
+  const std::vector<std::string_view> pieces = piecesOf(p);
   const std::vector<bidi::Segment> segments = bidi::ReadingOrder(pieces, direction);
   if (segments.empty()) return false;
   VQFlowTextRunText written;
@@ -259,13 +260,14 @@ void VQFlowTextDocument::writeParagraphs(std::vector<VQFlowTextParagraph>& parag
     double left = 0;  // where its text starts
   };
   std::optional<End> prev;
-  const std::vector<bidi::Direction> directions = readingDirections(paragraphs);
+  const std::vector<bool> rightToLeft = rightToLeftParagraphs(paragraphs);
+  const std::vector<bidi::Direction> directions = readingDirections(paragraphs, rightToLeft);
   // Writes a paragraph and notes where its text ends.
   auto write = [&](size_t k) {
     const VQFlowTextParagraph& q = paragraphs[k];
     if (const VQFlowTextRunText* last = q.lastRunText())
       prev = End{last->bottom(), last->right(), q.firstRunText()->left()};
-    writeParagraph(q, directions[k]);
+    writeParagraph(q, directions[k], rightToLeft[k]);
   };
 
   if (!measuresLineGaps()) {
@@ -305,9 +307,8 @@ void VQFlowTextDocument::writeParagraphs(std::vector<VQFlowTextParagraph>& parag
   bool lineHoldsRightToLeft = false;
   const auto open = [&](size_t k, bool inColumns) {
     auto& q = paragraphs[k];
-    const auto pieces = rightToLeftPieces(q);
-    lineHoldsRightToLeft = !pieces.empty();
-    rightToLeftLine_ = !pieces.empty() && directions[k] == bidi::Direction::RightToLeft;
+    lineHoldsRightToLeft = rightToLeft[k];
+    rightToLeftLine_ = rightToLeft[k] && directions[k] == bidi::Direction::RightToLeft;
     if (const VQFlowTextRunText* last = q.lastRunText(); last && k + 1 < paragraphs.size()) {
       const bool next = columnedAt(k + 1, inColumns);
       if (onLineBefore(k + 1, last->bottom(), next)) rightToLeftLine_ = paragraphs[k + 1].followsOnLeft;
@@ -351,7 +352,7 @@ void VQFlowTextDocument::writeParagraphs(std::vector<VQFlowTextParagraph>& parag
       // item's direction and stand left of it. A left-to-right mark (no
       // glyph, no width) starts the part afresh, as the page sets it.
       if (lineHoldsRightToLeft && !rightToLeftLine_) w->writeContent("\u200E");
-      lineHoldsRightToLeft = lineHoldsRightToLeft || !rightToLeftPieces(q).empty();
+      lineHoldsRightToLeft = lineHoldsRightToLeft || rightToLeft[k];
       c = 0;
     } else {
       c = c + 1;

@@ -159,7 +159,9 @@ class VQFlowTextDocument {
   bool wroteAnyParagraph_ = false;
 
  private:
-  void writeParagraph(const VQFlowTextParagraph& p, bidi::Direction direction);
+  // `holdsRightToLeft`: whether one of the paragraph's runs holds
+  // right-to-left text.
+  void writeParagraph(const VQFlowTextParagraph& p, bidi::Direction direction, bool holdsRightToLeft);
   // Writes a line that holds right-to-left text in reading order, read in
   // `direction`; false, having written nothing, for a line that reads as
   // painted.
