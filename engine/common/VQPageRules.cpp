@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <tuple>
 
 namespace vq {
 
@@ -106,23 +107,39 @@ constexpr double kGutterBlanks = 1.2;
 // Narrower than this, a gap between the rows' ink is glyphs touching.
 constexpr double kLeastGutter = 0.5;
 
-// The rules across of `rules`, those that meet end to end on one line
-// joined into one (a spreadsheet rules each cell's edge apart).
-std::vector<VQPageRule> rulesAcross(const std::vector<VQPageRule>& rules) {
+}  // namespace
+
+std::vector<VQPageRule> VQJoinedRulesAcross(const std::vector<VQPageRule>& rules) {
   std::vector<VQPageRule> across;
   for (const auto& r : rules)
-    if (r.across) across.push_back(r);
-  std::sort(across.begin(), across.end(), [](const auto& a, const auto& b) {
-    return std::fabs(a.at - b.at) > kRuleSlant ? a.at < b.at : a.from < b.from;
-  });
+    if (r.across && std::isfinite(r.at) && std::isfinite(r.from) && std::isfinite(r.to)) across.push_back(r);
+  // Top down, then each line from left to right: a line is the rules less
+  // than a slant below its highest. (Heights within a slant of each other
+  // are no order of their own: a hair above one and a hair below the next
+  // is not a hair from both, and sorting by such a likeness is no sorting.)
+  const auto byHeight = [](const VQPageRule& a, const VQPageRule& b) {
+    return std::tie(a.at, a.from, a.to) < std::tie(b.at, b.from, b.to);
+  };
+  const auto alongLine = [](const VQPageRule& a, const VQPageRule& b) {
+    return std::tie(a.from, a.at, a.to) < std::tie(b.from, b.at, b.to);
+  };
+  std::sort(across.begin(), across.end(), byHeight);
+  for (auto line = across.begin(); line != across.end();) {
+    auto end = line;
+    while (end != across.end() && end->at - line->at <= kRuleSlant) ++end;
+    std::sort(line, end, alongLine);
+    line = end;
+  }
   std::vector<VQPageRule> joined;
   for (const auto& r : across) {
     if (!joined.empty() && std::fabs(joined.back().at - r.at) <= kRuleSlant && r.from <= joined.back().to + kRuleReach)
-      joined.back().to = std::max(joined.back().to, r.to);
+      joined.back().from = std::min(joined.back().from, r.from), joined.back().to = std::max(joined.back().to, r.to);
     else joined.push_back(r);
   }
   return joined;
 }
+
+namespace {
 
 // The rules across of a page by their height, so that those near a line are
 // found without going through every rule of the page: a form may rule
@@ -245,7 +262,7 @@ std::optional<double> gapAround(const VQInkBand& band, double from, double to) {
 
 std::vector<VQPageRule> VQGutterRulesOfRowsRuledAcross(const std::vector<VQPageRule>& rules,
                                                        const std::vector<VQInkBand>& lines) {
-  const std::vector<VQPageRule> ruledAcross = rulesAcross(rules);
+  const std::vector<VQPageRule> ruledAcross = VQJoinedRulesAcross(rules);
   if (ruledAcross.size() + 1 < kRuledAcrossRows) return {};
   const RulesNear across(ruledAcross);
   const std::vector<VQInkBand> bands = rowsOfBands(lines, across);

@@ -43,6 +43,12 @@ class VQUprightRules {
   mutable bool sorted_ = true;
 };
 
+// The rules across of `rules`, those that meet end to end on one line (less
+// than a rule's slant apart) joined into one: a spreadsheet rules each
+// cell's edge apart. Rules drawn a hair above and below one another are
+// one line, in whatever order the page draws them.
+std::vector<VQPageRule> VQJoinedRulesAcross(const std::vector<VQPageRule>& rules);
+
 // Without a blank to believe, the blank of a typical face (in ems).
 inline constexpr double kVQTypicalBlankEm = 0.3;
 

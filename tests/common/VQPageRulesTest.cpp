@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <random>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -72,3 +75,43 @@ TEST(VQPageRules, NoGuttersInATableRuledDownOrBetweenTwoTables) {
 }
 
 }  // namespace
+
+// Pieces of rules drawn at heights a hair apart, each less than a rule's
+// slant from the next but not from the one after (a form's lines drawn cell
+// by cell, rounded differently), in any order: joining them is sorting by a
+// height that is one line within the slant, which is no order unless the
+// lines are first told apart. The join is then the same whatever order
+// the page draws them in, and each piece lies in one joined rule.
+TEST(VQPageRules, RulesAHairApartJoinTheSameInAnyOrder) {
+  std::vector<VQPageRule> pieces;
+  for (int k = 0; k < 600; ++k) {
+    // Heights climbing by a fifth of a point, from left to right and back.
+    const double at = 100 + 0.2 * (k % 13) + 0.01 * (k % 7);
+    const double from = (k * 37) % 500;
+    pieces.push_back({true, at, from, from + 5 + (k % 3) * 10});
+  }
+  // A line drawn whole, cell by cell, a hair apart, further down.
+  for (int k = 0; k < 40; ++k) pieces.push_back({true, 300 + ((k * 7) % 5) * 0.1, 10.0 * k, 10.0 * k + 10});
+  const auto key = [](const VQPageRule& r) { return std::tuple(r.at, r.from, r.to); };
+  const auto sorted = [&](std::vector<VQPageRule> rules) {
+    std::sort(rules.begin(), rules.end(), [&](const auto& a, const auto& b) { return key(a) < key(b); });
+    return rules;
+  };
+  const std::vector<VQPageRule> first = sorted(vq::VQJoinedRulesAcross(pieces));
+  std::mt19937 shuffle(7);
+  for (int round = 0; round < 20; ++round) {
+    std::shuffle(pieces.begin(), pieces.end(), shuffle);
+    const std::vector<VQPageRule> joined = sorted(vq::VQJoinedRulesAcross(pieces));
+    ASSERT_EQ(joined.size(), first.size()) << "round " << round;
+    for (size_t i = 0; i < joined.size(); ++i) EXPECT_EQ(key(joined[i]), key(first[i])) << "round " << round;
+    for (const auto& piece : pieces)
+      EXPECT_TRUE(std::any_of(joined.begin(), joined.end(),
+                              [&](const VQPageRule& r) {
+                                return std::fabs(r.at - piece.at) <= 0.5 && r.from <= piece.from && r.to >= piece.to;
+                              }))
+          << "the piece at " << piece.at << " from " << piece.from << " is in no joined rule";
+  }
+  // The line drawn cell by cell is one rule.
+  const auto line = std::count_if(first.begin(), first.end(), [](const VQPageRule& r) { return r.at >= 299; });
+  EXPECT_EQ(line, 1);
+}
