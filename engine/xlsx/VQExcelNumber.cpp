@@ -83,13 +83,20 @@ bool isStorableNumber(std::string_view v) {
 bool blanksCanGo(std::string_view t, bool amountsAround) {
   auto digit = [](char c) { return c >= '0' && c <= '9'; };
   auto blank = [](char c) { return c == ' ' || c == kGroupingSpace; };
+  auto letter = [](char c) {
+    return std::isalpha(static_cast<unsigned char>(c)) || static_cast<unsigned char>(c) >= 0x80;
+  };
   for (size_t i = 0; i < t.size(); ++i) {
     if (!blank(t[i])) continue;
     size_t j = i;
     bool grouping = true;
     for (; j < t.size() && blank(t[j]); ++j) grouping = grouping && t[j] == kGroupingSpace;
     const char before = i > 0 ? t[i - 1] : '\0', after = j < t.size() ? t[j] : '\0';
-    if (before == ',' || before == '.' || after == ',' || after == '.') return false;
+    // The full stop of a sign written short ("Rs. 12", "kr. 5") ends the
+    // sign's letters, not a number.
+    const bool abbreviation = before == '.' && i > 1 && letter(t[i - 2]);
+    if ((before == ',' || before == '.') && !abbreviation) return false;
+    if (after == ',' || after == '.') return false;
     if (digit(before) && digit(after)) {
       if (!grouping && !amountsAround) return false;
       size_t k = j;

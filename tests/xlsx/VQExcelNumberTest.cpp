@@ -164,6 +164,12 @@ TEST(VQExcelNumber, CurrencySignsBeforeAndAfter) {
        "980,25\u00A0\u20BD",
        ".", "-980.25", "#,##0.00 \"\u20BD\";\"\u2212\"#,##0.00 \"\u20BD\""},
       {"R$ 1.250,00", ".", "1250.00", "\"R$\" #,##0.00"},
+      // A sign written short, its full stop a blank from the digits.
+      {"Rs. 1,234.50", ",", "1234.50", "\"Rs.\" #,##0.00"},
+      {"Rs.1,234.50", ",", "1234.50", "\"Rs.\"#,##0.00"},
+      {"-Rs. 96.40", ",", "-96.40", "\"Rs.\" #,##0.00"},
+      {"kr. 1.250,00", ".", "1250.00", "\"kr.\" #,##0.00"},
+      {"\u0440\u0443\u0431. 1.250,00", ".", "1250.00", "\"\u0440\u0443\u0431.\" #,##0.00"},
       {"US$12", ",", "12", "\"US$\"#,##0"},
       // A minus between the sign and the digits stays there.
       {"CHF \u2212"
@@ -193,6 +199,11 @@ TEST(VQExcelNumber, CurrencySignsBeforeAndAfter) {
     EXPECT_EQ(n.formatCode, c.formatCode);
   }
   // A sign is the amount's only when it stands alone beside it.
+  // A full stop after letters ends a word; after digits it still parts
+  // two numbers.
+  EXPECT_TRUE(vq::VQExcelNumber("Rs. 1,234.50", ",", false).isNumber);
+  for (const char* text : {"No. 12", "12. 34", "Rs. 12. 5", "Rs. .5"})
+    EXPECT_FALSE(vq::VQExcelNumber(text, ",", true).isNumber) << text;
   for (const char* text : {"12 kroner", "krone 12", "\u00A3\u00A312", "12CHFX", "\u00A3", "kr", "$0123", "$12.3.4"})
     EXPECT_FALSE(vq::VQExcelNumber(text, ",", true).isNumber) << text;
   // A code behind a sign keeps its leading zeros as text, as one without.
