@@ -328,6 +328,35 @@ bool columnGoesOnUnder(const VQExcelRuns& line, double base, double reach, const
   return false;
 }
 
+// True when `line`, whose text runs across the middle of the gap between
+// the heads `before` and `after` of a head row, is a row of figures under
+// them: a figure under each head, overlapping it, the two a column gap
+// apart where the heads' gap is, and neither head a figure. A head set
+// flush left over figures set flush right and narrower than their column
+// lines up with none of them, and the figure under the first head reaches
+// into the heads' gap; a paragraph's words are no figures.
+bool figuresUnderHeads(const VQExcelRuns& line, double base, double reach, const VQExcelRunText& before,
+                       const VQExcelRunText& after) {
+  const auto amount = [](const std::string& text) {
+    return VQExcelNumber(text, ",", true).looksLikeAmount() || VQExcelNumber(text, ".", true).looksLikeAmount();
+  };
+  if (amount(before.text) || amount(after.text)) return false;
+  const auto overlaps = [](const VQExcelRunText& p, const VQExcelRunText& q) {
+    return p.xLeft() < q.xRight() && p.xRight() > q.xLeft();
+  };
+  const VQExcelRuns on = runsNear(line, base, reach);
+  double reached = on.empty() ? 0 : on.front()->xRight();
+  for (size_t k = 1; k < on.size(); ++k) {
+    const VQExcelRunText &p = *on[k - 1], &q = *on[k];
+    const double from = reached;
+    reached = std::max(reached, q.xRight());
+    if (!(q.xLeft() > from) || std::min(q.xLeft(), after.xLeft()) <= std::max(from, before.xRight())) continue;
+    if (VQPDFClassifyGap(q.xLeft() - from, VQExcelSortUtilities::GapFontBetween(p, q)) != VQPDFGapKind::Wide) continue;
+    if (overlaps(p, before) && overlaps(q, after) && amount(p.text) && amount(q.text)) return true;
+  }
+  return false;
+}
+
 bool sameGap(double a, double b) {
   return std::fabs(a - b) <= kSameGapPoints + kSameGapShare * std::max(std::fabs(a), std::fabs(b));
 }
@@ -426,7 +455,8 @@ VQExcelRuns VQExcelSortUtilities::FindRunTextsMergedInWidth(const VQExcelRuns& r
       // with this line's: no paragraph runs across.
       bool tableRows[2] = {false, false};
       for (size_t k = 0; k < 2; ++k)
-        tableRows[k] = crosses[k] && columnGoesOnUnder(*next[k], lead->yBase(), reach, mine, *rightmost, *r);
+        tableRows[k] = crosses[k] && (columnGoesOnUnder(*next[k], lead->yBase(), reach, mine, *rightmost, *r) ||
+                                      figuresUnderHeads(*next[k], lead->yBase(), reach, *rightmost, *r));
       if ((tableRows[0] || tableRows[1]) && tableRows[0] == crosses[0] && tableRows[1] == crosses[1])
         for (size_t k = 0; k < 2; ++k)
           if (crosses[k]) {

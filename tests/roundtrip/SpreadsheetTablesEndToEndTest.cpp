@@ -255,20 +255,7 @@ std::vector<Case> Cases() {
         {"Fuel", "$980.25", "$1,010.00", "36.1%"},
         {"Pilotage", "$640.00", "$0.00", "0%"}}},
       {"reportlab_zebra_two_pages", "sheet-zebra-pages.py", Producer::ReportLab, Lots(34)},
-      {"weasyprint_zebra_spans_two_pages",
-       "sheet-zebra-spans.html",
-       Producer::WeasyPrint,
-       Budget("Lisboa"),
-       {"the head repeated on the second page sets Budget and Actual flush left over figures set flush right and "
-        "narrower than their columns: no edge of the head lines up with the rows under it, and the figure under "
-        "Budget reaches into their gap, so the two heads read as one cell",
-        [](Rows rows) {
-          const auto repeated =
-              std::find(std::next(std::find(rows.begin(), rows.end(), Rows::value_type{"Budget", "Actual"})),
-                        rows.end(), Rows::value_type{"Budget", "Actual"});
-          if (repeated != rows.end()) *repeated = {"Budget Actual"};
-          return rows;
-        }}},
+      {"weasyprint_zebra_spans_two_pages", "sheet-zebra-spans.html", Producer::WeasyPrint, Budget("Lisboa")},
       {"chromium_zebra_spans_two_pages", "sheet-zebra-spans.html", Producer::Chromium, Budget("Valletta")},
       {"chromium_ledger_signs_dates_wrapped", "sheet-amount-kinds.html", Producer::Chromium, kLedger},
       {"weasyprint_ledger_signs_dates_wrapped", "sheet-amount-kinds.html", Producer::WeasyPrint, kLedger},
