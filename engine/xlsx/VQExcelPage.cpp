@@ -1081,6 +1081,59 @@ bool isPlaceholder(std::string_view text) {
   return text == "-" || text == "\xE2\x80\x93" || text == "\xE2\x80\x94" || text == "\xE2\x88\x92";
 }
 
+// The only text of `item` when it is one line of one run; null otherwise.
+const std::string* singleLine(const VQExcelStringItem& item) {
+  if (item.runArray.size() != 1 || item.runArray.front()->lines != 1) return nullptr;
+  return &item.runArray.front()->text;
+}
+
+// Whether `text` shows an amount, in either convention.
+bool readsAsAmount(const std::string& text) {
+  return VQExcelNumber(text, ",", true).looksLikeAmount() || VQExcelNumber(text, ".", true).looksLikeAmount();
+}
+
+// The years a currency sign beside four digits may head ("EUR 2024").
+constexpr int kFirstHeadedYear = 1900, kLastHeadedYear = 2100;
+
+// Whether `text` is a currency sign and four digits of a year, and nothing
+// else ("EUR 2024", "$ 2025", "2024 \u20AC"): the head of a column of that
+// year's amounts, or a line naming it, as often as an amount.
+bool signedYear(const std::string& text) {
+  size_t first = text.find_first_of("0123456789");
+  if (first == std::string::npos || text.size() - first < 4) return false;
+  size_t last = first;
+  while (last < text.size() && text[last] >= '0' && text[last] <= '9') ++last;
+  if (last - first != 4 || text.find_first_of("0123456789", last) != std::string::npos) return false;
+  const int year = std::stoi(text.substr(first, 4));
+  if (year < kFirstHeadedYear || year > kLastHeadedYear) return false;
+  const VQExcelNumber number(text, ",", false);
+  return number.isNumber && VQExcelNumber::isCurrency(number.type) && number.decimals == 0 &&
+         number.readNumber == text.substr(first, 4);
+}
+
+// The items of `items` that are a currency sign and a year (signedYear)
+// with no amount beside them in their row, nor in their column besides
+// them: a head row or a line of text, whose year stays text. Among
+// amounts, or beside them, it is read as one.
+std::vector<bool> yearsOfHeads(const std::vector<VQExcelStringItemPtr>& items) {
+  std::vector<bool> heads(items.size(), false);
+  std::vector<size_t> years;
+  for (size_t k = 0; k < items.size(); ++k)
+    if (const std::string* text = singleLine(*items[k]); text && signedYear(*text)) years.push_back(k);
+  if (years.empty()) return heads;
+  std::vector<bool> amount(items.size(), false);
+  for (size_t k = 0; k < items.size(); ++k)
+    if (const std::string* text = singleLine(*items[k])) amount[k] = readsAsAmount(*text);
+  for (const size_t y : years) {
+    bool beside = false;
+    for (size_t k = 0; k < items.size() && !beside; ++k)
+      beside = k != y && amount[k] &&
+               (items[k]->rowIndex == items[y]->rowIndex || items[k]->columnIndex == items[y]->columnIndex);
+    heads[y] = !beside;
+  }
+  return heads;
+}
+
 // How each item's number is read. Per column of the grid: the convention
 // (decimal point or comma) that reads every number of the column, where
 // only one does ("1.234,50" has a decimal comma); where both do and read
@@ -1103,11 +1156,17 @@ std::vector<VQExcelNumberReading> numberReadings(const std::vector<VQExcelString
   };
   std::map<uint64_t, std::vector<Candidate>> byColumn;
   std::map<uint64_t, std::map<uint64_t, size_t>> rowsOf;  // column, row: item
+  const std::vector<bool> headYears = yearsOfHeads(items);
   for (size_t k = 0; k < items.size(); ++k) {
     const auto& item = *items[k];
     rowsOf[item.columnIndex][item.rowIndex] = k;
-    if (item.runArray.size() != 1 || item.runArray.front()->lines != 1) continue;
-    const std::string& text = item.runArray.front()->text;
+    if (headYears[k]) {
+      out[k].numbers = false;
+      continue;
+    }
+    const std::string* line = singleLine(item);
+    if (!line) continue;
+    const std::string& text = *line;
     if (!mayBeNumber(text)) continue;
     Candidate c{k, {false, false}, {}};
     for (int v = 0; v < 2; ++v) {

@@ -46,7 +46,7 @@ const std::string kEuro = "\xE2\x82\xAC", kPound = "\xC2\xA3";
 
 // A currency sign at either end of an amount, a blank or none apart.
 const std::regex kCurrencySign(
-    "^(\\$|\u20AC|\u00A3|\u00A5|\u20B9|\u20BD|\u20AA|CHF|kr|z\u0142) ?|"
+    "^(\\$|\u20AC|\u00A3|\u00A5|\u20B9|\u20BD|\u20AA|CHF|kr|z\u0142|Rs\\.) ?|"
     " ?(\\$|\u20AC|\u00A3|\u00A5|\u20B9|\u20BD|\u20AA|CHF|kr|z\u0142)$");
 
 // Whether the page writes `cell` with a decimal comma: a comma before the
@@ -206,6 +206,15 @@ const Rows kLedger = {{"Date", "Item", "Sign", "Amount", "Charged", "Change"},
                       {"2026-03-19", "Pilotage", "zł", "640.00", "640.00 zł", "7.25%"},
                       {"2026-03-20", "Tugs", "₽", "(8,210.40)", "8,210.40₽", "100%"}};
 
+// sheet-sign-heads.html: a heading of a currency and a year alone, which
+// stays text over a column of names, and amounts written with "Rs.".
+const Rows kSignHeads = {{"EUR 2024"},
+                         {"Port", "Item", "Charged"},
+                         {"Dover", "Moorings", "Rs. 1,234.50"},
+                         {"Haifa", "Cranes", "Rs. 96.40"},
+                         {"Mersin", "Fuel", "Rs.12,400.00"},
+                         {"Cork", "Pilotage", "Rs. 3,150.75"}};
+
 // The two tables of sheet-rtl-amounts.html as they stand on the page, from
 // its left: a sheet keeps a page's columns so, each cell's text in reading
 // order, its amounts as written.
@@ -259,6 +268,8 @@ std::vector<Case> Cases() {
       {"chromium_zebra_spans_two_pages", "sheet-zebra-spans.html", Producer::Chromium, Budget("Valletta")},
       {"chromium_ledger_signs_dates_wrapped", "sheet-amount-kinds.html", Producer::Chromium, kLedger},
       {"weasyprint_ledger_signs_dates_wrapped", "sheet-amount-kinds.html", Producer::WeasyPrint, kLedger},
+      {"chromium_sign_heads_rupees", "sheet-sign-heads.html", Producer::Chromium, kSignHeads},
+      {"weasyprint_sign_heads_rupees", "sheet-sign-heads.html", Producer::WeasyPrint, kSignHeads},
       {"chromium_right_to_left_amounts", "sheet-rtl-amounts.html", Producer::Chromium, kRightToLeftTables},
       // WeasyPrint paints a cell of figures alone left to right.
       {"weasyprint_right_to_left_amounts", "sheet-rtl-amounts.html", Producer::WeasyPrint, kRightToLeftTables},
