@@ -147,29 +147,69 @@ namespace {
 // past the run's middle, where the four meet at the corners (each side runs
 // the box's whole length). None when a side is open: rules between a page's
 // columns and one under its footnotes close no cell.
-std::optional<Rect> ruledBox(const VQExcelRunText& r, const std::vector<VQExcelRule>& rules) {
-  const double midX = (r.xLeft() + r.xRight()) / 2, midY = (r.yTop() + r.yBottom()) / 2;
-  const VQExcelRule *left = nullptr, *right = nullptr, *top = nullptr, *bottom = nullptr;
-  for (const auto& rule : rules) {
-    const double along = rule.across ? midX : midY;
-    if (along < rule.from - kRuleReach || along > rule.to + kRuleReach) continue;
-    if (rule.across) {
-      if (rule.at <= midY && (!top || rule.at > top->at)) top = &rule;
-      if (rule.at >= midY && (!bottom || rule.at < bottom->at)) bottom = &rule;
-    } else {
-      if (rule.at <= r.xLeft() + kRuleReach && (!left || rule.at > left->at)) left = &rule;
-      if (rule.at >= r.xRight() - kRuleReach && (!right || rule.at < right->at)) right = &rule;
-    }
-  }
-  if (!left || !right || !top || !bottom) return std::nullopt;
+// The box the four rules close, when each runs its side's whole length.
+std::optional<Rect> boxWithin(const VQExcelRule& left, const VQExcelRule& right, const VQExcelRule& top,
+                              const VQExcelRule& bottom) {
   auto spans = [](const VQExcelRule& rule, double from, double to) {
     return rule.from <= from + kRuleReach && rule.to >= to - kRuleReach;
   };
-  if (!spans(*top, left->at, right->at) || !spans(*bottom, left->at, right->at) || !spans(*left, top->at, bottom->at) ||
-      !spans(*right, top->at, bottom->at))
+  if (!spans(top, left.at, right.at) || !spans(bottom, left.at, right.at) || !spans(left, top.at, bottom.at) ||
+      !spans(right, top.at, bottom.at))
     return std::nullopt;
-  return Rect{{left->at, top->at}, {right->at - left->at, bottom->at - top->at}};
+  return Rect{{left.at, top.at}, {right.at - left.at, bottom.at - top.at}};
 }
+
+// (Of the rules nearest on a side, the first of the page's.)
+class RuledBoxes {
+ public:
+  explicit RuledBoxes(const std::vector<VQExcelRule>& rules) : rules_(rules) {
+    for (size_t i = 0; i < rules.size(); ++i)
+      if (!std::isnan(rules[i].at)) (rules[i].across ? across_ : down_).push_back(i);
+    // By place, ties in the page's order.
+    const auto byPlace = [&](size_t a, size_t b) { return std::pair(rules_[a].at, a) < std::pair(rules_[b].at, b); };
+    std::sort(across_.begin(), across_.end(), byPlace);
+    std::sort(down_.begin(), down_.end(), byPlace);
+  }
+
+  std::optional<Rect> boxOf(const VQExcelRunText& r) const {
+    const double midX = (r.xLeft() + r.xRight()) / 2, midY = (r.yTop() + r.yBottom()) / 2;
+    if (std::isnan(midY) || std::isnan(r.xLeft()) || std::isnan(r.xRight())) return std::nullopt;
+    const VQExcelRule* top = lastUpTo(across_, midY, midX);
+    const VQExcelRule* bottom = firstFrom(across_, midY, midX);
+    const VQExcelRule* left = lastUpTo(down_, r.xLeft() + kRuleReach, midY);
+    const VQExcelRule* right = firstFrom(down_, r.xRight() - kRuleReach, midY);
+    if (!left || !right || !top || !bottom) return std::nullopt;
+    return boxWithin(*left, *right, *top, *bottom);
+  }
+
+ private:
+  static bool reaches(const VQExcelRule& rule, double along) {
+    return !(along < rule.from - kRuleReach || along > rule.to + kRuleReach);
+  }
+  // The rule of `sorted` at `at` or before it, nearest it, that reaches
+  // `along`: of those at one place, the page's first.
+  const VQExcelRule* lastUpTo(const std::vector<size_t>& sorted, double at, double along) const {
+    auto end = std::upper_bound(sorted.begin(), sorted.end(), at, [&](double x, size_t i) { return x < rules_[i].at; });
+    const VQExcelRule* found = nullptr;
+    while (end != sorted.begin()) {
+      const VQExcelRule& rule = rules_[*--end];
+      if (found && rule.at != found->at) break;
+      if (reaches(rule, along)) found = &rule;
+    }
+    return found;
+  }
+  // The rule of `sorted` at `at` or after it, nearest it, that reaches
+  // `along`: of those at one place, the page's first.
+  const VQExcelRule* firstFrom(const std::vector<size_t>& sorted, double at, double along) const {
+    auto it = std::lower_bound(sorted.begin(), sorted.end(), at, [&](size_t i, double x) { return rules_[i].at < x; });
+    for (; it != sorted.end(); ++it)
+      if (reaches(rules_[*it], along)) return &rules_[*it];
+    return nullptr;
+  }
+
+  const std::vector<VQExcelRule>& rules_;
+  std::vector<size_t> across_, down_;
+};
 
 bool sameBox(const Rect& a, const Rect& b) {
   return std::fabs(a.origin.x - b.origin.x) <= kRuleReach && std::fabs(a.origin.y - b.origin.y) <= kRuleReach &&
@@ -182,12 +222,8 @@ namespace {
 // The lines of a box's runs, top down, each sorted along its line.
 std::vector<VQExcelRuns> linesOf(VQExcelRuns runs) {
   runs = S::SortRunTextsByY(S::SortRunTextsByX(runs));
-  std::vector<VQExcelRuns> lines;
-  while (!runs.empty()) {
-    VQExcelRuns line = S::FindRunTextsCrossedInHeight(runs);
-    runs = S::Without(runs, line);
-    lines.push_back(S::SortRunTextsByX(line));
-  }
+  std::vector<VQExcelRuns> lines = S::CutRunTextsCrossedInHeight(runs);
+  for (auto& line : lines) line = S::SortRunTextsByX(line);
   return lines;
 }
 
@@ -365,19 +401,39 @@ void VQExcelPage::joinRuledCells() {
   if (rules.empty()) return;
   // Runs by the ruled box they stand in; runs of no box stay as they are.
   std::vector<std::pair<Rect, VQExcelRuns>> boxes;
+  // The boxes by the square of kRuleReach their corner lies in: a box
+  // like another has its corner in the same square or one next to it
+  // (two squares off, for the rounding of the division).
+  std::map<std::pair<double, double>, std::vector<size_t>> boxesNear;
+  const auto square = [](const Rect& box) {
+    return std::pair(std::floor(box.origin.x / kRuleReach), std::floor(box.origin.y / kRuleReach));
+  };
+  const RuledBoxes ruled(rules);
   VQExcelRuns kept;
   for (const auto& r : allRunTextArray) {
-    const auto box = r->ctmInfo.rotation == 0 ? ruledBox(*r, rules) : std::nullopt;
+    const auto box = r->ctmInfo.rotation == 0 ? ruled.boxOf(*r) : std::nullopt;
     if (!box) {
       kept.push_back(r);
       continue;
     }
-    auto it = std::find_if(boxes.begin(), boxes.end(), [&](const auto& b) { return sameBox(b.first, *box); });
-    if (it == boxes.end()) {
-      boxes.emplace_back(*box, VQExcelRuns{});
-      it = std::prev(boxes.end());
+    // The first box like it, as it came.
+    size_t found = boxes.size();
+    const auto [x, y] = square(*box);
+    if (std::isfinite(x) && std::isfinite(y)) {
+      for (const double dx : {-2.0, -1.0, 0.0, 1.0, 2.0})
+        for (const double dy : {-2.0, -1.0, 0.0, 1.0, 2.0})
+          if (const auto near = boxesNear.find({x + dx, y + dy}); near != boxesNear.end())
+            for (const size_t b : near->second)
+              if (b < found && sameBox(boxes[b].first, *box)) found = b;
+    } else {
+      for (size_t b = 0; b < boxes.size() && found == boxes.size(); ++b)
+        if (sameBox(boxes[b].first, *box)) found = b;
     }
-    it->second.push_back(r);
+    if (found == boxes.size()) {
+      boxes.emplace_back(*box, VQExcelRuns{});
+      if (std::isfinite(x) && std::isfinite(y)) boxesNear[{x, y}].push_back(found);
+    }
+    boxes[found].second.push_back(r);
   }
   std::vector<RuledCell> cells;
   for (auto& [box, runs] : boxes) {
@@ -549,11 +605,7 @@ namespace {
 
 std::vector<VQExcelTempGroup> cutBands(VQExcelRuns runs) {
   std::vector<VQExcelTempGroup> out;
-  while (!runs.empty()) {
-    VQExcelRuns g = S::FindRunTextsCrossedInHeight(runs);
-    runs = S::Without(runs, g);
-    out.push_back(VQExcelTempGroup{std::move(g), {}});
-  }
+  for (auto& g : S::CutRunTextsCrossedInHeight(runs)) out.push_back(VQExcelTempGroup{std::move(g), {}});
   return out;
 }
 
@@ -563,11 +615,7 @@ std::vector<VQExcelTempGroup> cutBlocks(VQExcelRuns runs) {
   std::stable_sort(runs.begin(), runs.end(),
                    [](const auto& a, const auto& b) { return a->spanLeft() < b->spanLeft(); });
   std::vector<VQExcelTempGroup> out;
-  while (!runs.empty()) {
-    VQExcelRuns g = S::FindRunTextsCrossedInWidth(runs);
-    runs = S::Without(runs, g);
-    out.push_back(VQExcelTempGroup{std::move(g), {}});
-  }
+  for (auto& g : S::CutRunTextsCrossedInWidth(runs)) out.push_back(VQExcelTempGroup{std::move(g), {}});
   return out;
 }
 

@@ -54,6 +54,48 @@ VQExcelRuns VQExcelSortUtilities::FindRunTextsCrossedInWidth(const VQExcelRuns& 
 }
 
 namespace {
+// The groups `find` takes from `runs` one after another, a group's runs
+// overlapping along the line from `start` to `end` of each. Runs in order
+// of `start` (none unknown) make each group the runs from the first left
+// up to the first one it does not take: every later run starts past the
+// group's reach too, which grows only by the runs taken.
+template <class Start, class End, class Find>
+std::vector<VQExcelRuns> cutCrossed(const VQExcelRuns& runs, Start start, End end, Find find) {
+  std::vector<VQExcelRuns> out;
+  bool ordered = true;
+  for (size_t i = 0; i < runs.size() && ordered; ++i)
+    ordered = !std::isnan(start(*runs[i])) && (i == 0 || !(start(*runs[i]) < start(*runs[i - 1])));
+  if (!ordered) {
+    for (VQExcelRuns left = runs; !left.empty();) {
+      out.push_back(find(left));
+      left = VQExcelSortUtilities::Without(left, out.back());
+    }
+    return out;
+  }
+  for (size_t i = 0; i < runs.size();) {
+    double reach = end(*runs[i]);
+    size_t j = i + 1;
+    for (; j < runs.size() && start(*runs[j]) < reach; ++j) reach = std::max(reach, end(*runs[j]));
+    out.emplace_back(runs.begin() + static_cast<std::ptrdiff_t>(i), runs.begin() + static_cast<std::ptrdiff_t>(j));
+    i = j;
+  }
+  return out;
+}
+}  // namespace
+
+std::vector<VQExcelRuns> VQExcelSortUtilities::CutRunTextsCrossedInHeight(const VQExcelRuns& runs) {
+  return cutCrossed(
+      runs, [](const VQExcelRunText& r) { return r.yTop(); }, [](const VQExcelRunText& r) { return r.yBase(); },
+      FindRunTextsCrossedInHeight);
+}
+
+std::vector<VQExcelRuns> VQExcelSortUtilities::CutRunTextsCrossedInWidth(const VQExcelRuns& runs) {
+  return cutCrossed(
+      runs, [](const VQExcelRunText& r) { return r.spanLeft(); }, [](const VQExcelRunText& r) { return r.spanRight(); },
+      FindRunTextsCrossedInWidth);
+}
+
+namespace {
 // Scripts written without blanks between words.
 bool isIdeograph(char32_t c) {
   return (c >= 0x3040 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||

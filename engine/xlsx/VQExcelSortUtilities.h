@@ -24,6 +24,12 @@ class VQExcelSortUtilities {
   // block; a run in a ruled cell spans the cell).
   static VQExcelRuns FindRunTextsCrossedInHeight(const VQExcelRuns& runs);
   static VQExcelRuns FindRunTextsCrossedInWidth(const VQExcelRuns& runs);
+  // `runs` cut into the groups that FindRunTextsCrossedInHeight (Width)
+  // takes from them one after another, each from the runs the ones before
+  // leave: in one pass where the runs come by their tops (left edges), as
+  // each group is then the runs up to the first it does not take.
+  static std::vector<VQExcelRuns> CutRunTextsCrossedInHeight(const VQExcelRuns& runs);
+  static std::vector<VQExcelRuns> CutRunTextsCrossedInWidth(const VQExcelRuns& runs);
   // Pieces of the first run's line that may be joined to it, by overlap choice 0, 1 or 2.
   // A gap too wide for a word gap still parts words of one paragraph (a
   // justified line stretched, a sentence gap) when the text of the lines

@@ -1,6 +1,7 @@
 // Grid numbering of small run lists, line joining, merged ranges and column names.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 
 #include "XlsxTestSupport.h"
@@ -516,5 +517,35 @@ TEST(VQExcelGrid, RuledBoxesHoldCellsOrRows) {
     std::map<std::string, std::pair<uint64_t, uint64_t>> got;
     for (const auto& r : page.allRunTextArray) got[r->text] = {r->rowIndex, r->columnIndex};
     EXPECT_EQ(got, c.expected);
+  }
+}
+
+// Cutting runs into bands (blocks) in one pass gives the groups that taking
+// the crossing runs from those left, again and again, gives: for runs in
+// order of their tops (left edges), and for runs in no order, an unknown
+// edge among them, which are cut the slow way.
+TEST(VQExcelGrid, RunsCutInOnePassAsTakenOneGroupAtATime) {
+  using S = vq::VQExcelSortUtilities;
+  std::vector<vq::VQExcelRunPtr> runs;
+  for (int k = 0; k < 60; ++k)
+    runs.push_back(xtest::MakeRun("r" + std::to_string(k), (k * 37) % 200, (k * 53) % 300, 5 + k % 30, 4 + k % 13));
+  runs.back()->ctmInfo.yTop = runs.back()->ctmInfo.xLeft = std::numeric_limits<double>::quiet_NaN();
+  const auto taken = [](vq::VQExcelRuns left, auto find) {
+    std::vector<vq::VQExcelRuns> out;
+    while (!left.empty()) {
+      out.push_back(find(left));
+      left = S::Without(left, out.back());
+    }
+    return out;
+  };
+  for (const auto& in : {S::SortRunTextsByY(runs), S::SortRunTextsByX(runs), runs}) {
+    EXPECT_EQ(S::CutRunTextsCrossedInHeight(in), taken(in, S::FindRunTextsCrossedInHeight));
+    EXPECT_EQ(S::CutRunTextsCrossedInWidth(in), taken(in, S::FindRunTextsCrossedInWidth));
+  }
+  // Without the unknown edge, the ordered runs take the one pass.
+  runs.pop_back();
+  for (const auto& in : {S::SortRunTextsByY(runs), S::SortRunTextsByX(runs), runs}) {
+    EXPECT_EQ(S::CutRunTextsCrossedInHeight(in), taken(in, S::FindRunTextsCrossedInHeight));
+    EXPECT_EQ(S::CutRunTextsCrossedInWidth(in), taken(in, S::FindRunTextsCrossedInWidth));
   }
 }
