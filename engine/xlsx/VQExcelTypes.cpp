@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
+#include <utility>
 
 #include "common/VQBidi.h"
 #include "office/XMLFileWriter.h"
@@ -287,12 +289,56 @@ std::optional<size_t> VQExcelFindTopOneMergedCells(const std::vector<VQMergedCel
 }
 
 std::vector<VQMergedCell> VQExcelFixedCrossMergedCells(const std::vector<VQMergedCell>& list) {
-  std::vector<VQMergedCell> out = list;
-  while (VQExcelIsHaveCrossMergedCells(out)) {
-    const auto top = VQExcelFindTopOneMergedCells(out);
-    if (!top) break;
-    out.erase(out.begin() + static_cast<std::ptrdiff_t>(*top));
+  // The ranges that cross each range, found once: by their first rows, a
+  // range is crossed only by those that start on its rows, so a sheet of
+  // thousands of small ranges is not gone through for each.
+  const auto proper = [](const VQMergedCell& m) { return m.start.r <= m.end.r && m.start.c <= m.end.c; };
+  if (!std::all_of(list.begin(), list.end(), proper)) {
+    std::vector<VQMergedCell> out = list;
+    while (VQExcelIsHaveCrossMergedCells(out)) {
+      const auto top = VQExcelFindTopOneMergedCells(out);
+      if (!top) break;
+      out.erase(out.begin() + static_cast<std::ptrdiff_t>(*top));
+    }
+    return out;
   }
+  std::vector<size_t> byRow(list.size());
+  for (size_t i = 0; i < list.size(); ++i) byRow[i] = i;
+  std::sort(byRow.begin(), byRow.end(),
+            [&](size_t a, size_t b) { return std::pair(list[a].start.r, a) < std::pair(list[b].start.r, b); });
+  std::vector<std::vector<size_t>> crossing(list.size());
+  for (size_t k = 0; k < byRow.size(); ++k) {
+    const VQMergedCell& a = list[byRow[k]];
+    for (size_t n = k + 1; n < byRow.size() && list[byRow[n]].start.r <= a.end.r; ++n) {
+      const VQMergedCell& b = list[byRow[n]];
+      if (!(a == b) && a.isCross(b)) {
+        crossing[byRow[k]].push_back(byRow[n]);
+        crossing[byRow[n]].push_back(byRow[k]);
+      }
+    }
+  }
+  // The range crossing the most of those left goes, the first among
+  // equals, until none crosses another.
+  std::set<std::pair<int64_t, size_t>> most;  // minus its crossings, range
+  std::vector<int64_t> count(list.size());
+  for (size_t i = 0; i < list.size(); ++i) {
+    count[i] = static_cast<int64_t>(crossing[i].size());
+    if (count[i] > 0) most.emplace(-count[i], i);
+  }
+  std::vector<bool> removed(list.size(), false);
+  while (!most.empty()) {
+    const size_t top = most.begin()->second;
+    most.erase(most.begin());
+    removed[top] = true;
+    for (const size_t o : crossing[top]) {
+      if (removed[o]) continue;
+      most.erase({-count[o], o});
+      if (--count[o] > 0) most.emplace(-count[o], o);
+    }
+  }
+  std::vector<VQMergedCell> out;
+  for (size_t i = 0; i < list.size(); ++i)
+    if (!removed[i]) out.push_back(list[i]);
   return out;
 }
 

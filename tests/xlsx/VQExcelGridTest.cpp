@@ -392,6 +392,21 @@ TEST(VQExcelGrid, CrossingMergedRangesAreRemoved) {
   EXPECT_EQ(fixed[1], c1d2);
   // Equal ranges are not counted as crossing each other.
   EXPECT_FALSE(vq::VQExcelIsHaveCrossMergedCells({a1b2, a1b2}));
+  // Many ranges, equal ones among them, crossing in chains and clusters:
+  // the same ranges go as taking the most crossing one, again and again,
+  // from those left.
+  std::vector<M> many;
+  for (uint64_t k = 0; k < 300; ++k) {
+    const uint64_t r = 1 + (k * 7) % 90, c = 1 + (k * 11) % 13;
+    many.push_back({{r, c}, {r + k % 4, c + (k / 4) % 3}});
+  }
+  many.push_back(many[10]);
+  many.push_back(many[200]);
+  std::vector<M> slow = many;
+  while (vq::VQExcelIsHaveCrossMergedCells(slow))
+    slow.erase(slow.begin() + static_cast<std::ptrdiff_t>(*vq::VQExcelFindTopOneMergedCells(slow)));
+  EXPECT_EQ(vq::VQExcelFixedCrossMergedCells(many), slow);
+  EXPECT_LT(slow.size(), many.size());
 }
 
 TEST(VQExcelGrid, ColumnNames) {
