@@ -67,7 +67,7 @@ float VQPDFTwoPointDirectionAngle(double x1, double y1, double x2, double y2) {
   return WholeDegrees(static_cast<float>(x2 - x1), static_cast<float>(y2 - y1));
 }
 
-VQPDFGlyphCorners VQPDFTransformGetFontCorners(double s, double ascent, double descent, const AffineTransform& m) {
+VQPDFGlyphMeasures VQPDFTransformGetFontMeasures(double s, double ascent, double descent, const AffineTransform& m) {
   NormaliseAscentDescent(&ascent, &descent);
   // A line's glyphs share their size and turn, which only the linear part
   // of the transform and the type's measures give: the last ones asked for
@@ -86,21 +86,35 @@ VQPDFGlyphCorners VQPDFTransformGetFontCorners(double s, double ascent, double d
     };
     return Measured{VQPDFTransformGetRotation(m), {atLeast3(size.width), atLeast3(size.height)}};
   });
-  return VQPDFGlyphCorners{
+  return VQPDFGlyphMeasures{
       // Display space turns y downwards, so a glyph drawn as the reader
       // expects has a negative determinant there; a positive one shows it
       // mirrored.
       .flip = static_cast<char>((m.a * m.d - m.b * m.c) > 0 ? 1 : 0),
       .rotation = last.rotation,
-      .yBase = m.ty,
-      .topLeft = Apply(m, 0, s * ascent),
-      .bottomLeft = Apply(m, 0, s * descent),
       .fontSize = last.fontSize,
+      .top = s * ascent,
+      .bottom = s * descent,
   };
 }
 
-VQPDF_CTMInfo VQPDFTransformGetFontCTMInfo(double s, double ascent, double descent, const AffineTransform& m) {
-  const VQPDFGlyphCorners c = VQPDFTransformGetFontCorners(s, ascent, descent, m);
+VQPDFGlyphCorners VQPDFTransformGetFontCorners(const VQPDFGlyphMeasures& g, const AffineTransform& m) {
+  return VQPDFGlyphCorners{
+      .flip = g.flip,
+      .rotation = g.rotation,
+      .yBase = m.ty,
+      .topLeft = Apply(m, 0, g.top),
+      .bottomLeft = Apply(m, 0, g.bottom),
+      .fontSize = g.fontSize,
+  };
+}
+
+VQPDFGlyphCorners VQPDFTransformGetFontCorners(double s, double ascent, double descent, const AffineTransform& m) {
+  return VQPDFTransformGetFontCorners(VQPDFTransformGetFontMeasures(s, ascent, descent, m), m);
+}
+
+VQPDF_CTMInfo VQPDFTransformGetFontCTMInfo(const VQPDFGlyphMeasures& g, const AffineTransform& m) {
+  const VQPDFGlyphCorners c = VQPDFTransformGetFontCorners(g, m);
   const Point p = c.topLeft, q = c.bottomLeft;
   // Every field is given here, once: the placement is made for every glyph.
   const double xRight = m.a + m.tx;
@@ -118,6 +132,10 @@ VQPDF_CTMInfo VQPDFTransformGetFontCTMInfo(double s, double ascent, double desce
       .bottomLeft = q,
       .fontSize = c.fontSize,
   };
+}
+
+VQPDF_CTMInfo VQPDFTransformGetFontCTMInfo(double s, double ascent, double descent, const AffineTransform& m) {
+  return VQPDFTransformGetFontCTMInfo(VQPDFTransformGetFontMeasures(s, ascent, descent, m), m);
 }
 
 Point VQPDFTransformGetFontTopLeft(double s, double ascent, double descent, const AffineTransform& m) {

@@ -49,6 +49,23 @@ struct VQPDFGlyphCorners {
 };
 VQPDFGlyphCorners VQPDFTransformGetFontCorners(double fontSize, double ascent, double descent,
                                                const AffineTransform& m);
+// What that placement takes from the linear part of m and the type's
+// measures alone, the same for every glyph of a run (which differ in their
+// position only): worked out once for the run, then each glyph's corners
+// and placement come from it and the glyph's m, as the functions above
+// make them.
+struct VQPDFGlyphMeasures {
+  char flip = 0;
+  float rotation = 0;
+  Size fontSize;
+  // Where the top-left and bottom-left corners lie on the glyph's y axis:
+  // the size times the normalised ascent and descent.
+  double top = 0, bottom = 0;
+};
+VQPDFGlyphMeasures VQPDFTransformGetFontMeasures(double fontSize, double ascent, double descent,
+                                                 const AffineTransform& m);
+VQPDFGlyphCorners VQPDFTransformGetFontCorners(const VQPDFGlyphMeasures& measures, const AffineTransform& m);
+VQPDF_CTMInfo VQPDFTransformGetFontCTMInfo(const VQPDFGlyphMeasures& measures, const AffineTransform& m);
 // The top-left corner alone of that placement, as it computes it (for the
 // position after a glyph, where nothing else is needed).
 Point VQPDFTransformGetFontTopLeft(double fontSize, double ascent, double descent, const AffineTransform& m);

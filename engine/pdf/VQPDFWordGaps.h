@@ -130,6 +130,18 @@ inline double VQPDFWordGapLeast(const VQPDFWordGapFont& font) {
 // narrowest word gap).
 double VQPDFWordGapMost(const VQPDFWordGapFont& font);
 VQPDFGapKind VQPDFClassifyGap(double gap, const VQPDFWordGapFont& font);
+// The same with the type's bounds worked out beforehand, for the many gaps
+// of one type.
+struct VQPDFGapBounds {
+  double least = 0, most = 0;  // VQPDFWordGapLeast and VQPDFWordGapMost
+};
+inline VQPDFGapBounds VQPDFGapBoundsOf(const VQPDFWordGapFont& font) {
+  return {VQPDFWordGapLeast(font), VQPDFWordGapMost(font)};
+}
+inline VQPDFGapKind VQPDFClassifyGap(double gap, const VQPDFGapBounds& bounds) {
+  if (!(gap >= bounds.least)) return VQPDFGapKind::Glued;
+  return gap <= bounds.most ? VQPDFGapKind::Word : VQPDFGapKind::Wide;
+}
 // True when the gap separates words: a word gap or a wider one.
 inline bool VQPDFIsWordGap(double gap, const VQPDFWordGapFont& font) { return gap >= VQPDFWordGapLeast(font); }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "common/VQAccents.h"
 #include "fonts/VQPDFFont.h"
@@ -44,6 +45,13 @@ AffineTransform GlyphOrientation(const VQPDFRenderState& state) {
   return orientation;
 }
 
+// The translation of AffineTransformConcat(t1, t2) into r, computed as it
+// computes it: the glyphs of a run share the linear parts and need no more.
+void ConcatTranslation(const AffineTransform& t1, const AffineTransform& t2, AffineTransform& r) {
+  r.tx = t1.tx * t2.a + t1.ty * t2.c + t2.tx;
+  r.ty = t1.tx * t2.b + t1.ty * t2.d + t2.ty;
+}
+
 }  // namespace
 
 VQPDFPageCapture::VQPDFPageCapture(VQPDFPageCaptureSettings settings) : settings_(std::move(settings)) {
@@ -69,6 +77,7 @@ void VQPDFPageCapture::beginPage(const VQPageSetup& setup) {
   stack_ = std::make_shared<VQPDFRenderStateStack>();
   trail_.reset();
   metricsFont_.reset();
+  run_.filled = false;
 }
 
 void VQPDFPageCapture::run(VQPDFConentParserDelegate& delegate) {
@@ -105,21 +114,56 @@ VQPDFPageCapture::Glyph VQPDFPageCapture::glyph(const Size& offset) const {
     state.fontMetrics(&metricsAscent_, &metricsDescent_);
     metricsFont_ = state.font;
   }
-  return Glyph(state, setup_.transform, offset, metricsAscent_, metricsDescent_);
+  const AffineTransform orientation = GlyphOrientation(state);
+  const AffineTransform& tm = state.textMatrix;
+  const AffineTransform& ctm = state.ctm;
+  const std::array<double, 15> key{tm.a,          tm.b,          tm.c,           tm.d,           ctm.a,
+                                   ctm.b,         ctm.c,         ctm.d,          orientation.a,  orientation.b,
+                                   orientation.c, orientation.d, state.fontSize, metricsAscent_, metricsDescent_};
+  if (!run_.filled || std::memcmp(key.data(), run_.key.data(), sizeof key) != 0) {
+    RunGeometry& r = run_;
+    r.key = key;
+    r.filled = true;
+    // The rise (Ts) lifts the glyph off its line in unscaled text space: a
+    // logo's raised letter or a superscript stands where the page has it.
+    r.textMatrix = AffineTransformTranslate(tm, 0, state.textRise);
+    r.chain = VQDisplayTextTransform(r.textMatrix, ctm, setup_.transform);
+    r.transform = AffineTransformConcat(orientation, r.chain);
+    // Every advance of the glyph moves the text position alone: the linear
+    // part of the moved chain is the same for all of them, so it is worked
+    // out once here (by the very products the full chain makes, so that
+    // signed zeros and roundings come out alike) and each advance then
+    // carries only its translation through. Moving by nothing leaves a
+    // linear part of finite numbers, none a negative zero, as it is (each
+    // entry gains a zero): the chain's then serves, and so does the glyph's
+    // transform for the advanced one, whose translation is replaced anyway.
+    const auto keeps = [](double v) { return std::isfinite(v) && !(v == 0 && std::signbit(v)); };
+    const AffineTransform& t = r.textMatrix;
+    r.movesKeepLinear = keeps(t.a) && keeps(t.b) && keeps(t.c) && keeps(t.d);
+    if (!r.movesKeepLinear) {
+      r.movedLinear = VQDisplayTextTransform(t, ctm, setup_.transform, Size{0, 0});
+      r.advancedLinear = AffineTransformConcat(orientation, r.movedLinear);
+    }
+    r.measures = VQPDFTransformGetFontMeasures(state.fontSize, metricsAscent_, metricsDescent_, r.transform);
+    r.fontSize = VQPDFTransformGetFontSize(state.fontSize, metricsAscent_, metricsDescent_, r.transform);
+    r.directionLength = std::hypot(r.transform.a, r.transform.b);
+    r.direction = Point{r.transform.a / r.directionLength, r.transform.b / r.directionLength};
+  }
+  return Glyph(state, setup_.transform, offset, metricsAscent_, metricsDescent_, orientation, run_);
 }
 
 VQPDFPageCapture::Glyph VQPDFPageCapture::textGlyph(const std::string& text, const Size& offset) {
   Glyph g = glyph(offset);
   g.blank_ = isBlankText(text);
   const AffineTransform& m = g.transform();
-  const double length = directionLength_.get({m.a, m.b}, [&] { return std::hypot(m.a, m.b); });
+  const double length = run_.directionLength;
   const AffineTransform& after = g.nextTransform();
   if (!(length > 0) || !std::isfinite(length) || !std::isfinite(m.tx) || !std::isfinite(m.ty) ||
       !std::isfinite(after.tx) || !std::isfinite(after.ty)) {
     trail_.reset();
     return g;
   }
-  const Point direction{m.a / length, m.b / length};
+  const Point direction = run_.direction;
   const VQPDFWordGapFont font = g.gapFont();
   // Where this glyph starts against where the last one ended: along the
   // line (the gap, spacing and positioning included) and across it.
@@ -156,7 +200,11 @@ VQPDFPageCapture::Glyph VQPDFPageCapture::textGlyph(const std::string& text, con
   // column, or to the far end of a right-to-left stretch drawn from its
   // right) says nothing of the glyphs that will stand beside this one.
   if (sameLine) {
-    const VQPDFGapKind kind = VQPDFClassifyGap(gap, between);
+    // The bounds are the same for the glyphs of a line: the last ones are
+    // kept.
+    const VQPDFGapBounds& bounds = gapBounds_.get({between.fontSize, between.blankEm, between.averageGlyphWidth},
+                                                  [&] { return VQPDFGapBoundsOf(between); });
+    const VQPDFGapKind kind = VQPDFClassifyGap(gap, bounds);
     // The blank parts them when it stands before the glyph, or right after
     // the word before when the glyph is set back over it (a blank taken
     // back to nothing).
@@ -179,34 +227,34 @@ VQPDFPageCapture::Glyph VQPDFPageCapture::textGlyph(const std::string& text, con
 }
 
 VQPDFPageCapture::Glyph::Glyph(const VQPDFRenderState& state, const AffineTransform& pageTransform, const Size& offset,
-                               double ascent, double descent)
+                               double ascent, double descent, const AffineTransform& orientation,
+                               const RunGeometry& run)
     : state_(state),
       pageTransform_(pageTransform),
       offset_(offset),
-      // The rise (Ts) lifts the glyph off its line in unscaled text space: a
-      // logo's raised letter or a superscript stands where the page has it.
-      textMatrix_(AffineTransformTranslate(state.textMatrix, 0, state.textRise)),
+      textMatrix_(run.textMatrix),
       ascent_(ascent),
       descent_(descent),
-      orientation_(GlyphOrientation(state)),
-      chain_(VQDisplayTextTransform(textMatrix_, state.ctm, pageTransform)),
-      transform_(AffineTransformConcat(orientation_, chain_)) {
-  // Every advance of the glyph moves the text position alone: the linear
-  // part of the moved chain is the same for all of them, so it is worked
-  // out once here (by the very products the full chain makes, so that
-  // signed zeros and roundings come out alike) and each advance then
-  // carries only its translation through. Moving by nothing leaves a
-  // linear part of finite numbers, none a negative zero, as it is (each
-  // entry gains a zero): the chain's then serves, and so does the glyph's
-  // transform for the advanced one, whose translation is replaced anyway.
-  const auto keeps = [](double v) { return std::isfinite(v) && !(v == 0 && std::signbit(v)); };
-  if (keeps(textMatrix_.a) && keeps(textMatrix_.b) && keeps(textMatrix_.c) && keeps(textMatrix_.d)) return;
-  const AffineTransform moved = VQDisplayTextTransform(textMatrix_, state_.ctm, pageTransform_, Size{0, 0});
-  movedLinear_ = moved;
-  advancedLinear_ = AffineTransformConcat(orientation_, moved);
+      orientation_(orientation),
+      chain_(run.chain),
+      transform_(run.transform),
+      measures_(run.measures),
+      fontSize_(run.fontSize) {
+  // The run's linear parts with this glyph's translations, each as the full
+  // products (text matrix raised by the rise, x CTM x page transform, then
+  // the orientation before them) compute it.
+  ConcatTranslation(AffineTransformMakeTranslation(0, state.textRise), state.textMatrix, textMatrix_);
+  AffineTransform textInUser;
+  ConcatTranslation(textMatrix_, state.ctm, textInUser);
+  ConcatTranslation(textInUser, pageTransform, chain_);
+  ConcatTranslation(orientation_, chain_, transform_);
+  if (!run.movesKeepLinear) {
+    movedLinear_ = run.movedLinear;
+    advancedLinear_ = run.advancedLinear;
+  }
 }
 
-AffineTransform VQPDFPageCapture::Glyph::advancedTransform(const Size& advance) const {
+Point VQPDFPageCapture::Glyph::advancedOrigin(const Size& advance) const {
   // The text position moves by the advance scaled horizontally, as the
   // interpreter moves it; the orientation stays in glyph space. The steps
   // are those of text matrix x CTM x page transform, then the orientation
@@ -218,7 +266,11 @@ AffineTransform VQPDFPageCapture::Glyph::advancedTransform(const Size& advance) 
       pageTransform_);
   AffineTransform moved = movedLinear_ ? *movedLinear_ : chain_;
   moved.tx = at.x, moved.ty = at.y;
-  const Point origin = PointApplyAffineTransform(Point{orientation_.tx, orientation_.ty}, moved);
+  return PointApplyAffineTransform(Point{orientation_.tx, orientation_.ty}, moved);
+}
+
+AffineTransform VQPDFPageCapture::Glyph::advancedTransform(const Size& advance) const {
+  const Point origin = advancedOrigin(advance);
   AffineTransform r = advancedLinear_ ? *advancedLinear_ : transform_;
   r.tx = origin.x, r.ty = origin.y;
   return r;
@@ -230,7 +282,7 @@ const AffineTransform& VQPDFPageCapture::Glyph::nextTransform() const {
 }
 
 const VQPDF_CTMInfo& VQPDFPageCapture::Glyph::placement() const {
-  if (!placement_) placement_ = VQPDFTransformGetFontCTMInfo(state_.fontSize, ascent_, descent_, transform_);
+  if (!placement_) placement_ = VQPDFTransformGetFontCTMInfo(measures_, transform_);
   return *placement_;
 }
 
@@ -238,24 +290,20 @@ VQPDFGlyphCorners VQPDFPageCapture::Glyph::corners() const {
   if (placement_)
     return {placement_->flip,    placement_->rotation,   placement_->yBase,
             placement_->topLeft, placement_->bottomLeft, placement_->fontSize};
-  return VQPDFTransformGetFontCorners(state_.fontSize, ascent_, descent_, transform_);
+  return VQPDFTransformGetFontCorners(measures_, transform_);
 }
 
 const VQPDF_CTMInfo& VQPDFPageCapture::Glyph::nextPlacement() const {
-  if (!nextPlacement_)
-    nextPlacement_ = VQPDFTransformGetFontCTMInfo(state_.fontSize, ascent_, descent_, nextTransform());
+  if (!nextPlacement_) nextPlacement_ = VQPDFTransformGetFontCTMInfo(measures_, nextTransform());
   return *nextPlacement_;
 }
 
 Point VQPDFPageCapture::Glyph::nextTopLeft() const {
   if (nextPlacement_) return nextPlacement_->topLeft;
-  return VQPDFTransformGetFontTopLeft(state_.fontSize, ascent_, descent_, nextTransform());
+  return PointApplyAffineTransform(Point{0, measures_.top}, nextTransform());
 }
 
-Size VQPDFPageCapture::Glyph::fontSize() const {
-  if (!fontSize_) fontSize_ = VQPDFTransformGetFontSize(state_.fontSize, ascent_, descent_, transform_);
-  return *fontSize_;
-}
+Size VQPDFPageCapture::Glyph::fontSize() const { return fontSize_; }
 
 Size VQPDFPageCapture::Glyph::displaySize(double width) const {
   const Rect frame =
@@ -273,8 +321,8 @@ VQPDFWordGapFont VQPDFPageCapture::Glyph::gapFont() const {
 }
 
 double VQPDFPageCapture::Glyph::displayAdvance(double width) const {
-  const AffineTransform after = advancedTransform(Size{width, 0});
-  return std::hypot(after.tx - transform_.tx, after.ty - transform_.ty);
+  const Point after = advancedOrigin(Size{width, 0});
+  return std::hypot(after.x - transform_.tx, after.y - transform_.ty);
 }
 
 bool VQPDFPageCapture::Glyph::isSlanted() const {

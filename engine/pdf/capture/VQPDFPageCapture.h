@@ -15,6 +15,7 @@
 // Inside didScanTextTextOffset the delegate asks capture.textGlyph(text,
 // offset) once and works from that record; it also says whether a word gap
 // comes before the glyph, by the one rule every format follows.
+#include <array>
 #include <atomic>
 #include <limits>
 #include <memory>
@@ -86,6 +87,32 @@ class VQPDFPageCapture {
   const VQPageSetup& pageSetup() const { return setup_; }
   VQPDFRenderStateStack& renderingStateStack() const { return *stack_; }
 
+ private:
+  // What a glyph's geometry takes from the linear parts of its transforms
+  // and its type's measures alone. The glyphs of a run differ in their text
+  // position only, so this is worked out for the first of them and kept
+  // while the next ones ask with the very same numbers (matched bit for bit).
+  // A glyph copies what it takes of it, so it stays valid whatever is
+  // captured next.
+  struct RunGeometry {
+    // The text matrix, CTM and glyph orientation's linear parts; the font
+    // size, ascent and descent.
+    std::array<double, 15> key{};
+    bool filled = false;
+    // Linear parts; the translations are left as the first glyph's.
+    AffineTransform textMatrix, chain, transform;
+    // Moving the text position leaves the chain's linear part as it is,
+    // else these are the moved linear parts (see Glyph).
+    bool movesKeepLinear = false;
+    AffineTransform movedLinear, advancedLinear;
+    VQPDFGlyphMeasures measures;
+    Size fontSize;
+    // The base line's length and unit direction in display space.
+    double directionLength = 0;
+    Point direction;
+  };
+
+ public:
   // The display geometry of the glyph being reported, read from the top
   // render state when it is made. Each value is worked out at most once, on
   // first use. Valid while the report lasts.
@@ -145,12 +172,15 @@ class VQPDFPageCapture {
 
    private:
     friend class VQPDFPageCapture;
-    // `ascent` and `descent` are the state's font metrics.
+    // `ascent` and `descent` are the state's font metrics; `run` the
+    // geometry its glyphs share, filled for this state.
     Glyph(const VQPDFRenderState& state, const AffineTransform& pageTransform, const Size& offset, double ascent,
-          double descent);
+          double descent, const AffineTransform& orientation, const RunGeometry& run);
     // transform() with the text position moved by `advance` (text space,
     // before horizontal scaling).
     AffineTransform advancedTransform(const Size& advance) const;
+    // Its translation alone.
+    Point advancedOrigin(const Size& advance) const;
 
     // The members are set once each, in place: a glyph is made for every
     // glyph a page shows.
@@ -171,8 +201,8 @@ class VQPDFPageCapture {
     mutable std::optional<VQPDF_CTMInfo> placement_, nextPlacement_;
     // Asked by the capture's word-gap rule and again by the format.
     mutable std::optional<VQPDFWordGapFont> gapFont_;
-    // Asked by the format for the glyph's test and again for its record.
-    mutable std::optional<Size> fontSize_;
+    VQPDFGlyphMeasures measures_;
+    Size fontSize_;
     bool blank_ = false;
     bool wordGapBefore_ = false;
     double lineGapBefore_ = std::numeric_limits<double>::quiet_NaN();
@@ -207,9 +237,11 @@ class VQPDFPageCapture {
   // made where it was is taken for it.
   mutable std::shared_ptr<VQPDFFont> metricsFont_;
   mutable double metricsAscent_ = 0, metricsDescent_ = 0;
-  // The length of the last glyph's base-line direction, for the next glyph
-  // of the same turn and scale.
-  VQPDFLastAnswer<2, double> directionLength_;
+  // The geometry of the last glyph's run, for the next glyph. Worked out
+  // for the page's transform: a new page empties it.
+  mutable RunGeometry run_;
+  // The word-gap bounds of the last glyph's type, for the next glyph.
+  VQPDFLastAnswer<3, VQPDFGapBounds> gapBounds_;
 };
 
 }  // namespace vq

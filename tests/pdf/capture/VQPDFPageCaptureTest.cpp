@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -108,57 +109,118 @@ TEST(VQPDFPageCapture, GlyphGeometryOnTurnedOffsetAndScaledPages) {
   }
 }
 
+struct AdvanceCase {
+  const char* name;
+  AffineTransform textMatrix, ctm;
+  double horizontalScaling, rise;
+  Size advance;
+  double fontSize = 11;
+};
+
+// Awkward matrices: negative scaling, negative zeros, uneven, turned and
+// sheared.
+const AdvanceCase kAdvanceCases[] = {
+    {"plain", AffineTransformMake(12, 0, 0, 12, 72.5, 700.25), AffineTransformMake(1, 0, 0, 1, 0, 0), 1, 0,
+     Size{0.611f * 12, 0}},
+    // Each of the next three differs from the one before in one way only.
+    {"plain under another CTM", AffineTransformMake(12, 0, 0, 12, 72.5, 700.25), AffineTransformMake(2, 0, 0, 2, 0, 0),
+     1, 0, Size{0.611f * 12, 0}},
+    {"plain mirrored", AffineTransformMake(12, 0, 0, 12, 72.5, 700.25), AffineTransformMake(2, 0, 0, 2, 0, 0), -1, 0,
+     Size{0.611f * 12, 0}},
+    {"plain smaller", AffineTransformMake(12, 0, 0, 12, 72.5, 700.25), AffineTransformMake(2, 0, 0, 2, 0, 0), -1, 0,
+     Size{0.611f * 12, 0}, 9},
+    {"negative zeros", AffineTransformMake(-0.0, 9.3, -9.3, -0.0, 301.7, 44.1),
+     AffineTransformMake(0.1, -0.0, 0.0, -0.1, -0.0, 792.0), 0.85, 1.7, Size{3.1f, -0.0}},
+    {"positive zeros", AffineTransformMake(0.0, 9.3, -9.3, 0.0, 301.7, 44.1),
+     AffineTransformMake(0.1, -0.0, 0.0, -0.1, -0.0, 792.0), 0.85, 1.7, Size{3.1f, -0.0}},
+    {"mirrored scaling", AffineTransformMake(7.7, 0.3, -0.2, 8.1, 13.37, 91.9),
+     AffineTransformMake(1.3, 0.7, -0.4, 0.9, 5.5, -3.25), -1.1, -0.6, Size{4.4f, 0.2f}},
+    {"sheared vertical", AffineTransformMake(1, 0, 0.33, 1, 0.1, 0.2), AffineTransformMake(0, 11, -11, 0, 400, 20),
+     1.0 / 3, 0, Size{0, -1.0f / 3}},
+};
+
+bool SameBits(const AffineTransform& x, const AffineTransform& y) { return std::memcmp(&x, &y, sizeof x) == 0; }
+// Records that open with a flag and a turn (eight bytes with their
+// padding), then numbers: the flag, the turn and the numbers' bytes.
+template <class Record>
+bool SameBits(const Record& x, const Record& y) {
+  static_assert(offsetof(Record, rotation) == 4 && sizeof(Record) % 8 == 0);
+  const auto numbers = [](const Record& r) { return reinterpret_cast<const char*>(&r) + 8; };
+  return x.flip == y.flip && x.rotation == y.rotation && std::memcmp(numbers(x), numbers(y), sizeof x - 8) == 0;
+}
+
+// A glyph of the case's state, with the text matrix moved by `move`, against
+// the whole chain worked out for it alone: its transform, the one after its
+// advance, its corners, placement and size, bit for bit.
+void ExpectTheWholeChain(VQPDFPageCapture& capture, const AdvanceCase& c, double move) {
+  auto& state = capture.renderingStateStack().topRenderingState();
+  state.fontSize = c.fontSize;
+  state.textMatrix = c.textMatrix;
+  state.textMatrix.tx += move;
+  state.textMatrix.ty -= move / 3;
+  state.textRise = c.rise;
+  state.ctm = c.ctm;
+  state.horizontalScaling = c.horizontalScaling;
+
+  const auto glyph = capture.glyph(c.advance);
+  AffineTransform orientation;
+  if (c.horizontalScaling < 0) orientation.a = -orientation.a, orientation.b = -orientation.b;
+  const AffineTransform raised = vq::AffineTransformTranslate(state.textMatrix, 0, c.rise);
+  const AffineTransform& page = capture.pageSetup().transform;
+  const auto whole = [&](const Size& advance) {
+    const Size scaled{advance.width * c.horizontalScaling, advance.height};
+    return vq::AffineTransformConcat(orientation, vq::VQDisplayTextTransform(raised, c.ctm, page, scaled));
+  };
+  const AffineTransform at = vq::AffineTransformConcat(orientation, vq::VQDisplayTextTransform(raised, c.ctm, page));
+  EXPECT_TRUE(SameBits(glyph.transform(), at));
+  EXPECT_TRUE(SameBits(glyph.nextTransform(), whole(c.advance)));
+  const AffineTransform after = whole(Size{2.5, 0});
+  EXPECT_EQ(glyph.displayAdvance(2.5), std::hypot(after.tx - glyph.transform().tx, after.ty - glyph.transform().ty));
+  EXPECT_EQ(glyph.displayWidth(2.5), std::fabs(vq::VQPDFTransformGetFontFrame(c.fontSize, glyph.ascent(),
+                                                                              glyph.descent(), glyph.transform(), after)
+                                                   .size.width));
+  const auto corners = glyph.corners();
+  const auto wholeCorners = vq::VQPDFTransformGetFontCorners(c.fontSize, glyph.ascent(), glyph.descent(), at);
+  EXPECT_TRUE(SameBits(corners, wholeCorners));
+  const auto placement = glyph.placement();
+  const auto wholePlacement = vq::VQPDFTransformGetFontCTMInfo(c.fontSize, glyph.ascent(), glyph.descent(), at);
+  EXPECT_TRUE(SameBits(placement, wholePlacement));
+  const auto next = glyph.nextTopLeft();
+  const auto wholeNext =
+      vq::VQPDFTransformGetFontTopLeft(c.fontSize, glyph.ascent(), glyph.descent(), whole(c.advance));
+  EXPECT_EQ(std::memcmp(&next, &wholeNext, sizeof next), 0);
+  const vq::Size size = glyph.fontSize();
+  const vq::Size wholeSize = vq::VQPDFTransformGetFontSize(c.fontSize, glyph.ascent(), glyph.descent(), at);
+  EXPECT_EQ(std::memcmp(&size, &wholeSize, sizeof size), 0);
+}
+
 // The position after an advance is the whole chain with the text position
 // moved: the glyph's shortcut must give it bit for bit, signed zeros and
-// roundings included, on awkward matrices (negative scaling, negative
-// zeros, uneven, turned and sheared).
+// roundings included.
 TEST(VQPDFPageCapture, AdvancesGiveTheWholeChainBitForBit) {
-  struct AdvanceCase {
-    const char* name;
-    AffineTransform textMatrix, ctm;
-    double horizontalScaling, rise;
-    Size advance;
-  };
-  const AdvanceCase cases[] = {
-      {"plain", AffineTransformMake(12, 0, 0, 12, 72.5, 700.25), AffineTransformMake(1, 0, 0, 1, 0, 0), 1, 0,
-       Size{0.611f * 12, 0}},
-      {"negative zeros", AffineTransformMake(-0.0, 9.3, -9.3, -0.0, 301.7, 44.1),
-       AffineTransformMake(0.1, -0.0, 0.0, -0.1, -0.0, 792.0), 0.85, 1.7, Size{3.1f, -0.0}},
-      {"mirrored scaling", AffineTransformMake(7.7, 0.3, -0.2, 8.1, 13.37, 91.9),
-       AffineTransformMake(1.3, 0.7, -0.4, 0.9, 5.5, -3.25), -1.1, -0.6, Size{4.4f, 0.2f}},
-      {"sheared vertical", AffineTransformMake(1, 0, 0.33, 1, 0.1, 0.2), AffineTransformMake(0, 11, -11, 0, 400, 20),
-       1.0 / 3, 0, Size{0, -1.0f / 3}},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : kAdvanceCases) {
     SCOPED_TRACE(c.name);
     VQPDFPageCapture capture;
     capture.beginPage(vq::VQPageSetupMake(RectMake(0, 0, 612, 792), RectMake(10, 20, 590, 760), 90));
-    auto& state = capture.renderingStateStack().topRenderingState();
-    state.fontSize = 11;
-    state.textMatrix = c.textMatrix;
-    state.textRise = c.rise;
-    state.ctm = c.ctm;
-    state.horizontalScaling = c.horizontalScaling;
+    ExpectTheWholeChain(capture, c, 0);
+    capture.endPage();
+  }
+}
 
-    const auto glyph = capture.glyph(c.advance);
-    AffineTransform orientation;
-    if (c.horizontalScaling < 0) orientation.a = -orientation.a, orientation.b = -orientation.b;
-    const AffineTransform raised = vq::AffineTransformTranslate(c.textMatrix, 0, c.rise);
-    const AffineTransform& page = capture.pageSetup().transform;
-    const auto whole = [&](const Size& advance) {
-      const Size scaled{advance.width * c.horizontalScaling, advance.height};
-      return vq::AffineTransformConcat(orientation, vq::VQDisplayTextTransform(raised, c.ctm, page, scaled));
-    };
-    const auto same = [](const AffineTransform& x, const AffineTransform& y) {
-      return std::memcmp(&x, &y, sizeof x) == 0;
-    };
-    EXPECT_TRUE(same(glyph.nextTransform(), whole(c.advance)));
-    const AffineTransform after = whole(Size{2.5, 0});
-    EXPECT_EQ(glyph.displayAdvance(2.5), std::hypot(after.tx - glyph.transform().tx, after.ty - glyph.transform().ty));
-    EXPECT_EQ(
-        glyph.displayWidth(2.5),
-        std::fabs(
-            vq::VQPDFTransformGetFontFrame(11, glyph.ascent(), glyph.descent(), glyph.transform(), after).size.width));
+// The glyphs of one page, as a run goes on (the text position moved) and
+// from one run to the next (the matrices changed, by a signed zero alone
+// too), each give the whole chain of their own state bit for bit, whatever
+// the glyphs before them shared; so do the same glyphs on a page begun anew
+// with another transform.
+TEST(VQPDFPageCapture, GlyphsOfARunGiveTheirOwnWholeChain) {
+  VQPDFPageCapture capture;
+  for (int rotate : {90, 0}) {
+    SCOPED_TRACE(rotate);
+    capture.beginPage(vq::VQPageSetupMake(RectMake(0, 0, 612, 792), RectMake(10, 20, 590, 760), rotate));
+    for (const auto& c : kAdvanceCases) {
+      SCOPED_TRACE(c.name);
+      for (double move : {0.0, 7.3, 19.61, -2.5}) ExpectTheWholeChain(capture, c, move);
+    }
     capture.endPage();
   }
 }
