@@ -25,6 +25,17 @@ uint64_t cellNumber(int64_t cellX, int64_t cellY) {
   return static_cast<uint64_t>(cellX) * 0x9E3779B97F4A7C15ull + static_cast<uint64_t>(cellY);
 }
 
+// A string's text as one number. A text of up to seven bytes is packed
+// whole, its length in the top byte (no two such texts alike), then
+// spread, so that its bits mix with the cell's as a hash's do; longer ones
+// are hashed. Nearly every string a page files is one glyph's text.
+uint64_t textKeyOf(std::string_view text) {
+  if (text.size() > 7) return std::hash<std::string_view>{}(text);
+  uint64_t packed = static_cast<uint64_t>(text.size()) << 56;
+  for (size_t i = 0; i < text.size(); ++i) packed |= static_cast<uint64_t>(static_cast<uint8_t>(text[i])) << (8 * i);
+  return spread(packed);
+}
+
 // A string's text and cell as one key. For one cell it is a bijection of
 // the text's hash, so two texts of a cell never share a key; strings of
 // different cells share one by chance alone.
@@ -93,7 +104,7 @@ bool VQPDFOverprintFilter::repeats(std::string_view text, double x, double y, do
   const double fx = x / kCellSize, fy = y / kCellSize;
   if (!std::isfinite(fx) || !std::isfinite(fy) || std::fabs(fx) > kMostCell || std::fabs(fy) > kMostCell) return false;
   const auto cx = static_cast<int64_t>(std::floor(fx)), cy = static_cast<int64_t>(std::floor(fy));
-  const uint64_t textKey = std::hash<std::string_view>{}(text);
+  const uint64_t textKey = textKeyOf(text);
   const bool drawnOn = any_ && !lastRepeated_ && x >= lastX_ + reachX && std::fabs(y - lastY_) < reachY;
   any_ = true;
   lastX_ = x;

@@ -32,6 +32,21 @@ TEST(VQPDFOverprint, RepeatsWithinReachWhateverTheGrid) {
       {"the same letter further on", {{"a", 10, 10, false}, {"a", 11.5, 10, false}, {"a", 10, 12, false}}},
       {"another letter at the same place", {{"a", 10, 10, false}, {"b", 10, 10, false}}},
       {"no place", {{"a", 1e300, 10, false}, {"a", 1e300, 10, false}}},
+      // Cells below zero (a glyph drawn off the page's top or left edge).
+      {"across a cell boundary below zero", {{"a", -0.5, -7.99, false}, {"a", -0.3, -8.01, true}}},
+      // Texts alike but for their length, a NUL or their eighth byte, and
+      // texts too long to be kept whole.
+      {"texts alike but for a byte",
+       {{"a", 10, 10, false},
+        {std::string("a\0", 2), 10, 10, false},
+        {"abcdefg", 10, 10, false},
+        {"abcdefgx", 10, 10, false},
+        {"abcdefg8", 10, 10, false},
+        {"a long caption", 10, 10, false},
+        {"a long caption!", 10, 10, false},
+        {std::string("a\0", 2), 10.5, 10, true},
+        {"abcdefgx", 10.5, 10, true},
+        {"a long caption", 10.5, 10, true}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
