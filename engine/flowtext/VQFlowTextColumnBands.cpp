@@ -372,11 +372,31 @@ class BandFinder {
     return cuts[g].hi - cuts[g].lo < std::max(kColumnGap, kColumnSeparation * size);
   }
 
+  // Two gutters with no text of the rows between them, only drawn lines
+  // (the frame of a picture set in a column beside a paragraph's lines) are
+  // one gutter: the picture stands in the white between two columns. Joins
+  // the first two such of `cuts`, whose columns `band` holds; false for none.
+  static bool joinAcrossBlank(Spans& cuts, const BandStat& band) {
+    for (size_t c = 1; c < cuts.size(); ++c)
+      if (band.columns[c].lines == 0) {
+        cuts[c - 1].hi = cuts[c].hi;
+        cuts.erase(cuts.begin() + static_cast<std::ptrdiff_t>(c));
+        return true;
+      }
+    return false;
+  }
+  Spans joinedAcrossBlanks(size_t first, size_t last, Spans cuts) const {
+    while (cuts.size() >= 2 && joinAcrossBlank(cuts, statsOf(first, last, cuts))) {
+    }
+    return cuts;
+  }
+
   Spans validCuts(size_t first, size_t last, Spans cuts) const {
     while (!cuts.empty()) {
       const BandStat band = statsOf(first, last, cuts);
       const std::vector<ColumnStat>& stats = band.columns;
       const size_t lines = band.lines;
+      if (joinAcrossBlank(cuts, band)) continue;
       size_t bad = cuts.size();
       for (size_t g = 0; g < cuts.size() && bad == cuts.size(); ++g) {
         const ColumnStat &a = stats[g], &b = stats[g + 1];
@@ -439,14 +459,19 @@ class BandFinder {
         // at baselines of their own (type of other sizes, another script),
         // the two columns on one side of a gutter, taken as one, fill few
         // of their lines across.
-        const Spans before = gutters(white), after = gutters(next);
+        // Gutters that only a picture parts are one (joinedAcrossBlanks),
+        // looked for only where a gutter closes.
+        const Spans after = gutters(next);
+        const auto kept = [&](const Span& g) {
+          return std::any_of(after.begin(), after.end(), [&](const Span& a) { return a.hi > g.lo && a.lo < g.hi; });
+        };
+        Spans before = gutters(white);
+        if (!std::all_of(before.begin(), before.end(), kept)) before = joinedAcrossBlanks(i, j, std::move(before));
         bool closesColumns = false;
         Span closed{0, 0};
         std::optional<Spans> validBefore;
         for (const Span& g : before) {
-          const bool kept =
-              std::any_of(after.begin(), after.end(), [&](const Span& a) { return a.hi > g.lo && a.lo < g.hi; });
-          if (kept) continue;
+          if (kept(g)) continue;
           if (!validCuts(i, j, {g}).empty()) closesColumns = true;
           else if (before.size() > 1) {
             if (!validBefore) validBefore = validCuts(i, j, before);

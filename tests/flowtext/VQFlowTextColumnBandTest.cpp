@@ -177,6 +177,18 @@ TEST(VQFlowTextColumnBand, StoryColumnsBesideASidebarAroundAQuote) {
   }
 }
 
+// A picture framed by drawn lines at the top of the second column, a
+// paragraph's lines beside it and then across the column: the white beside
+// the picture and the gutter are one gutter, and each column is read whole.
+TEST(VQFlowTextColumnBand, PictureAtAColumnsTopWithLinesBesideIt) {
+  std::vector<VQFlowTextRunText> beside;
+  for (int k = 0; k < 4; ++k) beside.push_back(MakeRun("B" + std::to_string(k + 1), 400, 112 + 12 * k, 132));
+  const auto runs = Joined({TextColumn("A", 72, 112, 8), beside, TextColumn("B", 312, 160, 4, 12, 5)});
+  const std::vector<Rect> frame = {Rect{{312, 102}, {80, 0.5}}, Rect{{312, 150}, {80, 0.5}},
+                                   Rect{{312, 102}, {0.5, 48.5}}, Rect{{392, 102}, {0.5, 48.5}}};
+  EXPECT_EQ(Order(runs, frame), "A1 A2 A3 A4 A5 A6 A7 A8 B1 B2 B3 B4 B5 B6 B7 B8 ");
+}
+
 // Cells of a ruled table whose text wraps are read whole, cell after cell
 // and row after row: the horizontal rules part the rows and the vertical
 // rules the cells, however wide the cells are.

@@ -235,19 +235,26 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
-// The lines beside a picture at the top of a column end the columns with
-// them: the text formats read the first column's lines beside them, then
-// those lines, then the rest of both columns.
+// Lines beside a picture at the top of a column fill too little of it for
+// the column to count as running text while the band starts with one of
+// them (WeasyPrint sets the paragraph's first line there): the text formats
+// read that line with the first column's first line, and the heading
+// spanning the columns as a line of the first column, which is read whole,
+// the part under the heading too, before the second.
 const rtest::KnownFault kBesidePicture = {
     rtest::kOutOfOrder,
-    "the lines beside the picture at the top of the second column are read after the first column's lines beside "
-    "them, before its last lines"};
+    "the first line beside the picture at the top of the second column is read with the first column's first line, "
+    "and the heading spanning the columns as a line of the first column"};
 const std::map<std::string, rtest::KnownFault> kBesidePictureFaults = {
     {"txt", kBesidePicture}, {"html", kBesidePicture}, {"rtf", kBesidePicture}};
-// A table at the top of the second column ends the columns at its foot: the
-// first column's lines beside the table are read after the table.
+// A boxed table at the top of the second column, its rows level with the
+// first column's lines, is no part of a band of two columns: the text
+// formats read the first column's first lines, the table, then the first
+// column's lines beside it line by line with the second column's.
 const rtest::KnownFault kTableAtColumnTop = {
-    rtest::kOutOfOrder, "the table at the top of the second column is read before the first column's lines beside it"};
+    rtest::kOutOfOrder,
+    "the table at the top of the second column is read in the middle of the first column, whose last lines are "
+    "then read beside the second column's"};
 
 std::vector<Case> Cases() {
   return {
@@ -309,8 +316,7 @@ std::vector<Case> Cases() {
       // mid-page, a picture floating at the start of a paragraph in a column
       // (Chromium sets it at the top of the second column, the paragraph's
       // last lines beside it).
-      {"chromium_span_heading_float", Producer::Chromium, "newsletter-span-float.html", nullptr,
-       BuiltFont::Type3Letters, kBesidePictureFaults},
+      {"chromium_span_heading_float", Producer::Chromium, "newsletter-span-float.html"},
       {"weasyprint_span_heading_float", Producer::WeasyPrint, "newsletter-span-float.html", nullptr,
        BuiltFont::Type3Letters, kBesidePictureFaults},
       // Greek and Russian in three narrow justified columns under headings
