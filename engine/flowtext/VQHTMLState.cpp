@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -197,6 +198,22 @@ int indexOfStyle(std::vector<Style>& styles, std::unordered_map<size_t, std::vec
   return same.back();
 }
 
+// Writes `prefix`, the style's index and `suffix` in one piece: a page of a
+// long document opens a tag so for each of its paragraphs and spans, and
+// formatting each through fmt cost as much as the rest of opening it.
+void writeIndexedTag(VQFlowTextFileWriter& w, std::string_view prefix, int index, std::string_view suffix) {
+  char tag[64];
+  constexpr size_t kDigits = 12;  // an int's sign and digits
+  if (prefix.size() + kDigits + suffix.size() > sizeof tag) {
+    w.write(fmt::format("{}{}{}", prefix, index, suffix));
+    return;
+  }
+  char* at = std::copy(prefix.begin(), prefix.end(), tag);
+  at = std::to_chars(at, at + kDigits, index).ptr;
+  at = std::copy(suffix.begin(), suffix.end(), at);
+  w.write(std::string_view(tag, static_cast<size_t>(at - tag)));
+}
+
 }  // namespace
 
 size_t VQHTMLUtilities::cssHash(const VQHTML_CSS_Paragraph& p) {
@@ -229,7 +246,7 @@ void VQHTMLState::writeCSSParagraphBegain(VQHTML_CSS_Paragraph style, VQFlowText
   style.color = VQHTMLUtilities::fixedCssColor(style.color);
   style.font = fixedFont(std::move(style.font));
   endWriteParagraphTagsIfNeed(w);
-  w.write(fmt::format("\n<p class=\"p{}\"{}>", indexOf(style), rightToLeft ? " dir=\"rtl\"" : ""));
+  writeIndexedTag(w, "\n<p class=\"p", indexOf(style), rightToLeft ? "\" dir=\"rtl\">" : "\">");
   isParagraphWrited_ = true;
   cssParagraphUsed_ = std::move(style);
 }
@@ -257,7 +274,7 @@ void VQHTMLState::writeCSSCSSSpanBegain(VQHTML_CSS_Span style, VQFlowTextFileWri
     return;
   }
   endWriteSpanTagsIfNeed(w);
-  w.write(fmt::format("<span class=\"s{}\">", indexOf(style)));
+  writeIndexedTag(w, "<span class=\"s", indexOf(style), "\">");
   if (style.fontWeight) w.write("<b>");
   if (style.fontStyle) w.write("<i>");
   isSpanWrited_ = true;
