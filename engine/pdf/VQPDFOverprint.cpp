@@ -81,15 +81,16 @@ void VQPDFOverprintFilter::clear() {
   any_ = lastRepeated_ = false;
 }
 
-void VQPDFOverprintFilter::insert(const Slot& slot) {
-  if (2 * (used_ + 1) > slots_.size()) {
-    // Kept at most half full; grown by rebuilding.
-    std::vector<Slot> old = std::move(slots_);
-    slots_.assign(old.empty() ? kFirstSlots : 2 * old.size(), Slot{});
-    used_ = 0;
-    for (const Slot& s : old)
-      if (!isFree(s)) insert(s);
-  }
+void VQPDFOverprintFilter::grow() {
+  // Kept at most half full; grown by rebuilding.
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(old.empty() ? kFirstSlots : 2 * old.size(), Slot{});
+  used_ = 0;
+  for (const Slot& s : old)
+    if (!isFree(s)) place(s);
+}
+
+void VQPDFOverprintFilter::place(const Slot& slot) {
   const size_t mask = slots_.size() - 1;
   size_t i = slot.home & mask;
   while (!isFree(slots_[i])) i = (i + 1) & mask;
@@ -127,7 +128,8 @@ bool VQPDFOverprintFilter::repeats(std::string_view text, double x, double y, do
       }
     }
   }
-  insert(Slot{keyOf(textKey, cellNumber(cx, cy)), homeOf(cx, cy), page_, x, y});
+  if (2 * (used_ + 1) > slots_.size()) grow();
+  place(Slot{keyOf(textKey, cellNumber(cx, cy)), homeOf(cx, cy), page_, x, y});
   return false;
 }
 

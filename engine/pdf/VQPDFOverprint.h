@@ -47,7 +47,10 @@ class VQPDFOverprintFilter {
   // last one touched (a well-spread start took longer, in cache misses).
   static uint32_t homeOf(int64_t cellX, int64_t cellY);
   bool isFree(const Slot& s) const { return s.page != page_; }
-  void insert(const Slot& slot);
+  // Makes room for one more slot.
+  void grow();
+  // Files `slot` where its search finds it, in a table with room.
+  void place(const Slot& slot);
 
   // Filed by the text and a cell of a grid of fixed cells, so that
   // drawings of any reach meet: a repeat within reach lies in one of the

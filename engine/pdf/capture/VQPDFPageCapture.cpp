@@ -117,12 +117,19 @@ VQPDFPageCapture::Glyph VQPDFPageCapture::glyph(const Size& offset) const {
   const AffineTransform orientation = GlyphOrientation(state);
   const AffineTransform& tm = state.textMatrix;
   const AffineTransform& ctm = state.ctm;
-  const std::array<double, 15> key{tm.a,          tm.b,          tm.c,           tm.d,           ctm.a,
-                                   ctm.b,         ctm.c,         ctm.d,          orientation.a,  orientation.b,
-                                   orientation.c, orientation.d, state.fontSize, metricsAscent_, metricsDescent_};
-  if (!run_.filled || std::memcmp(key.data(), run_.key.data(), sizeof key) != 0) {
+  // Compared in place, a few fixed-size blocks the compiler compares
+  // inline: the linear part opens a transform.
+  const std::array<double, 3> measures{state.fontSize, metricsAscent_, metricsDescent_};
+  const auto sameLinear = [](const AffineTransform& t, const double* kept) {
+    return std::memcmp(&t, kept, 4 * sizeof(double)) == 0;
+  };
+  const double* kept = run_.key.data();
+  if (!run_.filled || !sameLinear(tm, kept) || !sameLinear(ctm, kept + 4) || !sameLinear(orientation, kept + 8) ||
+      std::memcmp(measures.data(), kept + 12, sizeof measures) != 0) {
     RunGeometry& r = run_;
-    r.key = key;
+    r.key = {tm.a,          tm.b,          tm.c,           tm.d,           ctm.a,
+             ctm.b,         ctm.c,         ctm.d,          orientation.a,  orientation.b,
+             orientation.c, orientation.d, state.fontSize, metricsAscent_, metricsDescent_};
     r.filled = true;
     // The rise (Ts) lifts the glyph off its line in unscaled text space: a
     // logo's raised letter or a superscript stands where the page has it.
@@ -264,9 +271,11 @@ Point VQPDFPageCapture::Glyph::advancedOrigin(const Size& advance) const {
           PointApplyAffineTransform(Point{advance.width * state_.horizontalScaling, advance.height}, textMatrix_),
           state_.ctm),
       pageTransform_);
-  AffineTransform moved = movedLinear_ ? *movedLinear_ : chain_;
-  moved.tx = at.x, moved.ty = at.y;
-  return PointApplyAffineTransform(Point{orientation_.tx, orientation_.ty}, moved);
+  // The orientation's origin through the moved chain: its linear part, then
+  // the moved translation.
+  const AffineTransform& m = movedLinear_ ? *movedLinear_ : chain_;
+  const Point o{orientation_.tx, orientation_.ty};
+  return Point{m.a * o.x + m.c * o.y + at.x, m.b * o.x + m.d * o.y + at.y};
 }
 
 AffineTransform VQPDFPageCapture::Glyph::advancedTransform(const Size& advance) const {
