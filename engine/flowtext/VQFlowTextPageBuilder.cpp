@@ -57,6 +57,41 @@ size_t shownGlyphs(const Run& r) {
   return n;
 }
 
+// The first `count` (at most `N`) of `runs` by left edge, from the left or
+// from the right, into `out`, in that order: what std::partial_sort puts
+// first. They are kept in order as the line is read once, each run that
+// goes among them moved past the few further in, where a heap moves runs at
+// every turn. False where two runs it meets tie (or an edge is not a
+// number): which of them partial_sort puts first is its own, and the line
+// is left for it to order.
+template <size_t N>
+bool endRunsOf(const std::vector<Run*>& runs, size_t count, bool fromLeft, std::vector<Run*>& out) {
+  Run* taken[N];
+  double keys[N];  // ascending: left edges, or right to left their negations
+  size_t size = 0;
+  // Which runs are taken does not hang on the order they are met in: the
+  // runs, mostly left to right, are read from the end sought, so that most
+  // are passed over at a glance.
+  for (size_t k = 0; k < runs.size(); ++k) {
+    Run* r = runs[fromLeft ? k : runs.size() - 1 - k];
+    const double key = fromLeft ? r->left() : -r->left();
+    if (size == count) {
+      if (!(key < keys[size - 1])) {
+        if (!(keys[size - 1] < key)) return false;
+        continue;
+      }
+      --size;
+    }
+    size_t at = size;
+    for (; at > 0 && key < keys[at - 1]; --at) keys[at] = keys[at - 1], taken[at] = taken[at - 1];
+    if (at > 0 && !(keys[at - 1] < key)) return false;
+    keys[at] = key, taken[at] = r;
+    ++size;
+  }
+  out.assign(taken, taken + size);
+  return true;
+}
+
 // Lines are in top-down order; the line a raised or lowered glyph belongs
 // to is among the few lines around it.
 void joinGlyphsSetAgainstLines(std::vector<Line>& lines) {
@@ -134,11 +169,13 @@ void joinGlyphsSetAgainstLines(std::vector<Line>& lines) {
   for (size_t i = 0; i < lines.size(); ++i) {
     if (glyphs[i] <= kMostGlyphs || lines[i].size() < 2) continue;
     for (const bool first : {true, false}) {
-      byX = lines[i].runs;
-      const size_t ordered = std::min(byX.size(), kEndRuns);
-      std::partial_sort(
-          byX.begin(), byX.begin() + static_cast<std::ptrdiff_t>(ordered), byX.end(),
-          [&](const Run* a, const Run* b) { return first ? a->left() < b->left() : a->left() > b->left(); });
+      const size_t ordered = std::min(lines[i].size(), kEndRuns);
+      if (!endRunsOf<kEndRuns>(lines[i].runs, ordered, first, byX)) {
+        byX = lines[i].runs;
+        std::partial_sort(
+            byX.begin(), byX.begin() + static_cast<std::ptrdiff_t>(ordered), byX.end(),
+            [&](const Run* a, const Run* b) { return first ? a->left() < b->left() : a->left() > b->left(); });
+      }
       // The runs at that end up to a gap of kApartEm, if they show few
       // glyphs.
       apart.clear();
