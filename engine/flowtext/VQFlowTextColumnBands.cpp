@@ -131,10 +131,15 @@ bool anyGutter(const Spans& white) {
   return std::any_of(white.begin(), white.end(), [](const Span& s) { return s.bounded(); });
 }
 
-Spans gutters(const Spans& white) {
-  Spans out;
+// The bounded stretches of `white`, into `out`.
+void guttersInto(const Spans& white, Spans& out) {
+  out.clear();
   for (const Span& s : white)
     if (s.bounded()) out.push_back(s);
+}
+Spans gutters(const Spans& white) {
+  Spans out;
+  guttersInto(white, out);
   return out;
 }
 
@@ -157,6 +162,7 @@ class BandFinder {
       else if (r.size.height > r.size.width) down_.push_back(r);
     }
     stableSortBy(across, [](const Rect& r) { return r.origin.y; });
+    rows_.reserve(lines.size() + across.size());
     size_t k = 0;
     for (SectLine& l : lines) {
       const float top = lineTop(l), bottom = lineBottom(l);
@@ -391,7 +397,28 @@ class BandFinder {
     return cuts;
   }
 
+  // Whether rows [first, last) hold too few lines for a band of columns
+  // and no rule runs down the stretch from the first gutter of `cuts` to
+  // the last: then each gutter, and each that two of them joined across a
+  // blank column make, is one that only a rule could keep, and none of
+  // them is kept, whatever the columns they part hold. Most chance
+  // stretches of white, the word gaps of two lines that meet, are such.
+  bool fewLinesUnruled(size_t first, size_t last, const Spans& cuts) const {
+    size_t lines = 0;
+    float top = std::numeric_limits<float>::max(), bottom = std::numeric_limits<float>::lowest();
+    for (size_t r = first; r < last; ++r) {
+      if (!rows_[r].line) continue;
+      ++lines;
+      top = std::min(top, rows_[r].top), bottom = std::max(bottom, rows_[r].bottom);
+    }
+    if (lines >= kMinColumnBand) return false;
+    Span reach{kInfinity, -kInfinity};
+    for (const Span& g : cuts) reach.lo = std::min(reach.lo, g.lo), reach.hi = std::max(reach.hi, g.hi);
+    return !RuleRunsDownGutter(down_, reach.lo, reach.hi, top, bottom);
+  }
+
   Spans validCuts(size_t first, size_t last, Spans cuts) const {
+    if (!cuts.empty() && fewLinesUnruled(first, last, cuts)) return {};
     while (!cuts.empty()) {
       const BandStat band = statsOf(first, last, cuts);
       const std::vector<ColumnStat>& stats = band.columns;
@@ -461,12 +488,13 @@ class BandFinder {
         // of their lines across.
         // Gutters that only a picture parts are one (joinedAcrossBlanks),
         // looked for only where a gutter closes.
-        const Spans after = gutters(next);
+        Spans &before = before_, &after = after_;
+        guttersInto(next, after);
         const auto kept = [&](const Span& g) {
           return std::any_of(after.begin(), after.end(), [&](const Span& a) { return a.hi > g.lo && a.lo < g.hi; });
         };
-        Spans before = gutters(white);
-        if (!std::all_of(before.begin(), before.end(), kept)) before = joinedAcrossBlanks(i, j, std::move(before));
+        guttersInto(white, before);
+        if (!std::all_of(before.begin(), before.end(), kept)) before = joinedAcrossBlanks(i, j, before);
         bool closesColumns = false;
         Span closed{0, 0};
         std::optional<Spans> validBefore;
@@ -978,8 +1006,9 @@ class BandFinder {
   std::vector<size_t> pendingRows_;
   std::vector<Rect> down_;
   // The white above the row met, and the white with the row's text, as a
-  // band is sought; the white beside the row's text.
-  Spans white_, next_, beside_;
+  // band is sought; the white beside the row's text; the gutters of the
+  // white above the row and with it.
+  Spans white_, next_, beside_, before_, after_;
   bool narrowRuled_ = false;  // a gutter only a rule keeps open came up in the search
 };
 
