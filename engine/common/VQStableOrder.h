@@ -105,6 +105,40 @@ bool sortByDistinctKeys(std::vector<std::pair<K, size_t>>& keyed) {
   return true;
 }
 
+template <class K>
+void sortKeepingOrder(std::vector<std::pair<K, size_t>>& keyed);
+
+// A page's runs come in stretches of one key (the glyphs of a line in one
+// face share their top, bottom and baseline). Where the stretches are at
+// most an eighth of the pairs, the stretches alone are put in order, each
+// by its key and equal keys by where they stand, and each stretch keeps its
+// pairs in the order they come: equal keys keep that order. False, `keyed`
+// as it was, for more stretches.
+template <class K>
+bool sortByStretchesOfOneKey(std::vector<std::pair<K, size_t>>& keyed) {
+  const size_t n = keyed.size();
+  const size_t most = n / 8;
+  std::vector<std::pair<K, size_t>> stretches;  // (key, its stretch's number)
+  std::vector<size_t> starts;
+  stretches.reserve(most);
+  starts.reserve(most + 1);
+  for (size_t i = 0; i < n; ++i) {
+    if (i > 0 && keyed[i].first == keyed[i - 1].first) continue;
+    if (stretches.size() == most) return false;
+    stretches.emplace_back(keyed[i].first, stretches.size());
+    starts.push_back(i);
+  }
+  starts.push_back(n);
+  sortKeepingOrder(stretches);
+  std::vector<std::pair<K, size_t>> sorted;
+  sorted.reserve(n);
+  for (const auto& stretch : stretches)
+    sorted.insert(sorted.end(), keyed.begin() + static_cast<std::ptrdiff_t>(starts[stretch.second]),
+                  keyed.begin() + static_cast<std::ptrdiff_t>(starts[stretch.second + 1]));
+  keyed = std::move(sorted);
+  return true;
+}
+
 // Sorts (key, place) pairs, which come in place order, by key, keys that
 // are all numbers, equal keys kept in place order. Short lists go through
 // a comparison sort; a page's few thousand runs are put in order by
@@ -134,6 +168,7 @@ void sortKeepingOrder(std::vector<std::pair<K, size_t>>& keyed) {
   // order in a few moves. Past a budget of moves it gives up, having moved
   // each element only past greater keys, so equal keys still stand in the
   // order they came in, which is all the radix sort needs.
+  if (sortByStretchesOfOneKey(keyed)) return;
   const auto first = [](const std::pair<K, size_t>& p) { return p.first; };
   if (insertInOrder(keyed, first, 2 * n)) return;
   if (sortByDistinctKeys(keyed)) return;

@@ -1,6 +1,6 @@
 // The stable ordering must give exactly the order of a stable sort on every
-// path it takes: short lists, lists nearly in order, lists of few distinct
-// keys, and the radix sort of many keys, with ties, negative zeros and keys
+// path it takes: short lists, lists nearly in order, lists in stretches of
+// one key, lists of few distinct keys, and the radix sort of many keys, with ties, negative zeros and keys
 // that differ only in their lowest bits.
 #include <gtest/gtest.h>
 
@@ -49,6 +49,12 @@ TEST(StableOrder, MatchesAStableSortOnEveryPath) {
       {"many, lowest bits apart", 1000,
        [&](size_t i) { return std::nextafter(100.0, 200.0 + static_cast<double>(i % 7)) + (i % 3 ? 0 : 1e-12); }},
       {"many, signed zeros", 600, [&](size_t i) { return i % 2 ? -0.0 : (i % 3 ? 0.0 : any(random)); }},
+      // A page's runs: stretches of one key (a line's top), two columns
+      // whose lines share their tops, and stretches of zeros of either sign.
+      {"many, stretches of one key", 3000,
+       [&](size_t i) { return static_cast<double>((i / 20) % 75) * 12.0 + (i % 400 == 7 ? 0.5 : 0.0); }},
+      {"many, stretches of signed zeros", 2000,
+       [&](size_t i) { return (i / 16) % 3 == 0 ? (i % 2 ? -0.0 : 0.0) : static_cast<double>(40 - (i / 16) % 40); }},
   };
   for (const auto& c : cases) {
     std::vector<Item> items;
