@@ -423,14 +423,17 @@ std::vector<SectLine> cutLinesIntoParts(std::vector<Line>& lines, float& leftMos
       if (k == 0 || gap >= kPartJoin || gap <= -std::max(kPartJoin, overlap)) {
         partStarts.push_back(k);
       } else if (const Run& before = line[xOrder[k - 1]];
-                 ((r.wordGapBefore && r.pdfScanIndex == before.pdfScanIndex + 1) || isWordGapBetween(before, r, gap)) &&
+                 ((r.wordGapBefore && r.pdfScanIndex == before.pdfScanIndex + 1) ||
+                  (gap > 0 && isWordGapBetween(before, r, gap))) &&
                  !r.runText.empty() && r.runText.front() != ' ' && !before.runText.empty() &&
                  before.runText.back() != ' ') {
         // A word gap too narrow to part the runs here (small or condensed
         // type): one the capture saw after the run drawn just before, or
-        // one by the rule. (A run drawn before the one it follows on the
-        // line, as an accent before its letter, had its capture's gap
-        // elsewhere.)
+        // one by the rule. The rule's least word gap is more than nothing:
+        // glyphs that touch or overlap the one before, most of a word's,
+        // are not measured against it. (A run drawn before the one it
+        // follows on the line, as an accent before its letter, had its
+        // capture's gap elsewhere.)
         r.runText.insert(r.runText.begin(), ' ');
       }
     }
