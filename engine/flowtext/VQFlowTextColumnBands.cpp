@@ -322,6 +322,10 @@ class BandFinder {
     BandStat band;
     std::vector<ColumnStat>& stats = band.columns;
     stats.resize(cuts.size() + 1);
+    // A column holds a width for each line at most: its list is made once.
+    for (ColumnStat& s : stats) s.widths.reserve(last - first);
+    const bool ascending =
+        std::is_sorted(cuts.begin(), cuts.end(), [](const Span& a, const Span& b) { return a.hi < b.hi; });
     band.tops.assign(stats.size(), std::numeric_limits<float>::max());
     band.bottoms.assign(stats.size(), std::numeric_limits<float>::lowest());
     for (size_t r = first; r < last; ++r) {
@@ -330,8 +334,15 @@ class BandFinder {
       band.top = std::min(band.top, rows_[r].top), band.bottom = std::max(band.bottom, rows_[r].bottom);
       size_t lastColumn = stats.size();
       double from = 0;
+      size_t c = 0;
       for (const Part& p : *rows_[r].line) {
-        const size_t c = columnOf(p, cuts);
+        // A line's parts come left to right: the search for the part's
+        // column (as columnOf finds it) starts at the column of the part
+        // before, where the gutters left of that one all end left of this
+        // part's middle.
+        const double middle = (p.left + p.right) / 2;
+        if (!ascending || (c > 0 && !(middle > cuts[c - 1].hi))) c = 0;
+        while (c < cuts.size() && middle > cuts[c].hi) ++c;
         band.tops[c] = std::min(band.tops[c], rows_[r].top);
         band.bottoms[c] = std::max(band.bottoms[c], rows_[r].bottom);
         ColumnStat& s = stats[c];
