@@ -239,9 +239,8 @@ size_t unpairedBrackets(const std::vector<char32_t>& text) {
 
 }  // namespace
 
-bool HasRightToLeft(std::string_view utf8) {
-  for (size_t i = 0; i < utf8.size(); ++i) {
-    // Every such character takes two bytes or more, its first from 0xD6 up.
+bool HasRightToLeftFrom(std::string_view utf8, size_t from) {
+  for (size_t i = from; i < utf8.size(); ++i) {
     if (static_cast<unsigned char>(utf8[i]) < 0xD6) continue;
     char32_t c = 0;
     const size_t n = text::decodeUTF8At(utf8, i, &c);

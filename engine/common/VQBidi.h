@@ -22,10 +22,19 @@ namespace vq::bidi {
 
 enum class Direction : uint8_t { LeftToRight, RightToLeft };
 
+// HasRightToLeft from the first byte that may start such a character.
+bool HasRightToLeftFrom(std::string_view utf8, size_t from);
+
 // True when the text holds a character of a script written right to left
 // (Hebrew, Arabic, Syriac, Thaana, N'Ko and their kin), read on its UTF-8
-// bytes alone.
-bool HasRightToLeft(std::string_view utf8);
+// bytes alone. Every such character takes two bytes or more, its first
+// from 0xD6 up: text without such a byte, nearly all text, is read here,
+// without a call, for every run of a page.
+inline bool HasRightToLeft(std::string_view utf8) {
+  for (size_t i = 0; i < utf8.size(); ++i)
+    if (static_cast<unsigned char>(utf8[i]) >= 0xD6) return HasRightToLeftFrom(utf8, i);
+  return false;
+}
 
 // The characters of one glyph as the glyph paints them: a glyph that shows
 // several characters of a right-to-left script (a ligature of lam and alef)
