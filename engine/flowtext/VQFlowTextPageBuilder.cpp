@@ -750,6 +750,11 @@ void readRowRightToLeft(std::vector<VQFlowTextParagraph>& output, size_t first, 
   if (output.size() - first < 2 || std::any_of(output.begin() + static_cast<std::ptrdiff_t>(first), output.end(),
                                                [](const VQFlowTextParagraph& q) { return q.runArray.empty(); }))
     return;
+  // A row read from the right has such a letter in its right-most part:
+  // nearly every row has none, and needs no pieces gathered.
+  const std::vector<Run*>& rightMost = output.back().runArray;
+  if (std::none_of(rightMost.begin(), rightMost.end(), [](const Run* r) { return bidi::HasRightToLeft(r->runText); }))
+    return;
   std::vector<std::string_view> pieces;
   for (size_t k = first; k < output.size(); ++k) {
     const VQFlowTextParagraph& q = output[k];
@@ -777,6 +782,18 @@ void readRowRightToLeft(std::vector<VQFlowTextParagraph>& output, size_t first, 
 // Whether a block's columns, each as its lines of parts, are read from the
 // right.
 bool columnsReadRightToLeft(const std::vector<std::vector<std::vector<Part>>>& linesByColumn) {
+  // Columns without a letter of such a script, nearly all, need no lines
+  // gathered to be read from the left.
+  const auto rightToLeft = [](const std::vector<Part>& line) {
+    return std::any_of(line.begin(), line.end(), [](const Part& part) {
+      return std::any_of(part.runs.begin(), part.runs.end(),
+                         [](const Run* r) { return bidi::HasRightToLeft(r->runText); });
+    });
+  };
+  if (std::none_of(linesByColumn.begin(), linesByColumn.end(), [&](const std::vector<std::vector<Part>>& column) {
+        return std::any_of(column.begin(), column.end(), rightToLeft);
+      }))
+    return false;
   std::vector<std::vector<std::string_view>> lines;
   for (const auto& columnLines : linesByColumn)
     for (const auto& line : columnLines) {
