@@ -201,6 +201,8 @@ class VQPDFPageCapture {
     mutable std::optional<VQPDF_CTMInfo> placement_, nextPlacement_;
     // Asked by the capture's word-gap rule and again by the format.
     mutable std::optional<VQPDFWordGapFont> gapFont_;
+    // The run's: what the corners and placements take from the linear part
+    // of the transform, and fontSize().
     VQPDFGlyphMeasures measures_;
     Size fontSize_;
     bool blank_ = false;
