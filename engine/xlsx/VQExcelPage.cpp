@@ -1162,7 +1162,8 @@ bool signedYear(const std::string& text) {
 // The items of `items` that are a currency sign and a year (signedYear)
 // with no amount beside them in their row, nor in their column besides
 // them: a head row or a line of text, whose year stays text. Among
-// amounts, or beside them, it is read as one.
+// amounts, or beside them, it is read as one. Another such item is no
+// amount beside it: heads of years stand side by side in their row.
 std::vector<bool> yearsOfHeads(const std::vector<VQExcelStringItemPtr>& items) {
   std::vector<bool> heads(items.size(), false);
   std::vector<size_t> years;
@@ -1172,6 +1173,7 @@ std::vector<bool> yearsOfHeads(const std::vector<VQExcelStringItemPtr>& items) {
   std::vector<bool> amount(items.size(), false);
   for (size_t k = 0; k < items.size(); ++k)
     if (const std::string* text = singleLine(*items[k])) amount[k] = readsAsAmount(*text);
+  for (const size_t y : years) amount[y] = false;
   for (const size_t y : years) {
     bool beside = false;
     for (size_t k = 0; k < items.size() && !beside; ++k)

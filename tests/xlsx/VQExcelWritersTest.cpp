@@ -190,6 +190,21 @@ TEST(VQExcelWriters, NumbersAreReadByTheirColumn) {
         {"Rooms@2", "s"},
         {e5 + "@2", "s"},
         {m5 + "@2", "-5"}}},
+      // A currency and a year alone heads its column: text, unless an
+      // amount stands beside it. Another such head is no amount: heads of
+      // years side by side over counts stay text.
+      {"years heading columns of counts",
+       {column(10, {"EUR 2023", "120", "340"}), column(100, {"EUR 2024", "95", "410"})},
+       {{"EUR 2023@1", "s"},
+        {"120@1", "120"},
+        {"340@1", "340"},
+        {"EUR 2024@2", "s"},
+        {"95@2", "95"},
+        {"410@2", "410"}}},
+      {"a year heading words", {column(10, {"EUR 2024", "pending"})}, {{"EUR 2024@1", "s"}, {"pending@1", "s"}}},
+      {"a year among amounts",
+       {column(10, {"EUR 2024", "EUR 1,234.50"}), column(100, {"EUR 2023", "EUR 96.40"})},
+       {{"EUR 2024@1", "2024"}, {"EUR 1,234.50@1", "1234.50"}, {"EUR 2023@2", "2023"}, {"EUR 96.40@2", "96.40"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
