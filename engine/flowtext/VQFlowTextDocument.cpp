@@ -151,7 +151,7 @@ void VQFlowTextDocument::writePageEnd() {
   // The paragraphs point at the runs, which the layout holds until they are
   // written; the list then comes back, keeping its room for the next page.
   auto layout = VQFlowTextCreatParagraphs(std::move(page_.allRunTextArray), page_.rules);
-  writeParagraphs(layout.paragraphs, layout.textMargin);
+  writeParagraphs(layout.paragraphs, layout.textMargin, layout.mayHoldRightToLeft);
   page_.allRunTextArray = std::move(layout.runs);
   page_.allRunTextArray.clear();
 }
@@ -247,7 +247,8 @@ bool VQFlowTextDocument::writeInReadingOrder(const VQFlowTextParagraph& p, bidi:
   return true;
 }
 
-void VQFlowTextDocument::writeParagraphs(std::vector<VQFlowTextParagraph>& paragraphs, const VQFlowTextMargin& margin) {
+void VQFlowTextDocument::writeParagraphs(std::vector<VQFlowTextParagraph>& paragraphs, const VQFlowTextMargin& margin,
+                                         bool mayHoldRightToLeft) {
   VQFlowTextFileWriter* w = bodyWriter();
   if (!w) return;
   writePageBegin(paragraphs, margin);
@@ -260,7 +261,8 @@ void VQFlowTextDocument::writeParagraphs(std::vector<VQFlowTextParagraph>& parag
     double left = 0;  // where its text starts
   };
   std::optional<End> prev;
-  const std::vector<bool> rightToLeft = rightToLeftParagraphs(paragraphs);
+  const std::vector<bool> rightToLeft =
+      mayHoldRightToLeft ? rightToLeftParagraphs(paragraphs) : std::vector<bool>(paragraphs.size(), false);
   const std::vector<bidi::Direction> directions = readingDirections(paragraphs, rightToLeft);
   // Writes a paragraph and notes where its text ends.
   auto write = [&](size_t k) {

@@ -91,7 +91,10 @@ class VQFlowTextDocument {
   bool measuresBlankWidths() const { return measuresLineGaps(); }
 
   // The page writing loop over built paragraphs (exposed for tests).
-  void writeParagraphs(std::vector<VQFlowTextParagraph>& paragraphs, const VQFlowTextMargin& margin);
+  // `mayHoldRightToLeft` false: no run of the paragraphs holds right-to-left
+  // text.
+  void writeParagraphs(std::vector<VQFlowTextParagraph>& paragraphs, const VQFlowTextMargin& margin,
+                       bool mayHoldRightToLeft = true);
 
  protected:
   VQFlowTextDocument(std::string destinationPath, int64_t totalPages);

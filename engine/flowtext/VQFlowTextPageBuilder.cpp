@@ -895,6 +895,24 @@ void appendParagraphs(std::vector<std::vector<Column>>& blockColumns, std::vecto
   }
 }
 
+// What a page's glyphs hold that the passes over its runs below look for,
+// found in one reading of the runs: most pages hold no accent drawn apart,
+// no radical sign and no right-to-left letter, and each pass read every run
+// to find none.
+struct GlyphsHeld {
+  bool accents = false, radicals = false, rightToLeft = false;
+};
+GlyphsHeld glyphsHeld(const std::vector<Run>& runs) {
+  GlyphsHeld held;
+  for (const Run& r : runs) {
+    const std::string_view text = r.runText;
+    held.accents = held.accents || VQIsAccentGlyph(text);
+    held.radicals = held.radicals || VQIsRadicalSign(text);
+    held.rightToLeft = held.rightToLeft || bidi::HasRightToLeft(text);
+  }
+  return held;
+}
+
 // An accent drawn as a glyph of its own over a letter (TeX's, the stroke of
 // its ł) joins that letter, a glyph of the page's runs each: the letter
 // takes the accented text, and a word gap seen before either.
@@ -1029,8 +1047,13 @@ VQFlowTextPageLayout VQFlowTextCreatParagraphs(std::vector<VQFlowTextRunText>&& 
   // paragraphs point at them.
   out.runs = std::move(given);
   std::vector<Run>& runs = out.runs;
-  joinAccentsToLetters(runs);
-  settleHangingRadicals(runs);
+  // A page without accent glyphs has nothing to join, and one without
+  // radical signs nothing to settle. Joining accents rewrites letters' text,
+  // so what the runs held before is not known after it.
+  const GlyphsHeld held = glyphsHeld(runs);
+  if (held.accents) joinAccentsToLetters(runs);
+  if (held.radicals || held.accents) settleHangingRadicals(runs);
+  out.mayHoldRightToLeft = held.rightToLeft || held.accents;
   settleStackedFractions(runs, rules);
   if (runs.empty()) {
     out.textMargin.left = 1000000;

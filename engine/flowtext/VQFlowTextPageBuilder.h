@@ -20,6 +20,9 @@ struct VQFlowTextPageLayout {
   std::vector<VQFlowTextRunText> runs;
   std::vector<VQFlowTextParagraph> paragraphs;
   VQFlowTextMargin textMargin;  // top of the top-most run, least left edge of the lines
+  // False only where no run holds right-to-left text, which then need not
+  // be looked for run by run again.
+  bool mayHoldRightToLeft = true;
 };
 
 // Tolerances, in points.
