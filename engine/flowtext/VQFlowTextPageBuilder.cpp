@@ -202,6 +202,9 @@ void joinGlyphsSetAgainstLines(std::vector<Line>& lines) {
   lines.erase(std::remove_if(lines.begin(), lines.end(), [](const auto& l) { return l.empty(); }), lines.end());
 }
 
+// A drop capital's type is at least this many times the text's beside it.
+constexpr double kDropCapitalSizeRatio = 2;
+
 // A drop capital, a letter or two of large type beside the first lines of
 // its paragraph, shares a baseline with the last of those lines (or with
 // none), and its top lies below the first line's: read by either, it would
@@ -210,8 +213,8 @@ void joinGlyphsSetAgainstLines(std::vector<Line>& lines) {
 // order; the lines beside a capital are among the few around its own.
 void setDropCapitalsOnTheirFirstLine(std::vector<Line>& lines) {
   constexpr size_t kMostGlyphs = 2, kNeighbours = 8, kLeastLinesBeside = 2;
-  constexpr double kLeastSizeRatio = 2;  // the capital's type against the text beside it
-  constexpr double kReachEm = 1;         // the text beside it starts within this many of the capital's ems
+  constexpr double kLeastSizeRatio = kDropCapitalSizeRatio;
+  constexpr double kReachEm = 1;  // the text beside it starts within this many of the capital's ems
   // What a line's runs reach, so that a line with no run large enough to be
   // a capital, or none small enough or low enough to stand beside one, is
   // passed over unread. Bounds only widen: a run taken out of a line leaves
@@ -901,6 +904,9 @@ void appendParagraphs(std::vector<std::vector<Column>>& blockColumns, std::vecto
 // to find none.
 struct GlyphsHeld {
   bool accents = false, radicals = false, rightToLeft = false;
+  // The least type size above 0 (0 if none) and the most, of all the runs:
+  // a drop capital's is twice the smallest.
+  double smallestSize = 0, largestSize = 0;
 };
 GlyphsHeld glyphsHeld(const std::vector<Run>& runs) {
   GlyphsHeld held;
@@ -909,6 +915,9 @@ GlyphsHeld glyphsHeld(const std::vector<Run>& runs) {
     held.accents = held.accents || VQIsAccentGlyph(text);
     held.radicals = held.radicals || VQIsRadicalSign(text);
     held.rightToLeft = held.rightToLeft || bidi::HasRightToLeft(text);
+    const double size = std::fabs(r.ctmInfo.fontSize.width);
+    if (size > 0 && (held.smallestSize == 0 || size < held.smallestSize)) held.smallestSize = size;
+    held.largestSize = std::max(held.largestSize, size);
   }
   return held;
 }
@@ -1073,7 +1082,11 @@ VQFlowTextPageLayout VQFlowTextCreatParagraphs(std::vector<VQFlowTextRunText>&& 
   // line whose height holds their middle and whose text they touch, where
   // step 3 puts them in x order.
   joinGlyphsSetAgainstLines(lines);
-  setDropCapitalsOnTheirFirstLine(lines);
+  // The lines hold some of the runs read above (joining accents drops
+  // some), so their sizes lie within the page's: a page whose largest type
+  // is under twice its smallest has no drop capital.
+  if (held.largestSize >= kDropCapitalSizeRatio * held.smallestSize && held.largestSize > 0)
+    setDropCapitalsOnTheirFirstLine(lines);
 
   // 3-4. Each line in x order, cut into parts.
   float leftMost = 1000000;
