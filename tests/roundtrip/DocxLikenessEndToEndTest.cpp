@@ -55,6 +55,9 @@ struct Document {
   // Its justified lines are stretched at their blanks: the words keep their
   // letters' own spacing.
   bool justified = false;
+  // Its lines are read back one for one: each starts and ends where the
+  // PDF's does.
+  bool lineEnds = false;
 };
 
 void PrintTo(const Document& document, std::ostream* os) { *os << document.name; }
@@ -91,6 +94,18 @@ double ParagraphMeasure(const fs::path& pdf, int page) {
   if (full.size() < 4) return 0;
   std::nth_element(full.begin(), full.begin() + full.size() / 2, full.end());
   return full[full.size() / 2];
+}
+
+// Where each line of a page starts and ends, as pdftotext finds them.
+std::vector<std::pair<double, double>> LineSpans(const fs::path& pdf, int page) {
+  std::string layout;
+  vqtest::runCommand(fmt::format("pdftotext -bbox-layout -f {0} -l {0} {1} - 2> /dev/null", page, Quoted(pdf)),
+                     &layout);
+  static const std::regex tag(R"re(<line xMin="([^"]+)" yMin="[^"]+" xMax="([^"]+)")re");
+  std::vector<std::pair<double, double>> spans;
+  for (auto it = std::sregex_iterator(layout.begin(), layout.end(), tag); it != std::sregex_iterator(); ++it)
+    spans.emplace_back(std::stod((*it)[1]), std::stod((*it)[2]));
+  return spans;
 }
 
 // The words of two letters or more in the justified paragraphs of a DOCX
@@ -167,6 +182,19 @@ TEST_P(DocxLikenessEndToEnd, PagesLookLikeThePdf) {
     if (measure > 0) {
       EXPECT_NEAR(laidMeasure / measure, 1.0, 0.1) << "page " << page << " paragraph measure";
     }
+    // A ragged line whose words each sit where the page has them ends where
+    // the page's line ends: words drawn off their places add up along the
+    // line (a line a few points short of the paragraph's edge once lost
+    // all of its shortfall by its end). The reader may widen a line far
+    // short of the edge by a little, so that it takes no word of the next.
+    if (document.lineEnds) {
+      const auto want = LineSpans(pdf, page), got = LineSpans(laidOut, page);
+      ASSERT_EQ(got.size(), want.size()) << "page " << page << " lines";
+      for (size_t l = 0; l < want.size(); ++l) {
+        EXPECT_NEAR(got[l].first, want[l].first, 1.0) << "page " << page << " line " << l + 1 << " start";
+        EXPECT_NEAR(got[l].second, want[l].second, 4.0) << "page " << page << " line " << l + 1 << " end";
+      }
+    }
   }
   ASSERT_GT(counted, 0);
   const double gain = sum / counted;
@@ -180,12 +208,15 @@ INSTANTIATE_TEST_SUITE_P(
     Documents, DocxLikenessEndToEnd,
     testing::Values(
         // Prose: headings, justified and ragged paragraphs.
-        Document{"writer_prose", Producer::LibreOffice, Folder::Sources, "writer-prose.fodt", 0.80},  // 0.907
-        Document{"pango_prose", Producer::PangoView, Folder::Sources, "producers-latin.txt", 0.59},   // 0.689
+        Document{"writer_prose", Producer::LibreOffice, Folder::Sources, "writer-prose.fodt", 0.80, false,
+                 true},  // 0.907
+        Document{"pango_prose", Producer::PangoView, Folder::Sources, "producers-latin.txt", 0.68, false,
+                 true},  // 0.781
         // Columns.
-        Document{"writer_columns", Producer::LibreOffice, Folder::Sources, "writer-columns.fodt", 0.72},  // 0.819
-        Document{"latex_twocolumn", Producer::PdfLatex, Folder::Reading, "latex-twocolumn.tex", 0.72},    // 0.826
-        Document{"groff_columns", Producer::Groff, Folder::Reading, "groff-columns.ms", 0.78},            // 0.878
+        Document{"writer_columns", Producer::LibreOffice, Folder::Sources, "writer-columns.fodt", 0.85, false,
+                 true},                                                                                 // 0.949
+        Document{"latex_twocolumn", Producer::PdfLatex, Folder::Reading, "latex-twocolumn.tex", 0.72},  // 0.826
+        Document{"groff_columns", Producer::Groff, Folder::Reading, "groff-columns.ms", 0.78},          // 0.878
         Document{"weasyprint_newsletter", Producer::WeasyPrint, Folder::Reading, "weasyprint-newsletter.html",
                  0.80},  // 0.907
         // A story in two columns beside a sidebar: the sidebar goes into a

@@ -801,8 +801,15 @@ void VQDocxParagraph::writeWithXMLWriter(XMLFileWriter& writer) {
     pProperty.jc = 0;
   }
   if (groups.size() >= 2) {
-    // Wrapped lines keep no tabs; what each line lacks (or has too much)
-    // against the content width is spread as spacing over its first runs.
+    // Wrapped lines keep no tabs. A line that reaches past the content
+    // width gives back half of what it has too much (a reader would break
+    // it a word early), spread as spacing over its first runs; a line far
+    // short of it (a line height or more) is widened a little, so that the
+    // reader does not pull the next line's first word up into it. A line
+    // that ends a little short keeps the page's widths: its words are
+    // already fitted to where the page has them, and narrowing it by its
+    // shortfall drew every word after the first off its place, by up to a
+    // line height at the line's end.
     for (auto& group : groups) std::erase_if(group, isTab);
     size_t l = 0;
     for (const auto& line : lineArray) {
@@ -811,10 +818,9 @@ void VQDocxParagraph::writeWithXMLWriter(XMLFileWriter& writer) {
       RunGroup& group = groups[l++];
       const double d = lineSlack(pPr.jc, line->lineFrame, contentFrame);
       const double h = line->lineHeightMin;
-      double a;
+      double a = 0;
       if (d < -h) a = std::min(0.25f * static_cast<float>(h), 4.0f);
-      else if (d < -0.25 * h) a = d;
-      else a = -std::min(0.5f * static_cast<float>(d), 4.0f);
+      else if (d > 0) a = -std::min(0.5f * static_cast<float>(d), 4.0f);
       const size_t n = std::max<size_t>(group.size(), 5);
       const double per = a / static_cast<double>(n);
       if (per == 0 || !std::isfinite(per)) continue;
