@@ -237,6 +237,21 @@ bool isBlankText(const std::string& text) { return !text.empty() && text.find_fi
 // than a blank and a letter, so the next line's first word never comes up.
 constexpr double kJustifiedLineRoom = 0.5;
 
+// True when a line holds writing that breaks between any two characters
+// (Chinese, Japanese, Korean) or letters that join (Arabic): a reader sets
+// such text by rules of its own, not only by the spacing written.
+bool setBeyondSpacing(const RunGroup& group) {
+  for (const auto& run : group) {
+    const auto* text = RunOfClass<VQDocxRunText>(run.get());
+    if (!text) continue;
+    const std::u32string characters = text::utf8ToCodePoints(text->runText());
+    if (std::any_of(characters.begin(), characters.end(), VQConverterUtilities::BreaksWithoutBlank) ||
+        text::HasJoiningLetters(text->runText()))
+      return true;
+  }
+  return false;
+}
+
 // Takes up to kJustifiedLineRoom of the spacing that widens the line's
 // blanks off them, in proportion to each one's. A line of writing that
 // breaks between any two characters (Chinese, Japanese, Korean) keeps it:
@@ -244,15 +259,12 @@ constexpr double kJustifiedLineRoom = 0.5;
 // places; so does one of letters that join (Arabic), whose joins it may
 // stretch.
 void leaveRoomInJustifiedLine(RunGroup& group) {
+  if (setBeyondSpacing(group)) return;
   double widened = 0;
   std::vector<VQDocxRunText*> blanks;
   for (const auto& run : group) {
     auto* text = RunOfClass<VQDocxRunText>(run.get());
     if (!text) continue;
-    const std::u32string characters = text::utf8ToCodePoints(text->runText());
-    if (std::any_of(characters.begin(), characters.end(), VQConverterUtilities::BreaksWithoutBlank) ||
-        text::HasJoiningLetters(text->runText()))
-      return;
     if (!isBlankText(text->runText()) || !(text->outsideSpacing > 0)) continue;
     blanks.push_back(text);
     widened += text->outsideSpacing;
@@ -450,8 +462,9 @@ struct FoldSpan {
 // written text already stands off the page: the spacing of a joined run
 // takes it back. A line set from its right edge or its middle (`keepWidth`)
 // would move as a whole with its width: its runs are joined only where they
-// keep it.
-RunGroup foldAlikeRuns(const RunGroup& group, bool keepWidth) {
+// keep it. In a left-aligned line of text set by its blanks alone
+// (`blanksTakeBack`) a blank written on its own takes the drift back too.
+RunGroup foldAlikeRuns(const RunGroup& group, bool keepWidth, bool blanksTakeBack) {
   std::vector<FoldRun> runs;
   runs.reserve(group.size());
   for (const auto& run : group) runs.emplace_back(run);
@@ -501,8 +514,25 @@ RunGroup foldAlikeRuns(const RunGroup& group, bool keepWidth) {
       endDrift = drift + spacingUpTo(best, count, count, true) - at;
     }
     if (last == i) {
-      // Written as it is, its own rounding adds to the drift.
       const auto [n, at] = span.ends.front();
+      // A blank written alone takes back what the runs before it stand
+      // short of (or past) the page, in whole twentieths that never set
+      // the text past the page's place: the words after it stand where
+      // the page has them, within a twentieth, and the line is no wider
+      // than the page's. A blank is never condensed for it: one reader
+      // leaves a run's last character uncondensed.
+      if (blanksTakeBack && n == 1 && isBlankText(first->runText())) {
+        const double taking = std::floor(at - drift);
+        if (std::isfinite(taking) && taking >= 0 && taking != runs[i].written) {
+          auto blank = first->clone();
+          blank->outsideSpacing = taking / 20;
+          drift += taking - at;
+          out.push_back(std::move(blank));
+          ++i;
+          continue;
+        }
+      }
+      // Written as it is, its own rounding adds to the drift.
       drift += spacingUpTo(runs[i].written, n, n, true) - at;
       out.push_back(group[i++]);
       continue;
@@ -921,7 +951,8 @@ void VQDocxParagraph::writeWithXMLWriter(XMLFileWriter& writer) {
   }
 
   if (!pPr.bidi)
-    for (auto& group : groups) group = foldAlikeRuns(group, pPr.jc == 1 || pPr.jc == 2);
+    for (auto& group : groups)
+      group = foldAlikeRuns(group, pPr.jc == 1 || pPr.jc == 2, pPr.jc == 0 && !setBeyondSpacing(group));
 
   // The stops are those of the groups as written: wrapped lines have none.
   const std::vector<VQDocx_Tab> stops = tabStops(groups, columnFrame, pPr.bidi != 0);

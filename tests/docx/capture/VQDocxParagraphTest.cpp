@@ -663,6 +663,9 @@ TEST(VQDocxParagraph, WordsAndTheBlanksBetweenThemAreWrittenAsFewRuns) {
     bool boldThird;
     size_t runs;  // written
     int jc = 0;
+    // Every character stands within a twentieth of where the page has it,
+    // never past it.
+    bool atThePage = false;
   } cases[] = {
       // A blank a tenth of a point wider than the face's joins its word,
       // until the twentieths the joined run's spacing is rounded to would
@@ -675,6 +678,10 @@ TEST(VQDocxParagraph, WordsAndTheBlanksBetweenThemAreWrittenAsFewRuns) {
       // A blank stretched by 1.4 points stays its own run: spread over a
       // word's letters it would move them.
       {"stretched blanks", 4.4, false, 7},
+      // Blanks 1.43 points wide round to 29 twentieths where the page has
+      // 28.6: a ragged line's blanks take the rounding back as they go,
+      // instead of carrying the line a little further right at each one.
+      {"stretched blanks a fraction of a twentieth wide", 4.43, false, 7, 0, true},
       // A centred line would move as a whole with its width: only runs that
       // keep it are joined.
       {"a centred line, blanks as wide as the face's", 3, false, 1, 2},
@@ -684,12 +691,13 @@ TEST(VQDocxParagraph, WordsAndTheBlanksBetweenThemAreWrittenAsFewRuns) {
     SCOPED_TRACE(c.name);
     const auto p = paragraph(c.gap, c.boldThird, c.jc);
     ASSERT_EQ(p->writeRunGroups().size(), 1u);
-    std::vector<std::pair<std::string, double>> own;
+    std::vector<std::pair<std::string, double>> own, page;
     for (const auto& run : p->writeRunGroups().front()) {
       const auto text = std::dynamic_pointer_cast<VQDocxRunText>(run);
       ASSERT_TRUE(text);
       own.emplace_back(text->runText(),
                        VQDocxUtilities::SpacingTwentieths(static_cast<float>(text->writtenCharacterSpacing())));
+      page.emplace_back(text->runText(), text->writtenCharacterSpacing() * 20);
     }
     ASSERT_EQ(own.size(), 7u);  // four words and the three blanks between them
     const Written w(*p);
@@ -706,6 +714,13 @@ TEST(VQDocxParagraph, WordsAndTheBlanksBetweenThemAreWrittenAsFewRuns) {
     for (size_t k = 0; k < before.size(); ++k) EXPECT_NEAR(after[k], before[k], 5) << "character " << k;
     if (c.jc == 2) {
       EXPECT_EQ(after.back(), before.back());
+    }
+    if (c.atThePage) {
+      const std::vector<double> exact = SpacingAtEachCharacter(page);
+      for (size_t k = 0; k < exact.size(); ++k) {
+        EXPECT_LE(after[k], exact[k] + 1e-6) << "character " << k;
+        EXPECT_GT(after[k], exact[k] - 1) << "character " << k;
+      }
     }
   }
 }
