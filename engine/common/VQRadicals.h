@@ -52,12 +52,15 @@ template <class TextOf, class SpanOf>
 std::vector<VQRadicalDrop> VQFindHangingRadicals(size_t count, TextOf textOf, SpanOf spanOf) {
   std::vector<VQRadicalDrop> drops;
   std::vector<size_t> signs, radicands;
+  for (size_t i = 0; i < count; ++i)
+    if (VQIsRadicalSign(textOf(i))) signs.push_back(i);
+  // Most pages have no sign: their glyphs are not gathered as radicands.
+  if (signs.empty()) return drops;
   for (size_t i = 0; i < count; ++i) {
     const std::string_view text = textOf(i);
-    if (VQIsRadicalSign(text)) signs.push_back(i);
-    else if (text.find_first_not_of(' ') != std::string_view::npos) radicands.push_back(i);
+    if (!VQIsRadicalSign(text) && text.find_first_not_of(' ') != std::string_view::npos) radicands.push_back(i);
   }
-  if (signs.empty() || radicands.empty()) return drops;
+  if (radicands.empty()) return drops;
   // The glyphs a radicand may be, by their left edges: a sign looks only at
   // those that start within its reach of its end.
   struct Start {
