@@ -39,12 +39,7 @@ char32_t VQCombiningAccent(char32_t c) {
   return 0;
 }
 
-bool VQIsAccentGlyph(std::string_view text) {
-  // Every accent above is two bytes in UTF-8 but the grave, one.
-  if (text.empty() || text.size() > 2) return false;
-  if (text.size() == 1 && text[0] != '`') return false;
-  return VQCombiningAccent(onlyCharacter(text)) != 0;
-}
+bool VQIsAccentGlyphOfFewBytes(std::string_view text) { return VQCombiningAccent(onlyCharacter(text)) != 0; }
 
 bool VQIsLetterStroke(std::string_view text) { return onlyCharacter(text) == kVQLetterStroke; }
 

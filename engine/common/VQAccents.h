@@ -25,8 +25,16 @@ inline constexpr char32_t kVQLetterStroke = 0x0337;
 // stroke for itself, or 0 for any other character.
 char32_t VQCombiningAccent(char32_t c);
 
-// True when `text` is one character that VQCombiningAccent takes.
-bool VQIsAccentGlyph(std::string_view text);
+// VQIsAccentGlyph of a text of one or two bytes.
+bool VQIsAccentGlyphOfFewBytes(std::string_view text);
+
+// True when `text` is one character that VQCombiningAccent takes. Every
+// such character is two bytes in UTF-8 but the grave, one: the other glyphs
+// of a page, nearly all, are told apart here, without a call.
+inline bool VQIsAccentGlyph(std::string_view text) {
+  if (text.empty() || text.size() > 2 || (text.size() == 1 && text[0] != '`')) return false;
+  return VQIsAccentGlyphOfFewBytes(text);
+}
 
 // True when `text` is the stroke's.
 bool VQIsLetterStroke(std::string_view text);
