@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <utility>
+#include <vector>
 
 #include "platform/pdf/PdfCharClasses.h"
 #include "platform/pdf/PdfObjectImpl.h"
@@ -50,6 +52,15 @@ bool isHexDigit(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'a' &&
 
 bool allDigits(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Whether digits (at most 15 of them, see GlanceReader::next) make a number
+// an int holds: qpdf warns of an object number or generation past that and
+// reads another in its place.
+bool fitsAnInt(std::string_view digits) {
+  long long value = 0;
+  for (const char c : digits) value = value * 10 + (c - '0');
+  return value <= std::numeric_limits<int>::max();
 }
 
 // The tokens of plain PDF syntax, read as qpdf reads them; whatever qpdf
@@ -154,7 +165,7 @@ class GlanceReader {
         if (generation.kind == Kind::Integer) {
           if (next().kind == Kind::Reference)
             return allDigits(first.text) && first.text.find_first_not_of('0') != std::string_view::npos &&
-                   allDigits(generation.text);
+                   allDigits(generation.text) && fitsAnInt(first.text) && fitsAnInt(generation.text);
         }
         at_ = back;
         return true;
@@ -166,13 +177,19 @@ class GlanceReader {
           if (item.kind == Kind::ArrayClose) return true;
           if (!value(item, depth + 1)) return false;
         }
-      case Kind::DictOpen:
+      case Kind::DictOpen: {
         if (depth >= kGlanceDepth) return false;
+        // qpdf warns of a key written twice here too, as in the glanced
+        // dictionary itself.
+        std::vector<std::string_view> keys;
         for (;;) {
           const Token key = next();
           if (key.kind == Kind::DictClose) return true;
-          if (key.kind != Kind::Name || !value(next(), depth + 1)) return false;
+          if (key.kind != Kind::Name || std::find(keys.begin(), keys.end(), key.text) != keys.end()) return false;
+          keys.push_back(key.text);
+          if (!value(next(), depth + 1)) return false;
         }
+      }
       default:
         return false;
     }
