@@ -293,8 +293,11 @@ FontMetrics FontFace::metrics() const {
   m.leading = (face->height - face->ascender + face->descender) / em;
   if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
       os2 && os2->version >= 2 && os2->version != 0xFFFF) {
-    m.capHeight = os2->sCapHeight / em;
-    m.xHeight = os2->sxHeight / em;
+    // A damaged or made-up table can give any number here; a height outside
+    // the em reads as unknown, so nothing placed by it moves by whole sizes.
+    const auto withinEm = [](double v) { return v >= 0 && v <= 1 ? v : 0; };
+    m.capHeight = withinEm(os2->sCapHeight / em);
+    m.xHeight = withinEm(os2->sxHeight / em);
   }
   if (auto* post = static_cast<TT_Postscript*>(FT_Get_Sfnt_Table(face, FT_SFNT_POST)))
     m.italicAngle = post->italicAngle / 65536.0;
