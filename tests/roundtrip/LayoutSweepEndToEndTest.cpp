@@ -23,7 +23,8 @@
 // a quote spanning the story's columns in mid-story (Chromium, WeasyPrint),
 // Writer sections of unequal columns with a framed box beside a paragraph,
 // and a journal-like pdfLaTeX paper with displayed equations, a footnote
-// under each column and a table across both.
+// under each column and a table across both. A one-column page with a
+// bordered box floating beside a paragraph (Chromium, WeasyPrint).
 //
 // Every word of the source must come back once, not glued to a neighbour
 // and not split, in reading order: in text, HTML, RTF and DOCX as one
@@ -256,6 +257,12 @@ const rtest::KnownFault kTableAtColumnTop = {
     "the table at the top of the second column is read in the middle of the first column, whose last lines are "
     "then read beside the second column's"};
 
+// Chromium sets the first line of a paragraph that a bordered box floats
+// beside a little higher than the box's first line: the text formats read
+// that line, then the box, then the paragraph's other lines.
+const rtest::KnownFault kFirstLineOverBox = {
+    rtest::kOutOfOrder, "the paragraph's first line beside the floating box is read before the box"};
+
 std::vector<Case> Cases() {
   return {
       {"chromium_newsletter", Producer::Chromium, "newsletter-columns.html"},
@@ -335,6 +342,16 @@ std::vector<Case> Cases() {
       // columns at the top of the next page, the columns going on under it
       // with a footnote.
       {"pdflatex_twocolumn_float_tops", Producer::PdfLatex, "latex-twocolumn-float-tops.tex"},
+      // One column, a bordered box floating at the start of a paragraph,
+      // the paragraph's lines beside it, then under it across the page: the
+      // box's lines fall in one column group with the lines beside them.
+      {"chromium_float_box_paragraph",
+       Producer::Chromium,
+       "float-box-paragraph.html",
+       nullptr,
+       BuiltFont::Type3Letters,
+       {{"txt", kFirstLineOverBox}, {"html", kFirstLineOverBox}, {"rtf", kFirstLineOverBox}}},
+      {"weasyprint_float_box_paragraph", Producer::WeasyPrint, "float-box-paragraph.html"},
       {"type3_code32_letter", {}, nullptr, EuropeanPage, BuiltFont::Type3Letters},
       {"type3_code32_letter_english", {}, nullptr, EnglishPage, BuiltFont::Type3Letters},
       {"helvetica_code32_e", {}, nullptr, EnglishPage, BuiltFont::HelveticaSwapped},

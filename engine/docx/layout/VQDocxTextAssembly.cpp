@@ -723,6 +723,60 @@ bool goesOnAcross(const Band::Array& sets, size_t s, double left, double right, 
   return false;
 }
 
+// The runs of set `s` inside one of `frames` that the paragraph's lines run
+// beside: a box floating in a one-column page, whose lines fall in the same
+// column group as the paragraph's lines level with them, and are read one
+// of each in turn. It is a box beside text as a group of its own would be
+// when text stands clear beside the frame level with it, the frame holds
+// the runs inside with at most `gap` to spare above and below them and on
+// the side they are set against (a box is often wider than its lines), and
+// two lines or more of the set reach across both, no more than `gap` above
+// or below the frame.
+RunArray boxBesideLinesOfItsGroup(const Band::Array& sets, size_t s, const std::vector<Rect>& frames, double gap,
+                                  double& textTop) {
+  constexpr double kSlack = 1.0;
+  const auto& lines = sets[s]->lineArray();
+  for (const Rect& f : frames) {
+    const double left = f.origin.x, right = left + f.size.width, top = f.origin.y, bottom = top + f.size.height;
+    GroupExtent box, text;
+    RunArray runs;
+    bool crossed = false;
+    for (const auto& line : lines) {
+      for (const auto& run : line->runTextArray()) {
+        const Rect r = run->displayRect();
+        if (!docxmeasure::isFiniteRect(r) || r.origin.y >= bottom || bottomOf(r) <= top) continue;
+        const double x = r.origin.x + r.size.width / 2, y = r.origin.y + r.size.height / 2;
+        const bool within = x > left && x < right && y > top && y < bottom;
+        if (!within) crossed |= r.origin.x + r.size.width > left + kSlack && r.origin.x < right - kSlack;
+        GroupExtent& e = within ? box : text;
+        e.left = std::min(e.left, r.origin.x);
+        e.right = std::max(e.right, r.origin.x + r.size.width);
+        e.top = std::min(e.top, r.origin.y);
+        e.bottom = std::max(e.bottom, bottomOf(r));
+        ++e.lines;
+        if (within) runs.push_back(run);
+      }
+    }
+    const bool tight =
+        box.top - top <= gap && bottom - box.bottom <= gap && (box.left - left <= gap || right - box.right <= gap);
+    if (!box.any() || !text.any() || crossed || !tight) continue;
+    const double from = std::min(left, text.left), to = std::max(right, text.right);
+    size_t across = 0;
+    bool near = false;
+    for (const auto& line : lines) {
+      const Rect& l = line->lineFrame;
+      if (!docxmeasure::isFiniteRect(l) || std::fabs(l.origin.x - from) > gap ||
+          std::fabs(l.origin.x + l.size.width - to) > gap || (l.origin.y < bottom && bottomOf(l) > top))
+        continue;
+      ++across;
+      near |= l.origin.y - bottom <= gap && top - bottomOf(l) <= gap;
+    }
+    textTop = text.top;
+    if (across >= 2 && near) return runs;
+  }
+  return {};
+}
+
 }  // namespace
 
 std::vector<Sidebar> FramedBoxesBesideText(const Band::Array& sets, const std::vector<Rect>& frames) {
@@ -730,11 +784,19 @@ std::vector<Sidebar> FramedBoxesBesideText(const Band::Array& sets, const std::v
   if (frames.empty()) return found;
   for (size_t s = 0; s < sets.size(); ++s) {
     const Band::GroupArray& groups = sets[s]->columGroupArray;
-    if (groups.size() < 2) continue;
     std::vector<double> heights;
     for (const auto& line : sets[s]->lineArray()) heights.push_back(line->lineFrame.size.height);
     const double lineHeight = MedianOf(std::move(heights));
     if (!(lineHeight > 0)) continue;
+    double textTop = 0;
+    if (RunArray runs = boxBesideLinesOfItsGroup(sets, s, frames, 2 * lineHeight, textTop); !runs.empty()) {
+      // Read in front of the paragraph whose lines start beside it (its
+      // first line may stand higher than the box's text).
+      Sidebar& sidebar = found.emplace_back();
+      sidebar.setBottom = std::max(0.0, textTop - 1);
+      sidebar.runs = std::move(runs);
+      continue;
+    }
     for (size_t b = 0; b < groups.size(); ++b) {
       const GroupExtent box = extentOf(groups[b]);
       if (!box.any()) continue;

@@ -92,7 +92,11 @@ std::vector<Sidebar> ColumnsHoldingColumns(const VQDocxRunTextColum::Array& sets
 // page's columns, box and paragraph stand as two columns of their own, which
 // ends the page's columns above and below them: a narrow column beside them
 // is then read a few lines at a time. Each is read where it stands
-// (setBottom negative).
+// (setBottom negative). On a page of one column the box's lines fall in the
+// paragraph's own column group, level with the lines beside them, and are
+// read one of each in turn: runs inside a frame with text standing clear
+// beside it, under lines that reach across both, leave for a box read in
+// front of the paragraph beside it.
 std::vector<Sidebar> FramedBoxesBesideText(const VQDocxRunTextColum::Array& sets, const std::vector<Rect>& frames);
 
 }  // namespace vq::docxtext
