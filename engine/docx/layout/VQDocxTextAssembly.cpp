@@ -736,26 +736,56 @@ RunArray boxBesideLinesOfItsGroup(const Band::Array& sets, size_t s, const std::
                                   double& textTop) {
   constexpr double kSlack = 1.0;
   const auto& lines = sets[s]->lineArray();
+  // The set's runs in the order they are read, and their places by top: a
+  // frame looks only at the runs that can reach it, so a ruled page of
+  // thousands of cells, each a frame, is not read once a cell.
+  struct Placed {
+    Rect rect;
+    const RunArray::value_type* run;
+  };
+  std::vector<Placed> placed;
+  double tallest = 0;
+  for (const auto& line : lines)
+    for (const auto& run : line->runTextArray())
+      if (const Rect r = run->displayRect(); docxmeasure::isFiniteRect(r)) {
+        placed.push_back({r, &run});
+        tallest = std::max(tallest, r.size.height);
+      }
+  std::vector<uint32_t> byTop(placed.size());
+  for (uint32_t i = 0; i < byTop.size(); ++i) byTop[i] = i;
+  std::stable_sort(byTop.begin(), byTop.end(),
+                   [&](uint32_t a, uint32_t b) { return placed[a].rect.origin.y < placed[b].rect.origin.y; });
+  std::vector<uint32_t> reach;
   for (const Rect& f : frames) {
     const double left = f.origin.x, right = left + f.size.width, top = f.origin.y, bottom = top + f.size.height;
     GroupExtent box, text;
     RunArray runs;
     bool crossed = false;
-    for (const auto& line : lines) {
-      for (const auto& run : line->runTextArray()) {
-        const Rect r = run->displayRect();
-        if (!docxmeasure::isFiniteRect(r) || r.origin.y >= bottom || bottomOf(r) <= top) continue;
-        const double x = r.origin.x + r.size.width / 2, y = r.origin.y + r.size.height / 2;
-        const bool within = x > left && x < right && y > top && y < bottom;
-        if (!within) crossed |= r.origin.x + r.size.width > left + kSlack && r.origin.x < right - kSlack;
-        GroupExtent& e = within ? box : text;
-        e.left = std::min(e.left, r.origin.x);
-        e.right = std::max(e.right, r.origin.x + r.size.width);
-        e.top = std::min(e.top, r.origin.y);
-        e.bottom = std::max(e.bottom, bottomOf(r));
-        ++e.lines;
-        if (within) runs.push_back(run);
-      }
+    // Runs whose top lies above the frame's bottom and at most the tallest
+    // run's height above its top, taken again in reading order (all of them
+    // for a frame without a place, as every comparison with it fails).
+    reach.clear();
+    if (std::isnan(top) || std::isnan(bottom)) {
+      for (uint32_t i = 0; i < placed.size(); ++i) reach.push_back(i);
+    } else {
+      auto it = std::partition_point(byTop.begin(), byTop.end(),
+                                     [&](uint32_t i) { return placed[i].rect.origin.y < top - tallest; });
+      for (; it != byTop.end() && placed[*it].rect.origin.y < bottom; ++it) reach.push_back(*it);
+      std::sort(reach.begin(), reach.end());
+    }
+    for (const uint32_t i : reach) {
+      const Rect& r = placed[i].rect;
+      if (r.origin.y >= bottom || bottomOf(r) <= top) continue;
+      const double x = r.origin.x + r.size.width / 2, y = r.origin.y + r.size.height / 2;
+      const bool within = x > left && x < right && y > top && y < bottom;
+      if (!within) crossed |= r.origin.x + r.size.width > left + kSlack && r.origin.x < right - kSlack;
+      GroupExtent& e = within ? box : text;
+      e.left = std::min(e.left, r.origin.x);
+      e.right = std::max(e.right, r.origin.x + r.size.width);
+      e.top = std::min(e.top, r.origin.y);
+      e.bottom = std::max(e.bottom, bottomOf(r));
+      ++e.lines;
+      if (within) runs.push_back(*placed[i].run);
     }
     const bool tight =
         box.top - top <= gap && bottom - box.bottom <= gap && (box.left - left <= gap || right - box.right <= gap);
