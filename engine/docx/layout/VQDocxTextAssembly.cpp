@@ -673,18 +673,20 @@ struct GroupExtent {
   double left = std::numeric_limits<double>::infinity(), right = -left, top = left, bottom = -left;
   size_t lines = 0;
   bool any() const { return lines > 0; }
+  void add(const Rect& r) {
+    left = std::min(left, r.origin.x);
+    right = std::max(right, r.origin.x + r.size.width);
+    top = std::min(top, r.origin.y);
+    bottom = std::max(bottom, bottomOf(r));
+    ++lines;
+  }
 };
 
 GroupExtent extentOf(const Line::Array& group) {
   GroupExtent e;
   for (const auto& line : group) {
     const Rect& f = line->lineFrame;
-    if (!docxmeasure::isFiniteRect(f)) continue;
-    e.left = std::min(e.left, f.origin.x);
-    e.right = std::max(e.right, f.origin.x + f.size.width);
-    e.top = std::min(e.top, f.origin.y);
-    e.bottom = std::max(e.bottom, bottomOf(f));
-    ++e.lines;
+    if (docxmeasure::isFiniteRect(f)) e.add(f);
   }
   return e;
 }
@@ -779,12 +781,7 @@ RunArray boxBesideLinesOfItsGroup(const Band::Array& sets, size_t s, const std::
       const double x = r.origin.x + r.size.width / 2, y = r.origin.y + r.size.height / 2;
       const bool within = x > left && x < right && y > top && y < bottom;
       if (!within) crossed |= r.origin.x + r.size.width > left + kSlack && r.origin.x < right - kSlack;
-      GroupExtent& e = within ? box : text;
-      e.left = std::min(e.left, r.origin.x);
-      e.right = std::max(e.right, r.origin.x + r.size.width);
-      e.top = std::min(e.top, r.origin.y);
-      e.bottom = std::max(e.bottom, bottomOf(r));
-      ++e.lines;
+      (within ? box : text).add(r);
       if (within) runs.push_back(*placed[i].run);
     }
     const bool tight =
