@@ -90,10 +90,10 @@ function(vq_test)
   # emptied as the run starts, so that no test reads what an earlier run or
   # the user's own conversions left, and none writes into the user's cache.
   set(cache ENVIRONMENT "XDG_CACHE_HOME=${PROJECT_BINARY_DIR}/test-cache" FIXTURES_REQUIRED test_cache)
-  gtest_discover_tests(${name} TEST_FILTER "*Corpus*:*EndToEnd*" DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 300 LABELS integration ${cache})
-  gtest_discover_tests(${name} TEST_FILTER "-*Corpus*:*EndToEnd*" DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 300 LABELS unit ${cache})
+  gtest_discover_tests(${name} TEST_FILTER "*Corpus*:*EndToEnd*" DISCOVERY_TIMEOUT 600
+                       PROPERTIES TIMEOUT ${VQ_TEST_HANG_LIMIT} LABELS integration ${cache})
+  gtest_discover_tests(${name} TEST_FILTER "-*Corpus*:*EndToEnd*" DISCOVERY_TIMEOUT 600
+                       PROPERTIES TIMEOUT ${VQ_TEST_HANG_LIMIT} LABELS unit ${cache})
 endfunction()
 
 # Adds every folder below `base` that has a CMakeLists.txt of its own.

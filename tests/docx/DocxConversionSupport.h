@@ -115,11 +115,11 @@ inline int ConvertWithProgram(const std::filesystem::path& pdf, const std::files
 // in `scratch`; answers `pdf`, which is not there when the printing failed.
 inline std::filesystem::path ChromiumPDF(const std::filesystem::path& html, const std::filesystem::path& pdf,
                                          const std::filesystem::path& scratch) {
-  vqtest::runCommand(
-      "timeout 120 chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run "
-      "--disable-background-networking --disable-component-update --disable-sync --user-data-dir=" +
-      vqtest::quoted(scratch / "chromium") + " --no-pdf-header-footer --print-to-pdf=" + vqtest::quoted(pdf) + " " +
-      vqtest::quoted("file://" + html.string()) + " > /dev/null 2>&1");
+  vqtest::runCommand(VQTEST_HANG_LIMIT
+                     "chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run "
+                     "--disable-background-networking --disable-component-update --disable-sync --user-data-dir=" +
+                     vqtest::quoted(scratch / "chromium") + " --no-pdf-header-footer --print-to-pdf=" +
+                     vqtest::quoted(pdf) + " " + vqtest::quoted("file://" + html.string()) + " > /dev/null 2>&1");
   return pdf;
 }
 

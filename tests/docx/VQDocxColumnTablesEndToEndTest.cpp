@@ -27,7 +27,7 @@ fs::path Source(const std::string& name) { return fs::path(VQ_DOCX_SOURCES) / na
 
 fs::path LaTeXPDF(const vqtest::ScratchDir& dir) {
   vqtest::runCommand("cd " + vqtest::quoted(dir.path()) +
-                     " && timeout 120 pdflatex -interaction=nonstopmode -halt-on-error " +
+                     " && " VQTEST_HANG_LIMIT "pdflatex -interaction=nonstopmode -halt-on-error " +
                      vqtest::quoted(Source("column-head-table.tex")) + " > /dev/null 2>&1");
   return dir / "column-head-table.pdf";
 }

@@ -108,8 +108,8 @@ TEST(VQDocxEndToEnd, CommandLineConvertsEveryCorpusFile) {
       const fs::path dest = dir / (name + "." + std::to_string(threads) + ".docx");
       std::string out;
       const int status =
-          vqtest::runCommand("timeout 300 " + vqtest::quoted(program) + " -i " + vqtest::quoted(file) + " -f docx -t " +
-                                 std::to_string(threads) + " -o " + vqtest::quoted(dest) + " 2>&1",
+          vqtest::runCommand(VQTEST_HANG_LIMIT + vqtest::quoted(program) + " -i " + vqtest::quoted(file) +
+                                 " -f docx -t " + std::to_string(threads) + " -o " + vqtest::quoted(dest) + " 2>&1",
                              &out);
       ASSERT_EQ(status, 0) << out;
       parts[threads == 1 ? 0 : 1] = MainPart(dest);
@@ -162,7 +162,7 @@ TEST(VQDocxEndToEnd, DocxKeepsEveryCharacterOfTheText) {
     Counts parts[2];
     for (const char* format : {"txt", "docx"}) {
       const fs::path dest = dir / (name + "." + format);
-      vqtest::runCommand("timeout 300 " + vqtest::quoted(program) + " -i " + vqtest::quoted(file) + " -f " + format +
+      vqtest::runCommand(VQTEST_HANG_LIMIT + vqtest::quoted(program) + " -i " + vqtest::quoted(file) + " -f " + format +
                          " -o " + vqtest::quoted(dest) + " > /dev/null 2>&1");
       // A page without text makes no text file.
       if (fs::exists(dest))
@@ -186,7 +186,8 @@ TEST(VQDocxEndToEnd, DocxKeepsEveryCharacterOfTheText) {
   }
 }
 
-// Every corpus DOCX opens in LibreOffice, is laid out within a minute, and
+// Every corpus DOCX opens in LibreOffice, is laid out (a layout that never
+// settles fails), and
 // has as many pages as its PDF: a PDF page stays one page.
 TEST(VQDocxEndToEnd, LibreOfficeLaysOutEveryCorpusFileOnItsPages) {
   const fs::path program = vqtest::binaryDir() / "cli" / "vqpapyrant";
@@ -202,7 +203,7 @@ TEST(VQDocxEndToEnd, LibreOfficeLaysOutEveryCorpusFileOnItsPages) {
     pdfPages.push_back(vqtest::pdfPageCount(file, vqtest::corpusPassword(file.filename().string())));
     documents.push_back(dir / (file.stem().string() + ".docx"));
     std::string out;
-    ASSERT_EQ(vqtest::runCommand("timeout 300 " + vqtest::quoted(program) + " -i " +
+    ASSERT_EQ(vqtest::runCommand(VQTEST_HANG_LIMIT + vqtest::quoted(program) + " -i " +
                                      vqtest::quoted(vqtest::readableCorpusFile(file, dir.path())) + " -f docx -o " +
                                      vqtest::quoted(documents.back()) + " 2>&1",
                                  &out),
@@ -211,7 +212,7 @@ TEST(VQDocxEndToEnd, LibreOfficeLaysOutEveryCorpusFileOnItsPages) {
   }
   const std::vector<int> pages = vqtest::libreOfficePageCounts(documents, dir.path());
   for (size_t i = 0; i < documents.size(); ++i)
-    EXPECT_EQ(pages[i], pdfPages[i]) << documents[i].stem() << " (0: not laid out within a minute)";
+    EXPECT_EQ(pages[i], pdfPages[i]) << documents[i].stem() << " (0: not laid out)";
 }
 
 namespace {

@@ -3,7 +3,8 @@
 // figures, links, a bibliography), a manual set by pdflatex (big initials in
 // boxes of their own, blocks of small print) and a newsletter printed by
 // Chromium (forty stories in columns around floating pictures). Their DOCX
-// opens in LibreOffice and is laid out within a minute, on the PDF's pages.
+// opens in LibreOffice and is laid out on the PDF's pages (how fast:
+// bench/docx-layout-time).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -26,7 +27,7 @@ fs::path Source(const std::string& name) { return fs::path(VQ_DOCX_SOURCES) / na
 // and references resolve.
 fs::path LaTeXPDF(const vqtest::ScratchDir& dir, const std::string& source) {
   const std::string run = "cd " + vqtest::quoted(dir.path()) +
-                          " && timeout 120 pdflatex -interaction=nonstopmode -halt-on-error " +
+                          " && " VQTEST_HANG_LIMIT "pdflatex -interaction=nonstopmode -halt-on-error " +
                           vqtest::quoted(Source(source + ".tex")) + " > /dev/null 2>&1";
   vqtest::runCommand(run + " && " + run.substr(run.find("timeout")));
   return dir / (source + ".pdf");
@@ -36,7 +37,7 @@ fs::path NewsletterPDF(const vqtest::ScratchDir& dir) {
   return vqtest::ChromiumPDF(Source("newsletter.html"), dir / "newsletter.pdf", dir.path());
 }
 
-TEST(VQDocxHeavyDocumentsEndToEnd, LibreOfficeLaysOutTheirDocxWithinAMinute) {
+TEST(VQDocxHeavyDocumentsEndToEnd, LibreOfficeLaysOutTheirDocxOnTheirPages) {
   const fs::path program = vqtest::binaryDir() / "cli" / "vqpapyrant";
   if (!fs::exists(program)) GTEST_SKIP() << "the command-line program is not built";
   for (const char* tool : {"soffice", "pdfinfo", "pdflatex", "chromium"})
@@ -49,7 +50,7 @@ TEST(VQDocxHeavyDocumentsEndToEnd, LibreOfficeLaysOutTheirDocxWithinAMinute) {
     ASSERT_GT(vqtest::pdfPageCount(pdf), 10) << pdf.filename() << " was not made";
     documents.push_back(dir / (pdf.stem().string() + ".docx"));
     std::string out;
-    ASSERT_EQ(vqtest::runCommand("timeout 300 " + vqtest::quoted(program) + " -i " + vqtest::quoted(pdf) +
+    ASSERT_EQ(vqtest::runCommand(VQTEST_HANG_LIMIT + vqtest::quoted(program) + " -i " + vqtest::quoted(pdf) +
                                      " -f docx -o " + vqtest::quoted(documents.back()) + " 2>&1",
                                  &out),
               0)
@@ -57,7 +58,7 @@ TEST(VQDocxHeavyDocumentsEndToEnd, LibreOfficeLaysOutTheirDocxWithinAMinute) {
   }
   const std::vector<int> pages = vqtest::libreOfficePageCounts(documents, dir.path());
   for (size_t i = 0; i < documents.size(); ++i) {
-    EXPECT_GT(pages[i], 0) << documents[i].filename() << " was not laid out within a minute";
+    EXPECT_GT(pages[i], 0) << documents[i].filename() << " was not laid out";
     EXPECT_EQ(pages[i], vqtest::pdfPageCount(pdfs[i])) << documents[i].filename() << " keeps its pages";
   }
 }

@@ -80,8 +80,8 @@ std::string MissingTools() {
 Written SetAndConvert(const std::string& name, const vqtest::ScratchDir& dir) {
   const fs::path source = fs::path(VQ_DOCX_SOURCES) / (name + ".tex");
   vqtest::runCommand("cd " + vqtest::quoted(dir.path()) +
-                     " && timeout 120 pdflatex -interaction=nonstopmode -halt-on-error " + vqtest::quoted(source) +
-                     " > /dev/null 2>&1");
+                     " && " VQTEST_HANG_LIMIT "pdflatex -interaction=nonstopmode -halt-on-error " +
+                     vqtest::quoted(source) + " > /dev/null 2>&1");
   const fs::path pdf = dir / (name + ".pdf");
   EXPECT_TRUE(fs::exists(pdf)) << "pdflatex made no PDF";
   const fs::path docx = dir / (name + ".docx");
@@ -109,7 +109,8 @@ TEST(VQDocxMarginNotesEndToEnd, ParagraphStaysWholeAndTheNoteStandsApart) {
 
   // Laid out by a word processor, the note stands in the margin beside the
   // line it was set beside.
-  if (!vqtest::haveSoffice() || !Installed("pdftotext")) return;
+  if (!vqtest::haveSoffice() || !Installed("pdftotext"))
+    GTEST_SKIP() << "the word-processor layout needs soffice and pdftotext";
   ASSERT_EQ(vqtest::libreOfficePageCounts({docx}, dir.path()), std::vector<int>{1});
   std::string text;
   vqtest::runCommand("pdftotext -layout -enc UTF-8 " + vqtest::quoted(dir / "out" / "margin-note.pdf") + " -", &text);

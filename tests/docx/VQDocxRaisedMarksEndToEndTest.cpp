@@ -112,7 +112,8 @@ std::optional<double> WordBottom(const fs::path& pdf, const std::string& text) {
 // The PDF pdflatex makes in `dir` of the source `stem`.tex of this folder's
 // sources (none there when it makes none).
 fs::path Pdflatex(const fs::path& dir, const std::string& stem) {
-  vqtest::runCommand("cd " + vqtest::quoted(dir) + " && timeout 120 pdflatex -interaction=nonstopmode -halt-on-error " +
+  vqtest::runCommand("cd " + vqtest::quoted(dir) +
+                     " && " VQTEST_HANG_LIMIT "pdflatex -interaction=nonstopmode -halt-on-error " +
                      vqtest::quoted(fs::path(VQ_DOCX_SOURCES) / (stem + ".tex")) + " > /dev/null 2>&1");
   return dir / (stem + ".pdf");
 }
@@ -136,7 +137,8 @@ void CheckMarks(const fs::path& pdf, const std::vector<Pair>& pairs, const fs::p
   // move to the paragraph's text in the reader.
   EXPECT_EQ(written.movedParagraphMarks, 0) << pdf.filename();
 
-  if (!vqtest::haveSoffice() || !Installed("pdftotext")) return;
+  if (!vqtest::haveSoffice() || !Installed("pdftotext"))
+    GTEST_SKIP() << "the word-processor layout needs soffice and pdftotext";
   ASSERT_EQ(vqtest::libreOfficePageCounts({docx}, work / "laid-out"), std::vector<int>{1});
   const fs::path laidOut = work / "laid-out" / "out" / (pdf.stem().string() + ".pdf");
   for (const auto& pair : pairs) {
@@ -247,7 +249,8 @@ TEST(VQDocxRaisedMarksEndToEnd, TextOnABaseLineOfItsOwnStandsThereInTheLine) {
   EXPECT_EQ(found->second.moved, 1);
   EXPECT_EQ(written.movedParagraphMarks, 0);
 
-  if (!vqtest::haveSoffice() || !Installed("pdftotext")) return;
+  if (!vqtest::haveSoffice() || !Installed("pdftotext"))
+    GTEST_SKIP() << "the word-processor layout needs soffice and pdftotext";
   ASSERT_EQ(vqtest::libreOfficePageCounts({docx}, dir / "laid-out"), std::vector<int>{1});
   const fs::path laidOut = dir / "laid-out" / "out" / "beside.pdf";
   const auto page = WordBottom(pdf, "set"), pageHeading = WordBottom(pdf, "Mouth");

@@ -35,7 +35,7 @@ int RunHost(const fs::path& pdf, const std::string& type, const fs::path& dest, 
             const fs::path& tmp = {}) {
   const fs::path program = vqtest::binaryDir() / "cli" / "vqpapyrant";
   std::string command = tmp.empty() ? "" : "TMPDIR=" + Quoted(tmp) + " ";
-  command += "timeout 300 " + Quoted(program) + " -i " + Quoted(pdf) + " -f " + type + " -o " + Quoted(dest);
+  command += VQTEST_HANG_LIMIT + Quoted(program) + " -i " + Quoted(pdf) + " -f " + type + " -o " + Quoted(dest);
   if (!pages.empty()) command += " -p " + pages;
   return vqtest::runCommand(command + " > /dev/null 2>&1");
 }
@@ -251,8 +251,9 @@ TEST(VQFlowTextEndToEnd, HtmlRendersInHeadlessChromium) {
     fs::create_directories(profile);
     std::string dom;
     const int status = vqtest::runCommand(
-        "timeout 120 chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run "
-        "--disable-background-networking --disable-component-update --disable-sync --user-data-dir=" +
+        VQTEST_HANG_LIMIT
+            "chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run "
+            "--disable-background-networking --disable-component-update --disable-sync --user-data-dir=" +
             Quoted(profile) + " --dump-dom " + Quoted("file://" + html.string()) + " 2> /dev/null",
         &dom);
     ASSERT_EQ(status, 0);
@@ -274,8 +275,8 @@ TEST(VQFlowTextEndToEnd, HostRtfOpensInLibreOffice) {
   fs::create_directories(dir / "out");
   // soffice exits 0 even when it fails, so the converted file is what counts.
   vqtest::runCommand("HOME=" + Quoted(dir / "home") +
-                     " timeout 180 soffice --headless --convert-to txt:Text --outdir " + Quoted(dir / "out") + " " +
-                     Quoted(dir / "doc.rtf") + " > /dev/null 2>&1");
+                     " " VQTEST_HANG_LIMIT "soffice --headless --convert-to txt:Text --outdir " + Quoted(dir / "out") +
+                     " " + Quoted(dir / "doc.rtf") + " > /dev/null 2>&1");
   ASSERT_TRUE(fs::exists(dir / "out" / "doc.txt"));
   const auto coverage = Coverage(vqtest::readFile(dir / "ours.txt"), vqtest::readFile(dir / "out" / "doc.txt"));
   ASSERT_TRUE(coverage.has_value());
@@ -441,8 +442,8 @@ TEST(VQFlowTextEndToEnd, RtfUnicodeReadsBackInLibreOffice) {
   ASSERT_NE(Convert("rtf", dir / "u.rtf", {{MakeRun(text, 72, 82, 100)}}), "<failed>");
   fs::create_directories(dir / "home");
   vqtest::runCommand("HOME=" + Quoted(dir / "home") +
-                     " timeout 180 soffice --headless --convert-to txt:Text --outdir " + Quoted(dir.path()) + " " +
-                     Quoted(dir / "u.rtf") + " > /dev/null 2>&1");
+                     " " VQTEST_HANG_LIMIT "soffice --headless --convert-to txt:Text --outdir " + Quoted(dir.path()) +
+                     " " + Quoted(dir / "u.rtf") + " > /dev/null 2>&1");
   ASSERT_TRUE(fs::exists(dir / "u.txt"));
   EXPECT_NE(vqtest::readFile(dir / "u.txt").find(text), std::string::npos) << vqtest::readFile(dir / "u.txt");
 }
@@ -462,8 +463,7 @@ TEST(VQFlowTextCorpus, RtfPageCountsInLibreOffice) {
     expected.push_back(vqtest::pdfPageCount(file, vqtest::corpusPassword(name)));
   }
   const std::vector<int> pages = vqtest::libreOfficePageCounts(rtfs, dir.path());
-  for (size_t i = 0; i < rtfs.size(); ++i)
-    EXPECT_EQ(pages[i], expected[i]) << rtfs[i].stem() << " (0: not laid out within a minute)";
+  for (size_t i = 0; i < rtfs.size(); ++i) EXPECT_EQ(pages[i], expected[i]) << rtfs[i].stem() << " (0: not laid out)";
 }
 
 }  // namespace

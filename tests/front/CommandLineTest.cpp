@@ -219,7 +219,7 @@ TEST(VQAppMainCLIHostCorpus, RefusesInputsThatAreNotRegularFiles) {
     // instead of hanging the suite.
     std::string output;
     const std::string program = hostProgram();
-    EXPECT_EQ(vqtest::runCommand("timeout 60 " + program + " -i " + shellQuoted(input) + " -f txt -o " +
+    EXPECT_EQ(vqtest::runCommand(VQTEST_HANG_LIMIT + program + " -i " + shellQuoted(input) + " -f txt -o " +
                                      shellQuoted(scratch / "out.txt") + " 2>/dev/null",
                                  &output),
               1);

@@ -359,8 +359,8 @@ TEST(VQOutputWriterEndToEnd, HandBuiltDocxOpensInLibreOffice) {
   fs::create_directories(dir / "pdf");
   // soffice exits 0 even when it fails to convert: the PDF is the proof.
   vqtest::runCommand("HOME='" + (dir / "home").string() +
-                     "' timeout 240 soffice --headless --convert-to pdf --outdir '" + (dir / "pdf").string() + "' '" +
-                     docx.string() + "' >/dev/null 2>&1");
+                     "' " VQTEST_HANG_LIMIT "soffice --headless --convert-to pdf --outdir '" + (dir / "pdf").string() +
+                     "' '" + docx.string() + "' >/dev/null 2>&1");
   const fs::path pdf = dir / "pdf/hello.pdf";
   ASSERT_TRUE(fs::exists(pdf)) << "LibreOffice did not convert the package";
   std::string info;

@@ -198,9 +198,9 @@ TEST(VQPPTXPackageCorpus, LibreOfficeOpensOneSlidePerPage) {
   const fs::path dest = dir / "slides.pptx";
   const auto rec = convertParallel(vqtest::corpusFile("chart-powerpoint.pdf"), {1, 1, 1}, dest, 3);
   ASSERT_FALSE(rec.error);
-  const std::string cmd =
-      fmt::format("cd {} && HOME={} timeout 180 soffice --headless --convert-to pdf --outdir {} {} >/dev/null 2>&1",
-                  quote(dir.path()), quote(dir / "home"), quote(dir / "out"), quote(dest));
+  const std::string cmd = fmt::format("cd {} && HOME={} " VQTEST_HANG_LIMIT
+                                      "soffice --headless --convert-to pdf --outdir {} {} >/dev/null 2>&1",
+                                      quote(dir.path()), quote(dir / "home"), quote(dir / "out"), quote(dest));
   vqtest::runCommand(cmd);
   const fs::path pdf = dir / "out" / "slides.pdf";
   ASSERT_TRUE(fs::exists(pdf)) << "LibreOffice did not open the package";

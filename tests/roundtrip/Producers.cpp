@@ -33,7 +33,8 @@ const fs::path& LibreOfficePDFs(const fs::path& sources, const std::string& exte
   if (auto it = made.find(key); it != made.end()) return it->second;
   const fs::path out = dir / std::to_string(made.size());
   fs::create_directories(out);
-  std::string command = "HOME=" + Quoted(dir.path()) + " timeout 300 soffice --headless -env:UserInstallation=file://" +
+  std::string command = "HOME=" + Quoted(dir.path()) +
+                        " " VQTEST_HANG_LIMIT "soffice --headless -env:UserInstallation=file://" +
                         (dir / "lo").string() + " --convert-to pdf --outdir " + Quoted(out);
   // A web page opens as a Writer document: Writer/Web prints it after a
   // blank page, without its first line.
@@ -50,17 +51,17 @@ const fs::path& LibreOfficePDFs(const fs::path& sources, const std::string& exte
 
 fs::path ChromiumPDF(const fs::path& source, const vqtest::ScratchDir& dir) {
   const fs::path pdf = dir / (source.stem().string() + ".pdf");
-  vqtest::runCommand(
-      "timeout 120 chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run "
-      "--disable-background-networking --disable-component-update --disable-sync --user-data-dir=" +
-      Quoted(dir / "chromium") + " --no-pdf-header-footer --print-to-pdf=" + Quoted(pdf) + " " +
-      Quoted("file://" + source.string()) + " > /dev/null 2>&1");
+  vqtest::runCommand(VQTEST_HANG_LIMIT
+                     "chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run "
+                     "--disable-background-networking --disable-component-update --disable-sync --user-data-dir=" +
+                     Quoted(dir / "chromium") + " --no-pdf-header-footer --print-to-pdf=" + Quoted(pdf) + " " +
+                     Quoted("file://" + source.string()) + " > /dev/null 2>&1");
   return pdf;
 }
 
 fs::path WeasyPrintPDF(const fs::path& source, const vqtest::ScratchDir& dir) {
   const fs::path pdf = dir / (source.stem().string() + ".pdf");
-  vqtest::runCommand("timeout 120 weasyprint " + Quoted(source) + " " + Quoted(pdf) + " > /dev/null 2>&1");
+  vqtest::runCommand(VQTEST_HANG_LIMIT "weasyprint " + Quoted(source) + " " + Quoted(pdf) + " > /dev/null 2>&1");
   return pdf;
 }
 
@@ -69,7 +70,7 @@ fs::path GroffPDF(const fs::path& source, const vqtest::ScratchDir& dir) {
   // A table source goes through tbl (and preconv, for its Greek); the
   // others are set with the ms macros, their tables through tbl too.
   const std::string options = source.extension() == ".tbl" ? "-k -t" : "-k -t -ms";
-  vqtest::runCommand("timeout 60 groff " + options + " -Tpdf " + Quoted(source) + " > " + Quoted(pdf) +
+  vqtest::runCommand(VQTEST_HANG_LIMIT "groff " + options + " -Tpdf " + Quoted(source) + " > " + Quoted(pdf) +
                      " 2> /dev/null");
   return pdf;
 }
@@ -78,7 +79,7 @@ fs::path PdfLatexPDF(const fs::path& source, const vqtest::ScratchDir& dir) {
   // Fonts the run makes (bitmap fonts where no scalable one is installed)
   // go into the scratch folder's cache.
   vqtest::runCommand("cd " + Quoted(dir.path()) + " && HOME=" + Quoted(dir.path()) +
-                     " timeout 300 pdflatex -interaction=batchmode -halt-on-error " + Quoted(source) +
+                     " " VQTEST_HANG_LIMIT "pdflatex -interaction=batchmode -halt-on-error " + Quoted(source) +
                      " > /dev/null 2>&1");
   return dir / (source.stem().string() + ".pdf");
 }
@@ -87,22 +88,23 @@ fs::path ReportLabPDF(const fs::path& source, const vqtest::ScratchDir& dir) {
   const fs::path pdf = dir / (source.stem().string() + ".pdf");
   // -B: a script that loads a sibling (ruled-across.py its price list) would
   // leave the sibling's compiled form in a __pycache__ of the source tree.
-  vqtest::runCommand("timeout 120 /usr/bin/python3 -B " + Quoted(source) + " " + Quoted(pdf) + " > /dev/null 2>&1");
+  vqtest::runCommand(VQTEST_HANG_LIMIT "/usr/bin/python3 -B " + Quoted(source) + " " + Quoted(pdf) +
+                     " > /dev/null 2>&1");
   return pdf;
 }
 
 fs::path WkhtmltopdfPDF(const fs::path& source, const vqtest::ScratchDir& dir) {
   const fs::path pdf = dir / (source.stem().string() + ".pdf");
   // Its Qt wants a runtime folder of its own.
-  vqtest::runCommand("XDG_RUNTIME_DIR=" + Quoted(dir.path()) + " timeout 120 wkhtmltopdf -q " + Quoted(source) + " " +
-                     Quoted(pdf) + " > /dev/null 2>&1");
+  vqtest::runCommand("XDG_RUNTIME_DIR=" + Quoted(dir.path()) + " " VQTEST_HANG_LIMIT "wkhtmltopdf -q " +
+                     Quoted(source) + " " + Quoted(pdf) + " > /dev/null 2>&1");
   return pdf;
 }
 
 fs::path PangoViewPDF(const fs::path& source, const vqtest::ScratchDir& dir, const std::string& options) {
   const fs::path pdf = dir / (source.stem().string() + ".pdf");
-  vqtest::runCommand("timeout 60 pango-view --no-display --font='Noto Sans 12' --width=450 --wrap=word " + options +
-                     " -o " + Quoted(pdf) + " " + Quoted(source) + " > /dev/null 2>&1");
+  vqtest::runCommand(VQTEST_HANG_LIMIT "pango-view --no-display --font='Noto Sans 12' --width=450 --wrap=word " +
+                     options + " -o " + Quoted(pdf) + " " + Quoted(source) + " > /dev/null 2>&1");
   return pdf;
 }
 

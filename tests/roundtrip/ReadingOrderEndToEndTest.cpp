@@ -149,9 +149,9 @@ TEST(ReadingOrderSpannedRowsEndToEnd, TimesInCellsOverOneAnotherStayInTheirRows)
 // The PDF LibreOffice lays an RTF out as.
 fs::path LaidOut(const fs::path& rtf, const vqtest::ScratchDir& dir) {
   const fs::path out = dir / "laid-out";
-  vqtest::runCommand("HOME=" + Quoted(dir.path()) + " timeout 300 soffice --headless -env:UserInstallation=file://" +
-                     (dir / "lo").string() + " --convert-to pdf --outdir " + Quoted(out) + " " + Quoted(rtf) +
-                     " > /dev/null 2>&1");
+  vqtest::runCommand("HOME=" + Quoted(dir.path()) +
+                     " " VQTEST_HANG_LIMIT "soffice --headless -env:UserInstallation=file://" + (dir / "lo").string() +
+                     " --convert-to pdf --outdir " + Quoted(out) + " " + Quoted(rtf) + " > /dev/null 2>&1");
   return out / (rtf.stem().string() + ".pdf");
 }
 

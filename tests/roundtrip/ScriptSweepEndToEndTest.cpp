@@ -369,7 +369,7 @@ fs::path MakePDF(const Case& c, const std::vector<ScriptText>& scripts, const vq
     case Producer::ReportLab: {
       WriteFile(dir / "scripts.txt", PlainText(scripts, "\t"));
       const fs::path pdf = dir / "scripts.pdf";
-      vqtest::runCommand("timeout 120 /usr/bin/python3 " + Quoted(ScriptsDir() / "reportlab-scripts.py") + " " +
+      vqtest::runCommand(VQTEST_HANG_LIMIT "/usr/bin/python3 " + Quoted(ScriptsDir() / "reportlab-scripts.py") + " " +
                          Quoted(dir / "scripts.txt") + " " + Quoted(pdf) + " " + RulesName(c.rules) +
                          " > /dev/null 2>&1");
       return pdf;
@@ -379,7 +379,7 @@ fs::path MakePDF(const Case& c, const std::vector<ScriptText>& scripts, const vq
       if (fonts.empty()) return {};
       WriteFile(dir / "scripts.ms", Ms(scripts, c));
       const fs::path pdf = dir / "scripts.pdf";
-      vqtest::runCommand("GROFF_FONT_PATH=" + Quoted(fonts) + " timeout 60 groff -k -t -ms -Tpdf " +
+      vqtest::runCommand("GROFF_FONT_PATH=" + Quoted(fonts) + " " VQTEST_HANG_LIMIT "groff -k -t -ms -Tpdf " +
                          Quoted(dir / "scripts.ms") + " > " + Quoted(pdf) + " 2> /dev/null");
       return pdf;
     }

@@ -204,9 +204,9 @@ std::vector<int> libreOfficePageCounts(const std::vector<fs::path>& documents, c
   for (size_t i = 0; i < documents.size(); ++i) list += fmt::format("{} {}\n", i, quotedPath(documents[i]));
   std::ofstream(work / "list") << list;
   // soffice exits 0 whether or not it converted: the PDF it leaves tells.
-  std::ofstream(work / "render.sh") << "timeout 60 soffice --headless -env:UserInstallation=file://" << work.string()
-                                    << "/profile-\"$1\" --convert-to pdf --outdir " << quotedPath(work / "out")
-                                    << " \"$2\" > /dev/null 2>&1\n";
+  std::ofstream(work / "render.sh") << VQTEST_HANG_LIMIT "soffice --headless -env:UserInstallation=file://"
+                                    << work.string() << "/profile-\"$1\" --convert-to pdf --outdir "
+                                    << quotedPath(work / "out") << " \"$2\" > /dev/null 2>&1\n";
   runCommand("xargs -P 3 -n 2 sh " + quotedPath(work / "render.sh") + " < " + quotedPath(work / "list"));
   std::vector<int> pages;
   for (const auto& document : documents)

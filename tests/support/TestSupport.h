@@ -9,6 +9,12 @@
 #include <utility>
 #include <vector>
 
+// The bound on a tool or program a test runs through the shell: long enough
+// that only a hang reaches it, also with every core of the machine busy with
+// other work. A test checks what a tool made, never how fast it made it
+// (speed is measured in bench/).
+#define VQTEST_HANG_LIMIT "timeout 1200 "
+
 namespace vqtest {
 
 std::filesystem::path corpusDir();
@@ -64,9 +70,9 @@ int pdfPageCount(const std::filesystem::path& pdf, const std::string& password =
 std::filesystem::path readableCorpusFile(const std::filesystem::path& file, const std::filesystem::path& dir);
 
 // Documents (DOCX, RTF ...) laid out by LibreOffice into PDFs in `work`/out,
-// three side by side, each with a profile of its own and at most a minute (a
-// document whose layout never settles is as good as one that does not
-// open): the page count of each, 0 where none was made in time.
+// three side by side, each with a profile of its own and within the hang
+// limit (a document whose layout never settles is as good as one that does
+// not open): the page count of each, 0 where none was made.
 std::vector<int> libreOfficePageCounts(const std::vector<std::filesystem::path>& documents,
                                        const std::filesystem::path& work);
 

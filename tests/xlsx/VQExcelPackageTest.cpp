@@ -117,7 +117,7 @@ TEST(VQExcelPackageEndToEnd, SeveralPagesFromSeveralThreads) {
     const fs::path home = dir / "home", out = dir / (dest.stem().string() + "-lo");
     fs::create_directories(home);
     std::string log;
-    vqtest::runCommand("HOME=" + Quoted(home) + " timeout 180 soffice --headless --convert-to csv --outdir " +
+    vqtest::runCommand("HOME=" + Quoted(home) + " " VQTEST_HANG_LIMIT "soffice --headless --convert-to csv --outdir " +
                            Quoted(out) + " " + Quoted(dest) + " 2>&1",
                        &log);
     const std::string csv = vqtest::readFile(out / (dest.stem().string() + ".csv"));

@@ -49,15 +49,16 @@ fs::path PrintedPDF(const Source& s, const vqtest::ScratchDir& dir) {
   const std::string producer = s.producer;
   if (producer == "soffice") {
     // soffice exits 0 even when a conversion fails: the file is what counts.
-    vqtest::runCommand("HOME=" + Quoted(dir.path()) + " timeout 300 soffice --headless -env:UserInstallation=file://" +
+    vqtest::runCommand("HOME=" + Quoted(dir.path()) +
+                       " " VQTEST_HANG_LIMIT "soffice --headless -env:UserInstallation=file://" +
                        (dir / "lo").string() + " --convert-to pdf --outdir " + Quoted(dir.path()) + " " +
                        Quoted(source) + " > /dev/null 2>&1");
   } else if (producer == "chromium") {
-    vqtest::runCommand(
-        "timeout 120 chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run "
-        "--disable-background-networking --disable-component-update --disable-sync --user-data-dir=" +
-        Quoted(dir / "chromium") + " --no-pdf-header-footer --print-to-pdf=" + Quoted(pdf) + " " +
-        Quoted("file://" + source.string()) + " > /dev/null 2>&1");
+    vqtest::runCommand(VQTEST_HANG_LIMIT
+                       "chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run "
+                       "--disable-background-networking --disable-component-update --disable-sync --user-data-dir=" +
+                       Quoted(dir / "chromium") + " --no-pdf-header-footer --print-to-pdf=" + Quoted(pdf) + " " +
+                       Quoted("file://" + source.string()) + " > /dev/null 2>&1");
   } else {
     vqtest::runCommand("groff -t -Tpdf " + Quoted(source) + " > " + Quoted(pdf) + " 2> /dev/null");
   }

@@ -80,8 +80,8 @@ inline bool haveSoffice() { return runCommand("command -v soffice >/dev/null 2>&
 inline std::optional<std::string> sofficeText(const std::filesystem::path& docx) {
   ScratchDir home;
   const std::string command = "cd " + quoted(home.path()) + " && HOME=" + quoted(home.path()) +
-                              " timeout 180 soffice --headless --convert-to txt:Text --outdir " + quoted(home.path()) +
-                              " " + quoted(docx) + " >/dev/null 2>&1";
+                              " " VQTEST_HANG_LIMIT "soffice --headless --convert-to txt:Text --outdir " +
+                              quoted(home.path()) + " " + quoted(docx) + " >/dev/null 2>&1";
   runCommand(command);
   const auto out = home / (docx.stem().string() + ".txt");
   if (!std::filesystem::exists(out)) return std::nullopt;

@@ -157,7 +157,7 @@ std::string Quoted(const fs::path& p) { return "'" + p.string() + "'"; }
 std::string Convert(const fs::path& pdf, const std::string& type, const std::string& member = "") {
   const fs::path program = vqtest::binaryDir() / "cli" / "vqpapyrant";
   const fs::path dest = pdf.parent_path() / ("out." + type);
-  if (vqtest::runCommand("timeout 300 " + Quoted(program) + " -i " + Quoted(pdf) + " -f " + type + " -o " +
+  if (vqtest::runCommand(VQTEST_HANG_LIMIT + Quoted(program) + " -i " + Quoted(pdf) + " -f " + type + " -o " +
                          Quoted(dest) + " > /dev/null 2>&1") != 0)
     return {};
   std::string out;
