@@ -70,8 +70,9 @@ inline double known(double v) { return std::isfinite(v) && v > 0 ? v : 0; }
 // of the narrowest text faces is about a fifth of one.
 inline constexpr double kLeastWordGapEm = 0.1;
 inline constexpr double kMostLetterGapEm = 0.25;
-// Without the font's blank: a tenth and a half of an em, the middle of the
-// gaps that tracking leaves and those that justified lines shrink blanks to.
+// A tenth and a half of an em, the middle of the gaps that tracking leaves
+// and those that justified lines shrink blanks to: the least word gap
+// without the font's blank, and the most that any blank asks.
 inline constexpr double kWordGapEm = 0.15;
 // A blank is about half an average character.
 inline constexpr double kWordGapOfGlyph = 0.25;
@@ -118,8 +119,12 @@ inline double VQPDFCredibleBlankWidth(const VQPDFWordGapFont& font) {
 // The narrowest gap that separates words.
 inline double VQPDFWordGapLeast(const VQPDFWordGapFont& font) {
   const double em = wordgap::known(font.fontSize);
+  // Half the font's blank, but never more than the gap that parts words of
+  // an ordinary face: a typewriter's blank, or a face that gives its blank's
+  // code the width of a visible blank (half an em), would otherwise glue the
+  // word gaps that tight justified lines shrink to a fifth of an em.
   if (const double blank = VQPDFCredibleBlankWidth(font); blank > 0)
-    return std::max(blank / 2, wordgap::kLeastWordGapEm * em);
+    return std::clamp(blank / 2, wordgap::kLeastWordGapEm * em, wordgap::kWordGapEm * em);
   if (const double glyph = wordgap::known(font.averageGlyphWidth); glyph > 0) {
     const double gap = glyph * wordgap::kWordGapOfGlyph;
     return em > 0 ? std::clamp(gap, wordgap::kLeastWordGapEm * em, wordgap::kMostLetterGapEm * em) : gap;

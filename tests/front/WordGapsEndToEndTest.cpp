@@ -54,8 +54,9 @@ std::string cidString(const std::string& text) {
 // /F3 the same program with a map that names no blank (a subset without one),
 // /F4 Helvetica, /F5 and /F6 Times faces whose code 32 draws some other
 // glyph half an em wide (525 thousandths), as TeX's T1 fonts draw a visible
-// blank there (/F5 names it so in its encoding, /F6 maps it to U+2423), and
-// /F7 Times.
+// blank there (/F5 names it so in its encoding, /F6 maps it to U+2423), /F7
+// Times, and /F8 Times whose /Widths give its blank, code 32, those 525
+// thousandths.
 std::string CIDFontPage(const std::string& content) {
   std::vector<std::pair<uint32_t, uint16_t>> advances;
   std::string widths;
@@ -82,7 +83,7 @@ std::string CIDFontPage(const std::string& content) {
       "<< /Type /Catalog /Pages 2 0 R >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R /F2 10 0 R /F3 11 0 R /F4 "
-      "13 0 R /F5 14 0 R /F6 15 0 R /F7 17 0 R >> >> "
+      "13 0 R /F5 14 0 R /F6 15 0 R /F7 17 0 R /F8 18 0 R >> >> "
       "/Contents 4 0 R >>",
       vqtest::PDFStream(content),
       "<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+GapSans /Encoding /Identity-H /DescendantFonts [6 0 R] "
@@ -108,6 +109,8 @@ std::string CIDFontPage(const std::string& content) {
                         "1 beginbfchar <20> <2423> endbfchar 1 beginbfrange <21> <7E> <0021> endbfrange\n"
                         "endcmap CMapName currentdict /CMap defineresource pop end end"),
       "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /FirstChar 32 /LastChar 32 /Widths [525] "
+      "/Encoding /WinAnsiEncoding >>",
   });
 }
 
@@ -225,11 +228,13 @@ std::string LinesDrawnBackwards(const std::vector<std::pair<int, int>>& sizesAnd
   return content + "ET";
 }
 
-// Lines in the Times faces whose code 32 is no blank, their words set
-// apart by positioning alone, by TeX's tight word gaps from 0.18 em up.
+// Lines in the Times faces whose code 32 is no blank or a blank half an em
+// wide, their words set apart by positioning alone, by TeX's tight word gaps
+// from 0.18 em up.
+const int kWideBlankFaces[] = {5, 6, 8};
 std::string VisibleBlankFaceLines() {
   std::string content = "BT 72 700 Td 14 TL\n";
-  for (int face : {5, 6})
+  for (int face : kWideBlankFaces)
     for (int gap : {180, 223, 250, 288})
       content += fmt::format("/F{} 10 Tf [(tight) {} (f{}gap{}) {} (apart)] TJ T*\n", face, -gap, face, gap, -gap);
   return content + "ET";
@@ -287,9 +292,10 @@ std::vector<GapCase> Cases() {
     cases.push_back({c.label, CIDFontPage(CondensedLines(c.percent, c.size, c.name)), lines});
   }
   std::vector<std::vector<std::string>> tight;
-  for (int face : {5, 6})
+  for (int face : kWideBlankFaces)
     for (int gap : {180, 223, 250, 288}) tight.push_back({"tight", fmt::format("f{}gap{}", face, gap), "apart"});
-  cases.push_back({"tight gaps in a face whose code 32 is no blank", CIDFontPage(VisibleBlankFaceLines()), tight});
+  cases.push_back(
+      {"tight gaps in a face whose code 32 is no blank or a wide one", CIDFontPage(VisibleBlankFaceLines()), tight});
   // Stamps turned 30 degrees, their words set apart by a blank glyph and by
   // positioning alone: gaps are measured along their own base line.
   cases.push_back(

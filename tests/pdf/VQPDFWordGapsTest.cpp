@@ -54,9 +54,10 @@ TEST(VQPDFWordGaps, Classification) {
   };
   const VQPDFWordGapFont times{10, 0.25, 0};
   const VQPDFWordGapFont courier{10, 0.6, 0};
-  const VQPDFWordGapFont symbol{10, 0.9, 5};     // the blank cannot be believed: the glyphs tell
-  const VQPDFWordGapFont noBlank{10, 0, 5};      // half an em per character
-  const VQPDFWordGapFont ideographs{10, 0, 10};  // a full em per character
+  const VQPDFWordGapFont wideBlank{10, 0.525, 0};  // a Times face that gives code 32 a visible blank's width
+  const VQPDFWordGapFont symbol{10, 0.9, 5};       // the blank cannot be believed: the glyphs tell
+  const VQPDFWordGapFont noBlank{10, 0, 5};        // half an em per character
+  const VQPDFWordGapFont ideographs{10, 0, 10};    // a full em per character
   const VQPDFWordGapFont sizeOnly{10, 0, 0};
   const VQPDFWordGapFont nothing{0, 0, 0};
   const Case cases[] = {
@@ -70,7 +71,11 @@ TEST(VQPDFWordGaps, Classification) {
       {"more than three blanks", times, 7.6, VQPDFGapKind::Wide},
       {"a table's column gap", times, 12, VQPDFGapKind::Wide},
       {"a typewriter's letters", courier, 0, VQPDFGapKind::Glued},
-      {"a typewriter's half blank", courier, 2.9, VQPDFGapKind::Glued},
+      {"a typewriter's letters tracked apart", courier, 1.4, VQPDFGapKind::Glued},
+      {"an ordinary face's word gap in a typewriter's", courier, 1.6, VQPDFGapKind::Word},
+      {"a typewriter's half blank", courier, 2.9, VQPDFGapKind::Word},
+      {"kerning beside a visible blank's width", wideBlank, 1.4, VQPDFGapKind::Glued},
+      {"a tight justified gap beside a visible blank's width", wideBlank, 1.8, VQPDFGapKind::Word},
       {"a typewriter's blank", courier, 6, VQPDFGapKind::Word},
       {"a typewriter's two blanks", courier, 12, VQPDFGapKind::Wide},
       {"kerning, blank not believed", symbol, 1, VQPDFGapKind::Glued},

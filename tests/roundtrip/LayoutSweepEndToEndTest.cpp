@@ -7,7 +7,7 @@
 // abstract across the page, footnotes and a figure spanning the columns, a
 // groff ms report in two columns with footnotes, and pages whose fonts make
 // no word space of code 32: pdfLaTeX's T1 and T2A fonts (code 32 a visible
-// space), a ReportLab page set word by word in two justified columns (its
+// space; Latin Modern's on a page justified tight), a ReportLab page set word by word in two justified columns (its
 // font subset holds no blank), and pages built here whose word spaces are
 // positioning alone, in a font whose code 32 is a letter (a Type 3 font with
 // Greek and Cyrillic, a standard font with a changed encoding). Latin, Greek, Cyrillic, Chinese
@@ -232,6 +232,8 @@ struct Case {
   // Small coloured squares added in the top margin of a copy of an HTML
   // source: a page drawn with many shapes besides its text.
   int marks = 0;
+  // A TeX package the source loads, which the TeX installation may lack.
+  const char* texPackage = nullptr;
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -355,6 +357,12 @@ std::vector<Case> Cases() {
       {"type3_code32_letter", {}, nullptr, EuropeanPage, BuiltFont::Type3Letters},
       {"type3_code32_letter_english", {}, nullptr, EnglishPage, BuiltFont::Type3Letters},
       {"helvetica_code32_e", {}, nullptr, EnglishPage, BuiltFont::HelveticaSwapped},
+      // A manual's page justified tight in Latin Modern's T1 faces, whose
+      // code 32 is a visible blank half an em wide: no line's words glued.
+      {.name = "pdflatex_lmodern_tight_justified",
+       .producer = Producer::PdfLatex,
+       .source = "latex-lmodern-justified.tex",
+       .texPackage = "lmodern.sty"},
   };
 }
 
@@ -399,6 +407,8 @@ TEST_P(LayoutSweepEndToEnd, EveryWordOnceUngluedInOrderInEveryFormat) {
   const Case& c = GetParam();
   if (!c.built && !rtest::Installed(rtest::ProgramOf(c.producer)))
     GTEST_SKIP() << rtest::ProgramOf(c.producer) << " is not installed";
+  if (c.texPackage && vqtest::runCommand(std::string("kpsewhich ") + c.texPackage + " >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << c.texPackage << " is not installed";
   vqtest::ScratchDir dir;
   const fs::path pdf = MakePDF(c, dir);
   ASSERT_TRUE(fs::exists(pdf) && fs::file_size(pdf) > 0) << c.name << " made no PDF";
