@@ -117,7 +117,7 @@ std::string VQImagePDFExporter::nextPagePath() {
   // The number that makes a name free follows a dash: IMG_00001-2.png, not
   // IMG_000012.png, which reads as page 12.
   std::string path = VQPDFPathUtilities::getNewPathby(
-      (folder / ImageFileName(moreOptions.imageOptions.imageName, pageIndex, type)).string(), "-");
+      (folder / ImageFileName(moreOptions.imageOptions.imageName, place_, type)).string(), "-");
   if (written_.empty() && !folderMade_ && !replacement_) {
     std::error_code ec;
     folderMade_ = !std::filesystem::exists(std::filesystem::symlink_status(folder, ec));
@@ -190,9 +190,13 @@ bool VQImagePDFExporter::repeatLastPage(const std::string& drawingKey, int pageN
   return true;
 }
 
-bool VQImagePDFExporter::convertPDFPage(const std::optional<pdf::Page>& page, int64_t, int64_t) {
+bool VQImagePDFExporter::convertPDFPage(const std::optional<pdf::Page>& page, int64_t toPageIndex, int64_t) {
   // A stopped conversion writes no more pages, drawn or repeated.
   if (!page || isShouldCancel || isOutputExhausted) return false;
+  // A file's number is its page's place in the selection, under either
+  // front: a page before it that failed to draw leaves its number unused
+  // rather than handing it to the next page.
+  place_ = toPageIndex > 0 ? static_cast<uint64_t>(toPageIndex - 1) : pageIndex;
   // A page drawn like the one before it (a document repeating one page
   // object, or pages sharing their contents and resources) is that page's
   // file again, not drawn and encoded once more.

@@ -63,7 +63,10 @@ class VQImagePDFExporter : public VQPDFExporter {
   // that page had none.
   std::string lastDrawingKey_;
 
-  // The file name of the page at pageIndex, its folder made.
+  // The 0-based place in the selection of the page being converted.
+  uint64_t place_ = 0;
+
+  // The file name of the page at place_, its folder made.
   std::string nextPagePath();
   // Writes the last page's file again for a page of the same drawing key;
   // false when the page is to be drawn (or could not be written).

@@ -232,20 +232,10 @@ TEST(VQAppMainCLIHostCorpus, PagesNotConvertedFailTheConversion) {
   ScratchDir scratch;
   // (Nowhere to write the images is refused before any page: see
   // OutputProblemsSayWhyOnceNamingTheFolder.)
-  // A font whose CMap uses itself would send the page renderer into endless
-  // recursion: the page is not rendered, and says so; its text still
-  // converts.
+  // A page the renderer cannot draw: the page is not rendered, and says
+  // so; its text still converts.
   const fs::path looping = scratch / "looping.pdf";
-  std::ofstream(looping, std::ios::binary) << vqtest::BuildPDF({
-      "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
-      vqtest::PDFStream("BT /F1 24 Tf 72 700 Td <00410042> Tj ET"),
-      "<< /Type /Font /Subtype /Type0 /BaseFont /Foo /Encoding 6 0 R /DescendantFonts [7 0 R] >>",
-      "<< /Type /CMap /CMapName /Loop /UseCMap 6 0 R /Length 0 >>\nstream\n\nendstream",
-      "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Foo /CIDSystemInfo << /Registry (Adobe) /Ordering "
-      "(Identity) /Supplement 0 >> >>",
-  });
+  std::ofstream(looping, std::ios::binary) << vqtest::UndrawablePagesPDF({true});
   Result image = runHost("-i " + shellQuoted(looping) + " -f png -o " + shellQuoted(scratch / "png"));
   EXPECT_EQ(image.status, 1);
   ASSERT_FALSE(image.lines.empty());

@@ -88,10 +88,10 @@ TEST(VQImagePDFExporterCorpus, EveryImageKeyWritesFilesThatDecode) {
 TEST(VQImagePDFExporterCorpus, NumberingUnderEachFront) {
   ScratchDir scratch;
   const std::string pdf = corpusFile("vector-ghostscript.pdf").string();  // three Letter pages
-  // One front numbers accepted pages, leaving no gap for a failed one; the
-  // page-parallel one numbers places.
+  // Both fronts name a file after its page's place in the selection: a
+  // place that made no image leaves its number unused.
   auto single = convert<vq::VQPapyrant, SingleRecorder>(pdf, {2, 99, 1}, "png", scratch / "single");
-  EXPECT_EQ(listFolder(scratch / "single"), (std::vector<std::string>{"IMG_00001.png", "IMG_00002.png"}));
+  EXPECT_EQ(listFolder(scratch / "single"), (std::vector<std::string>{"IMG_00001.png", "IMG_00003.png"}));
   auto parallel = convert<vq::VQPapyrantMutliThread, ParallelRecorder>(pdf, {2, 99, 1}, "png", scratch / "parallel", 5);
   EXPECT_EQ(listFolder(scratch / "parallel"), (std::vector<std::string>{"IMG_00001.png", "IMG_00003.png"}));
   for (const auto& lines : {single, parallel}) {
@@ -108,8 +108,37 @@ TEST(VQImagePDFExporterCorpus, NumberingUnderEachFront) {
   convert<vq::VQPapyrant, SingleRecorder>(pdf, {3, 2}, "png", scratch / "single");
   convert<vq::VQPapyrant, SingleRecorder>(pdf, {1}, "png", scratch / "single");
   EXPECT_EQ(listFolder(scratch / "single"),
-            (std::vector<std::string>{"IMG_00001-2.png", "IMG_00001-3.png", "IMG_00001.png", "IMG_00002-2.png",
-                                      "IMG_00002.png"}));
+            (std::vector<std::string>{"IMG_00001-2.png", "IMG_00001-3.png", "IMG_00001.png", "IMG_00002.png",
+                                      "IMG_00003.png"}));
+}
+
+// A page that cannot be drawn fails alone, and the pages after it keep
+// their own numbers: page 3 is IMG_00003.png, not
+// IMG_00002.png, under either front.
+TEST(VQImagePDFExporter, APageThatFailsLeavesItsNumberUnused) {
+  ScratchDir scratch;
+  const fs::path pdf = scratch / "middle-fails.pdf";
+  std::ofstream(pdf, std::ios::binary) << vqtest::UndrawablePagesPDF({false, true, false});
+  auto single = convert<vq::VQPapyrant, SingleRecorder>(pdf.string(), {1, 2, 3}, "png", scratch / "single");
+  auto parallel =
+      convert<vq::VQPapyrantMutliThread, ParallelRecorder>(pdf.string(), {1, 2, 3}, "png", scratch / "parallel", 5);
+  EXPECT_NE(std::find(single.begin(), single.end(), "fail 2 401 Can't convert the PDF Page.(2)"), single.end());
+  for (const char* front : {"single", "parallel"}) {
+    SCOPED_TRACE(front);
+    EXPECT_EQ(listFolder(scratch / front), (std::vector<std::string>{"IMG_00001.png", "IMG_00003.png"}));
+    // Each file shows its own page: the red square of page 1, the blue one
+    // of page 3 (a pixel of the 400 x 400 images, top down).
+    auto first = vq::CGImageWithContentsOfFile((scratch / front / "IMG_00001.png").string());
+    auto third = vq::CGImageWithContentsOfFile((scratch / front / "IMG_00003.png").string());
+    ASSERT_TRUE(first && third);
+    auto at = [](const vq::Bitmap& image, int x, int y) {
+      const size_t bytes = vq::Bitmap::rowBytes(1, image.format);
+      const uint8_t* p = &image.pixels[image.stride * static_cast<size_t>(y) + bytes * static_cast<size_t>(x)];
+      return fmt::format("{} {} {}", p[0], p[1], p[2]);
+    };
+    EXPECT_EQ(at(*first, 60, 300), "255 0 0");
+    EXPECT_EQ(at(*third, 60, 300), "0 0 255");
+  }
 }
 
 // A page drawn like the page before it is written as that page's file

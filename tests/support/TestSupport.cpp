@@ -74,6 +74,31 @@ std::string SlowToDrawPDF() {
   return BuildPDF(objects);
 }
 
+std::string UndrawablePagesPDF(const std::vector<bool>& undrawable) {
+  // Objects 3 and 4 are the font and its CMap, 5 its descendant; each page
+  // and its contents follow.
+  std::string kids;
+  for (size_t i = 0; i < undrawable.size(); ++i) kids += fmt::format("{} 0 R ", 6 + 2 * i);
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      fmt::format("<< /Type /Pages /Kids [{}] /Count {} >>", kids, undrawable.size()),
+      "<< /Type /Font /Subtype /Type0 /BaseFont /Foo /Encoding 4 0 R /DescendantFonts [5 0 R] >>",
+      "<< /Type /CMap /CMapName /Loop /UseCMap 4 0 R /Length 0 >>\nstream\n\nendstream",
+      "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Foo /CIDSystemInfo << /Registry (Adobe) /Ordering "
+      "(Identity) /Supplement 0 >> >>",
+  };
+  static const char* const kColours[] = {"1 0 0", "0 1 0", "0 0 1"};
+  for (size_t i = 0; i < undrawable.size(); ++i) {
+    // (Only the undrawable pages have the font among their resources: the
+    // renderer is not handed a page that merely lists it either.)
+    objects.push_back(fmt::format("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents {} 0 R{} >>",
+                                  7 + 2 * i, undrawable[i] ? " /Resources << /Font << /F1 3 0 R >> >>" : ""));
+    objects.push_back(PDFStream(undrawable[i] ? "BT /F1 24 Tf 72 100 Td <00410042> Tj ET"
+                                              : fmt::format("{} rg 10 10 50 50 re f", kColours[i % 3])));
+  }
+  return BuildPDF(objects);
+}
+
 namespace {
 
 void put16(std::string& out, uint32_t v) {

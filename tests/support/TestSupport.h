@@ -49,6 +49,14 @@ std::string PDFStream(const std::string& content);
 // curves in all.
 std::string SlowToDrawPDF();
 
+// A PDF of 200 x 200 point pages, one for each entry of `undrawable`. A
+// drawable page n (1-based) fills a square from (10, 10) to (60, 60) with
+// red, green or blue for n = 1, 2, 3 and so on; an undrawable one shows two
+// glyphs of a composite font whose CMap uses itself, which would send the
+// page renderer into endless recursion, so its image fails while its text
+// still converts.
+std::string UndrawablePagesPDF(const std::vector<bool>& undrawable);
+
 // A TrueType font with one empty glyph per character of `advances` (advance
 // widths in thousandths of the font size) and `family` as its family name:
 // enough for FreeType to map and measure the characters.
