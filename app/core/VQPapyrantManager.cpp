@@ -105,7 +105,7 @@ void VQPapyrantManager::startConvertPDFItem(const VQSourceFileItemRef& item) {
   item->convertOpts.threadMax = 5;
   const std::vector<uint64_t> pages = item->outputPDFPageIndexs();
   const QString destination = item->newOutputPath();
-  item->conversionDidStart();
+  item->conversionDidStart(pages.size());
   VQConversionEngine* engine =
       item->convertOpts.threadMax > 0 && usesMutliThreadEngine(token) ? papyrantMutliThread_.get() : papyrant_.get();
   if (!destination.isEmpty() &&
@@ -114,10 +114,10 @@ void VQPapyrantManager::startConvertPDFItem(const VQSourceFileItemRef& item) {
     engineDidEnd(engine, VQError::make(VQPapyrantErrorUnknown, kOutputNotWritable));
     return;
   }
-  if (pages.empty() && item->sourcePages() > 0) {
+  if (const char* problem = item->pageRangeProblem()) {
     // A range that names none of the document's pages would give an empty
     // output that looks like a success.
-    engineDidEnd(engine, VQError::make(VQPapyrantErrorPage, kNoPagesInRange));
+    engineDidEnd(engine, VQError::make(VQPapyrantErrorPage, problem));
     return;
   }
   if (destination.isEmpty() || engine->isConverting()) {
@@ -142,7 +142,7 @@ void VQPapyrantManager::engineToPageIndex(VQConversionEngine*, uint64_t done, ui
 }
 
 void VQPapyrantManager::enginePageFaild(VQConversionEngine*, uint64_t page, const VQError& error) {
-  currentItem_->conversionDidFailPage();
+  currentItem_->conversionDidFailPage(page);
   if (delegate_) delegate_->didConversionPdfPageIndexFaildWithError(this, currentItem_, page, error);
 }
 

@@ -5,12 +5,12 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <filesystem>
-#include <limits>
 
 #include "core/VQCPDFUtilities.h"
 #include "core/VQConversionFormats.h"
 #include "core/VQSandBoxUtilities.h"
 #include "core/VQUserDefaults.h"
+#include "vqpapyrant/VQAppMainCLIBase.h"
 
 namespace vq::app {
 
@@ -22,21 +22,12 @@ bool occupied(const QString& path) {
   return std::filesystem::exists(std::filesystem::symlink_status(QFile::encodeName(path).toStdString(), error));
 }
 
-// The leading integer of `text` after leading blanks, with an optional sign;
-// 0 when there is none. Digits past the 64-bit range saturate.
-int64_t leadingInteger(const QString& text) {
-  int i = 0;
-  while (i < text.size() && text[i].isSpace()) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  int64_t value = 0;
-  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    const int digit = text[i].unicode() - '0';
-    value = value > (kMax - digit) / 10 ? kMax : value * 10 + digit;
-  }
-  return negative ? -value : value;
+// Whether no page of the conversion was converted: every entry of its page
+// list was reported as failed.
+bool everyPageFailed(const VQConversionResult& result) {
+  return result.pagesRequested > 0 && result.failedPages.size() >= result.pagesRequested;
 }
+
 bool isASCIIDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
 // Whether the file name `a` comes before `b` in the order a file manager
@@ -192,19 +183,29 @@ VQConversionSettings VQSourceFileItem::conversionSettings() const {
                               convertOpts.imageOptions};
 }
 
-void VQSourceFileItem::conversionDidStart() {
-  const QString pages = settings_pageRangeType == 1 ? settings_customPageRange : vqLocalized("All Pages");
+QString VQSourceFileItem::pagesText() const {
+  if (settings_pageRangeType != 1) return vqLocalized("All Pages");
+  return settings_customPageRange.trimmed().isEmpty() ? vqLocalized("No Pages") : settings_customPageRange;
+}
+
+const char* VQSourceFileItem::pageRangeProblem() {
+  if (settings_pageRangeType != 1 || sourcePages() <= 0 || !outputPDFPageIndexs().empty()) return nullptr;
+  return settings_customPageRange.trimmed().isEmpty() ? kEmptyPageRange : kNoPagesInRange;
+}
+
+void VQSourceFileItem::conversionDidStart(size_t pagesRequested) {
   result_.emplace();
   result_->settings = conversionSettings();
   result_->formatToken = outputFileFormat();
-  result_->pagesText = pages;
+  result_->pagesText = pagesText();
+  result_->pagesRequested = pagesRequested;
   result_->outputPath = outputPath_;
   result_->outputPathWasFree = !outputPath_.isEmpty() && !occupied(outputPath_);
   conversionError.reset();
 }
 
-void VQSourceFileItem::conversionDidFailPage() {
-  if (result_) ++result_->failedPages;
+void VQSourceFileItem::conversionDidFailPage(uint64_t pdfPageIndex) {
+  if (result_) result_->failedPages.push_back(pdfPageIndex);
 }
 
 void VQSourceFileItem::conversionDidCatchException(const QString& reason) {
@@ -239,7 +240,11 @@ const VQConversionResult* VQSourceFileItem::currentResult() const {
 QString VQSourceFileItem::failureReason() const {
   const VQConversionResult* result = currentResult();
   if (!result) return QString();
-  if (!result->error) return occupied(result->outputPath) ? QString() : vqLocalized("the output file is missing");
+  if (!result->error) {
+    // Every page failed: whatever the output holds, none of them is in it.
+    if (everyPageFailed(*result)) return vqLocalized("no page could be converted");
+    return occupied(result->outputPath) ? QString() : vqLocalized("the output file is missing");
+  }
   const VQError& error = *result->error;
   if (error.reason == kOutputNotWritable) return vqLocalized("the output folder is not writable");
   switch (error.code) {
@@ -251,6 +256,7 @@ QString VQSourceFileItem::failureReason() const {
       return vqLocalized("cancelled");
     case VQPapyrantErrorPage:
       if (error.reason == kNoPagesInRange) return vqLocalized("no page of the document is in the range");
+      if (error.reason == kEmptyPageRange) return vqLocalized("the page range is empty");
       break;
     default:
       break;
@@ -266,24 +272,28 @@ QString VQSourceFileItem::failureReason() const {
 
 QString VQSourceFileItem::conversionOptions() const {
   const VQConversionResult* result = currentResult();
-  if (!result) {
-    const QString pages = settings_pageRangeType == 1 ? settings_customPageRange : vqLocalized("All Pages");
-    return QString("%1, %2, %3!").arg(pages, outputFileFormat().toUpper(), vqLocalized("Ready"));
-  }
+  if (!result) return QString("%1, %2, %3!").arg(pagesText(), outputFileFormat().toUpper(), vqLocalized("Ready"));
   const QString head = QString("%1, %2, ").arg(result->pagesText, result->formatToken.toUpper());
   const QString reason = failureReason();
   if (result->error && result->error->code == VQPapyrantErrorCanceled) return head + vqLocalized("Cancelled");
   if (!reason.isEmpty()) return head + vqLocalized("Failed: %1").arg(reason);
-  if (result->failedPages == 1) return head + vqLocalized("Success, 1 page failed");
-  if (result->failedPages > 1) return head + vqLocalized("Success, %1 pages failed").arg(result->failedPages);
+  if (result->failedPages.size() == 1) return head + vqLocalized("Success, 1 page failed");
+  if (result->failedPages.size() > 1)
+    return head + vqLocalized("Success, %1 pages failed").arg(result->failedPages.size());
   return head + vqLocalized("Success") + "!";
 }
 
 QString VQSourceFileItem::toolTip() const {
   QString tip = DisplayText(sourcePath_);
-  if (outputFileIconEnable()) tip += "\n" + vqLocalized("Output: %1").arg(DisplayText(currentResult()->outputPath));
-  else if (const QString reason = failureReason(); !reason.isEmpty())
+  if (outputFileIconEnable()) {
+    const VQConversionResult* result = currentResult();
+    tip += "\n" + vqLocalized("Output: %1").arg(DisplayText(result->outputPath));
+    if (!result->failedPages.empty())
+      tip += "\n" + vqLocalized("Pages not converted: %1")
+                        .arg(QString::fromStdString(VQAppMainCLIBase::StringForPageIndexs(result->failedPages)));
+  } else if (const QString reason = failureReason(); !reason.isEmpty()) {
     tip += "\n" + vqLocalized("Failed: %1").arg(reason);
+  }
   return tip;
 }
 
@@ -298,7 +308,8 @@ QString VQSourceFileItem::outputFileIcon() const {
 // made with other settings than the row now shows.
 bool VQSourceFileItem::outputFileIconEnable() const {
   const VQConversionResult* result = currentResult();
-  return result && !result->error && !result->outputPath.isEmpty() && occupied(result->outputPath);
+  return result && !result->error && !everyPageFailed(*result) && !result->outputPath.isEmpty() &&
+         occupied(result->outputPath);
 }
 
 QString VQSourceFileItem::outputFileFormat() const {
@@ -332,42 +343,16 @@ std::vector<uint64_t> VQSourceFileItem::outputPDFPageIndexs() {
 
 std::vector<uint64_t> VQSourceFileItem::PageIndexs(int64_t rangeType, const QString& rangeText, int64_t pageCount) {
   std::vector<uint64_t> pages;
-  auto allPages = [&] {
+  if (rangeType == 0 || (rangeType == 1 && rangeText == vqLocalized("All Pages"))) {
     for (int64_t p = 1; p <= pageCount; ++p) pages.push_back(static_cast<uint64_t>(p));
-  };
-  if (rangeType == 0) {
-    allPages();
     return pages;
   }
-  if (rangeType != 1) return pages;
-  if (rangeText.isEmpty()) {
-    if (pageCount > 0) pages.push_back(1);
-    return pages;
-  }
-  if (rangeText == vqLocalized("All Pages")) {
-    allPages();
-    return pages;
-  }
-  for (const QString& part : rangeText.split(',')) {
-    if (!part.contains('-')) {
-      const int64_t v = leadingInteger(part);
-      if (v >= 1 && v <= pageCount) pages.push_back(static_cast<uint64_t>(v));
-      continue;
-    }
-    const QStringList ends = part.split('-');
-    if (ends.size() != 2) continue;
-    const int64_t a = leadingInteger(ends[0]), b = leadingInteger(ends[1]);
-    // Only values within the document survive, so the walk starts and stops
-    // there: "1-2000000000" costs as much as "1-N".
-    if (a <= b) {
-      for (int64_t v = std::max<int64_t>(a, 1); v <= std::min(b, pageCount); ++v)
-        pages.push_back(static_cast<uint64_t>(v));
-    } else {
-      for (int64_t v = std::min(a, pageCount); v >= std::max<int64_t>(b, 1); --v)
-        pages.push_back(static_cast<uint64_t>(v));
-    }
-  }
-  return pages;
+  // A blank range names no page (rather than the first, or every one): the
+  // item is refused, as the command line refuses it.
+  if (rangeType != 1 || rangeText.trimmed().isEmpty()) return pages;
+  // Read as the command line reads it, so that "3-" means from page 3 on in
+  // both.
+  return VQAppMainCLIBase::PageIndexsForString(rangeText.toStdString(), pageCount);
 }
 
 }  // namespace vq::app

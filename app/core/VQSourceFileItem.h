@@ -19,6 +19,8 @@ using VQSourceFileItemRef = std::shared_ptr<VQSourceFileItem>;
 
 // The end error of an item whose page range names none of its pages.
 inline constexpr const char* kNoPagesInRange = "No pages of the document are in the page range.";
+// The end error of an item whose custom page range is blank.
+inline constexpr const char* kEmptyPageRange = "The page range is empty.";
 // The end error of an item whose output folder cannot be written.
 inline constexpr const char* kOutputNotWritable = "The output folder can't be written.";
 
@@ -43,8 +45,9 @@ struct VQConversionResult {
   bool outputPathWasFree = false;  // nothing was there when the conversion started
   bool ended = false;
   std::optional<VQError> error;
-  uint64_t failedPages = 0;
-  QString exceptionReason;  // the last exception caught while converting
+  size_t pagesRequested = 0;          // entries of the page list handed to the engine
+  std::vector<uint64_t> failedPages;  // the PDF page numbers reported as not converted
+  QString exceptionReason;            // the last exception caught while converting
 };
 
 class VQSourceFileItem {
@@ -82,9 +85,10 @@ class VQSourceFileItem {
   // The settings as they are now.
   VQConversionSettings conversionSettings() const;
   // The conversion's course, reported by the manager: its start (after
-  // `newOutputPath`), its failed pages and caught exceptions, its end.
-  void conversionDidStart();
-  void conversionDidFailPage();
+  // `newOutputPath`, with the length of the page list it hands the engine),
+  // its failed pages and caught exceptions, its end.
+  void conversionDidStart(size_t pagesRequested);
+  void conversionDidFailPage(uint64_t pdfPageIndex);
   void conversionDidCatchException(const QString& reason);
   void conversionDidEnd(const std::optional<VQError>& error);
   // Removes what the last conversion left at its output path, when the path
@@ -111,6 +115,13 @@ class VQSourceFileItem {
   QString sourceFileIcon() const;
   QString sourceInfo();
   QString conversionOptions() const;
+  // The pages as the row names them: "All Pages", the custom range, or
+  // "No Pages" for a blank one.
+  QString pagesText() const;
+  // Why the page range gives no page to convert (kEmptyPageRange or
+  // kNoPagesInRange, the end error's reason); null when it gives some, or
+  // while the document does not open.
+  const char* pageRangeProblem();
   QString outputFileIcon() const;
   bool outputFileIconEnable() const;
   QString outputFileFormat() const;

@@ -189,9 +189,9 @@ void VQSettingsViewController::settingsButtonPressed() {
 }
 
 void VQSettingsViewController::updateRangeNotice() {
-  const bool none =
-      item_ && item_->settings_pageRangeType == 1 && item_->sourcePages() > 0 && item_->outputPDFPageIndexs().empty();
-  rangeNotice_->setVisible(none);
+  const char* problem = item_ ? item_->pageRangeProblem() : nullptr;
+  if (problem) rangeNotice_->setText(vqLocalized(problem));
+  rangeNotice_->setVisible(problem != nullptr);
 }
 
 VQPDFConversionSettings* VQSettingsViewController::moreSettingsButtonAction() {

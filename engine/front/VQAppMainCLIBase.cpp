@@ -172,6 +172,18 @@ std::vector<uint64_t> VQAppMainCLIBase::PageIndexsForString(const std::string& t
   return pages;
 }
 
+std::string VQAppMainCLIBase::StringForPageIndexs(const std::vector<uint64_t>& pages) {
+  std::string text;
+  for (size_t i = 0; i < pages.size();) {
+    size_t j = i;
+    while (j + 1 < pages.size() && pages[j + 1] == pages[j] + 1) ++j;
+    if (!text.empty()) text += ", ";
+    text += j == i ? fmt::format("{}", pages[i]) : fmt::format("{}-{}", pages[i], pages[j]);
+    i = j + 1;
+  }
+  return text;
+}
+
 uint64_t VQAppMainCLIBase::GetPDFNumberOfPages(const std::string& path) {
   if (path.empty()) return 0;
   auto document = pdf::Document::open(path, "");

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "common/VQPDFPathUtilities.h"
+#include "front/VQAppMainCLIBase.h"
 #include "pdf/images/VQPDFImageFile.h"
 #include "platform/diagnostics/VQDiagnostics.h"
 #include "platform/files/VQSaveStop.h"
@@ -145,16 +146,8 @@ bool VQImagePDFExporter::roomFor(uint64_t bytes, int pageNumber) {
   if (replacement_) {
     done = "the file at \"" + destDocPath + "\" stays as it was";
   } else if (!written_.empty()) {
-    // The PDF pages written, as ranges where they follow one another.
-    std::string pages;
-    for (size_t i = 0; i < writtenPages_.size();) {
-      size_t j = i;
-      while (j + 1 < writtenPages_.size() && writtenPages_[j + 1] == writtenPages_[j] + 1) ++j;
-      if (!pages.empty()) pages += ", ";
-      pages += j == i ? fmt::format("{}", writtenPages_[i]) : fmt::format("{}-{}", writtenPages_[i], writtenPages_[j]);
-      i = j + 1;
-    }
-    done = fmt::format("the images of page{} {} are written ({} to {})", writtenPages_.size() > 1 ? "s" : "", pages,
+    done = fmt::format("the images of page{} {} are written ({} to {})", writtenPages_.size() > 1 ? "s" : "",
+                       VQAppMainCLIBase::StringForPageIndexs(writtenPages_),
                        std::filesystem::path(written_.front()).filename().string(),
                        std::filesystem::path(written_.back()).filename().string());
   }
@@ -167,7 +160,7 @@ bool VQImagePDFExporter::roomFor(uint64_t bytes, int pageNumber) {
 
 void VQImagePDFExporter::noteWritten(const std::string& path, int pageNumber, uint64_t bytes) {
   written_.push_back(path);
-  writtenPages_.push_back(pageNumber);
+  writtenPages_.push_back(static_cast<uint64_t>(pageNumber));
   largestFile_ = std::max(largestFile_, bytes);
 }
 

@@ -52,7 +52,7 @@ class VQImagePDFExporter : public VQPDFExporter {
   VQPendingPath pendingFolder_;
   std::vector<std::string> written_;
   // The PDF page numbers of written_, in the same order.
-  std::vector<int> writtenPages_;
+  std::vector<uint64_t> writtenPages_;
   // The largest file written so far: what the next page is expected to take.
   uint64_t largestFile_ = 0;
   std::string exhaustedReason_;

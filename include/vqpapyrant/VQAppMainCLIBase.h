@@ -67,7 +67,11 @@ class VQ_EXPORT VQAppMainCLIBase {
 
   // 1-based page numbers of a range text such as "1-3,5" or "3-1" or "all"
   // within 1..count, in the written order, duplicates kept.
+  // An item with an open end ("3-") runs to the last page.
   static std::vector<uint64_t> PageIndexsForString(const std::string& text, int64_t count);
+  // Page numbers as a range text, in their order, numbers that follow one
+  // another as one range: {1, 2, 3, 5, 4} gives "1-3, 5, 4".
+  static std::string StringForPageIndexs(const std::vector<uint64_t>& pages);
   // The page count of the document at `path` (no password); 0 when it cannot
   // be opened.
   static uint64_t GetPDFNumberOfPages(const std::string& path);

@@ -57,6 +57,18 @@ TEST(VQAppMainCLI, PageIndexsForString) {
   for (const auto& c : cases) EXPECT_EQ(VQAppMainCLIBase::PageIndexsForString(c.text, c.count), c.expected) << c.text;
 }
 
+TEST(VQAppMainCLI, StringForPageIndexs) {
+  const std::vector<std::pair<Pages, const char*>> cases = {
+      {{}, ""},
+      {{7}, "7"},
+      {{1, 2, 3, 5}, "1-3, 5"},
+      {{3, 2, 1}, "3, 2, 1"},
+      {{1, 2, 3, 5, 4, 5, 6}, "1-3, 5, 4-6"},
+      {{2, 2}, "2, 2"},
+  };
+  for (const auto& [pages, text] : cases) EXPECT_EQ(VQAppMainCLIBase::StringForPageIndexs(pages), text) << text;
+}
+
 TEST(VQAppMainCLI, ArgumentsAndThreadCount) {
   const char* argv[] = {"vqpapyrant", "-f", "xlsx", "-p", "2", "-cx", "-fpptx", "-z", "operand", "-t", "20", nullptr};
   auto args = VQCLIArguments::parse(11, argv);

@@ -29,8 +29,12 @@ TEST(PageRangeTest, TextGivesPagesInWrittenOrder) {
       {1, "11", 10, {}},
       {1, "2-4-6", 10, {}},
       {1, "-3", 10, {1, 2, 3}},
-      {1, "5-", 10, {5, 4, 3, 2, 1}},
-      {1, "", 7, {1}},
+      // An open end runs to the last page, as on the command line.
+      {1, "5-", 10, {5, 6, 7, 8, 9, 10}},
+      {1, "9 - ", 10, {9, 10}},
+      // A blank range names no page: the item is refused, not converted.
+      {1, "", 7, {}},
+      {1, "  ", 7, {}},
       {1, "", 0, {}},
       {1, "All Pages", 3, {1, 2, 3}},
       {1, "3,1,3", 5, {3, 1, 3}},
@@ -122,34 +126,38 @@ TEST_F(SourceFileItemTest, ImageFormatTakesTheImageTypesTokenAndIcon) {
 TEST_F(SourceFileItemTest, StatusLineTellsTheLastResult) {
   struct Row {
     std::optional<vq::VQError> error;
-    int failedPages;
+    int failedPages;  // of the three pages
     bool writeOutput;
     const char* status;
     bool iconEnabled;
   } rows[] = {
-      {std::nullopt, 0, false, "1-2, PNG, Ready!", false},
-      {std::nullopt, 0, true, "1-2, PNG, Success!", true},
-      {std::nullopt, 1, true, "1-2, PNG, Success, 1 page failed", true},
-      {std::nullopt, 2, true, "1-2, PNG, Success, 2 pages failed", true},
-      {std::nullopt, 0, false, "1-2, PNG, Failed: the output file is missing", false},
-      {vq::VQError::make(404, "Source File isn't exist."), 0, false, "1-2, PNG, Failed: the source file is missing",
+      {std::nullopt, 0, false, "1-3, PNG, Ready!", false},
+      {std::nullopt, 0, true, "1-3, PNG, Success!", true},
+      {std::nullopt, 1, true, "1-3, PNG, Success, 1 page failed", true},
+      {std::nullopt, 2, true, "1-3, PNG, Success, 2 pages failed", true},
+      {std::nullopt, 0, false, "1-3, PNG, Failed: the output file is missing", false},
+      // Every page failed: nothing was converted, whatever is at the output.
+      {std::nullopt, 3, false, "1-3, PNG, Failed: no page could be converted", false},
+      {std::nullopt, 3, true, "1-3, PNG, Failed: no page could be converted", false},
+      {vq::VQError::make(404, "Source File isn't exist."), 0, false, "1-3, PNG, Failed: the source file is missing",
        false},
       {vq::VQError::make(405, "Can't load the PDF Document."), 0, false,
-       "1-2, PNG, Failed: the PDF document cannot be loaded", false},
+       "1-3, PNG, Failed: the PDF document cannot be loaded", false},
       // What a failed conversion leaves behind is not its output.
-      {vq::VQError::make(406, "Conversion has been canceled."), 0, true, "1-2, PNG, Cancelled", false},
-      {vq::VQError::make(401, kNoPagesInRange), 0, false, "1-2, PNG, Failed: no page of the document is in the range",
+      {vq::VQError::make(406, "Conversion has been canceled."), 0, true, "1-3, PNG, Cancelled", false},
+      {vq::VQError::make(401, kNoPagesInRange), 0, false, "1-3, PNG, Failed: no page of the document is in the range",
        false},
-      {vq::VQError::make(400, kOutputNotWritable), 0, false, "1-2, PNG, Failed: the output folder is not writable",
+      {vq::VQError::make(401, kEmptyPageRange), 0, false, "1-3, PNG, Failed: the page range is empty", false},
+      {vq::VQError::make(400, kOutputNotWritable), 0, false, "1-3, PNG, Failed: the output folder is not writable",
        false},
       {vq::VQError::make(400, "Unknow error while converting."), 0, false,
-       "1-2, PNG, Failed: Unknow error while converting. disk full", false},
+       "1-3, PNG, Failed: Unknow error while converting. disk full", false},
       {vq::VQError{vq::VQPapyrantErrorDomain, 400, "Unknow error while converting.",
                    "Can't write the DOCX package /o/a.docx: No space left on device"},
-       0, false, "1-2, PNG, Failed: Can't write the DOCX package /o/a.docx: No space left on device", false},
+       0, false, "1-3, PNG, Failed: Can't write the DOCX package /o/a.docx: No space left on device", false},
       {vq::VQError{vq::VQPapyrantErrorDomain, 400, "Unknow error while converting.",
                    "Can't write the DOCX package /o/two\nlines.docx"},
-       0, false, "1-2, PNG, Failed: Can't write the DOCX package /o/two↵lines.docx", false},
+       0, false, "1-3, PNG, Failed: Can't write the DOCX package /o/two↵lines.docx", false},
   };
   int index = 0;
   for (const Row& row : rows) {
@@ -158,11 +166,11 @@ TEST_F(SourceFileItemTest, StatusLineTellsTheLastResult) {
     item->setSettings_outputFormat("Image Files(JPEG, PNG, etc.)");
     item->setSettings_outputFormat_imageType("PNG Image File(.png)");
     item->settings_pageRangeType = 1;
-    item->settings_customPageRange = "1-2";
+    item->settings_customPageRange = "1-3";
     if (index++ > 0) {
       const QString output = item->newOutputPath();
-      item->conversionDidStart();
-      for (int i = 0; i < row.failedPages; ++i) item->conversionDidFailPage();
+      item->conversionDidStart(3);
+      for (int i = 0; i < row.failedPages; ++i) item->conversionDidFailPage(static_cast<uint64_t>(i) + 1);
       if (row.error && row.error->code == 400) item->conversionDidCatchException("disk full");
       if (row.writeOutput) QDir().mkpath(output);
       item->conversionDidEnd(row.error);
@@ -181,7 +189,7 @@ TEST_F(SourceFileItemTest, ChangedSettingsMakeTheRowReadyAgain) {
   auto item = VQSourceFileItem::initWithPath(writeFile("a.pdf", "x"));
   item->setSettings_outputFormat("Microsoft Word(.docx)");
   QDir().mkpath(item->newOutputPath());
-  item->conversionDidStart();
+  item->conversionDidStart(1);
   // Changed while converting: the result still tells what was made.
   item->setSettings_outputFormat("Web Source File(.html)");
   item->conversionDidEnd(std::nullopt);

@@ -800,16 +800,80 @@ TEST_F(WindowTest, RangeWithoutPagesIsPointedOut) {
   list->addSourceItemsToTable({item}, 0);
   list->selectTableRowWithItem(item);
   pane->pageRangeRadios()->button(1)->click();
-  const std::vector<std::pair<const char*, bool>> rows = {
-      {"4-9", true}, {"abc", true}, {"2-9", false}, {"", false}, {"1-2000000000", false}};
+  const std::vector<std::pair<const char*, const char*>> rows = {
+      {"4-9", "No pages of the document are in the page range."},
+      {"abc", "No pages of the document are in the page range."},
+      {"2-9", ""},
+      {"", "The page range is empty."},
+      {"1-2000000000", ""}};
   for (const auto& [text, notice] : rows) {
     pane->pageRangeField()->setText(text);
     emit pane->pageRangeField()->textEdited(text);
-    EXPECT_EQ(pane->pageRangeNotice()->isVisibleTo(pane), notice) << text;
+    EXPECT_EQ(pane->pageRangeNotice()->isVisibleTo(pane), *notice != 0) << text;
+    if (*notice) EXPECT_EQ(pane->pageRangeNotice()->text(), notice);
     EXPECT_EQ(item->settings_customPageRange, text);
   }
   pane->pageRangeRadios()->button(0)->click();
   EXPECT_FALSE(pane->pageRangeNotice()->isVisibleTo(pane));
+}
+
+// A custom range reads as the command line reads it: "2-" is page 2 to the
+// last page; a blank one is refused, naming why, instead of converting
+// page 1 under a row that names no pages.
+TEST_F(WindowTest, PageRangesReadAsOnTheCommandLine) {
+  QFile::copy(corpus("vector-ghostscript.pdf"), scratchPath("three.pdf"));
+  auto item = VQSourceFileItem::initWithPath(scratchPath("three.pdf"));
+  item->setSettings_outputFormat("UTF-8 Plain Text(.txt)");
+  list->addSourceItemsToTable({item}, 0);
+  list->selectTableRowWithItem(item);
+  pane->pageRangeRadios()->button(1)->click();
+  const std::vector<std::pair<const char*, std::vector<uint64_t>>> rows = {
+      {"2-", {2, 3}}, {"3-1", {3, 2, 1}}, {"-2", {1, 2}}, {"1, 3 -", {1, 3}}};
+  for (const auto& [text, pages] : rows) {
+    SCOPED_TRACE(text);
+    pane->pageRangeField()->setText(text);
+    emit pane->pageRangeField()->textEdited(text);
+    window->startOrStopConversion();
+    ASSERT_EQ(log, (Log{"single convert three.pdf txt"}));
+    EXPECT_EQ(papyrant->lastPages, pages);
+    writeFile(QString("out/three.txt"), "text");
+    papyrant->end();
+    EXPECT_EQ(item->conversionOptions(), QString(text) + ", TXT, Success!");
+    QFile::remove(scratchPath("out/three.txt"));
+    log.clear();
+  }
+  pane->pageRangeField()->setText("");
+  emit pane->pageRangeField()->textEdited("");
+  window->startOrStopConversion();
+  EXPECT_TRUE(log.empty()) << "nothing reaches the engine";
+  EXPECT_FALSE(window->converterManager()->isConverting());
+  EXPECT_EQ(item->conversionOptions(), "No Pages, TXT, Failed: the page range is empty");
+}
+
+// A row whose every page failed says so, not that its output went missing;
+// a row with some pages failed names them in its tool tip.
+TEST_F(WindowTest, RowsNameThePagesThatFailed) {
+  std::vector<VQSourceFileItemRef> items;
+  for (const char* name : {"none.pdf", "some.pdf"}) {
+    QFile::copy(corpus("vector-ghostscript.pdf"), scratchPath(name));
+    items.push_back(VQSourceFileItem::initWithPath(scratchPath(name)));
+    items.back()->setSettings_outputFormat("UTF-8 Plain Text(.txt)");
+  }
+  list->addSourceItemsToTable({items[1]}, 0);
+  list->addSourceItemsToTable({items[0]}, 0);
+  window->startOrStopConversion();
+  for (uint64_t page : {1, 2, 3}) papyrant->fail(page);
+  papyrant->end();
+  papyrant->fail(2);
+  papyrant->page(3, 3);
+  writeFile("out/some.txt", "text");
+  papyrant->end();
+  auto tip = [&](int row) { return list->model()->data(list->model()->index(row), Qt::ToolTipRole).toString(); };
+  EXPECT_EQ(items[0]->conversionOptions(), "All Pages, TXT, Failed: no page could be converted");
+  EXPECT_TRUE(tip(0).endsWith("\nFailed: no page could be converted")) << tip(0).toStdString();
+  EXPECT_FALSE(items[0]->outputFileIconEnable());
+  EXPECT_EQ(items[1]->conversionOptions(), "All Pages, TXT, Success, 1 page failed");
+  EXPECT_TRUE(tip(1).endsWith("some.txt\nPages not converted: 2")) << tip(1).toStdString();
 }
 
 TEST_F(WindowTest, OptionsFollowTheFormat) {
