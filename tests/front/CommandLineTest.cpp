@@ -14,10 +14,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 
 #include "front/VQAppMainCLIBase.h"
 #include "pdf/images/VQPDFImageFile.h"
+#include "support/OutputText.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -586,6 +588,50 @@ TEST(VQAppMainCLIHostCorpus, BrokenEntriesCostThemselvesNotThePage) {
     std::ifstream in(out);
     const std::string text(std::istreambuf_iterator<char>(in), {});
     EXPECT_NE(text.find("Hello World"), std::string::npos) << text;
+  }
+}
+
+// A page whose file numbers one more object far past the others (up to the
+// highest number there is, as damaged bytes carry it), with its table
+// written or lost, converts in every format as the page without it does.
+TEST(VQAppMainCLIHostCorpus, AnObjectNumberedFarPastTheOthersChangesNothing) {
+  ScratchDir scratch;
+  const auto write = [&](const std::string& name, std::optional<int64_t> high, bool tableLost) {
+    std::vector<std::pair<int64_t, std::string>> objects = {
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+        {3,
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >> /Contents "
+         "5 0 R >>"},
+        {4, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+        {5, vqtest::PDFStream("BT /F1 24 Tf 72 700 Td (Numbered far apart) Tj ET")},
+    };
+    if (high) objects.emplace_back(*high, "<< /Extra true >>");
+    std::string bytes = vqtest::BuildNumberedPDF(objects);
+    if (tableLost) bytes = bytes.substr(0, bytes.rfind("startxref")) + "startxref\n999999\n%%EOF\n";
+    std::ofstream(scratch / name, std::ios::binary) << bytes;
+    return scratch / name;
+  };
+  const fs::path plain = write("plain.pdf", std::nullopt, false);
+  const std::pair<const char*, fs::path> far[] = {
+      {"300,000,000, table written", write("written.pdf", 300'000'000, false)},
+      {"2,147,483,647, table lost", write("lost.pdf", 2'147'483'647, true)},
+  };
+  for (const char* format : {"txt", "html", "rtf", "docx", "xlsx", "csv", "pptx", "png"}) {
+    SCOPED_TRACE(format);
+    const auto convert = [&](const fs::path& source, const std::string& stem) {
+      const fs::path out = scratch / (stem + "." + format);
+      EXPECT_EQ(runHost("-i " + shellQuoted(source) + " -f " + format + " -o " + shellQuoted(out)).status, 0);
+      return std::string(format) == "png" ? vqtest::readFile(out / "IMG_00001.png") : vqtest::OutputText(out, format);
+    };
+    const std::string expected = convert(plain, "plain");
+    if (std::string(format) != "png") {
+      EXPECT_NE(expected.find("Numbered far apart"), std::string::npos) << expected;
+    }
+    for (const auto& [name, source] : far) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(convert(source, source.stem().string()), expected);
+    }
   }
 }
 

@@ -30,16 +30,28 @@ std::vector<fs::path> corpusFiles() {
 }
 
 std::string BuildPDF(const std::vector<std::string>& objects) {
+  std::vector<std::pair<int64_t, std::string>> numbered;
+  for (size_t i = 0; i < objects.size(); ++i) numbered.emplace_back(static_cast<int64_t>(i) + 1, objects[i]);
+  return BuildNumberedPDF(numbered);
+}
+
+std::string BuildNumberedPDF(const std::vector<std::pair<int64_t, std::string>>& objects, int64_t root) {
   std::string pdf = "%PDF-1.4\n";
-  std::vector<size_t> offsets;
-  for (size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(pdf.size());
-    pdf += fmt::format("{} 0 obj\n{}\nendobj\n", i + 1, objects[i]);
+  // The table's entries, the free head of the list of free objects first.
+  std::vector<std::pair<int64_t, std::string>> entries = {{0, "0000000000 65535 f \n"}};
+  for (const auto& [number, object] : objects) {
+    entries.emplace_back(number, fmt::format("{:010d} 00000 n \n", pdf.size()));
+    pdf += fmt::format("{} 0 obj\n{}\nendobj\n", number, object);
   }
   const size_t xref = pdf.size();
-  pdf += fmt::format("xref\n0 {}\n0000000000 65535 f \n", objects.size() + 1);
-  for (size_t offset : offsets) pdf += fmt::format("{:010d} 00000 n \n", offset);
-  pdf += fmt::format("trailer\n<< /Size {} /Root 1 0 R >>\nstartxref\n{}\n%%EOF\n", objects.size() + 1, xref);
+  pdf += "xref\n";
+  for (size_t start = 0, end = 0; start < entries.size(); start = end) {
+    for (end = start + 1; end < entries.size() && entries[end].first == entries[end - 1].first + 1;) ++end;
+    pdf += fmt::format("{} {}\n", entries[start].first, end - start);
+    for (size_t k = start; k < end; ++k) pdf += entries[k].second;
+  }
+  pdf +=
+      fmt::format("trailer\n<< /Size {} /Root {} 0 R >>\nstartxref\n{}\n%%EOF\n", entries.back().first + 1, root, xref);
   return pdf;
 }
 

@@ -39,6 +39,9 @@ std::filesystem::path binaryDir();
 // A complete PDF file built from `objects`, numbered from 1 in that order, with
 // a correct cross-reference table; object 1 must be the catalog (/Root 1 0 R).
 std::string BuildPDF(const std::vector<std::string>& objects);
+// The same with the objects numbered as given (in ascending order), the
+// table in one section for each run of numbers; the catalog is `root`.
+std::string BuildNumberedPDF(const std::vector<std::pair<int64_t, std::string>>& objects, int64_t root = 1);
 
 // A stream object holding `content`; its /Length counts the end of line that
 // precedes "endstream".

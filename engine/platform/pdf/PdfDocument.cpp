@@ -17,6 +17,7 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <stdexcept>
 
 #include "platform/diagnostics/VQDiagnostics.h"
 #include "platform/pdf/PdfDocumentImpl.h"
@@ -1041,8 +1042,17 @@ void drawableAsRead(QPDF& q, QPDFObjectHandle page) {
   page.removeKey("/Annots");
 }
 
+// Numbers the renderer may find unused below a file's highest object
+// number (past twice the objects there are) before the file is numbered
+// anew for it.
+constexpr long long kMostUnusedObjectNumbers = 1 << 16;
+
 // Whether every object that the cross-reference places in the file starts
-// there under its own number and generation ("12 0 obj"). Objects in object
+// there under its own number and generation ("12 0 obj"), and the numbers
+// stay near the count of objects: the renderer makes room for every number
+// up to the highest, some 40 bytes each, so one object numbered 30,000,000
+// costs it a gigabyte (and a higher one has it refuse the file), where the
+// copy written as read numbers the objects from 1. Objects in object
 // streams are not looked at: they have no offset in the file.
 bool crossReferenceHolds(QPDF& q, const std::string& path) {
   std::map<QPDFObjGen, QPDFXRefEntry> table;
@@ -1051,6 +1061,9 @@ bool crossReferenceHolds(QPDF& q, const std::string& path) {
   } catch (...) {
     return false;
   }
+  if (!table.empty() &&
+      table.rbegin()->first.getObj() > 2 * static_cast<long long>(table.size()) + kMostUnusedObjectNumbers)
+    return false;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return true;  // nothing to compare with: the renderer fails on its own
   bool holds = true;
@@ -1077,13 +1090,28 @@ bool crossReferenceHolds(QPDF& q, const std::string& path) {
   return holds;
 }
 
+// The node that is to list the pages of the copy written for the renderer:
+// a new object, or, in a file numbered up to the highest number qpdf gives
+// (a damaged number), which leaves none for a new one, the tree's own root
+// emptied, when it is none of the pages listed.
+QPDFObjectHandle newPagesNode(QPDF& q, const std::set<QPDFObjGen>& pages) {
+  try {
+    return q.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Pages >>"));
+  } catch (const std::range_error&) {
+    QPDFObjectHandle root = q.getRoot().getKey("/Pages");
+    if (!root.isIndirect() || !root.isDictionary() || root.isStream() || pages.count(root.getObjGen())) throw;
+    for (const std::string& key : root.getKeys()) root.removeKey(key);
+    root.replaceKey("/Type", QPDFObjectHandle::newName("/Pages"));
+    return root;
+  }
+}
+
 // Writes the document as `impl` reads it to `out`: a fresh instance whose
 // page tree becomes one node listing the pages in the document's order,
 // each holding what it inherited, a page listed twice copied.
 void writeAsRead(Document::Impl& impl, const Document& document, const std::string& out) {
   auto q = OpenQPDF(impl.path, impl.passwordBytes, impl.repairedBytes);
   const FileBytes file{impl.path, impl.repairedBytes.get()};
-  QPDFObjectHandle node = q->makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Pages >>"));
   std::vector<QPDFObjectHandle> kids;
   std::set<QPDFObjGen> listed;
   for (int number = 1; number <= document.pageCount(); ++number) {
@@ -1114,9 +1142,10 @@ void writeAsRead(Document::Impl& impl, const Document& document, const std::stri
       for (int i = 0; i < contents.getArrayNItems(); ++i) readable(*q, contents.getArrayItem(i), file);
     drawableAsRead(*q, page);
     page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
-    page.replaceKey("/Parent", node);
     kids.push_back(page);
   }
+  QPDFObjectHandle node = newPagesNode(*q, listed);
+  for (QPDFObjectHandle& page : kids) page.replaceKey("/Parent", node);
   node.replaceKey("/Kids", QPDFObjectHandle::newArray(kids));
   node.replaceKey("/Count", QPDFObjectHandle::newInteger(static_cast<long long>(kids.size())));
   q->getRoot().replaceKey("/Pages", node);

@@ -256,37 +256,56 @@ std::optional<DictionaryGlance> GlanceAtDictionarySyntax(std::string_view syntax
 std::shared_ptr<const XrefIndex> XrefIndex::of(QPDF& q) {
   auto index = std::make_shared<XrefIndex>();
   const std::map<QPDFObjGen, QPDFXRefEntry> table = q.getXRefTable();
-  if (!table.empty() && table.rbegin()->first.getObj() > 0)
-    index->entries_.resize(static_cast<size_t>(table.rbegin()->first.getObj()) + 1);
-  index->qpdfs_ = std::make_unique<std::atomic<bool>[]>(index->entries_.size());
+  index->numbers_.reserve(table.size());
+  index->entries_.reserve(table.size());
+  // The table is in the order of numbers, and of generations within one:
+  // the last generation of a number is the one kept.
   for (const auto& [og, entry] : table) {
     const int number = og.getObj();
     const int type = entry.getType();
     // (Generations past what an entry holds are left to qpdf.)
     if (number <= 0 || (type != 1 && type != 2) || og.getGen() < 0 || og.getGen() > 0xFFFF) continue;
-    Entry& e = index->entries_[static_cast<size_t>(number)];
+    if (index->numbers_.empty() || index->numbers_.back() != number) {
+      index->numbers_.push_back(number);
+      index->entries_.emplace_back();
+    }
+    Entry& e = index->entries_.back();
     e.type = static_cast<uint8_t>(type);
     e.generation = static_cast<uint16_t>(og.getGen());
     e.field1 = type == 1 ? entry.getOffset() : entry.getObjStreamNumber();
     e.field2 = type == 1 ? 0 : entry.getObjStreamIndex();
   }
+  index->numbers_.shrink_to_fit();
+  index->entries_.shrink_to_fit();
+  index->qpdfs_ = std::make_unique<std::atomic<bool>[]>(index->entries_.size());
   return index;
 }
 
+size_t XrefIndex::slot(int number) const {
+  // Most files number their objects 1, 2, 3 and so on: the entry of a
+  // number then stands at that number less one, and is found without a
+  // search.
+  const size_t guess = static_cast<size_t>(number) - 1;
+  if (number > 0 && guess < numbers_.size() && numbers_[guess] == number) return guess;
+  const auto it = std::lower_bound(numbers_.begin(), numbers_.end(), number);
+  return it != numbers_.end() && *it == number ? static_cast<size_t>(it - numbers_.begin()) : npos;
+}
+
 bool XrefIndex::isQpdfs(int number) const {
-  return number > 0 && static_cast<size_t>(number) < entries_.size() &&
-         qpdfs_[static_cast<size_t>(number)].load(std::memory_order_relaxed);
+  const size_t at = slot(number);
+  return at != npos && qpdfs_[at].load(std::memory_order_relaxed);
 }
 
 void XrefIndex::markQpdfs(int number) const {
-  if (number > 0 && static_cast<size_t>(number) < entries_.size())
-    qpdfs_[static_cast<size_t>(number)].store(true, std::memory_order_relaxed);
+  const size_t at = slot(number);
+  if (at != npos) qpdfs_[at].store(true, std::memory_order_relaxed);
 }
 
 const XrefIndex::Entry* XrefIndex::find(QPDFObjGen og) const {
-  if (og.getObj() <= 0 || static_cast<size_t>(og.getObj()) >= entries_.size()) return nullptr;
-  const Entry& e = entries_[static_cast<size_t>(og.getObj())];
-  return e.type != 0 && e.generation == og.getGen() ? &e : nullptr;
+  const size_t at = slot(og.getObj());
+  if (at == npos) return nullptr;
+  const Entry& e = entries_[at];
+  return e.generation == og.getGen() ? &e : nullptr;
 }
 
 ObjectReads::ObjectReads(std::shared_ptr<const XrefIndex> xref, std::shared_ptr<InputSource> file, QPDF& context,
@@ -518,8 +537,8 @@ std::optional<QPDFObjectHandle> ObjectReads::read(QPDFObjGen og) {
     return std::nullopt;
   }
   if (keep_) {
-    const size_t number = static_cast<size_t>(og.getObj());
-    if (number < readBefore_.size() && readBefore_[number]) {
+    const size_t at = xref_->slot(og.getObj());
+    if (at < readBefore_.size() && readBefore_[at]) {
       kept_.emplace(og, object->first);
       keptBytes_ += object->second;
     } else {
@@ -554,7 +573,7 @@ void ObjectReads::nextPage() {
   if (page_.empty()) return;
   if (readBefore_.empty() && xref_) readBefore_.resize(xref_->size());
   for (const auto& [og, object] : page_)
-    if (static_cast<size_t>(og.getObj()) < readBefore_.size()) readBefore_[static_cast<size_t>(og.getObj())] = true;
+    if (const size_t at = xref_->slot(og.getObj()); at < readBefore_.size()) readBefore_[at] = true;
   page_.clear();
 }
 

@@ -31,17 +31,24 @@ namespace vq::pdf {
 
 // Where each object of a file lies, by object number: built once from an
 // instance's cross-reference table and shared by every instance of the file.
+// It holds the entries the table has, in the order of their numbers, not a
+// place for every number up to the highest: one object numbered 300,000,000
+// in a file of a few hundred bytes would otherwise ask for gigabytes.
 class XrefIndex {
  public:
   struct Entry {
     int64_t field1 = 0;  // the offset, or the object stream's number
     int32_t field2 = 0;  // the index in the object stream
     uint16_t generation = 0;
-    uint8_t type = 0;  // 1 in the file, 2 in an object stream, 0 none
+    uint8_t type = 0;  // 1 in the file, 2 in an object stream
   };
+  static constexpr size_t npos = static_cast<size_t>(-1);
   static std::shared_ptr<const XrefIndex> of(QPDF& q);
   const Entry* find(QPDFObjGen og) const;
-  size_t size() const { return entries_.size(); }  // the highest object number and one
+  // The place of the object numbered so among the entries (0 to size() - 1),
+  // npos where the table has none.
+  size_t slot(int number) const;
+  size_t size() const { return entries_.size(); }  // the entries held
   // Whether the object numbered so was found to be qpdf's to read (a
   // stream, or bytes not where they should be): every instance of the file
   // then leaves it to qpdf without parsing it first.
@@ -49,6 +56,7 @@ class XrefIndex {
   void markQpdfs(int number) const;
 
  private:
+  std::vector<int> numbers_;  // ascending, one for each entry
   std::vector<Entry> entries_;
   std::unique_ptr<std::atomic<bool>[]> qpdfs_;
 };
@@ -145,7 +153,7 @@ class ObjectReads {
   std::map<QPDFObjGen, QPDFObjectHandle> page_;   // read for the page going on
   std::map<QPDFObjGen, QPDFObjectHandle> kept_;   // read for two pages or more
   std::map<QPDFObjGen, QPDFObjectHandle> nodes_;  // page-tree nodes read without their kids
-  std::vector<bool> readBefore_;                  // by object number: read for an earlier page
+  std::vector<bool> readBefore_;                  // by the index's slot: read for an earlier page
   uint64_t parsed_ = 0;
   uint64_t keptBytes_ = 0;
 };

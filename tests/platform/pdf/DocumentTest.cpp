@@ -1093,6 +1093,60 @@ TEST(DocumentCorpus, DamagedCrossReferencesAreRebuiltFromTheObjects) {
   EXPECT_NE(rebuilt->find("/Type /XRef"), std::string::npos);
 }
 
+// One object numbered far past the objects a file holds (a damaged number;
+// 2,147,483,647 is the highest an object may have) costs what that object
+// costs: the index of where the objects lie holds the six objects there
+// are, not a place for every number below the highest, and the renderer
+// reads a copy numbered from 1 (it makes room for every number too). With
+// the table written and with it lost (rebuilt by scanning), as qpdf reads it.
+TEST(Document, ObjectsNumberedFarPastTheOthersCostOnlyThemselves) {
+  vqtest::ScratchDir dir;
+  int file = 0;
+  for (const int64_t high : {int64_t{300'000'000}, int64_t{2'147'483'647}}) {
+    for (const bool tableLost : {false, true}) {
+      SCOPED_TRACE(fmt::format("object {}, table {}", high, tableLost ? "lost" : "written"));
+      std::string bytes = vqtest::BuildNumberedPDF({
+          {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+          {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+          {3,
+           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >> "
+           "/Contents 5 0 R >>"},
+          {4, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+          {5, vqtest::PDFStream("BT /F1 24 Tf 72 700 Td (Numbered far) Tj ET")},
+          {high, "<< /Extra true >>"},
+      });
+      if (tableLost) bytes = bytes.substr(0, bytes.rfind("startxref")) + "startxref\n999999\n%%EOF\n";
+      const std::string path = (dir / fmt::format("far{}.pdf", file++)).string();
+      std::ofstream(path, std::ios::binary) << bytes;
+
+      QPDF q;
+      q.setSuppressWarnings(true);
+      q.processFile(path.c_str());
+      const auto index = vq::pdf::XrefIndex::of(q);
+      EXPECT_EQ(index->size(), 6u);
+      for (const int64_t number : {int64_t{1}, int64_t{5}, high})
+        EXPECT_TRUE(index->find(QPDFObjGen(static_cast<int>(number), 0))) << number;
+      for (const int64_t number : {int64_t{6}, high - 1})
+        EXPECT_FALSE(index->find(QPDFObjGen(static_cast<int>(number), 0))) << number;
+      vq::pdf::ObjectReads reads(index, std::make_shared<vq::pdf::PdfFileSource>(path), q, true);
+      auto extra = reads.read(QPDFObjGen(static_cast<int>(high), 0));
+      ASSERT_TRUE(extra);
+      EXPECT_EQ(extra->getKey("/Extra").unparse(), "true");
+
+      auto doc = Document::open(path, "");
+      ASSERT_TRUE(doc);
+      ASSERT_EQ(doc->pageCount(), 1);
+      EXPECT_NE(doc->page(1)->contents().value_or("").find("(Numbered far) Tj"), std::string::npos);
+      const std::string copy = doc->pathForRenderer(dir.path().string());
+      ASSERT_NE(copy, path);
+      QPDF read;
+      read.processFile(copy.c_str());
+      EXPECT_LT(read.getObjectCount(), 10u);
+      ASSERT_EQ(QPDFPageDocumentHelper(read).getAllPages().size(), 1u);
+    }
+  }
+}
+
 // Objects qpdf reads as null are read again from the file: the page and its
 // text are kept, the broken entry alone is lost.
 TEST(Document, ObjectsQpdfCannotReadAreReadAgain) {
