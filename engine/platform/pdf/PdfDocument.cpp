@@ -118,12 +118,26 @@ struct FileBytes {
   ObjectReads* reads = nullptr;
   // False where what qpdf reads is taken as it reads it.
   bool mend = true;
+  // The document whose instance reads, which keeps the index of the
+  // file's objects for all of them; null where the instance reads bytes of
+  // its own (while the document opens).
+  Document::Impl* document = nullptr;
+  // The index, once an object is read again: a tree of pages that qpdf
+  // reads as null asks for it once a page.
+  mutable std::shared_ptr<const XrefIndex> index = nullptr;
+
+  const XrefIndex& indexOf(QPDF& q) const {
+    if (!index) index = reads && reads->index() ? reads->index() : document ? document->indexOf(q) : XrefIndex::of(q);
+    return *index;
+  }
 };
 
 QPDFObjectHandle readable(QPDF& q, QPDFObjectHandle handle, const FileBytes& file) {
   if (file.reads && handle.isIndirect())
     if (auto object = file.reads->read(handle.getObjGen())) return *object;
-  return file.mend ? ReadableObject(q, std::move(handle), file.path, file.repaired) : handle;
+  if (!file.mend) return handle;
+  return ReadableObject(
+      q, std::move(handle), [&]() -> const XrefIndex& { return file.indexOf(q); }, file.path, file.repaired);
 }
 
 // A kid of a page-tree node: the value as the node lists it (a reference
@@ -494,21 +508,23 @@ Document::Impl::Instance Document::Impl::takeOn(std::shared_ptr<QPDF> q, OpenedF
   return instance;
 }
 
+std::shared_ptr<const XrefIndex> Document::Impl::indexOf(QPDF& q) {
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (xrefIndex) return xrefIndex;
+  }
+  std::shared_ptr<const XrefIndex> index = XrefIndex::of(q);
+  std::lock_guard<std::mutex> lock(mutex);
+  if (!xrefIndex) xrefIndex = std::move(index);
+  return xrefIndex;
+}
+
 std::shared_ptr<ObjectReads> Document::Impl::readsFor(QPDF& q) {
   // qpdf decrypts the strings of an encrypted file as it reads them, and a
   // file read from repaired bytes has no offsets of its own to read at.
   if (encrypted || repairedBytes) return nullptr;
   try {
-    std::shared_ptr<const XrefIndex> index;
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      index = xrefIndex;
-    }
-    if (!index) {
-      index = XrefIndex::of(q);
-      std::lock_guard<std::mutex> lock(mutex);
-      if (!xrefIndex) xrefIndex = index;
-    }
+    std::shared_ptr<const XrefIndex> index = indexOf(q);
     // A file without object streams is read one object at a time too: qpdf
     // would keep every object a page asked for, to the end of the instance,
     // where the reads keep only those that later pages ask for again. The
@@ -665,7 +681,7 @@ int Document::pageNumberOf(const ObjectId& id) const {
     if (auto q = impl.instance()) {
       try {
         const std::shared_ptr<ObjectReads> reads = impl.readsOf(q.get());
-        const FileBytes file{impl.path, impl.repairedBytes.get(), reads.get()};
+        const FileBytes file{impl.path, impl.repairedBytes.get(), reads.get(), true, &impl};
         std::shared_ptr<const std::vector<QPDFObjGen>> ids;
         {
           std::lock_guard<std::mutex> lock(impl.mutex);
@@ -705,7 +721,7 @@ Document::Impl::Instance* Document::Impl::ownInstance(const QPDF* q) {
 QPDFObjectHandle Document::Impl::findPage(QPDF& instance, int number, ObjectReads* reads) {
   QPDF* const q = &instance;
   try {
-    const FileBytes file{path, repairedBytes.get(), reads};
+    const FileBytes file{path, repairedBytes.get(), reads, true, this};
     std::shared_ptr<const std::vector<QPDFObjGen>> ids, flat;
     {
       std::lock_guard<std::mutex> lock(mutex);
@@ -1111,7 +1127,7 @@ QPDFObjectHandle newPagesNode(QPDF& q, const std::set<QPDFObjGen>& pages) {
 // each holding what it inherited, a page listed twice copied.
 void writeAsRead(Document::Impl& impl, const Document& document, const std::string& out) {
   auto q = OpenQPDF(impl.path, impl.passwordBytes, impl.repairedBytes);
-  const FileBytes file{impl.path, impl.repairedBytes.get()};
+  const FileBytes file{impl.path, impl.repairedBytes.get(), nullptr, true, &impl};
   std::vector<QPDFObjectHandle> kids;
   std::set<QPDFObjGen> listed;
   for (int number = 1; number <= document.pageCount(); ++number) {
@@ -1346,8 +1362,8 @@ std::vector<Object> Page::contentStreams() const {
   // A content stream qpdf could not read (nothing, or an array with a
   // hole) is read again from the file.
   QPDF& q = *page.impl()->owner;
-  const Document::Impl& impl = document_->impl();
-  const FileBytes file{impl.path, impl.repairedBytes.get()};
+  Document::Impl& impl = document_->impl();
+  const FileBytes file{impl.path, impl.repairedBytes.get(), nullptr, true, &impl};
   QPDFObjectHandle raw = page.impl()->handle.getKey("/Contents");
   readable(q, raw, file);
   if (raw.isArray())

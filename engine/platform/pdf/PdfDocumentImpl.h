@@ -148,6 +148,9 @@ struct Document::Impl {
   // An instance just opened, as the document keeps it; `reads`, when
   // given, reads through it already.
   Instance takeOn(std::shared_ptr<QPDF> q, OpenedFile opened, std::shared_ptr<ObjectReads> reads = nullptr);
+  // Where the objects of the file lie, read from `q`'s cross-reference
+  // once for every instance.
+  std::shared_ptr<const XrefIndex> indexOf(QPDF& q);
   // A reader of objects one at a time through `q` (see ObjectReads), or
   // null where qpdf alone reads the file.
   std::shared_ptr<ObjectReads> readsFor(QPDF& q);

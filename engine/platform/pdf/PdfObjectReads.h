@@ -115,6 +115,8 @@ class ObjectReads {
   uint64_t keptBytes() const { return keptBytes_; }
   // Objects parsed so far, for tests.
   uint64_t objectsParsed() const { return parsed_; }
+  // The index the objects are read by.
+  const std::shared_ptr<const XrefIndex>& index() const { return xref_; }
 
  private:
   struct ObjectStream {

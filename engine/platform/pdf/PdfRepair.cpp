@@ -396,17 +396,16 @@ std::optional<QPDFObjectHandle> rereadObject(QPDF& q, QPDFObjGen og, std::string
 
 }  // namespace
 
-QPDFObjectHandle ReadableObject(QPDF& q, QPDFObjectHandle handle, const std::string& path,
-                                const std::string* repairedBytes) {
+QPDFObjectHandle ReadableObject(QPDF& q, QPDFObjectHandle handle, const std::function<const XrefIndex&()>& index,
+                                const std::string& path, const std::string* repairedBytes) {
   if (!handle.isIndirect() || !handle.isNull() || q.isEncrypted()) return handle;
   const QPDFObjGen og = handle.getObjGen();
   try {
-    const auto xref = q.getXRefTable();
-    const auto entry = xref.find(og);
+    const XrefIndex::Entry* entry = index().find(og);
     // Only objects of their own in the file: those inside object streams
     // are read by qpdf alone.
-    if (entry == xref.end() || entry->second.getType() != 1 || entry->second.getOffset() < 0) return handle;
-    const std::string text = objectBytesAt(path, repairedBytes, static_cast<uint64_t>(entry->second.getOffset()));
+    if (!entry || entry->type != 1 || entry->field1 < 0) return handle;
+    const std::string text = objectBytesAt(path, repairedBytes, static_cast<uint64_t>(entry->field1));
     if (auto reread = rereadObject(q, og, text)) return *reread;
   } catch (const std::exception&) {
   }

@@ -5,10 +5,13 @@
 // "N G obj" headers; and single objects it reads as null.
 #include <qpdf/QPDF.hh>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/pdf/PdfObjectReads.h"
 
 namespace vq::pdf {
 
@@ -25,7 +28,9 @@ std::optional<std::string> RebuildCrossReference(std::string_view bytes);
 // given. Values nested deeper than a hundred levels become null and a
 // stream ends at its "endstream"; what is read replaces the object in `q`
 // and is returned. Objects of encrypted files are left as they are.
-QPDFObjectHandle ReadableObject(QPDF& q, QPDFObjectHandle handle, const std::string& path,
-                                const std::string* repairedBytes);
+// `index` gives where the objects of `q` lie, asked for only when an
+// object is read again: qpdf hands its cross-reference out as a copy.
+QPDFObjectHandle ReadableObject(QPDF& q, QPDFObjectHandle handle, const std::function<const XrefIndex&()>& index,
+                                const std::string& path, const std::string* repairedBytes);
 
 }  // namespace vq::pdf
