@@ -342,3 +342,44 @@ TEST_F(Type0FontTest, GlyphsNoMapNamesReadThroughTheInstalledFontOfTheName) {
   }
   vqtest::useFakeInstalledFonts();
 }
+
+namespace {
+
+// A font draws some glyphs alike for two letters: a medial yeh for Arabic's
+// yeh and for the Farsi yeh (which sorts first, and which Persian and Urdu
+// add to the alphabet). An Arabic word whose subset keeps no map of its own
+// and whose ToUnicode map names none of its glyphs (WeasyPrint 54's) reads
+// with Arabic's yeh, which a search for the word finds; a map that names the
+// Farsi yeh (a Persian word) is kept.
+TEST_F(Type0FontTest, GlyphsDrawnAlikeForTwoArabicLettersReadAsArabicsOwn) {
+  const std::string path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  auto face = vq::text::FontFace::fromFile(path);
+  if (!face) GTEST_SKIP() << "no " << path;
+  // حبيبي, each letter in the form it takes in the word (the text reads
+  // as these forms; the writers put letters in their place).
+  const std::u32string forms = U"\uFEA3\uFE92\uFEF4\uFE92\uFEF2";
+  const std::string program = withoutTables(vqtest::readFile(path), {"cmap", "post"});
+  const std::string medialYeh = glyphCodes(*face, std::u32string(1, U'\uFEF4'));
+  char entry[64];
+  std::snprintf(entry, sizeof entry, "1 beginbfchar <%02X%02X> <06CC> endbfchar", static_cast<uint8_t>(medialYeh[0]),
+                static_cast<uint8_t>(medialYeh[1]));
+  const struct {
+    const char* name;
+    std::string toUnicode;
+    const char* expected;
+  } cases[] = {
+      {"no map", "", "\uFEA3\uFE92\uFEF4\uFE92\uFEF2"},
+      {"a map naming the Farsi yeh", entry, "\uFEA3\uFE92\u06CC\uFE92\uFEF2"},
+  };
+  vqtest::useInstalledFaceFiles({{"Embedded", "Regular", "Embedded", "Embedded", path, 0}});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FontFixture fx;
+    auto font = embeddedProgramFont(fx, "CIDFontType2", "/FontFile2", program, "<< >>", c.toUnicode);
+    ASSERT_TRUE(font);
+    EXPECT_EQ(vqtest::decodeAll(*font, glyphCodes(*face, forms)), c.expected);
+  }
+  vqtest::useFakeInstalledFonts();
+}
+
+}  // namespace

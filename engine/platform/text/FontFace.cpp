@@ -71,6 +71,20 @@ std::string sfntName(FT_Face face, FT_UShort nameId) {
   return mac;
 }
 
+// Of the characters that reach one glyph, or glyphs drawn alike, the one
+// the glyph's text is read as ranks lowest here, the lowest character of
+// its rank first. A font draws a medial or initial yeh alike for Arabic's
+// yeh and the Farsi yeh, an initial kaf alike for kaf and keheh, a final
+// alef maksura alike for it and the Farsi yeh: the letters of Arabic's own
+// alphabet (and their presentation forms) go before the letters other
+// languages add to it (and theirs), which a search for an Arabic word would
+// not find.
+int textRank(uint32_t c) {
+  const bool added = (c >= 0x0671 && c <= 0x06FF) || (c >= 0x0750 && c <= 0x077F) || (c >= 0x08A0 && c <= 0x08FF) ||
+                     (c >= 0xFB50 && c <= 0xFDFF);
+  return added ? 1 : 0;
+}
+
 std::string asciiOnly(const char* s) {
   std::string out;
   if (!s) return out;
@@ -90,7 +104,8 @@ struct FontFace::Impl {
   mutable std::optional<std::unique_ptr<ShapingFont>> shaping;
   mutable std::mutex mutex;
   // The characters the font's Unicode map takes to a glyph: the lowest of
-  // all, and the lowest outside the controls and the private-use area.
+  // all, and the one its text is read as (textRank) outside the controls
+  // and the private-use area.
   struct Characters {
     uint32_t lowest = 0;
     std::optional<uint32_t> text;
@@ -131,7 +146,10 @@ struct FontFace::Impl {
         FT_UInt g = 0;
         for (FT_ULong c = FT_Get_First_Char(f, &g); g != 0; c = FT_Get_Next_Char(f, c, &g)) {
           Characters& entry = map.try_emplace(g, Characters{static_cast<uint32_t>(c), std::nullopt}).first->second;
-          if (!entry.text && c >= 0x20 && !(c >= 0xE000 && c <= 0xF8FF)) entry.text = static_cast<uint32_t>(c);
+          const auto character = static_cast<uint32_t>(c);
+          if (c >= 0x20 && !(c >= 0xE000 && c <= 0xF8FF) &&
+              (!entry.text || textRank(character) < textRank(*entry.text)))
+            entry.text = character;
         }
         // Other lookups go through the map that was selected before.
         if (previous) FT_Set_Charmap(f, previous);
@@ -492,17 +510,26 @@ std::optional<uint32_t> FontFace::glyphDrawnAs(const FontFace& other, uint32_t g
   }
   auto it = impl_->glyphBoxes->find(static_cast<int>(wanted.size()));
   if (it == impl_->glyphBoxes->end()) return std::nullopt;
+  // Of several glyphs drawn alike, the first, unless a later one's
+  // character ranks before the first's (a medial yeh the font has for the
+  // Farsi yeh, then for Arabic's yeh).
+  std::optional<uint32_t> found;
+  std::optional<uint32_t> foundText;
   for (const Impl::GlyphBox& candidate : it->second) {
     if (!Impl::near(candidate.box, whole, tolerance)) continue;
     const FT_Outline* o = impl_->outline(candidate.glyph);
     if (!o) continue;
     const std::vector<FT_BBox> boxes = Impl::contourBoxes(*o);
-    if (boxes.size() == wanted.size() &&
-        std::equal(boxes.begin(), boxes.end(), wanted.begin(),
-                   [&](const FT_BBox& a, const FT_BBox& b) { return Impl::near(a, b, tolerance); }))
-      return candidate.glyph;
+    if (boxes.size() != wanted.size() ||
+        !std::equal(boxes.begin(), boxes.end(), wanted.begin(),
+                    [&](const FT_BBox& a, const FT_BBox& b) { return Impl::near(a, b, tolerance); }))
+      continue;
+    const Impl::Characters* characters = impl_->characters(candidate.glyph);
+    const std::optional<uint32_t> text = characters ? characters->text : std::nullopt;
+    if (!found || (text && foundText && textRank(*text) < textRank(*foundText)))
+      found = candidate.glyph, foundText = text;
   }
-  return std::nullopt;
+  return found;
 }
 
 std::u32string FontFace::textOfGlyphParts(uint32_t glyph) const {

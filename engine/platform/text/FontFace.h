@@ -71,13 +71,16 @@ class FontFace {
   // filled by the non-zero winding rule; nullopt when the font has no glyph
   // names, no glyph of that name, or the glyph is no outline.
   std::optional<Path> outlineOfGlyphName(const std::string& name) const;
-  // The lowest character outside the private-use area that the font's
-  // Unicode map takes to the glyph; nullopt when none does.
+  // The character outside the controls and the private-use area that the
+  // font's Unicode map takes to the glyph, the lowest of those that rank
+  // first (an Arabic letter before a letter another language adds to the
+  // alphabet, which the glyph may draw too); nullopt when none does.
   std::optional<uint32_t> unicodeOfGlyph(uint32_t glyph) const;
   // The glyph of this face drawn as `glyph` of `other` is (the same
   // contours, each point within `tolerance` font units, at the same units per
-  // em): a subset's glyph found in the full font it came from. nullopt when
-  // no glyph is, or that glyph is no outline.
+  // em): a subset's glyph found in the full font it came from. Of glyphs
+  // drawn alike, the first whose character (unicodeOfGlyph) ranks first.
+  // nullopt when no glyph is, or that glyph is no outline.
   std::optional<uint32_t> glyphDrawnAs(const FontFace& other, uint32_t glyph, int tolerance) const;
   // The characters of a composite glyph's parts in the order the glyph
   // draws them, each through the Unicode map (or its own parts): a mark
