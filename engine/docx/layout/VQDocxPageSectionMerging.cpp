@@ -163,6 +163,46 @@ double blankWidthOf(const VQDocxRunTextLine& line) {
   return size > 0 && std::isfinite(size) ? size : 0;
 }
 
+// A line that starts with a number of up to three digits standing before
+// the words after it more than two blanks and half as far again as any of
+// its other words stand apart: a list item numbered without a stop ("1",
+// "2", ...), the gap after its number the item's indent. A number that
+// running text wraps to the head of a line stands a blank from its next
+// word, or as far as a justified line stretches all its blanks.
+// Answers where the item's words start, or NaN for a line that is no such item.
+double textLeftAfterNumberApart(const VQDocxRunTextLine& line) {
+  constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kIndentOverGaps = 1.5;
+  const double blank = blankWidthOf(line);
+  if (!(blank > 0)) return kNone;
+  const Rect* number = nullptr;
+  const Rect* previous = nullptr;
+  double itemLeft = kNone, indent = 0, widestGap = 0;
+  for (const auto& run : line.runTextArray()) {
+    if (!run || run->runText().empty() || VQConverterUtilities::isBlankString(run->runText())) continue;
+    const Rect& frame = run->ctmInfo.frame;
+    if (!number) {
+      std::u32string whole = text::utf8ToCodePoints(run->runText());
+      std::erase_if(whole, isBlankCharacter);
+      if (whole.empty() || whole.size() > 3 ||
+          !std::ranges::all_of(whole, [](char32_t c) { return c >= U'0' && c <= U'9'; }))
+        return kNone;
+      number = previous = &frame;
+      continue;
+    }
+    const double gap = frame.origin.x - rightOf(*previous);
+    if (previous == number) {
+      itemLeft = frame.origin.x;
+      indent = gap;
+    } else {
+      widestGap = std::max(widestGap, gap);
+    }
+    if (trimmedTextOf(run->runText()).innerBlank) widestGap = std::max(widestGap, blank);
+    previous = &frame;
+  }
+  return std::isfinite(itemLeft) && indent > 2 * blank && indent > kIndentOverGaps * widestGap ? itemLeft : kNone;
+}
+
 // A line with a gap between two of its words much wider than the others:
 // the cells of a table row, a label and its value set apart. Its gaps say it
 // is no line of running text, and it merges with no other line. A justified
@@ -829,7 +869,11 @@ ParagraphArray VQDocxPageSection::findMergeParagraphsIn(std::span<const Paragrap
 
   // A list item's lines go on at its label or at the text after it, never
   // left of the label: a line further left is the paragraph after the list.
-  const bool firstIsListItem = startsWithListLabel(firstCharacters) || containsBullet(firstCharacters);
+  // An item whose number stands apart goes on under its words, the number
+  // hanging: a line at the number's edge is the paragraph after the list.
+  const double itemTextLeft = textLeftAfterNumberApart(*firstLine);
+  const bool firstIsListItem =
+      startsWithListLabel(firstCharacters) || containsBullet(firstCharacters) || std::isfinite(itemTextLeft);
   int a = first->pProperty.jc;
   double distance = 0;
   for (size_t i = 1; i < paragraphs.size(); ++i) {
@@ -844,7 +888,9 @@ ParagraphArray VQDocxPageSection::findMergeParagraphsIn(std::span<const Paragrap
     if (t.size() <= 1) break;
     // List marks and bullets.
     if (containsBullet(t)) break;
-    if (t.front() == U'.' || startsWithOBullet(*li, t) || startsWithListLabel(t)) break;
+    if (t.front() == U'.' || startsWithOBullet(*li, t) || startsWithListLabel(t) ||
+        std::isfinite(textLeftAfterNumberApart(*li)))
+      break;
     // Leaders of a contents line.
     if (contains(raw, "....") || contains(raw, "····") || contains(raw, "…")) break;
     if (hasWideGap(*li) || isRightToLeftRow(*li, lineGaps) || startsRowsBelow(paragraphs, i, lineGaps) ||
@@ -873,6 +919,7 @@ ParagraphArray VQDocxPageSection::findMergeParagraphsIn(std::span<const Paragrap
     const Rect& fi = li->lineFrame;
     const Rect& fp = lp->lineFrame;
     if (firstIsListItem && leftOf(fi) < leftOf(firstLine->lineFrame) - 1) break;
+    if (std::isfinite(itemTextLeft) && leftOf(fi) < itemTextLeft - 1) break;
     // A first line indented by more than a few ems is no first line of the
     // paragraph below it: a heading or a centred title over its text.
     if (i == 1 && leftOf(fp) - leftOf(fi) > kMostFirstLineIndentEms * std::max(fp.size.height, fi.size.height)) break;

@@ -71,10 +71,15 @@ Rect pageWideFrame(const Rect& sectionFrame, double y, double height) {
   return RectMake(-10, y, 2 * sectionFrame.origin.x + sectionFrame.size.width + 20, height);
 }
 
-// Floating tables ride in the first write group of their anchor paragraph,
-// ahead of its text, as floating drawings do.
-void anchorTable(VQDocxParagraph& paragraph, const std::shared_ptr<VQDocxTable>& table) {
+// A floating table rides in its anchor paragraph: after the text of the
+// paragraph it follows on the page, so that a reader meets it where the page
+// has it, or ahead of the text of a paragraph below it.
+void anchorTable(VQDocxParagraph& paragraph, const std::shared_ptr<VQDocxTable>& table, bool afterText) {
   if (paragraph.writeRunGroups().empty()) paragraph.writeRunGroups().emplace_back();
+  if (afterText) {
+    paragraph.writeRunGroups().back().push_back(table);
+    return;
+  }
   auto& group = paragraph.writeRunGroups().front();
   group.insert(group.begin(), table);
 }
@@ -435,13 +440,13 @@ class WriteListBuilder {
       table->changeXMLPropertyTextWrappingToFloatTextBox();
       if (const auto anchor = s_.insertParagraph(table->bounds.origin)) {
         table->setTextBoxRelativeParagraph(anchor);
-        anchorTable(*anchor, table);
+        anchorTable(*anchor, table, true);
       } else if (fallbackAnchor) {
         // Placed from a text paragraph below it, the box stands where the
         // page has it in LibreOffice too, which sets a box placed on the
         // page lower by its inset.
         if (!fallbackAnchor->paragraphText().empty()) table->setTextBoxRelativeParagraph(fallbackAnchor);
-        anchorTable(*fallbackAnchor, table);
+        anchorTable(*fallbackAnchor, table, false);
       }
     }
   }

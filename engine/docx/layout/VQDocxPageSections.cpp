@@ -184,14 +184,23 @@ void VQDocxPage::addBlankSectionIfNeed() {
 void VQDocxPage::createXMLObjects() {
   for (const auto& table : allTableArray) {
     if (allPageSectionArray.empty()) break;
+    // The first section the table meets takes it, unless it holds no more
+    // of it than its last line's descent reaching over the table's top rule
+    // (a table set right under a paragraph): the next section it meets,
+    // where it stands, takes it then.
+    constexpr double kDescentOverRule = 2;
     std::shared_ptr<VQDocxPageSection> home = allPageSectionArray.front();
+    bool met = false;
     for (const auto& section : allPageSectionArray) {
       const Rect& f = section->sectionFrame;
-      if (RectContainsRect(f, table->bounds) || RectContainsRect(table->bounds, f) ||
-          RectIntersectsRect(f, table->bounds)) {
-        home = section;
-        break;
-      }
+      if (!(RectContainsRect(f, table->bounds) || RectContainsRect(table->bounds, f) ||
+            RectIntersectsRect(f, table->bounds)))
+        continue;
+      home = section;
+      if (met) break;
+      met = true;
+      const double held = std::min(bottomOf(f), bottomOf(table->bounds)) - std::max(f.origin.y, table->bounds.origin.y);
+      if (!(held < kDescentOverRule) || bottomOf(table->bounds) <= bottomOf(f)) break;
     }
     home->allTableArray.push_back(table);
   }

@@ -1,0 +1,88 @@
+// What a DOCX reader edits, not only what it sees: tables that stand in the
+// text's flow are inline tables where the text has them (a ReportLab table
+// set right under its paragraph, Writer tables right under their headings),
+// and the items of a list numbered without stops stay paragraphs of their
+// own. LibreOffice lays each file out on its PDF's page count.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "Producers.h"
+#include "support/OutputText.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using rtest::Producer;
+
+fs::path ReadingDir() { return fs::path(VQ_ROUNDTRIP_READING); }
+
+std::string Squeezed(const std::string& text) {
+  return std::regex_replace(std::regex_replace(text, std::regex("\\s+"), " "), std::regex("^ | $"), "");
+}
+
+struct FlowCase {
+  const char* source;
+  Producer producer;
+  // Paragraphs (table cells among them) the DOCX holds whole, in this order.
+  std::vector<std::string> paragraphs;
+};
+
+void PrintTo(const FlowCase& c, std::ostream* os) { *os << c.source; }
+
+std::vector<FlowCase> FlowCases() {
+  return {
+      {"reportlab-table-list.py",
+       Producer::ReportLab,
+       {"Text above the table.", "Cell 0,0", "Cell 3,3", "1 First item", "2 Second item", "3 Third item",
+        "Text below the list."}},
+      {"writer-heading-tables.fodt",
+       Producer::LibreOffice,
+       {"Harbour report", "The harbour board met in March to review the year.", "Ships in port", "Month", "13,870",
+        "Berth fees", "Berth", "95", "Fees rise by two per cent from May.", "Staff",
+        "Three pilots joined the harbour staff this year.", "Role", "14", "The board thanks every member of staff."}},
+  };
+}
+
+class DocxFlowTables : public testing::TestWithParam<FlowCase> {};
+
+TEST_P(DocxFlowTables, TablesInlineAtTheirPlaceAndListItemsApart) {
+  const FlowCase& c = GetParam();
+  if (!rtest::Installed(rtest::ProgramOf(c.producer)))
+    GTEST_SKIP() << rtest::ProgramOf(c.producer) << " is not installed";
+  vqtest::ScratchDir dir;
+  const fs::path pdf = rtest::MakePDF(c.producer, ReadingDir() / c.source, dir);
+  ASSERT_TRUE(fs::exists(pdf)) << "the producer made no PDF of " << c.source;
+  const fs::path docx = dir / "out.docx";
+  ASSERT_EQ(rtest::RunConverter(pdf, "docx", docx), 0);
+  const std::string xml = vqtest::ZipParts(docx).at("word/document.xml");
+  // A table in a text box stands wherever its anchor is, not in the flow.
+  EXPECT_EQ(xml.find("w:txbxContent"), std::string::npos) << "a table floats in a text box";
+  EXPECT_NE(xml.find("<w:tbl>"), std::string::npos);
+
+  std::vector<std::string> paragraphs;
+  for (const auto& p : vqtest::DocxParagraphs(xml)) paragraphs.push_back(Squeezed(p.text));
+  size_t at = 0;
+  for (const std::string& expected : c.paragraphs) {
+    const auto found = std::find(paragraphs.begin() + static_cast<std::ptrdiff_t>(at), paragraphs.end(), expected);
+    if (found == paragraphs.end()) {
+      std::string all;
+      for (const auto& p : paragraphs) all += "\n  [" + p + "]";
+      ADD_FAILURE() << "no paragraph \"" << expected << "\" after paragraph " << at << " of:" << all;
+      break;
+    }
+    at = static_cast<size_t>(found - paragraphs.begin()) + 1;
+  }
+  if (!rtest::Installed("soffice")) GTEST_SKIP() << "soffice is not installed: the layout is not checked";
+  EXPECT_EQ(vqtest::libreOfficePageCounts({docx}, dir / "laid-out").front(), vqtest::pdfPageCount(pdf));
+}
+
+INSTANTIATE_TEST_SUITE_P(Producers, DocxFlowTables, testing::ValuesIn(FlowCases()),
+                         [](const testing::TestParamInfo<FlowCase>& info) {
+                           return std::regex_replace(info.param.source, std::regex("[^A-Za-z0-9]"), "_");
+                         });
+
+}  // namespace
