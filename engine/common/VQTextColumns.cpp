@@ -45,6 +45,12 @@ bool HoldsRunningText(const TextColumnFill& s) {
          full >= kFilledLines * static_cast<double>(s.lines);
 }
 
+bool HoldsShortLinesOfText(const std::vector<size_t>& wordsPerLine) {
+  const auto long_ = static_cast<size_t>(
+      std::count_if(wordsPerLine.begin(), wordsPerLine.end(), [](size_t words) { return words >= kShortLineWords; }));
+  return wordsPerLine.size() >= kLeastColumnBandLines && 2 * long_ > wordsPerLine.size();
+}
+
 bool EndsBalancedColumns(const TextColumnFill& a, const TextColumnFill& b) {
   const double width = a.right - a.left, bWidth = b.right - b.left;
   const bool full = std::any_of(b.widths.begin(), b.widths.end(), [&](double w) { return w >= kFilledWidth * bWidth; });

@@ -29,6 +29,11 @@ inline constexpr double kLeastColumnGapEm = 0.75;
 inline constexpr double kLeastColumnWidthEm = 8.0;
 // A band of text columns spans at least this many lines.
 inline constexpr size_t kLeastColumnBandLines = 3;
+// A column narrower than a column of running text still is one where most
+// of its lines hold this many words or more: the short lines of a ragged
+// column. A list's numbers, labels and the words of lines cut where their
+// word gaps line up hold a word or two a line.
+inline constexpr size_t kShortLineWords = 3;
 // How far beyond a band's text a rule in its gutter may stop short, in
 // points.
 inline constexpr double kRuleReach = 2.0;
@@ -47,6 +52,12 @@ struct TextColumnFill {
 // Whether the column holds running text: most of its lines reach across
 // most of it, where a table's cells hold words of every length.
 bool HoldsRunningText(const TextColumnFill& column);
+
+// Whether a column narrower than kLeastColumnWidthEm, whose lines hold
+// `wordsPerLine` words each, holds the short lines of running text all the
+// same: a band's worth of lines at least, most of them of kShortLineWords
+// words or more.
+bool HoldsShortLinesOfText(const std::vector<size_t>& wordsPerLine);
 
 // Whether `b`, beside `a` that holds running text, is the last of balanced
 // columns all the same: a short article's last column holds what the others

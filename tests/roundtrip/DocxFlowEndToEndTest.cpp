@@ -1,8 +1,11 @@
 // What a DOCX reader edits, not only what it sees: tables that stand in the
 // text's flow are inline tables where the text has them (a ReportLab table
 // set right under its paragraph, Writer tables right under their headings),
-// and the items of a list numbered without stops stay paragraphs of their
-// own. LibreOffice lays each file out on its PDF's page count.
+// the items of a list numbered without stops stay paragraphs of their own,
+// and columns of short lines (ReportLab's, ragged and a few points apart;
+// Chromium's three narrow CSS columns) are read column by column, not as
+// rows of a left line, a tab and a right line. LibreOffice lays each file
+// out on its PDF's page count.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -10,6 +13,7 @@
 #include <vector>
 
 #include "Producers.h"
+#include "WordCheck.h"
 #include "support/OutputText.h"
 #include "support/TestSupport.h"
 
@@ -82,6 +86,50 @@ TEST_P(DocxFlowTables, TablesInlineAtTheirPlaceAndListItemsApart) {
 
 INSTANTIATE_TEST_SUITE_P(Producers, DocxFlowTables, testing::ValuesIn(FlowCases()),
                          [](const testing::TestParamInfo<FlowCase>& info) {
+                           return std::regex_replace(info.param.source, std::regex("[^A-Za-z0-9]"), "_");
+                         });
+
+struct ColumnsCase {
+  const char* source;
+  Producer producer;
+};
+
+void PrintTo(const ColumnsCase& c, std::ostream* os) { *os << c.source; }
+
+class DocxShortLineColumns : public testing::TestWithParam<ColumnsCase> {};
+
+TEST_P(DocxShortLineColumns, ReadColumnByColumnNotAsTabRows) {
+  const ColumnsCase& c = GetParam();
+  if (!rtest::Installed(rtest::ProgramOf(c.producer)))
+    GTEST_SKIP() << rtest::ProgramOf(c.producer) << " is not installed";
+  vqtest::ScratchDir dir;
+  const fs::path source = ReadingDir() / c.source;
+  const fs::path pdf = rtest::MakePDF(c.producer, source, dir);
+  ASSERT_TRUE(fs::exists(pdf)) << "the producer made no PDF of " << c.source;
+  const fs::path docx = dir / "out.docx";
+  ASSERT_EQ(rtest::RunConverter(pdf, "docx", docx), 0);
+
+  std::vector<std::string> words;
+  if (source.extension() == ".html") {
+    for (const auto& stream : rtest::SourceStreams(source)) words.insert(words.end(), stream.begin(), stream.end());
+  } else {
+    fs::path text = source;
+    words = rtest::NormalisedWords(vqtest::readFile(text.replace_extension(".txt")));
+  }
+  const std::string xml = vqtest::ZipParts(docx).at("word/document.xml");
+  const std::vector<std::string> out = rtest::NormalisedWords(vqtest::DocxText(xml));
+  const rtest::WordCheck check = rtest::CompareWords({words}, out, false);
+  EXPECT_TRUE(check.missing.empty() && check.doubled.empty()) << check.describe();
+  // Read row by row, the two columns of eight lines keep half their order.
+  EXPECT_GE(rtest::WordOrder(words, out), 0.98) << check.describe();
+  if (!rtest::Installed("soffice")) GTEST_SKIP() << "soffice is not installed: the layout is not checked";
+  EXPECT_EQ(vqtest::libreOfficePageCounts({docx}, dir / "laid-out").front(), vqtest::pdfPageCount(pdf));
+}
+
+INSTANTIATE_TEST_SUITE_P(Producers, DocxShortLineColumns,
+                         testing::Values(ColumnsCase{"reportlab-short-columns.py", Producer::ReportLab},
+                                         ColumnsCase{"chromium-short-columns.html", Producer::Chromium}),
+                         [](const testing::TestParamInfo<ColumnsCase>& info) {
                            return std::regex_replace(info.param.source, std::regex("[^A-Za-z0-9]"), "_");
                          });
 

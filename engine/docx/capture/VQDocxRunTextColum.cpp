@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 
 #include "common/VQTextColumns.h"
@@ -85,6 +86,42 @@ double bodyTypeSize(const Band::LineArray& lines) {
   Band::WidthsBySize widthBySize;
   addWidthsBySize(widthBySize, lines);
   return bodyTypeSize(widthBySize);
+}
+
+// The words each line holds: stretches of letters that blanks, or white
+// wider than a fifth of their type, part. A line with white inside it as
+// wide as a column gap holds cells, not running text, and counts none.
+std::vector<size_t> wordsPerLine(const Band::LineArray& lines) {
+  constexpr double kWordGapEm = 0.2;
+  std::vector<size_t> words;
+  words.reserve(lines.size());
+  for (const auto& line : lines) {
+    size_t count = 0;
+    bool inWord = false;
+    double reach = -std::numeric_limits<double>::infinity();
+    for (const auto& run : line->runTextArray()) {
+      const Rect frame = run->displayRect();
+      const double gap = frame.origin.x - reach, size = std::fabs(run->ctmInfo.fontSize.width);
+      if (gap >= kLeastColumnGapEm * size) {
+        if (std::isfinite(gap)) {
+          count = 0;
+          break;
+        }
+      }
+      if (gap > kWordGapEm * size) inWord = false;
+      for (const unsigned char c : run->runText()) {
+        if (c == ' ' || c == '\t') {
+          inWord = false;
+        } else if (!inWord) {
+          ++count;
+          inWord = true;
+        }
+      }
+      reach = std::max(reach, frame.origin.x + frame.size.width);
+    }
+    words.push_back(count);
+  }
+  return words;
 }
 
 // Whether every line's frame is a number and every gap of it meets the
@@ -394,15 +431,19 @@ void Band::optimizeColumnSpaces() {
   // gives up the narrower of its rivers, the first and the last column the
   // only inner one they have, until every column is wide enough. Only the
   // whole band tells: a band of one line may hold the short end of a column.
+  // A narrow column whose lines hold a few words each is the short lines
+  // of a ragged column, which keeps its rivers.
   const double leastWidth = kLeastColumnWidthEm * bodyTypeSize(lineArray_);
   while (spaceColumArray.size() >= 3 && columGroupArray.size() + 1 == spaceColumArray.size()) {
-    size_t narrowest = 0;
+    size_t narrowest = columGroupArray.size();
     double narrowestWidth = 0;
     for (size_t c = 0; c < columGroupArray.size(); ++c) {
       const double width = Line::GetRunTextLineUnionFrame(columGroupArray[c]).size.width;
-      if (c == 0 || width < narrowestWidth) narrowest = c, narrowestWidth = width;
+      if (!(width < leastWidth) || (narrowest < columGroupArray.size() && !(width < narrowestWidth))) continue;
+      if (HoldsShortLinesOfText(wordsPerLine(columGroupArray[c]))) continue;
+      narrowest = c, narrowestWidth = width;
     }
-    if (!(narrowestWidth < leastWidth)) break;
+    if (narrowest == columGroupArray.size()) break;
     // Column c lies between rivers c and c + 1.
     size_t gone = narrowest + 1;
     if (narrowest + 2 == spaceColumArray.size() ||
