@@ -46,6 +46,22 @@ bool VQSandBoxUtilities::RemoveUserSelectedOutputURLBookmark() {
   return VQUserDefaults::remove(kDefaulExportDirectory);
 }
 
+QString VQSandBoxUtilities::shownOutputFolder() {
+  const QString stored = VQUserDefaults::store().value(kDefaulExportDirectory).toString();
+  return stored.isEmpty() ? QDir::home().filePath("Downloads") : stored;
+}
+
+QString VQSandBoxUtilities::existingFolderNear(const QString& folder) {
+  // A chooser told to open a folder that is not there shows an error, or
+  // fills the folder's name in as a name to choose.
+  QString at = folder.isEmpty() ? QString() : QDir::cleanPath(QDir(folder).absolutePath());
+  while (!at.isEmpty() && !QFileInfo(at).isDir()) {
+    const QString above = QFileInfo(at).path();
+    at = above == at ? QString() : above;
+  }
+  return at.isEmpty() ? QDir::homePath() : at;
+}
+
 QString VQSandBoxUtilities::outputFolder() {
   const QString chosen = UserSelectedOutputURLBookmark();
   if (!chosen.isEmpty()) return chosen;

@@ -23,6 +23,12 @@ class VQSandBoxUtilities {
   // Where new outputs go: the chosen folder, else "Downloads" in the home
   // folder (made when missing).
   static QString outputFolder();
+  // The folder the window names as the output folder: the one chosen, even
+  // when it no longer exists, else "Downloads" in the home folder.
+  static QString shownOutputFolder();
+  // Where a folder chooser aimed at `folder` opens: `folder` when it exists,
+  // else the nearest folder above it that does, else the home folder.
+  static QString existingFolderNear(const QString& folder);
 };
 
 }  // namespace vq::app

@@ -131,8 +131,7 @@ VQSettingsViewController::VQSettingsViewController(QWidget* parent) : QWidget(pa
 }
 
 void VQSettingsViewController::showOutputFolder() {
-  const QString folder = VQSandBoxUtilities::UserSelectedOutputURLBookmark();
-  outputFolder_ = folder.isEmpty() ? QDir::home().filePath("Downloads") : folder;
+  outputFolder_ = VQSandBoxUtilities::shownOutputFolder();
   outputPath_->setText(VQSourceFileItem::DisplayText(outputFolder_));
 }
 
@@ -222,11 +221,13 @@ void VQSettingsViewController::chooseFolder(const QString& start, bool beforeCon
 }
 
 void VQSettingsViewController::browseOutputDirectry() {
-  chooseFolder(VQSandBoxUtilities::UserSelectedOutputURLBookmark(), false);
+  const QString chosen = VQUserDefaults::store().value(kDefaulExportDirectory).toString();
+  chooseFolder(VQSandBoxUtilities::existingFolderNear(chosen.isEmpty() ? QDir::home().filePath("Documents") : chosen),
+               false);
 }
 
 void VQSettingsViewController::browseOutputDirectryBeforeConversion(const QString& problem) {
-  const QString start = QDir::home().filePath("Documents");
+  const QString start = VQSandBoxUtilities::existingFolderNear(QDir::home().filePath("Documents"));
   if (problem.isEmpty()) {
     chooseFolder(start, true);
     return;
@@ -253,7 +254,23 @@ void VQSettingsViewController::outputDirectoryChosen(const QString& folder) {
 }
 
 void VQSettingsViewController::revealOutputDirectry() {
-  if (QFileInfo::exists(outputFolder_) && VQWorkspace::shared()) VQWorkspace::shared()->openFile(outputFolder_);
+  if (QFileInfo(outputFolder_).isDir()) {
+    if (VQWorkspace::shared()) VQWorkspace::shared()->openFile(outputFolder_);
+    return;
+  }
+  // Said, rather than nothing happening: no folder has been chosen yet (the
+  // field names where outputs would go), or the chosen one was removed.
+  const bool chosen = !VQUserDefaults::store().value(kDefaulExportDirectory).toString().isEmpty();
+  const QString shown = VQSourceFileItem::DisplayText(outputFolder_);
+  auto* message = new QMessageBox(QMessageBox::Information, vqLocalized("Reveal"),
+                                  chosen ? vqLocalized("The output folder “%1” no longer exists.").arg(shown)
+                                         : vqLocalized("The output folder “%1” does not exist yet.").arg(shown),
+                                  QMessageBox::Ok, window());
+  message->setObjectName("outputFolderMissing");
+  message->setInformativeText(vqLocalized("Choose one with Browse, or press Convert, which asks for it first."));
+  message->setAttribute(Qt::WA_DeleteOnClose);
+  message->setWindowModality(Qt::WindowModal);
+  message->open();
 }
 
 bool VQSettingsViewController::applyToAll() const { return applyToAll_->isChecked(); }

@@ -350,6 +350,61 @@ TEST_F(WindowTest, ConvertSaysWhyItAsksForAnotherFolder) {
   }
 }
 
+// In a fresh home, with no output folder chosen, the folder choosers open
+// in folders that exist (not a missing "Documents"), and Reveal says that
+// the folder the field names does not exist yet instead of doing nothing;
+// once a chosen folder is removed, Reveal says that too.
+TEST_F(WindowTest, FoldersOfferedExistAndRevealSaysWhenOneDoesNot) {
+  const QString home = scratchPath("home");
+  QDir().mkpath(home);
+  vqtest::EnvVar homeVariable("HOME", home.toStdString());
+  VQSandBoxUtilities::RemoveUserSelectedOutputURLBookmark();
+  VQAppDelegate fresh(makeManager());
+  VQSettingsViewController* freshPane = fresh.settingsViewController();
+  fresh.sourceFileViewController()->addSourceItemsToTable({VQSourceFileItem::initWithPath(writeFile("a.pdf", "x"))}, 0);
+  auto shown = [&](const char* name) -> QWidget* {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto* widget = fresh.findChild<QWidget*>(name);
+    return widget && widget->isVisible() ? widget : nullptr;
+  };
+  auto chooser = [&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return fresh.findChild<QFileDialog*>();
+  };
+  EXPECT_EQ(freshPane->outputPathField()->text(), home + "/Downloads");
+  freshPane->revealOutputDirectry();
+  ASSERT_TRUE(shown("outputFolderMissing"));
+  EXPECT_EQ(static_cast<QMessageBox*>(shown("outputFolderMissing"))->text(),
+            "The output folder “" + home + "/Downloads” does not exist yet.");
+  static_cast<QMessageBox*>(shown("outputFolderMissing"))->close();
+  EXPECT_TRUE(workspace.opened.isEmpty());
+
+  const std::vector<std::pair<const char*, QString>> starts = {{"", home}, {"Documents", home + "/Documents"}};
+  for (const auto& [made, start] : starts) {
+    SCOPED_TRACE(made);
+    if (*made) QDir(home).mkpath(made);
+    fresh.startOrStopConversion();
+    ASSERT_TRUE(chooser());
+    EXPECT_EQ(chooser()->directory().absolutePath(), start);
+    chooser()->close();
+  }
+  freshPane->browseOutputDirectry();
+  ASSERT_TRUE(chooser());
+  EXPECT_EQ(chooser()->directory().absolutePath(), home + "/Documents");
+  chooser()->close();
+  // The chosen folder, removed: the field still names it, and Reveal says it is gone.
+  QDir(home).mkpath("Documents/out");
+  freshPane->outputDirectoryChosen(home + "/Documents/out");
+  QDir(home + "/Documents/out").removeRecursively();
+  freshPane->revealOutputDirectry();
+  ASSERT_TRUE(shown("outputFolderMissing"));
+  EXPECT_EQ(static_cast<QMessageBox*>(shown("outputFolderMissing"))->text(),
+            "The output folder “" + home + "/Documents/out” no longer exists.");
+  EXPECT_EQ(freshPane->outputPathField()->text(), home + "/Documents/out");
+  static_cast<QMessageBox*>(shown("outputFolderMissing"))->close();
+  EXPECT_TRUE(workspace.opened.isEmpty());
+}
+
 // Delete removes the selected row, the converting one too, wherever the
 // keyboard focus was, and leaves the focus in the list, so that the next
 // Delete removes the next row.
