@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -331,6 +332,11 @@ std::optional<std::string> VQPDFPathUtilities::unwritableDestination(const std::
     if (folder.empty()) folder = ".";
   }
   if (somethingAt(folder.string()) && !isDirectory(folder.string())) return refused(folder.string(), ENOTDIR);
+  // Renamed over, a file that its owner made read-only would be replaced
+  // all the same, as its folder allows: it is left alone, as writing into it
+  // would leave it.
+  if (present && S_ISREG(st.st_mode) && ::faccessat(AT_FDCWD, destination.c_str(), W_OK, AT_EACCESS) != 0)
+    return "The output file \"" + destination + "\" cannot be written: " + std::strerror(errno);
   // Effective ids: those the files are created with.
   if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return refused(folder.string(), errno);
   // A name longer than the folder's file system holds, or a path past the
@@ -349,6 +355,23 @@ bool VQPDFPathUtilities::isSameFile(const std::string& a, const std::string& b) 
   const std::string pathA = trimTrailingSlashes(a), pathB = trimTrailingSlashes(b);
   return !pathA.empty() && !pathB.empty() && ::stat(pathA.c_str(), &first) == 0 &&
          ::stat(pathB.c_str(), &second) == 0 && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+bool VQPDFPathUtilities::outputReplaces(const std::string& destination, bool intoFolder, const std::string& file) {
+  if (isSameFile(destination, file)) return true;
+  struct stat st {};
+  // A link to a folder is replaced as a link: what it names stays.
+  if (intoFolder || ::lstat(trimTrailingSlashes(destination).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path folder = fs::canonical(destination, ec);
+  if (ec) return false;
+  // Where the file's name leads, links followed: a link inside the folder
+  // to a file elsewhere goes, and the file stays.
+  const fs::path resolved = fs::weakly_canonical(file, ec);
+  if (ec) return false;
+  const auto [inFolder, inFile] = std::mismatch(folder.begin(), folder.end(), resolved.begin(), resolved.end());
+  return inFolder == folder.end() && inFile != resolved.end();
 }
 
 }  // namespace vq

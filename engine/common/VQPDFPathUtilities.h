@@ -76,7 +76,8 @@ class VQPDFPathUtilities {
   // beside it and renamed over it); for a folder of files (`intoFolder`),
   // `destination` itself when it is a folder, else the nearest existing
   // folder above it (the missing ones are made). A device or FIFO takes a
-  // document as it is, and no folder of files. Asked once before
+  // document as it is, and no folder of files. A file at `destination` is
+  // replaced only where this process may write it. Asked once before
   // converting, so an unwritable folder is named rather than found out page
   // by page or after the whole document was converted.
   static std::optional<std::string> unwritableDestination(const std::string& destination, bool intoFolder);
@@ -85,6 +86,12 @@ class VQPDFPathUtilities {
   // otherwise ("./", "..", trailing slashes), a symbolic link to it, or a
   // hard link of it. False when either names nothing.
   static bool isSameFile(const std::string& a, const std::string& b);
+
+  // Whether an output put at `destination` would take the place of `file`:
+  // `file` is the destination itself, or lies inside a folder there that
+  // the output replaces whole (every output but page images, which only
+  // add files to a folder: `intoFolder`).
+  static bool outputReplaces(const std::string& destination, bool intoFolder, const std::string& file);
 };
 
 }  // namespace vq

@@ -439,11 +439,17 @@ struct VQConversionCore::State : VQPDFExporterDelegate, std::enable_shared_from_
         // A FIFO would block the open for ever, a device never end.
         endError = VQError::make(VQPapyrantErrorSourceMissing, "Source File isn't exist.");
         endError->detail = fmt::format("The input is not a regular file: \"{}\"", req.pdfPath);
-      } else if (VQPDFPathUtilities::isSameFile(req.pdfPath, req.destDocPath)) {
+      } else if (VQPDFPathUtilities::outputReplaces(
+                     req.destDocPath, VQImagePDFExporter::IsImageTypeSupport(req.destDocType), req.pdfPath)) {
         // Every format writes its output over what is at the destination
-        // (page images and tables make a folder there): the source would be
-        // lost, so nothing is converted and nothing written.
+        // (page images and tables make a folder there, and tables replace a
+        // folder of earlier tables whole): the source would be lost, so
+        // nothing is converted and nothing written.
         endError = VQError::make(VQPapyrantErrorDestinationIsSource, "The destination is the source PDF file.");
+        if (!VQPDFPathUtilities::isSameFile(req.pdfPath, req.destDocPath))
+          endError->detail =
+              fmt::format("The output would replace the folder \"{}\", which holds the source PDF \"{}\"",
+                          req.destDocPath, req.pdfPath);
       } else {
         pdf::OpenError openError = pdf::OpenError::None;
         std::shared_ptr<const pdf::Document> document = pdf::Document::open(req.pdfPath, req.pdfPassword, &openError);

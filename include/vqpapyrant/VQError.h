@@ -21,7 +21,8 @@ enum VQPapyrantErrorCode : int64_t {
   VQPapyrantErrorLoad = 405,           // "Can't load the PDF Document."
   VQPapyrantErrorCanceled = 406,       // "Conversion has been canceled."
   // The destination names the source file itself (directly, through a
-  // symbolic or a hard link): nothing is converted and nothing written.
+  // symbolic or a hard link), or a folder the output would replace whole
+  // (CSV tables) holds it: nothing is converted and nothing written.
   VQPapyrantErrorDestinationIsSource = 407,  // "The destination is the source PDF file."
   // A start while the front is still converting: refused at once, and the
   // running conversion goes on as if no start had been made.

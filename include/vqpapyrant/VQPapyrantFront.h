@@ -32,10 +32,10 @@ class VQ_EXPORT VQConversionDelegate {
  public:
   virtual ~VQConversionDelegate() = default;
   virtual void didStartConversion(Sender* sender, const std::optional<VQError>& error) { (void)sender, (void)error; }
-  // Once per conversion. The error is 404, 405, 406, 407 (the destination is
-  // the source), 400 (no exporter for the type, the output could not be
-  // written) or none; its `detail` says why this conversion failed, when the
-  // engine knows more than the code says.
+  // Once per conversion. The error is 404, 405, 406, 407 (the output would
+  // replace the source), 400 (no exporter for the type, the output could not
+  // be written, or a file at the destination may not be written) or none; its `detail` says why this conversion failed,
+  // when the engine knows more than the code says.
   virtual void didEndConversion(Sender* sender, const std::optional<VQError>& error) { (void)sender, (void)error; }
   virtual void pageIndexProgress(Sender* sender, uint64_t pageIndex, uint64_t progress) {
     (void)sender, (void)pageIndex, (void)progress;

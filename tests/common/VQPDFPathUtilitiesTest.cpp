@@ -246,6 +246,41 @@ TEST(PathUtilities, WriteFileAtomicallyReplacesWholeOrLeavesNothing) {
   EXPECT_FALSE(VQPDFPathUtilities::writeFileAtomically((dir / "missing/part.xml").string(), "x"));
 }
 
+// Whether an output would take the place of a file (the source): the
+// destination itself by any name, or a file in a folder the output
+// replaces whole; page images only add files to a folder, and a link is
+// replaced as a link.
+TEST(PathUtilities, OutputReplacesTheDestinationAndWhatAFolderThereHolds) {
+  vqtest::ScratchDir dir;
+  fs::create_directories(dir / "tables/deeper");
+  std::ofstream(dir / "tables/Table 1.csv") << "x";
+  std::ofstream(dir / "tables/deeper/a.pdf") << "x";
+  std::ofstream(dir / "elsewhere.pdf") << "x";
+  fs::create_symlink(dir / "elsewhere.pdf", dir / "tables/link.pdf");
+  fs::create_directory_symlink(dir / "tables", dir / "folder-link");
+  const std::string tables = (dir / "tables").string();
+  struct Case {
+    std::string destination;
+    bool intoFolder;
+    std::string file;
+    bool replaces;
+  };
+  const Case cases[] = {
+      {tables + "/Table 1.csv", false, tables + "/./Table 1.csv", true},
+      {tables, false, tables + "/Table 1.csv", true},
+      {tables + "/", false, tables + "/deeper/a.pdf", true},
+      {tables, true, tables + "/Table 1.csv", false},
+      {tables, false, tables + "/link.pdf", false},
+      {tables, false, (dir / "elsewhere.pdf").string(), false},
+      {(dir / "folder-link").string(), false, tables + "/Table 1.csv", false},
+      {tables + "/deeper", false, tables + "/Table 1.csv", false},
+      {(dir / "missing").string(), false, tables + "/Table 1.csv", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(VQPDFPathUtilities::outputReplaces(c.destination, c.intoFolder, c.file), c.replaces)
+        << c.destination << " " << c.file;
+}
+
 TEST(PathUtilities, ReadFileGivesRegularFilesWhole) {
   vqtest::ScratchDir dir;
   // Larger than any one read, with a NUL inside; and an empty file.

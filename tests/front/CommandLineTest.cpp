@@ -205,6 +205,50 @@ TEST(VQAppMainCLIHostCorpus, NeverDeletesTheSourceOrAFolder) {
   std::ofstream(file) << "old output";
   EXPECT_EQ(runHost("-i " + shellQuoted(source) + " -f png -o " + shellQuoted(file)).status, 0);
   EXPECT_TRUE(fs::is_directory(file));
+
+  // Tables replace a folder of earlier tables whole: not one whose table is
+  // the source itself.
+  const fs::path tables = scratch / "tables";
+  fs::create_directory(tables);
+  const fs::path inside = tables / "Table 1.csv";
+  fs::copy_file(source, inside);
+  Result r = runHost("-i " + shellQuoted(inside) + " -f csv -o " + shellQuoted(tables));
+  EXPECT_EQ(r.status, 1);
+  ASSERT_FALSE(r.lines.empty());
+  EXPECT_EQ(r.lines.back(),
+            "Conversion end Failed: \"Error Domain=com.vqpapyrant.error Code=407 \"The destination is "
+            "the source PDF file. The output would replace the folder \"" +
+                tables.string() + "\", which holds the source PDF \"" + inside.string() + "\"\"\"");
+  EXPECT_EQ(filesIn(tables), std::vector<fs::path>{inside});
+  EXPECT_EQ(fs::file_size(inside), size);
+}
+
+// A destination replaced keeps its permission bits and, where the user
+// converting may give them, its owner and group: a file made read-only, or
+// shared with a group, stays so.
+TEST(VQAppMainCLIHostCorpus, AReplacedFileKeepsItsModeAndOwner) {
+  ScratchDir scratch;
+  // Root may write over a read-only file, and give it to anybody.
+  const bool root = ::geteuid() == 0;
+  for (const char* format : {"txt", "html", "rtf", "docx", "xlsx", "pptx"}) {
+    SCOPED_TRACE(format);
+    const fs::path out = scratch / (std::string("kept.") + format);
+    std::ofstream(out) << "old";
+    ASSERT_EQ(::chmod(out.c_str(), root ? 0444 : 0640), 0);
+    if (root) ASSERT_EQ(::chown(out.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(
+        runHost("-i " + shellQuoted(corpusFile("minimal-jspdf.pdf")) + " -f " + format + " -o " + shellQuoted(out))
+            .status,
+        0);
+    struct stat st {};
+    ASSERT_EQ(::stat(out.c_str(), &st), 0);
+    EXPECT_NE(vqtest::readFile(out), "old");
+    EXPECT_EQ(st.st_mode & 07777, root ? 0444u : 0640u);
+    if (root) {
+      EXPECT_EQ(st.st_uid, 65534u);
+      EXPECT_EQ(st.st_gid, 65534u);
+    }
+  }
 }
 
 TEST(VQAppMainCLIHostCorpus, SelectionsThatNameNoPageAreErrors) {
@@ -656,33 +700,49 @@ TEST(VQAppMainCLIHostCorpus, OutputProblemsSayWhyOnceNamingTheFolder) {
     asUser = "setpriv --reuid 65534 --regid 65534 --clear-groups ";
   }
   const std::string program = hostProgram();
+  // What stands in the way: the folder, a name longer than the file system
+  // holds (in a writable folder), or a read-only file there, which its
+  // folder would let a rename replace.
+  enum class Kind { Folder, LongName, ReadOnlyFile };
   struct Case {
     fs::path folder;
     const char* reason;
-    bool longName;  // a name longer than the file system holds, in a writable folder
+    Kind kind;
   };
-  const Case cases[] = {{scratch / "file", "Not a directory", false},
-                        {scratch / "missing", "No such file or directory", false},
-                        {readOnly, "Permission denied", false},
-                        {temp, "File name too long", true}};
-  for (const auto& [folder, reason, longName] : cases) {
+  const Case cases[] = {{scratch / "file", "Not a directory", Kind::Folder},
+                        {scratch / "missing", "No such file or directory", Kind::Folder},
+                        {readOnly, "Permission denied", Kind::Folder},
+                        {temp, "File name too long", Kind::LongName},
+                        {temp, "Permission denied", Kind::ReadOnlyFile}};
+  for (const auto& [folder, reason, kind] : cases) {
     for (const char* format : {"docx", "xlsx", "csv", "pptx", "txt", "html", "rtf", "png"}) {
       // Page images make missing folders: only a missing document folder fails.
       if (folder.filename() == "missing" && std::string_view(format) == "png") continue;
       SCOPED_TRACE(folder.string() + " " + format);
-      const fs::path out = folder / ((longName ? std::string(256, 'n') : std::string("out")) + "." + format);
+      const std::string name = kind == Kind::LongName       ? std::string(256, 'n')
+                               : kind == Kind::ReadOnlyFile ? std::string("read-only")
+                                                            : std::string("out");
+      const fs::path out = folder / (name + "." + format);
+      if (kind == Kind::ReadOnlyFile) {
+        std::ofstream(out) << "old";
+        ASSERT_EQ(::chmod(out.c_str(), 0444), 0);
+        if (!asUser.empty()) ASSERT_EQ(::chown(out.c_str(), 65534, 65534), 0);
+      }
       std::string output;
       const int status = vqtest::runCommand(
           "TMPDIR=" + shellQuoted(temp) + " HOME=" + shellQuoted(temp) + " " + asUser + program + " -i " +
               shellQuoted(corpusFile("minimal-jspdf.pdf")) + " -f " + format + " -o " + shellQuoted(out) + " 2>&1",
           &output);
       EXPECT_EQ(status, 1) << output;
-      const std::string said = longName ? "The output path \"" + out.string() + "\" cannot be written: "
-                                        : "The output folder \"" + folder.string() + "\" cannot be written: ";
+      const std::string said = kind == Kind::LongName ? "The output path \"" + out.string() + "\" cannot be written: "
+                               : kind == Kind::ReadOnlyFile
+                                   ? "The output file \"" + out.string() + "\" cannot be written: "
+                                   : "The output folder \"" + folder.string() + "\" cannot be written: ";
       EXPECT_NE(output.find(said + reason), std::string::npos) << output;
       EXPECT_EQ(output.find("Conversion Page"), std::string::npos) << output;
       std::error_code ec;
-      EXPECT_FALSE(fs::exists(out, ec));
+      if (kind == Kind::ReadOnlyFile) EXPECT_EQ(vqtest::readFile(out), "old");
+      else EXPECT_FALSE(fs::exists(out, ec));
     }
   }
   // Page images go neither into a FIFO nor over it.

@@ -176,9 +176,24 @@ bool VQTemporarySibling::renameTo(const std::string& destination) {
     errno = ECANCELED;
     return false;
   }
+  keepModeOf(destination);
   if (::rename(path_.c_str(), destination.c_str()) != 0) return false;
   committed();
   return true;
+}
+
+void VQTemporarySibling::keepModeOf(const std::string& destination) {
+  // A file made read-only, or shared with a group, stays so once the new
+  // content takes its place: renamed over it, the new file would otherwise
+  // carry the mode a fresh file gets and this process as its owner. The
+  // owner and group are given back where this process may give them.
+  struct stat old {};
+  if (::lstat(destination.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return;
+  const int fd = lock_ >= 0 ? lock_ : ::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+  (void)::fchmod(fd, old.st_mode & 0777);
+  if (fd != lock_) ::close(fd);
 }
 
 void VQTemporarySibling::committed() {

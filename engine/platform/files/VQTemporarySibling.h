@@ -37,7 +37,8 @@ class VQTemporarySibling {
   const std::string& path() const { return path_; }
 
   // Renames it over `destination`; false, with errno set, when that fails
-  // or the process is being abandoned.
+  // or the process is being abandoned. A file replaced there passes on its
+  // permission bits, and its owner and group where this process may.
   bool renameTo(const std::string& destination);
   // For a caller that puts it in place another way: the step must come
   // only after this said true (false: the process is being abandoned), and
@@ -56,6 +57,9 @@ class VQTemporarySibling {
   bool committed_ = false;
 
   void close();
+  // Gives this file the mode (and, where allowed, owner) of the regular
+  // file at `destination`, when there is one.
+  void keepModeOf(const std::string& destination);
 };
 
 }  // namespace vq
