@@ -105,10 +105,11 @@ class VQPDFExporter {
   // given resolution; nullopt when it cannot be rendered, or when `stop`
   // is set while it is being drawn. The bitmap takes the room of
   // `recycled` when that fits (a page after page caller hands back the
-  // last one).
+  // last one). `textLost` says whether text is missing from the drawing
+  // because its font could not be loaded (see RenderPDFPage).
   static std::optional<Bitmap> CapturePDFPage(const pdf::Page& page, double dpiX, double dpiY,
                                               std::string* error = nullptr, const std::atomic<bool>* stop = nullptr,
-                                              Bitmap recycled = {});
+                                              Bitmap recycled = {}, bool* textLost = nullptr);
   // Maps `from` onto `to`: minus from's origin, then scale by to/from size,
   // then plus to's origin.
   static AffineTransform CGAffineTransformFromRect(const Rect& from, const Rect& to);

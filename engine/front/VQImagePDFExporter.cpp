@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "common/VQPDFPathUtilities.h"
 #include "front/VQAppMainCLIBase.h"
@@ -52,6 +53,19 @@ uint64_t VQImagePDFExporter::FreeSpaceMargin(uint64_t fileSystemSize) {
   return std::min(kMargin, fileSystemSize / 20);
 }
 
+std::string VQImagePDFExporter::SizeText(uint64_t bytes) {
+  if (bytes < 1024) return fmt::format("{} bytes", bytes);
+  static const char* const kUnits[] = {"KiB", "MiB", "GiB", "TiB"};
+  double value = static_cast<double>(bytes) / 1024;
+  size_t unit = 0;
+  // (Rounded as printed: 1023.6 KiB is 1.0 MiB, not 1024 KiB.)
+  while (value >= 1023.5 && unit + 1 < std::size(kUnits)) {
+    value /= 1024;
+    ++unit;
+  }
+  return value < 9.95 ? fmt::format("{:.1f} {}", value, kUnits[unit]) : fmt::format("{:.0f} {}", value, kUnits[unit]);
+}
+
 void VQImagePDFExporter::convertPDFBegin(const std::string&, const std::shared_ptr<const pdf::Document>&) {
   isShouldCancel = false;
   isOutputExhausted = false;
@@ -61,6 +75,7 @@ void VQImagePDFExporter::convertPDFBegin(const std::string&, const std::shared_p
   largestFile_ = 0;
   lastDrawingKey_.clear();
   saved_ = false;
+  textLossSaid_ = false;
   folderMade_ = false;
   pendingFolder_.release();
   replacement_.reset();
@@ -141,7 +156,6 @@ bool VQImagePDFExporter::roomFor(uint64_t bytes, int pageNumber) {
   const uint64_t margin = FreeSpaceMargin(size);
   if (free >= margin && free - margin >= bytes) return true;
   isOutputExhausted = true;
-  auto mib = [](uint64_t n) { return fmt::format("{:.0f} MiB", static_cast<double>(n) / (1 << 20)); };
   std::string done = "no page image is written";
   if (replacement_) {
     done = "the file at \"" + destDocPath + "\" stays as it was";
@@ -154,7 +168,7 @@ bool VQImagePDFExporter::roomFor(uint64_t bytes, int pageNumber) {
   exhaustedReason_ = fmt::format(
       "Stopped before the image of page {}: the file system of \"{}\" has {} free, and an image of "
       "about {} would leave less than the {} kept free; {}",
-      pageNumber, folder.string(), mib(free), mib(bytes), mib(margin), done);
+      pageNumber, folder.string(), SizeText(free), SizeText(bytes), SizeText(margin), done);
   return false;
 }
 
@@ -202,10 +216,22 @@ bool VQImagePDFExporter::convertPDFPage(const std::optional<pdf::Page>& page, in
   const auto& options = moreOptions.imageOptions;
   const double dpi = static_cast<double>(options.dpi());
   std::string error;
-  std::optional<Bitmap> image = CapturePDFPage(*page, dpi, dpi, &error, &isShouldCancel, std::move(pageBitmap_));
+  bool textLost = false;
+  std::optional<Bitmap> image =
+      CapturePDFPage(*page, dpi, dpi, &error, &isShouldCancel, std::move(pageBitmap_), &textLost);
   if (!image || image->empty()) {
     VQDiagnose(VQDiagnosticCategory::Render, fmt::format("Can't render page {}: {}", page->number(), error));
     return false;
+  }
+  // Said once a conversion: the renderer tries each font once, and a
+  // document of damaged fonts would say it once a font.
+  if (textLost && !textLossSaid_) {
+    textLossSaid_ = true;
+    const std::string source = page->document() ? page->document()->path() : std::string();
+    VQDiagnose(VQDiagnosticCategory::Render,
+               fmt::format("The page images of \"{}\" lack the text set in a font that the page renderer could not "
+                           "load (damaged, or of a kind it cannot draw), first on page {}",
+                           source, page->number()));
   }
   std::string type = lowerASCII(destDocType);
   // Keys this exporter does not know are written as JPEG.

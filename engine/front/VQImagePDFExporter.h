@@ -32,6 +32,9 @@ class VQImagePDFExporter : public VQPDFExporter {
   // a file system smaller than 20 GiB, a twentieth of it (a small disk or a
   // memory file system would otherwise refuse every page).
   static uint64_t FreeSpaceMargin(uint64_t fileSystemSize);
+  // A size in the unit that shows it: bytes below a KiB, then KiB, MiB or
+  // GiB, with one decimal below ten ("12.8 KiB", "252 KiB", "1.0 GiB").
+  static std::string SizeText(uint64_t bytes);
   // A regular file at destDocPath is replaced by the folder of images only
   // here, once the pages are written (not when the conversion was stopped
   // before: the file then stays).
@@ -57,6 +60,8 @@ class VQImagePDFExporter : public VQPDFExporter {
   uint64_t largestFile_ = 0;
   std::string exhaustedReason_;
   bool saved_ = false;
+  // Whether this conversion has said that a page's text could not be drawn.
+  bool textLossSaid_ = false;
   // The last page's bitmap, whose room the next page is drawn in.
   Bitmap pageBitmap_;
   // The drawing key of the page last drawn (written_.back()); empty when

@@ -21,6 +21,7 @@
 #include "pdf/images/VQPDFImageFile.h"
 #include "support/OutputText.h"
 #include "support/TestSupport.h"
+#include "vqpapyrant/VQVersion.h"
 
 namespace {
 
@@ -351,6 +352,41 @@ TEST(VQAppMainCLIHostCorpus, APictureTooLargeInAGlyphFailsOnlyThePageImage) {
       EXPECT_EQ(vqtest::runCommand("unzip -Z1 " + shellQuoted(out) + " | grep 'media/.'", &listing), 1) << listing;
     }
   }
+}
+
+// Pages set in embedded fonts that are damaged: the renderer loads none of
+// them and draws the pages without their text. The run says so once, in
+// words, rather than once a font in the renderer's own words.
+TEST(VQAppMainCLIHostCorpus, FontsTheRendererCannotLoadAreNamedOnce) {
+  ScratchDir scratch;
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                      "<< /Type /Pages /Kids [3 0 R 7 0 R 11 0 R] /Count 3 >>"};
+  // Each page: the page, its contents, a font of its own and that font's descriptor.
+  for (int first = 3; first <= 11; first += 4) {
+    objects.push_back(
+        fmt::format("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents {} 0 R /Resources "
+                    "<< /Font << /F1 {} 0 R >> >> >>",
+                    first + 1, first + 2));
+    objects.push_back(vqtest::PDFStream("BT /F1 24 Tf 20 100 Td (Lost) Tj ET"));
+    objects.push_back(
+        fmt::format("<< /Type /Font /Subtype /Type1 /BaseFont /Damaged{} /FontDescriptor {} 0 R >>", first, first + 3));
+    objects.push_back(
+        fmt::format("<< /Type /FontDescriptor /FontName /Damaged{} /Flags 32 /FontBBox [0 0 1000 1000] "
+                    "/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile 15 0 R >>",
+                    first));
+  }
+  objects.push_back("<< /Length1 10 /Length2 10 /Length3 0 /Length 18 >>\nstream\nnot a font program\nendstream");
+  const fs::path pdf = scratch / "damaged-fonts.pdf";
+  std::ofstream(pdf, std::ios::binary) << vqtest::BuildPDF(objects);
+  std::string said;
+  EXPECT_EQ(vqtest::runCommand(hostProgram() + " -i " + shellQuoted(pdf) + " -f png -o " +
+                                   shellQuoted(scratch / "png") + " 2>&1 >/dev/null",
+                               &said),
+            0);
+  EXPECT_EQ(said, "The page images of \"" + pdf.string() +
+                      "\" lack the text set in a font that the page renderer could not load (damaged, or of a kind it "
+                      "cannot draw), first on page 1\n");
+  EXPECT_EQ(filesIn(scratch / "png").size(), 3u);
 }
 
 TEST(VQAppMainCLIHostCorpus, TheDestinationIsReplacedOnlyByACompleteOutput) {
@@ -780,11 +816,12 @@ TEST(VQAppMainCLIHostCorpus, FailuresAndUsage) {
   Result usage = runHost("-h");
   EXPECT_EQ(usage.status, 255);
   ASSERT_EQ(usage.lines.size(), 13u);
-  EXPECT_EQ(usage.lines[0], "VQPapyrant v1.0.1");
+  // One version, the library's: the desktop application shows the same.
+  EXPECT_EQ(usage.lines[0], std::string("VQPapyrant v") + vq::VQPapyrantVersion());
   EXPECT_EQ(usage.lines[1], "");
   EXPECT_EQ(usage.lines[2], "VQPapyrantMutliThread - Convert PDF to Word/Excel/PPT, etc.");
   EXPECT_EQ(usage.lines[11], " -h                        [help]print this help message");
-  EXPECT_EQ(runHost("-t 3 -h").lines[0], "VQPapyrantMutliThread v1.0.1");
+  EXPECT_EQ(runHost("-t 3 -h").lines[0], std::string("VQPapyrantMutliThread v") + vq::VQPapyrantVersion());
 }
 
 }  // namespace

@@ -30,6 +30,23 @@ TEST(VQImagePDFExporter, FreeSpaceMarginIsAGigabyteOrATwentiethOfASmallDisk) {
   EXPECT_EQ(vq::VQImagePDFExporter::FreeSpaceMargin(uint64_t{4} << 40), 1024 * MiB);
 }
 
+TEST(VQImagePDFExporter, SizesAreGivenInTheUnitThatShowsThem) {
+  const std::vector<std::pair<uint64_t, const char*>> cases = {
+      {0, "0 bytes"},
+      {1023, "1023 bytes"},
+      {1024, "1.0 KiB"},
+      {13107, "13 KiB"},
+      {9000, "8.8 KiB"},
+      {258048, "252 KiB"},
+      {1048000, "1023 KiB"},
+      {1048300, "1.0 MiB"},
+      {7759872, "7.4 MiB"},
+      {uint64_t{1} << 30, "1.0 GiB"},
+      {uint64_t{40} << 30, "40 GiB"},
+  };
+  for (const auto& [bytes, text] : cases) EXPECT_EQ(vq::VQImagePDFExporter::SizeText(bytes), text) << bytes;
+}
+
 // A 40 MiB memory file system takes a handful of Letter pages as BMP (some
 // 5.5 MiB each at 144 dpi). It is mounted in a mount namespace of the
 // command's own, where a user namespace makes that possible without being
@@ -64,11 +81,15 @@ TEST(VQAppMainCLIHostEndToEnd, PageImagesStopBeforeTheFileSystemIsFull) {
       "mount -t tmpfs -o size=40m none {disk} && mkdir {disk}/pages && echo mine > {disk}/pages/notes.txt && "
       "echo earlier > {disk}/pages/IMG_00001.bmp && "
       "TMPDIR={tmp} {program} -i {pdf} -f bmp -o {disk}/pages > {out} 2> /dev/null; echo $? > {status}; "
-      "df -B1 --output=size,avail {disk} | tail -1 > {df}; cp -r {disk}/pages {after}/",
+      "df -B1 --output=size,avail {disk} | tail -1 > {df}; cp -r {disk}/pages {after}/; "
+      // A file system of 256 KiB takes no page at all, and says so in KiB.
+      "mount -t tmpfs -o size=256k none {disk} && "
+      "TMPDIR={tmp} {program} -i {pdf} -f png -o {disk}/small > {small} 2> /dev/null; echo $? >> {small}",
       fmt::arg("disk", shellQuoted(disk)), fmt::arg("tmp", shellQuoted(scratch / "tmp")),
       fmt::arg("program", shellQuoted(program)), fmt::arg("pdf", shellQuoted(pdf)),
       fmt::arg("out", shellQuoted(scratch / "out.txt")), fmt::arg("status", shellQuoted(scratch / "status.txt")),
-      fmt::arg("df", shellQuoted(scratch / "df.txt")), fmt::arg("after", shellQuoted(scratch / "after")));
+      fmt::arg("df", shellQuoted(scratch / "df.txt")), fmt::arg("after", shellQuoted(scratch / "after")),
+      fmt::arg("small", shellQuoted(scratch / "small.txt")));
   std::ofstream(scratch / "run.sh") << script << "\n";
   ASSERT_EQ(vqtest::runCommand("unshare -rm sh " + shellQuoted(scratch / "run.sh")), 0);
 
@@ -98,6 +119,15 @@ TEST(VQAppMainCLIHostEndToEnd, PageImagesStopBeforeTheFileSystemIsFull) {
   EXPECT_NE(said.find(fmt::format("the images of pages 1-{} are written (IMG_00001-2.bmp to IMG_{:05}.bmp)", n, n)),
             std::string::npos)
       << said;
+  // The first page, some 5.5 MiB as pixels before any file says what a page
+  // takes, does not fit beside the 13 KiB kept free.
+  const std::string small = vqtest::readFile(scratch / "small.txt");
+  EXPECT_TRUE(small.ends_with("\n1\n")) << small;
+  EXPECT_NE(small.find("Stopped before the image of page 1: the file system of"), std::string::npos) << small;
+  EXPECT_NE(small.find(" KiB free, and an image of about 5.5 MiB would leave less than the 13 KiB kept free; no "
+                       "page image is written"),
+            std::string::npos)
+      << small;
 }
 
 }  // namespace

@@ -767,6 +767,8 @@ TEST_F(WindowTest, HelpMenuSampleMailAndAbout) {
   ASSERT_TRUE(about);
   EXPECT_TRUE(about->text().contains(VQAppDelegate::versionString()));
   EXPECT_TRUE(about->text().contains(QString("VQPapyrant engine ") + vq::VQPapyrantVersion()));
+  // One version, from one place: the application's is the engine's.
+  EXPECT_EQ(VQAppDelegate::versionString(), vq::VQPapyrantVersion());
 }
 
 // The first size fits the screen's room: 900 x 560 where there is room for

@@ -16,6 +16,8 @@
 //                       of the page memory
 //                    or RenderReply kFailed (a = message length), then the
 //                       message (empty after a refused size)
+// A reply's `flags` say what the drawing libraries wrote about the page on
+// the program's standard error, which the program keeps to itself.
 // A kClear request has no reply. The program ends when the socket closes.
 // The page memory is a memory file the engine makes with the program and
 // hands it as descriptor 4. Before it allows a size, the engine makes the
@@ -34,10 +36,14 @@ inline constexpr int kProgramPageMemory = 4;
 
 // Raised whenever the messages change, so that a program of another
 // version is refused instead of misread.
-inline constexpr uint32_t kProtocolMagic = 0x56515232;  // "VQR2"
+inline constexpr uint32_t kProtocolMagic = 0x56515233;  // "VQR3"
 
 enum : uint32_t { kRender = 1, kClear = 2 };
 enum : uint32_t { kAskSize = 1, kPixels = 2, kFailed = 3 };
+// Reply flags: a font of the page could not be loaded, and its text is
+// missing from the drawing (the renderer loads a font once a document, so
+// later pages that use it say nothing more).
+enum : uint32_t { kTextLost = 1 };
 
 inline constexpr uint32_t kMaxPathBytes = 1u << 16;
 inline constexpr uint32_t kMaxMessageBytes = 1u << 16;
@@ -54,7 +60,7 @@ struct RenderRequest {
 
 struct RenderReply {
   uint32_t kind = 0;
-  uint32_t reserved = 0;
+  uint32_t flags = 0;
   int64_t a = 0, b = 0;
 };
 

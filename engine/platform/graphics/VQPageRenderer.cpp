@@ -363,7 +363,7 @@ Wait sendRequest(RenderProgram& program, uint32_t operation, const std::string& 
 // One page through the program. `error` is always set on failure.
 std::optional<Bitmap> renderThroughProgram(RenderProgram& program, const std::string& path, const std::string& password,
                                            int pageNumber, double dpiX, double dpiY, const std::atomic<bool>* stop,
-                                           std::string& error, Bitmap& bitmap) {
+                                           std::string& error, Bitmap& bitmap, bool& textLost) {
   const double limit = pageTimeLimitSeconds();
   const auto deadline =
       Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limit));
@@ -395,6 +395,7 @@ std::optional<Bitmap> renderThroughProgram(RenderProgram& program, const std::st
         return std::nullopt;
       }
       std::memcpy(bitmap.pixels.data(), pixels, bitmap.pixels.size());
+      textLost = (reply.flags & kTextLost) != 0;
       return std::move(bitmap);
     } else if (reply.kind == kFailed && reply.a >= 0 && reply.a <= kMaxMessageBytes) {
       std::string message(static_cast<size_t>(reply.a), '\0');
@@ -438,13 +439,19 @@ void RenderPDFPageClearCache() {
 }
 
 std::optional<Bitmap> RenderPDFPage(const std::string& path, const std::string& password, int pageNumber, double dpiX,
-                                    double dpiY, std::string* error, const std::atomic<bool>* stop, Bitmap recycled) {
+                                    double dpiY, std::string* error, const std::atomic<bool>* stop, Bitmap recycled,
+                                    bool* textLost) {
   std::string why;
+  bool lost = false;
+  if (textLost) *textLost = false;
   if (path.size() > kMaxPathBytes || password.size() > kMaxPathBytes) {
     why = "the file name or password is too long for the page renderer";
   } else if (tlsProgram.running() || tlsProgram.start(&why)) {
-    if (auto bitmap = renderThroughProgram(tlsProgram, path, password, pageNumber, dpiX, dpiY, stop, why, recycled))
+    if (auto bitmap =
+            renderThroughProgram(tlsProgram, path, password, pageNumber, dpiX, dpiY, stop, why, recycled, lost)) {
+      if (textLost) *textLost = lost;
       return bitmap;
+    }
   }
   if (error) *error = why;
   return std::nullopt;

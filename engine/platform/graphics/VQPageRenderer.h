@@ -27,9 +27,14 @@ namespace vq {
 // The bitmap is made in the room of `recycled` when that fits: a caller
 // drawing page after page hands back the last page's bitmap, so that
 // pages are not each given fresh memory.
+//
+// `textLost`, when given, says whether text of the page drawn is missing
+// from it because its font could not be loaded. The renderer tries a font
+// once per opened document: later pages that use it draw without its text
+// and say nothing.
 std::optional<Bitmap> RenderPDFPage(const std::string& path, const std::string& password, int pageNumber, double dpiX,
                                     double dpiY, std::string* error = nullptr, const std::atomic<bool>* stop = nullptr,
-                                    Bitmap recycled = {});
+                                    Bitmap recycled = {}, bool* textLost = nullptr);
 
 // Forgets the calling thread's opened documents (for example before a file
 // is rewritten in place with the same modification time).

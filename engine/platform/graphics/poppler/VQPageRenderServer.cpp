@@ -7,8 +7,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -105,6 +108,43 @@ uint8_t* allocate(void* context, int64_t width, int64_t height, size_t* stride) 
 
 void fail(void* context, const char* message) { static_cast<Sink*>(context)->message = message ? message : ""; }
 
+// The read end of the pipe that stands in for this program's standard
+// error (see keepLibraryMessages); -1 while it is the engine's.
+int libraryMessages = -1;
+
+// The drawing libraries print to standard error as they go, the font code
+// once for every font it cannot load ("some font thing failed"): a batch of
+// damaged documents filled the terminal with hundreds of lines nobody can
+// act on. They go into a pipe instead, read after each page; what they say
+// of a lost font reaches the engine as a flag, and the rest goes. (A crash
+// report written as the program dies would go too: sanitizer builds keep
+// standard error.)
+void keepLibraryMessages() {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  // Not blocking: a page that prints more than the pipe holds loses the rest.
+  if (::dup2(ends[1], STDERR_FILENO) < 0) {
+    ::close(ends[0]);
+    ::close(ends[1]);
+    return;
+  }
+  ::close(ends[1]);
+  libraryMessages = ends[0];
+}
+
+// The reply flags of what the libraries printed while the page was drawn.
+uint32_t readLibraryMessages() {
+  if (libraryMessages < 0) return 0;
+  std::fflush(stderr);
+  uint32_t flags = 0;
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(libraryMessages, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR);)
+    if (n > 0) text.append(buffer, static_cast<size_t>(n));
+  if (text.find("some font thing failed") != std::string::npos) flags |= kTextLost;
+  return flags;
+}
+
 void serveRender(const RenderRequest& request, const std::string& path, const std::string& password) {
   Sink sink;
   const VQPageRenderRequest drawing{path.c_str(), password.c_str(), request.pageNumber, request.dpiX, request.dpiY};
@@ -112,6 +152,7 @@ void serveRender(const RenderRequest& request, const std::string& path, const st
   RenderReply reply;
   const bool drawn = vq_page_renderer_render(&drawing, &callbacks);
   chargePageMemory(0);
+  reply.flags = readLibraryMessages();
   if (drawn) {
     reply.kind = kPixels;
     reply.a = static_cast<int64_t>(pageMemory.bytes);
@@ -168,6 +209,7 @@ int main(int argc, char** argv) {
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (argc < 2 || std::to_string(::getppid()) != argv[1]) engineGone();
   limitMemory();
+  if (!kSanitized) keepLibraryMessages();
 
   for (;;) {
     RenderRequest request;
