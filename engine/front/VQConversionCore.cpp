@@ -375,6 +375,8 @@ struct VQConversionCore::State : VQPDFExporterDelegate, std::enable_shared_from_
     } else sequentialLoop(*exp, *document, req);
 
     if (cancel) {
+      // Bound to the stop, the work is removed within its budget.
+      const VQSaveStop stopping(cancel);
       guarded([&] { exp->convertPDFClean(); });
       return;
     }

@@ -529,6 +529,69 @@ TEST(VQAppMainCLIHostCorpus, WorkOfAKilledRunGoesWithTheNextRun) {
   EXPECT_TRUE(fs::is_empty(root));
 }
 
+// The processes alive whose temporary folder is `temp`: those of a run
+// given that TMPDIR, and any they started.
+std::vector<std::string> processesWithTemporaryFolder(const fs::path& temp) {
+  const std::string wanted = "TMPDIR=" + temp.string();
+  std::vector<std::string> found;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "environ", std::ios::binary);
+    for (std::string variable; std::getline(in, variable, '\0');)
+      if (variable == wanted) found.push_back(pid);
+  }
+  return found;
+}
+
+// A long document's work (a PPTX or XLSX of 20,000 pages holds some 40,000
+// files) is removed before the program exits, after a success as after a
+// failure: a script that removes TMPDIR or waits for the process group right
+// after the exit, or a container that ends with the program, finds nothing
+// of the run there and no process of it alive.
+TEST(VQAppMainCLIHostCorpus, ALongDocumentLeavesNothingRunningOrWrittenAfterItsExit) {
+  ScratchDir scratch;
+  constexpr int kPages = 20000;
+  // One content stream and one font for every page; the failing document
+  // lists one more page, whose object is missing.
+  const auto write = [&](const std::string& name, bool missingPage) {
+    std::vector<std::pair<int64_t, std::string>> objects = {
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, ""},
+        {3, vqtest::PDFStream("BT /F1 12 Tf 72 700 Td (A page of many) Tj ET")},
+        {4, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+    };
+    std::string kids;
+    for (int i = 0; i < kPages; ++i) {
+      objects.emplace_back(5 + i,
+                           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 "
+                           "0 R >> >> /Contents 3 0 R >>");
+      kids += fmt::format("{} 0 R ", 5 + i);
+    }
+    if (missingPage) kids += fmt::format("{} 0 R ", 5 + kPages);
+    objects[1].second = fmt::format("<< /Type /Pages /Kids [{}] /Count {} >>", kids, kPages + (missingPage ? 1 : 0));
+    std::ofstream(scratch / name, std::ios::binary) << vqtest::BuildNumberedPDF(objects);
+    return scratch / name;
+  };
+  const std::pair<fs::path, int> sources[] = {{write("long.pdf", false), 0}, {write("one-missing.pdf", true), 1}};
+  for (const char* format : {"pptx", "xlsx"}) {
+    for (const auto& [source, status] : sources) {
+      SCOPED_TRACE(fmt::format("{} {}", source.filename().string(), format));
+      const fs::path temp = scratch / fmt::format("tmp-{}-{}", source.stem().string(), format);
+      fs::create_directory(temp);
+      const fs::path out = scratch / fmt::format("{}.{}", source.stem().string(), format);
+      EXPECT_EQ(runHost("-i " + shellQuoted(source) + " -f " + format + " -o " + shellQuoted(out),
+                        "TMPDIR=" + shellQuoted(temp))
+                    .status,
+                status);
+      EXPECT_TRUE(fs::exists(out));
+      EXPECT_EQ(processesWithTemporaryFolder(temp), std::vector<std::string>{});
+      for (const auto& entry : fs::recursive_directory_iterator(temp))
+        EXPECT_TRUE(entry.is_directory() && fs::is_empty(entry.path())) << entry.path();
+    }
+  }
+}
+
 // The destination is checked before converting and replaced only by a
 // complete output; work names never grow from the destination's name.
 TEST(VQAppMainCLIHostCorpus, DestinationsCheckedOnceAndReplacedOnSuccess) {

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/files/VQSaveStop.h"
+
 namespace vq {
 
 namespace {
@@ -187,6 +189,10 @@ bool VQPendingPath::removeTree(const char* path) noexcept { return removeBefore(
 
 void VQRemoveTree(const std::string& path, std::chrono::milliseconds budget) {
   if (path.empty()) return;
+  if (!VQSaveStop::stopped()) {
+    removeBefore(path.c_str(), Deadline{});
+    return;
+  }
   Deadline deadline;
   deadline.set = true;
   ::clock_gettime(CLOCK_MONOTONIC, &deadline.at);

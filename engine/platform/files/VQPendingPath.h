@@ -49,12 +49,16 @@ class VQPendingPath {
   int slot_ = -1;
 };
 
-// Removes a file, or a folder with all it holds. What is left after
-// `budget` (a disk under heavy load can take minutes over the tens of
-// thousands of files of a long document's work folder) is removed by a
-// process of its own, while the caller goes on: neither a stop nor the end
-// of a conversion waits for it. A folder of a few hundred entries is always
-// removed before this returns.
+// Removes a file, or a folder with all it holds, before it returns: a
+// conversion that succeeded or failed leaves nothing of its work behind, and
+// no process of its own, when it ends (a script may remove TMPDIR or wait
+// for the process group right after, a container end with the program).
+// Only a conversion being stopped (its thread bound to a stop that has come,
+// see VQSaveStop::stopped) waits at most `budget`, the stop's, for it: a
+// disk under heavy load can take minutes over the tens of thousands of
+// files of a long document's work folder, and what is left then is removed
+// by a process of its own while the stop goes on. A folder of a few hundred
+// entries is always removed before this returns.
 void VQRemoveTree(const std::string& path, std::chrono::milliseconds budget = std::chrono::milliseconds(250));
 
 }  // namespace vq

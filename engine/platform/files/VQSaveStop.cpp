@@ -19,6 +19,11 @@ bool VQSaveStop::requested() {
   return true;
 }
 
+bool VQSaveStop::stopped() {
+  const VQSaveStop* scope = bound;
+  return scope && scope->stop_.load(std::memory_order_relaxed);
+}
+
 void VQSaveStop::throwIfRequested() {
   if (requested()) throw VQSaveStopped();
 }

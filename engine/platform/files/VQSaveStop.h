@@ -3,7 +3,9 @@
 // the thread that saves the output to the conversion's stop flag; the
 // writers ask between their steps whether to give way, and when they do,
 // they remove what they wrote and leave the destination as it was. Once the
-// output has taken its place, a stop comes too late: the save stands.
+// output has taken its place, a stop comes too late: the save stands. The
+// front binds the thread that cleans up after a stop too, so that removing
+// the work keeps to the stop's budget (see VQRemoveTree).
 #include <atomic>
 #include <stdexcept>
 
@@ -32,6 +34,9 @@ class VQSaveStop {
   static bool requested();
   // Throws VQSaveStopped when requested().
   static void throwIfRequested();
+  // Whether the calling thread is bound to a stop that has come, asked
+  // without giving way to it (a removal asks, not a save).
+  static bool stopped();
 
  private:
   const std::atomic<bool>& stop_;

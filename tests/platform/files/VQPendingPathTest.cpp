@@ -2,6 +2,7 @@
 // do not hold up their caller.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <thread>
 
 #include "platform/files/VQPendingPath.h"
+#include "platform/files/VQSaveStop.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -66,22 +68,35 @@ TEST(VQPendingPath, AbandonRemovesWhatIsHeldButAnOutputBeingPutInPlace) {
   EXPECT_TRUE(fs::exists(dir / "committing.tmp"));
 }
 
-// A removal that outlasts its budget goes on in a process of its own; the
-// caller does not wait for it, and the folder is gone all the same. A small
-// folder is removed at once, whatever the budget.
-TEST(VQPendingPath, RemovalPastItsBudgetGoesOnWithoutTheCaller) {
+// A removal ends before it returns, whatever its budget: a conversion that
+// succeeded or failed leaves no work and no process behind it. Only one
+// whose thread is bound to a stop that has come keeps to the budget; what
+// it outlasts goes on in a process of its own, the caller not waiting for
+// it, and the folder is gone all the same. A small folder is removed at
+// once, whatever the budget.
+TEST(VQPendingPath, OnlyAStoppedRemovalLeavesItsRestToAProcess) {
   vqtest::ScratchDir dir;
-  for (const char* name : {"quick", "slow"}) makeTree(dir / name, 200);
+  // Large enough that a process left to remove them would not be done
+  // when the call returns.
+  for (const char* name : {"unbound", "running"}) makeTree(dir / name, 2000);
+  makeTree(dir / "stopped", 200);
   makeTree(dir / "small", 20);
-  vq::VQRemoveTree((dir / "quick").string());
-  EXPECT_FALSE(fs::exists(dir / "quick"));
-  vq::VQRemoveTree((dir / "small").string(), std::chrono::milliseconds(0));
-  EXPECT_FALSE(fs::exists(dir / "small"));
-  vq::VQRemoveTree((dir / "slow").string(), std::chrono::milliseconds(0));
+  vq::VQRemoveTree((dir / "unbound").string(), std::chrono::milliseconds(0));
+  EXPECT_FALSE(fs::exists(dir / "unbound"));
+  std::atomic<bool> stop{false};
+  {
+    const vq::VQSaveStop saving(stop);
+    vq::VQRemoveTree((dir / "running").string(), std::chrono::milliseconds(0));
+    EXPECT_FALSE(fs::exists(dir / "running"));
+    stop = true;
+    vq::VQRemoveTree((dir / "small").string(), std::chrono::milliseconds(0));
+    EXPECT_FALSE(fs::exists(dir / "small"));
+    vq::VQRemoveTree((dir / "stopped").string(), std::chrono::milliseconds(0));
+  }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (fs::exists(dir / "slow") && std::chrono::steady_clock::now() < deadline)
+  while (fs::exists(dir / "stopped") && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_FALSE(fs::exists(dir / "slow"));
+  EXPECT_FALSE(fs::exists(dir / "stopped"));
 }
 
 }  // namespace
