@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 
+#include "common/VQPageRules.h"
 #include "common/VQStableOrder.h"
 #include "common/VQTextColumns.h"
 
@@ -161,6 +162,7 @@ class BandFinder {
       if (r.size.width >= r.size.height && r.size.width >= kLeastRuleLength) across.push_back(r);
       else if (r.size.height > r.size.width) down_.push_back(r);
     }
+    across_ = across;
     stableSortBy(across, [](const Rect& r) { return r.origin.y; });
     rows_.reserve(lines.size() + across.size());
     size_t k = 0;
@@ -263,7 +265,11 @@ class BandFinder {
                          [&](const Span& v) { return v.lo == g.lo && v.hi == g.hi; }))
           return false;
       }
+      // A story and its sidebar run on for lines: a row of a form whose
+      // fields' frames rule its gutters (a label and a field beside a
+      // label and a field) is no sidebar to the line under it.
       const BandStat band = statsOf(i, j, {g});
+      if (band.lines < kMinColumnBand) return false;
       const double a = band.columns[0].right - band.columns[0].left, b = band.columns[1].right - band.columns[1].left;
       if (std::max(a, b) < kSidebarWidths * std::min(a, b)) return false;
       if (alone) return true;
@@ -360,6 +366,111 @@ class BandFinder {
     return band;
   }
 
+  // Whether a rule running down gutter `g` of the band meets rules across
+  // at both its ends, as the rules of a table's box do; a rule between
+  // columns of text (multicol's) stands alone.
+  bool framed(const Span& g, const BandStat& band) const {
+    const auto meets = [&](double x, double y) {
+      return std::any_of(across_.begin(), across_.end(), [&](const Rect& r) {
+        return std::fabs(r.origin.y + r.size.height / 2 - y) <= kRuleReach && r.origin.x <= x + kRuleReach &&
+               r.origin.x + r.size.width >= x - kRuleReach;
+      });
+    };
+    return std::any_of(down_.begin(), down_.end(), [&](const Rect& v) {
+      const double x = v.origin.x + v.size.width / 2;
+      return x >= g.lo - 1 && x <= g.hi + 1 && v.origin.y <= band.top + kRuleReach &&
+             v.origin.y + v.size.height >= band.bottom - kRuleReach && meets(x, v.origin.y) &&
+             meets(x, v.origin.y + v.size.height);
+    });
+  }
+
+  // Whether column `c` of rows [first, last), as `cuts` part them, is one
+  // cell of a ruled table, its lines the wrapped lines of its text: the
+  // rules down a table part its cells, but a table ruled around and between
+  // its columns only (a box with rules down, a rule under its head) holds
+  // many rows between two rules across, each a line: read down its columns,
+  // its items would stand apart from their figures. A wrapped line holds
+  // words, and the first word of the line under it would not have fitted
+  // after them in the cell; a line of a column of rows holds an item or a
+  // figure, one word perhaps, or the next item would have fitted.
+  bool oneCell(size_t first, size_t last, const Spans& cuts, size_t c, const BandStat& band) const {
+    const ColumnStat& column = band.columns[c];
+    if (column.lines < 2) return true;
+    struct CellLine {
+      double left = kInfinity, right = -kInfinity, size = 0, firstWord = 0;
+      size_t words = 0;
+    };
+    std::vector<CellLine> cellLines;
+    for (size_t r = first; r < last; ++r) {
+      if (!rows_[r].line) continue;
+      CellLine line;
+      for (const Part& p : *rows_[r].line) {
+        if (columnOf(p, cuts) != c) continue;
+        if (line.words == 0) line.firstWord = firstWordWidth(p);
+        line.left = std::min(line.left, p.left), line.right = std::max(line.right, p.right);
+        line.size = std::max(line.size, p.fontSize);
+        line.words += wordsOf(p);
+      }
+      if (line.words > 0) cellLines.push_back(line);
+    }
+    if (cellLines.size() < 2) return true;
+    // The cell's text ends as far short of the rule right of it as it
+    // starts from the rule left of it; without rules, where its longest
+    // line ends.
+    double leftRule = -kInfinity, rightRule = kInfinity;
+    for (const Rect& v : down_) {
+      if (v.origin.y > band.bottom || v.origin.y + v.size.height < band.top) continue;
+      const double x = v.origin.x + v.size.width / 2;
+      if (x <= column.left + kOverRule) leftRule = std::max(leftRule, x);
+      if (x >= column.right - kOverRule) rightRule = std::min(rightRule, x);
+    }
+    constexpr double kCellRuleEms = 3;  // a cell's rule stands this near its text at most
+    double end = column.right;
+    if (std::isfinite(rightRule) && rightRule - column.right < kCellRuleEms * column.textSize)
+      end = rightRule - (std::isfinite(leftRule) ? std::max(0.0, column.left - leftRule) : 0.0);
+    bool wrappedWords = false;
+    for (size_t k = 0; k + 1 < cellLines.size(); ++k) {
+      const CellLine &line = cellLines[k], &next = cellLines[k + 1];
+      const double blank = kVQTypicalBlankEm * std::max(line.size, next.size);
+      if (line.right + blank + next.firstWord <= end + kOverRule) return false;
+      wrappedWords = wrappedWords || line.words >= 2;
+    }
+    return wrappedWords;
+  }
+  // The words of a part, and the width of its first.
+  static size_t wordsOf(const Part& p) {
+    size_t words = 0;
+    bool inWord = false;
+    for (const Run* r : p.runs)
+      for (const char ch : r->runText) {
+        const bool blank = ch == ' ';
+        if (!blank && !inWord) ++words;
+        inWord = !blank;
+      }
+    return words;
+  }
+  static double firstWordWidth(const Part& p) {
+    double width = 0;
+    bool started = false;
+    for (const Run* r : p.runs) {
+      const std::string& text = r->runText;
+      const size_t from = text.find_first_not_of(' ');
+      if (from == std::string::npos) {
+        if (started) return width;
+        continue;
+      }
+      const size_t to = text.find(' ', from);
+      if (started && from > 0) return width;
+      started = true;
+      if (to == std::string::npos) {
+        width += r->textWidth * static_cast<double>(text.size() - from) / static_cast<double>(text.size());
+        continue;
+      }
+      return width + r->textWidth * static_cast<double>(to - from) / static_cast<double>(text.size());
+    }
+    return width;
+  }
+
   // Whether the text left of gutter `g` and the text right of it stand
   // side by side down the band: text only above or below the text beside
   // it (a right-to-left paragraph over a table set at the left) makes no
@@ -439,9 +550,14 @@ class BandFinder {
       for (size_t g = 0; g < cuts.size() && bad == cuts.size(); ++g) {
         const ColumnStat &a = stats[g], &b = stats[g + 1];
         const bool ruled = RuleRunsDownGutter(down_, cuts[g].lo, cuts[g].hi, band.top, band.bottom);
-        const bool valid = narrowGutter(cuts, band, g) ? NarrowGutterParts(ruled, lines, a, b)
-                                                       : (ruled ? a.lines > 0 && b.lines > 0
-                                                                : lines >= kMinColumnBand && runningSideBySide(a, b));
+        const bool running = lines >= kMinColumnBand && runningSideBySide(a, b);
+        const bool valid =
+            narrowGutter(cuts, band, g)
+                ? NarrowGutterParts(ruled, lines, a, b)
+                : (ruled ? a.lines > 0 && b.lines > 0 &&
+                               (running || !framed(cuts[g], band) ||
+                                (oneCell(first, last, cuts, g, band) && oneCell(first, last, cuts, g + 1, band)))
+                         : running);
         if (!valid || !sideBySide(band, g)) bad = g;
       }
       if (bad == cuts.size()) return cuts;
@@ -1016,6 +1132,7 @@ class BandFinder {
   // when it ends in a band's or a nested column's lines).
   std::vector<size_t> pendingRows_;
   std::vector<Rect> down_;
+  std::vector<Rect> across_;  // the rules across the page
   // The white above the row met, and the white with the row's text, as a
   // band is sought; the white beside the row's text; the gutters of the
   // white above the row and with it.

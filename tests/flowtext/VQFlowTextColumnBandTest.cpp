@@ -191,24 +191,69 @@ TEST(VQFlowTextColumnBand, PictureAtAColumnsTopWithLinesBesideIt) {
 
 // Cells of a ruled table whose text wraps are read whole, cell after cell
 // and row after row: the horizontal rules part the rows and the vertical
-// rules the cells, however wide the cells are.
+// rules the cells, however wide the cells are. A table ruled down but not
+// between its rows (a box with rules down and a rule under its head) holds
+// one row a line between two rules across: its lines are read across, each
+// item beside its figures, not down its columns.
 TEST(VQFlowTextColumnBand, RuledTableCellsReadWholeRowByRow) {
-  std::vector<VQFlowTextRunText> runs;
-  std::vector<Rect> rules;
-  const double xs[] = {72, 242, 412}, rows[] = {100, 140, 180};
-  for (double y : rows) rules.push_back(Rect{{70, y}, {512, 0.5}});
-  rules.push_back(Rect{{70, 220}, {512, 0.5}});
-  for (double x : {70.0, 240.0, 410.0, 582.0}) rules.push_back(Rect{{x, 100}, {0.5, 120}});
+  const double xs[] = {72, 242, 412};
+  const auto downRules = [](double top, double bottom) {
+    std::vector<Rect> rules;
+    for (double x : {70.0, 240.0, 410.0, 582.0}) rules.push_back(Rect{{x, top}, {0.5, bottom - top}});
+    return rules;
+  };
+  // Three rows ruled apart, each cell's words wrapped onto a second line
+  // (the first fills the cell: the next word would not have fitted).
+  std::vector<VQFlowTextRunText> wrapped;
+  std::vector<Rect> wrappedRules = downRules(100, 220);
+  std::string cellByCell;
+  for (double y : {100.0, 140.0, 180.0, 220.0}) wrappedRules.push_back(Rect{{70, y}, {512, 0.5}});
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 3; ++c) {
       const std::string cell = std::string(1, static_cast<char>('A' + c)) + std::to_string(r + 1);
-      runs.push_back(MakeRun(cell + "a", xs[c], rows[r] + 14, 160));
-      runs.push_back(MakeRun(cell + "b", xs[c], rows[r] + 26, 60));
+      wrapped.push_back(MakeRun(cell + "a of many words", xs[c], 100 + 40 * r + 14, 160));
+      wrapped.push_back(MakeRun(cell + "b", xs[c], 100 + 40 * r + 26, 60));
     }
-  EXPECT_EQ(Order(runs, rules), "A1a A1b B1a B1b C1a C1b A2a A2b B2a B2b C2a C2b A3a A3b B3a B3b C3a C3b ");
-  // Without the rules, the same lines are two columns of running text wide
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) {
+      const std::string cell = std::string(1, static_cast<char>('A' + c)) + std::to_string(r + 1);
+      cellByCell += cell + "a of many words " + cell + "b ";
+    }
+  // A head over four rows of one line each, items and figures, in a box
+  // ruled down, its only rule across under the head. In the wide cells each
+  // item would have fitted after the one above it.
+  const auto boxed = [&](double itemWidth) {
+    std::vector<VQFlowTextRunText> runs;
+    for (int r = 0; r < 5; ++r)
+      for (int c = 0; c < 3; ++c) {
+        const std::string cell = std::string(1, static_cast<char>('A' + c)) + std::to_string(r);
+        runs.push_back(MakeRun(cell, xs[c], 114 + 12.0 * r, c == 0 ? itemWidth : 24 + 4.0 * (r % 2)));
+      }
+    return runs;
+  };
+  std::vector<Rect> boxRules = downRules(100, 166);
+  for (double y : {100.0, 117.0, 166.0}) boxRules.push_back(Rect{{70, y}, {512, 0.5}});
+  std::string rowByRow;
+  for (int r = 0; r < 5; ++r)
+    for (int c = 0; c < 3; ++c) rowByRow += std::string(1, static_cast<char>('A' + c)) + std::to_string(r) + " ";
+  struct Case {
+    const char* name;
+    std::vector<VQFlowTextRunText> runs;
+    std::vector<Rect> rules;
+    std::string order;
+  } cases[] = {
+      {"rows ruled apart, cells wrapped", wrapped, wrappedRules, cellByCell},
+      {"a box ruled down, rows of wide cells", boxed(40), boxRules, rowByRow},
+      // Items as wide as their column: each line holds one word.
+      {"a box ruled down, rows of narrow cells", boxed(165), boxRules, rowByRow},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Order(c.runs, c.rules), c.order);
+  }
+  // Without the rules, the wrapped lines are columns of running text wide
   // enough to be text columns: the rules are what makes it a table.
-  EXPECT_NE(Order(runs), "A1a A1b B1a B1b C1a C1b A2a A2b B2a B2b C2a C2b A3a A3b B3a B3b C3a C3b ");
+  EXPECT_NE(Order(wrapped), cellByCell);
 }
 
 // Columns of a table hold words of every length: its lines are read across

@@ -2,7 +2,9 @@
 // them (Chromium and WeasyPrint newsletters with columns and side-by-side
 // blocks, groff two-column pages, a pdfLaTeX two-column article, columns
 // with a rule in a narrow gutter from pdfLaTeX's multicol and Chromium's
-// CSS, ReportLab canvases, Writer tables and a contents list in columns),
+// CSS, ReportLab canvases, Writer tables and a contents list in columns,
+// tables boxed with rules down and a rule under the head only from groff's
+// tbl and ReportLab, and a form whose last row holds a field on each side),
 // converted to every text format: each word of the source must come out
 // once, and in the source's reading order (at least 0.98 of it, as twice
 // the longest common subsequence of words over both lengths). The sources
@@ -39,6 +41,11 @@ struct Layout {
   const char* source;
   Producer producer;
   const char* name = nullptr;  // the test's, where two producers print one source
+  // Why DOCX, whose page layout is its own, still reads the layout out of
+  // order: its order is shown, not failed, while the fault lasts, and fails
+  // once gone, so that the entry is taken off; its words must still come
+  // out once each.
+  const char* docxOutOfOrder = nullptr;
 };
 
 std::string NameOf(const Layout& layout) { return layout.name ? layout.name : layout.source; }
@@ -75,6 +82,9 @@ std::vector<std::string> CapitalsJoined(std::vector<std::string> words, const st
   return words;
 }
 
+const char* const kDocxBoxColumns =
+    "a table ruled down and under its head only, its rows between two rules across, is read column by column";
+
 class ReadingOrderEndToEnd : public testing::TestWithParam<Layout> {};
 
 TEST_P(ReadingOrderEndToEnd, EveryWordOnceInReadingOrder) {
@@ -97,26 +107,38 @@ TEST_P(ReadingOrderEndToEnd, EveryWordOnceInReadingOrder) {
     EXPECT_TRUE(check.missing.empty() && check.doubled.empty() && check.glued.empty())
         << NameOf(layout) << ", " << format << ":\n"
         << check.describe();
+    if (format == "docx" && layout.docxOutOfOrder) {
+      EXPECT_LT(order, kLeastOrder) << NameOf(layout) << " to docx no longer shows its known fault ("
+                                    << layout.docxOutOfOrder << "): take it off the list";
+      table += " (known)";
+      continue;
+    }
     EXPECT_GE(order, kLeastOrder) << NameOf(layout) << ", " << format << ":\n" << check.describe();
   }
   std::printf("  %-32s%s\n", NameOf(layout).c_str(), table.c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, ReadingOrderEndToEnd,
-                         testing::Values(Layout{"chromium-heading-columns.html", Producer::Chromium},
-                                         Layout{"chromium-three-columns.html", Producer::Chromium},
-                                         Layout{"chromium-six-columns.html", Producer::Chromium},
-                                         Layout{"groff-columns.ms", Producer::Groff},
-                                         Layout{"latex-twocolumn.tex", Producer::PdfLatex},
-                                         Layout{"latex-multicol-rule.tex", Producer::PdfLatex},
-                                         Layout{"column-rule.html", Producer::Chromium, "chromium-column-rule"},
-                                         Layout{"column-rule.html", Producer::WeasyPrint, "weasyprint-column-rule"},
-                                         Layout{"chromium-newsletter.html", Producer::Chromium},
-                                         Layout{"weasyprint-newsletter.html", Producer::WeasyPrint},
-                                         Layout{"reportlab-canvases.py", Producer::ReportLab},
-                                         Layout{"writer-table-list.fodt", Producer::LibreOffice},
-                                         Layout{"writer-wrapped-cells.fodt", Producer::LibreOffice},
-                                         Layout{"writer-contents-columns.fodt", Producer::LibreOffice}),
+const Layout kLayouts[] = {
+    {"chromium-heading-columns.html", Producer::Chromium},
+    {"chromium-three-columns.html", Producer::Chromium},
+    {"chromium-six-columns.html", Producer::Chromium},
+    {"groff-columns.ms", Producer::Groff},
+    {"latex-twocolumn.tex", Producer::PdfLatex},
+    {"latex-multicol-rule.tex", Producer::PdfLatex},
+    {"column-rule.html", Producer::Chromium, "chromium-column-rule"},
+    {"column-rule.html", Producer::WeasyPrint, "weasyprint-column-rule"},
+    {"chromium-newsletter.html", Producer::Chromium},
+    {"weasyprint-newsletter.html", Producer::WeasyPrint},
+    {"reportlab-canvases.py", Producer::ReportLab},
+    {"writer-table-list.fodt", Producer::LibreOffice},
+    {"writer-wrapped-cells.fodt", Producer::LibreOffice},
+    {"writer-contents-columns.fodt", Producer::LibreOffice},
+    {"groff-box-table.ms", Producer::Groff, nullptr, kDocxBoxColumns},
+    {"reportlab-box-table.py", Producer::ReportLab, nullptr, kDocxBoxColumns},
+    {"reportlab-form.py", Producer::ReportLab},
+};
+
+INSTANTIATE_TEST_SUITE_P(Layouts, ReadingOrderEndToEnd, testing::ValuesIn(kLayouts),
                          [](const testing::TestParamInfo<Layout>& info) {
                            return std::regex_replace(NameOf(info.param), std::regex("[^A-Za-z0-9]"), "_");
                          });
