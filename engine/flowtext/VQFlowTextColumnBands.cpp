@@ -37,6 +37,9 @@ constexpr double kApartLines = 1.5;
 // Text under one column of a band that is narrower than this share of the
 // column is no more of it: a section of narrower columns follows.
 constexpr double kNarrowerSection = 0.8;
+// A list's label (a bullet, a number) is at most this many ems wide, and
+// stands at most as far from its item's text.
+constexpr double kLabelEms = 2.0;
 // Horizontal rules shorter than this cross no gutter worth ending a band.
 constexpr double kLeastRuleLength = 12.0;
 // A column read for columns of its own is read by a finder of its own; past
@@ -60,6 +63,7 @@ struct Row {
   Spans text;                  // what the row covers, left to right
   std::vector<double> ruleXs;  // where rules running down the page cross the row
   Spans ruledText;             // `text` parted at those rules, if they part it
+  bool picture = false;        // a picture's row (`line` null)
   const Spans& textOf(bool ruled) const { return ruled && !ruledText.empty() ? ruledText : text; }
 };
 
@@ -154,8 +158,9 @@ size_t columnOf(const Part& p, const Spans& cuts) {
 
 class BandFinder {
  public:
-  BandFinder(std::vector<SectLine>& lines, const std::vector<Rect>& rules, int depth = 0)
-      : rules_(rules), depth_(depth) {
+  BandFinder(std::vector<SectLine>& lines, const std::vector<Rect>& rules, const std::vector<Rect>& pictures,
+             int depth = 0)
+      : rules_(rules), pictures_(pictures), depth_(depth) {
     std::vector<Rect> across, down;
     for (const Rect& r : rules) {
       if (!(r.size.width >= 0 && r.size.height >= 0)) continue;
@@ -163,12 +168,19 @@ class BandFinder {
       else if (r.size.height > r.size.width) down_.push_back(r);
     }
     across_ = across;
-    stableSortBy(across, [](const Rect& r) { return r.origin.y; });
+    // A picture is a row of its own as a rule across is, as wide and as
+    // high as it stands.
+    const size_t firstPicture = across.size();
+    across.insert(across.end(), pictures.begin(), pictures.end());
+    std::vector<size_t> order(across.size());
+    for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+    stableSortBy(order, [&](size_t k) { return across[k].origin.y; });
     rows_.reserve(lines.size() + across.size());
     size_t k = 0;
     for (SectLine& l : lines) {
       const float top = lineTop(l), bottom = lineBottom(l);
-      for (; k < across.size() && across[k].origin.y < top; ++k) addRule(across[k]);
+      for (; k < order.size() && across[order[k]].origin.y < top; ++k)
+        addRule(across[order[k]], order[k] >= firstPicture);
       std::vector<double> ruleXs = ruleXsAt((static_cast<double>(top) + bottom) / 2);
       Spans text = textOf(l), ruledText;
       if (!ruleXs.empty()) {
@@ -177,7 +189,7 @@ class BandFinder {
       }
       rows_.push_back({&l, top, bottom, std::move(text), std::move(ruleXs), std::move(ruledText)});
     }
-    for (; k < across.size(); ++k) addRule(across[k]);
+    for (; k < order.size(); ++k) addRule(across[order[k]], order[k] >= firstPicture);
   }
 
   std::vector<LineStretch> stretches() {
@@ -190,7 +202,9 @@ class BandFinder {
     };
     for (size_t i = 0; i < rows_.size();) {
       Band band;
-      if (!rows_[i].line || !findBand(i, band)) {
+      // A band may start at a picture: one at a column's top stands beside
+      // the other columns' first lines.
+      if ((!rows_[i].line && !rows_[i].picture) || !findBand(i, band)) {
         pending(i++);
         continue;
       }
@@ -288,13 +302,14 @@ class BandFinder {
   }
   using ColumnStat = TextColumnFill;
 
-  void addRule(const Rect& r) {
+  void addRule(const Rect& r, bool picture) {
     rows_.push_back({nullptr,
                      static_cast<float>(r.origin.y),
                      static_cast<float>(r.origin.y + r.size.height),
                      {{r.origin.x, r.origin.x + r.size.width}},
                      ruleXsAt(r.origin.y + r.size.height / 2),
-                     {}});
+                     {},
+                     picture});
   }
 
   // Whether a rule running down the page starts between row `r` and the
@@ -513,6 +528,26 @@ class BandFinder {
       }
     return false;
   }
+  // A list's label, a bullet or a number set a tab apart from the first
+  // line of its item, stands alone between the white left of the item and
+  // the white of the tab, which runs down the item's lines under it: a
+  // column of one line no wider than a label, a label's gap from the text
+  // on its right and nearer that text than the text on its left, is that
+  // text's (a page number after an entry's leaders stands nearer the
+  // entry). Joins the first such of `cuts`, whose columns `band` holds, to
+  // the column on its right; false for none.
+  static bool joinLabel(Spans& cuts, const BandStat& band) {
+    for (size_t c = 0; c < cuts.size(); ++c) {
+      const ColumnStat &label = band.columns[c], &item = band.columns[c + 1];
+      const double em = label.textSize, gap = cuts[c].hi - cuts[c].lo;
+      if (label.lines == 1 && item.lines > 1 && label.right - label.left <= kLabelEms * em && gap <= kLabelEms * em &&
+          (c == 0 || gap < cuts[c - 1].hi - cuts[c - 1].lo)) {
+        cuts.erase(cuts.begin() + static_cast<std::ptrdiff_t>(c));
+        return true;
+      }
+    }
+    return false;
+  }
   Spans joinedAcrossBlanks(size_t first, size_t last, Spans cuts) const {
     while (cuts.size() >= 2 && joinAcrossBlank(cuts, statsOf(first, last, cuts))) {
     }
@@ -545,7 +580,7 @@ class BandFinder {
       const BandStat band = statsOf(first, last, cuts);
       const std::vector<ColumnStat>& stats = band.columns;
       const size_t lines = band.lines;
-      if (joinAcrossBlank(cuts, band)) continue;
+      if (joinAcrossBlank(cuts, band) || joinLabel(cuts, band)) continue;
       size_t bad = cuts.size();
       for (size_t g = 0; g < cuts.size() && bad == cuts.size(); ++g) {
         const ColumnStat &a = stats[g], &b = stats[g + 1];
@@ -1079,7 +1114,8 @@ class BandFinder {
     std::vector<std::vector<LineStretch>> inner;
     bool any = false;
     for (std::vector<SectLine>& lines : columnLines) {
-      inner.push_back(lines.empty() ? std::vector<LineStretch>{} : BandFinder(lines, rules_, depth_ + 1).stretches());
+      inner.push_back(lines.empty() ? std::vector<LineStretch>{}
+                                    : BandFinder(lines, rules_, pictures_, depth_ + 1).stretches());
       any = any || std::any_of(inner.back().begin(), inner.back().end(), holds);
     }
     // A column read as one, whatever its stretches found.
@@ -1127,6 +1163,7 @@ class BandFinder {
 
   std::vector<Row> rows_;
   const std::vector<Rect>& rules_;
+  const std::vector<Rect>& pictures_;
   const int depth_;  // finders this one is read within
   // The rows whose lines, in order, end the last stretch read so far (none
   // when it ends in a band's or a nested column's lines).
@@ -1142,8 +1179,9 @@ class BandFinder {
 
 }  // namespace
 
-std::vector<LineStretch> FindColumnBands(std::vector<SectLine>& lines, const std::vector<Rect>& rules) {
-  return BandFinder(lines, rules).stretches();
+std::vector<LineStretch> FindColumnBands(std::vector<SectLine>& lines, const std::vector<Rect>& rules,
+                                         const std::vector<Rect>& pictures) {
+  return BandFinder(lines, rules, pictures).stretches();
 }
 
 }  // namespace vq::flowtext::layout

@@ -24,7 +24,11 @@ struct LineStretch {
 // Cuts the page's lines (top-down, each in x order) into stretches, moving
 // the lines' parts into them. `rules` are the page's thin rules, in display
 // space: a horizontal one across a gutter ends a band, a vertical one in a
-// gutter sets its two sides apart whatever they hold.
-std::vector<LineStretch> FindColumnBands(std::vector<SectLine>& lines, const std::vector<Rect>& rules);
+// gutter sets its two sides apart whatever they hold. `pictures` are where
+// pictures clear of text stand: one stands in its column as lines of text
+// would (at a column's top, beside the other columns' lines), and one
+// across a gutter ends a band as a rule does.
+std::vector<LineStretch> FindColumnBands(std::vector<SectLine>& lines, const std::vector<Rect>& rules,
+                                         const std::vector<Rect>& pictures = {});
 
 }  // namespace vq::flowtext::layout

@@ -150,7 +150,7 @@ void VQFlowTextDocument::writePageEnd() {
   }
   // The paragraphs point at the runs, which the layout holds until they are
   // written; the list then comes back, keeping its room for the next page.
-  auto layout = VQFlowTextCreatParagraphs(std::move(page_.allRunTextArray), page_.rules);
+  auto layout = VQFlowTextCreatParagraphs(std::move(page_.allRunTextArray), page_.rules, page_.pictures);
   writeParagraphs(layout.paragraphs, layout.textMargin, layout.mayHoldRightToLeft);
   page_.allRunTextArray = std::move(layout.runs);
   page_.allRunTextArray.clear();

@@ -51,6 +51,9 @@ struct VQFlowTextPage {
   // Thin horizontal and vertical rules drawn on the page (display space):
   // they part the rows and cells of ruled tables.
   std::vector<Rect> rules;
+  // Where the page's pictures stand (display space): a picture at the top
+  // of a column stands in that column as its text does.
+  std::vector<Rect> pictures;
 };
 
 class VQFlowTextDocument {

@@ -103,7 +103,25 @@ namespace {
 // keeps at most this many of them.
 constexpr double kThickestRule = 4, kShortestRule = 6;
 constexpr size_t kMostRules = 20000;
+// A picture smaller than this either way (a bullet, a mark in a line) stands
+// in no column; a page keeps at most this many pictures (a page of tiles
+// keeps none: the layout has no use for them).
+constexpr double kLeastPicture = 12;
+constexpr size_t kMostPictures = 64;
 }  // namespace
+
+void VQFlowTextPDFPageParser::didScanXObjectImage(VQPDFConentParser*, const std::shared_ptr<VQPDFImageXObject>&) {
+  if (isShouldCancel_ || !capture_.hasPage()) return;
+  auto& pictures = document_.currentPage().pictures;
+  if (pictures.size() > kMostPictures) return;
+  const VQPDFRenderState& s = capture_.renderingStateStack().topRenderingState();
+  const Rect box = RectStandardize(
+      RectApplyAffineTransform(RectApplyAffineTransform(RectMake(0, 0, 1, 1), s.ctm), capture_.pageSetup().transform));
+  if (!(box.size.width >= kLeastPicture && box.size.height >= kLeastPicture) || !std::isfinite(box.size.width) ||
+      !std::isfinite(box.size.height))
+    return;
+  pictures.push_back(box);
+}
 
 void VQFlowTextPDFPageParser::didScanPathStrokeFill(VQPDFConentParser*, const Path& path, bool stroke, bool fill) {
   if (isShouldCancel_ || !capture_.hasPage() || path.isEmpty() || path.containsCurves()) return;

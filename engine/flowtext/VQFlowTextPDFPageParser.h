@@ -37,6 +37,9 @@ class VQFlowTextPDFPageParser : public VQPDFConentParserDelegate {
   // Thin horizontal and vertical rules go to the page, for the layout to
   // part table rows and cells by.
   void didScanPathStrokeFill(VQPDFConentParser* parser, const Path& path, bool stroke, bool fill) override;
+  // Where pictures stand goes to the page, for the layout to find the
+  // columns they stand in.
+  void didScanXObjectImage(VQPDFConentParser* parser, const std::shared_ptr<VQPDFImageXObject>& image) override;
 
   // The set-up of the page converted last.
   const VQPageSetup& currentPageSetup() const { return capture_.pageSetup(); }

@@ -996,6 +996,33 @@ void settleStackedFractions(std::vector<Run>& runs, const std::vector<Rect>& rul
     }
 }
 
+// The pictures that no text stands on: a picture behind the text (a page's
+// background, a scanned page under its text) stands in no column. `topDown`
+// orders `runs` by their tops.
+std::vector<Rect> picturesClearOfText(const std::vector<Rect>& pictures, const std::vector<Run>& runs,
+                                      const std::vector<size_t>& topDown) {
+  std::vector<Rect> clear;
+  if (pictures.empty()) return clear;
+  double tallest = 0;
+  for (const Run& r : runs) tallest = std::max(tallest, r.bottom() - r.top());
+  for (const Rect& picture : pictures) {
+    const double top = picture.origin.y, bottom = top + picture.size.height;
+    const double left = picture.origin.x, right = left + picture.size.width;
+    // A run whose middle lies within the picture's height starts below its
+    // top less the tallest run's height, and above its bottom.
+    const auto from = std::lower_bound(topDown.begin(), topDown.end(), top - tallest,
+                                       [&](size_t r, double y) { return runs[r].top() < y; });
+    bool holdsText = false;
+    for (auto at = from; at != topDown.end() && runs[*at].top() <= bottom && !holdsText; ++at) {
+      const Run& r = runs[*at];
+      const double x = (r.left() + r.right()) / 2, y = (r.top() + r.bottom()) / 2;
+      holdsText = x > left && x < right && y > top && y < bottom;
+    }
+    if (!holdsText) clear.push_back(picture);
+  }
+  return clear;
+}
+
 // The page's rules and, where its lines stand in a table ruled across only
 // (between every two rows, none down), rules down that table's gutters.
 std::vector<Rect> withGutterRules(const std::vector<SectLine>& lines, const std::vector<Rect>& rules) {
@@ -1045,12 +1072,13 @@ std::vector<Rect> withGutterRules(const std::vector<SectLine>& lines, const std:
 }  // namespace
 
 VQFlowTextPageLayout VQFlowTextCreatParagraphs(const std::vector<VQFlowTextRunText>& runs,
-                                               const std::vector<Rect>& rules) {
+                                               const std::vector<Rect>& rules, const std::vector<Rect>& pictures) {
   std::vector<VQFlowTextRunText> copy = runs;
-  return VQFlowTextCreatParagraphs(std::move(copy), rules);
+  return VQFlowTextCreatParagraphs(std::move(copy), rules, pictures);
 }
 
-VQFlowTextPageLayout VQFlowTextCreatParagraphs(std::vector<VQFlowTextRunText>&& given, const std::vector<Rect>& rules) {
+VQFlowTextPageLayout VQFlowTextCreatParagraphs(std::vector<VQFlowTextRunText>&& given, const std::vector<Rect>& rules,
+                                               const std::vector<Rect>& pictures) {
   VQFlowTextPageLayout out;
   // The runs stay where they are from here on: lines, parts, columns and
   // paragraphs point at them.
@@ -1101,7 +1129,7 @@ VQFlowTextPageLayout VQFlowTextCreatParagraphs(std::vector<VQFlowTextRunText>&& 
   // 5-6. Bands of text columns over the page, read column by column; the
   // other lines in blocks, and the blocks' columns.
   std::vector<std::vector<Column>> blockColumns;
-  for (LineStretch& stretch : FindColumnBands(sectLines, withGutters)) {
+  for (LineStretch& stretch : FindColumnBands(sectLines, withGutters, picturesClearOfText(pictures, runs, topDown))) {
     if (stretch.isBand()) {
       blockColumns.push_back(std::move(stretch.columns));
       continue;

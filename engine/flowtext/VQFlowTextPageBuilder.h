@@ -38,12 +38,15 @@ inline constexpr double kColumnSeparation = kLeastColumnGapEm;   // text columns
 inline constexpr size_t kMinColumnBand = kLeastColumnBandLines;  // lines a band of text columns spans at least
 
 // `rules` are the page's thin horizontal and vertical rules (display
-// space), which part table rows and cells.
+// space), which part table rows and cells; `pictures` where the page's
+// pictures stand, which stand in columns as text does.
 VQFlowTextPageLayout VQFlowTextCreatParagraphs(const std::vector<VQFlowTextRunText>& runs,
-                                               const std::vector<Rect>& rules = {});
+                                               const std::vector<Rect>& rules = {},
+                                               const std::vector<Rect>& pictures = {});
 // The same, taking `runs` as they are (the layout's own, which the caller
 // can take back once done with the paragraphs, to fill again).
 VQFlowTextPageLayout VQFlowTextCreatParagraphs(std::vector<VQFlowTextRunText>&& runs,
-                                               const std::vector<Rect>& rules = {});
+                                               const std::vector<Rect>& rules = {},
+                                               const std::vector<Rect>& pictures = {});
 
 }  // namespace vq::flowtext

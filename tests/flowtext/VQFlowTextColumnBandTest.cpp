@@ -87,9 +87,10 @@ std::vector<VQFlowTextRunText> Joined(std::initializer_list<std::vector<VQFlowTe
 }
 
 // The first run of every paragraph, in reading order.
-std::string Order(const std::vector<VQFlowTextRunText>& runs, const std::vector<Rect>& rules = {}) {
+std::string Order(const std::vector<VQFlowTextRunText>& runs, const std::vector<Rect>& rules = {},
+                  const std::vector<Rect>& pictures = {}) {
   std::string order;
-  const auto layout = VQFlowTextCreatParagraphs(runs, rules);
+  const auto layout = VQFlowTextCreatParagraphs(runs, rules, pictures);
   for (const auto& p : layout.paragraphs)
     for (const auto* r : p.runArray) order += r->runText + " ";
   return order;
@@ -187,6 +188,41 @@ TEST(VQFlowTextColumnBand, PictureAtAColumnsTopWithLinesBesideIt) {
   const std::vector<Rect> frame = {Rect{{312, 102}, {80, 0.5}}, Rect{{312, 150}, {80, 0.5}},
                                    Rect{{312, 102}, {0.5, 48.5}}, Rect{{392, 102}, {0.5, 48.5}}};
   EXPECT_EQ(Order(runs, frame), "A1 A2 A3 A4 A5 A6 A7 A8 B1 B2 B3 B4 B5 B6 B7 B8 ");
+}
+
+// A picture at the top of the first column, the second column's lines
+// beside it: the picture stands in its column as lines of text would, and
+// each column is read whole. A picture that text stands on (a page's
+// background) stands in no column.
+TEST(VQFlowTextColumnBand, PictureAtTheFirstColumnsTop) {
+  const auto runs = Joined({TextColumn("A", 72, 220, 6), TextColumn("B", 312, 112, 15)});
+  const std::vector<Rect> picture = {Rect{{72, 102}, {220, 100}}};
+  const char* const whole = "A1 A2 A3 A4 A5 A6 B1 B2 B3 B4 B5 B6 B7 B8 B9 B10 B11 B12 B13 B14 B15 ";
+  EXPECT_EQ(Order(runs, {}, picture), whole);
+  EXPECT_NE(Order(runs), whole);
+  EXPECT_NE(Order(runs, {}, {Rect{{60, 90}, {500, 300}}}), whole);
+}
+
+// Teasers side by side, each a bulleted item of three lines whose bullet
+// stands apart, a tab's width left of its first line: each bullet is read
+// with its item, and each item whole.
+TEST(VQFlowTextColumnBand, BulletedItemsSideBySide) {
+  std::vector<VQFlowTextRunText> runs;
+  std::string order;
+  for (int c = 0; c < 3; ++c) {
+    const double x = 72 + 160.0 * c;
+    const std::string name(1, static_cast<char>('A' + c));
+    runs.push_back(MakeRun("*" + name, x, 112, 4));
+    order += "*" + name + " ";
+    for (int k = 0; k < 3; ++k) {
+      runs.push_back(MakeRun(name + std::to_string(k + 1), x + 14, 112 + 12.0 * k, k < 2 ? 120 : 60));
+      order += name + std::to_string(k + 1) + " ";
+    }
+  }
+  // The bullet's run takes the blank that parts it from its item.
+  std::string got = Order(runs);
+  for (size_t at; (at = got.find("  ")) != std::string::npos;) got.erase(at, 1);
+  EXPECT_EQ(got, order);
 }
 
 // Cells of a ruled table whose text wraps are read whole, cell after cell

@@ -4,7 +4,9 @@
 // with a rule in a narrow gutter from pdfLaTeX's multicol and Chromium's
 // CSS, ReportLab canvases, Writer tables and a contents list in columns,
 // tables boxed with rules down and a rule under the head only from groff's
-// tbl and ReportLab, and a form whose last row holds a field on each side),
+// tbl and ReportLab, a form whose last row holds a field on each side, and
+// newsletter front pages from Writer and Chromium with bulleted teasers
+// side by side, a drop capital and a picture at a column's top),
 // converted to every text format: each word of the source must come out
 // once, and in the source's reading order (at least 0.98 of it, as twice
 // the longest common subsequence of words over both lengths). The sources
@@ -136,6 +138,9 @@ const Layout kLayouts[] = {
     {"groff-box-table.ms", Producer::Groff, nullptr, kDocxBoxColumns},
     {"reportlab-box-table.py", Producer::ReportLab, nullptr, kDocxBoxColumns},
     {"reportlab-form.py", Producer::ReportLab},
+    {"writer-newsletter.fodt", Producer::LibreOffice},
+    {"chromium-front-page.html", Producer::Chromium, nullptr,
+     "the second column's lines beside a picture at the top of the first are read before the first column"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Layouts, ReadingOrderEndToEnd, testing::ValuesIn(kLayouts),

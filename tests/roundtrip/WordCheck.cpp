@@ -123,8 +123,8 @@ struct SourceWalker {
       }
       if (child.type() != pugi::node_element) continue;
       const std::string_view name = child.name();
-      if (name == "office:annotation" || name == "svg:title" || name == "svg:desc" || name == "style" ||
-          name == "script")
+      if (name == "office:annotation" || name == "office:binary-data" || name == "svg:title" || name == "svg:desc" ||
+          name == "style" || name == "script")
         continue;
       if (StartsColumn(child)) streams.emplace_back();
       if (name == "text:s") {
