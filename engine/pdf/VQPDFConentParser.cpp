@@ -16,6 +16,7 @@
 #include "pdf/VQPDFUnicode.h"
 #include "platform/diagnostics/VQDiagnostics.h"
 #include "platform/pdf/PdfDocument.h"
+#include "platform/text/Utf8.h"
 
 namespace vq {
 
@@ -297,40 +298,16 @@ void VQPDFConentParser::showString(const std::string& bytes) {
     if (code->isSpace) dx = static_cast<float>(dx + st.wordSpacing);
     if (uLen >= 1 || code->picture) dx = static_cast<float>(dx + st.characterSpacing);
     dx = static_cast<float>(dx * st.horizontalScaling);
-    // A span with a replacement text takes every glyph, one without text of
-    // its own too: the span runs from its first glyph to its last.
-    bool extendsHeld = false, extendsSpan = false;
     if (code->picture) {
       if (delegate_ && !paintPictureGlyph(*code->picture)) return;
+      currentRenderingState().translateTextPosition({dx, dy});
     } else if (span_) {
-      if (!span_->anyGlyph) {
-        span_->state = currentRenderingState();
-        span_->end = span_->state.textMatrix;
-        span_->beginText = scanOperatorIndex_BegainText;
-        span_->showText = scanOperatorIndex_ShowText;
-        span_->firstOffset = offset;
-        span_->anyGlyph = true;
-        span_->onItsLine = code->dx != 0;
-      } else if (!span_->onItsLine && code->dx != 0) {
-        span_->takeLineOf(currentRenderingState(), offset);
-      } else {
-        span_->startFrom(currentRenderingState().textMatrix, currentRenderingState().ctm);
-      }
-      extendsSpan = true;
-    } else if (!text.empty() && delegate_) {
-      const GlyphFate fate = showGlyphText(text, offset);
-      if (fate == GlyphFate::PastTheLimit) return;
-      extendsHeld = fate == GlyphFate::Held;
-    } else if (text.empty() && held_ && stretchesHeld()) {
-      // A justified Arabic line is stretched by kashidas between the
-      // letters of a word, each a glyph its font may map to no text: the
-      // letter before goes on to the kashida's end, so that the white it
-      // fills parts no word.
-      extendsHeld = true;
+      // A span with a replacement text takes every glyph, one without text
+      // of its own too: the span runs from its first glyph to its last.
+      keepInSpan(text, offset, {dx, dy}, code->dx != 0);
+    } else if (!showGlyph(text, offset, {dx, dy})) {
+      return;
     }
-    currentRenderingState().translateTextPosition({dx, dy});
-    if (extendsHeld) extendHeld();
-    if (extendsSpan) span_->extendTo(currentRenderingState().textMatrix);
     p += used;
     remaining -= used;
   }
@@ -378,7 +355,49 @@ constexpr double kMostRightToLeftMarkBeforeEm = 0.5, kMostRightToLeftMarkAcrossE
 // letter painted next.
 constexpr double kMostMarkBeforeLetterEm = 0.35, kMostMarkIntoLetterEm = 0.1;
 
+// What a replacement text stands for: a ligature, a cluster, a word, a few
+// words on one line. Its glyphs may outnumber its characters a few times
+// over (a letter with marks set as glyphs of their own, a cluster painted in
+// pieces), and its characters the glyphs (a ligature of three letters, a
+// sign spelled out as a phrase), but a line holds some hundreds of glyphs
+// at most. A producer that wraps a whole body in one span, or gives a few
+// glyphs a text of a hundred thousand characters, gives them no text of
+// theirs: they keep their own.
+constexpr size_t kMostSpanGlyphs = 256;
+constexpr size_t kMostGlyphsPerCharacter = 4, kMostGlyphsOverCharacters = 4;
+constexpr size_t kMostCharactersPerGlyph = 4, kMostCharactersOverGlyphs = 40;
+constexpr size_t kMostSpanCharacters = kMostCharactersPerGlyph * kMostSpanGlyphs + kMostCharactersOverGlyphs;
+// A glyph this far across the line of the span's first glyphs, in ems,
+// stands on another line: lines stand an em or more apart, and a mark or a
+// raised letter closer.
+constexpr double kOtherLineEm = 0.75;
+
+// Where a glyph drawn with `glyph` stands in the text space of one drawn
+// with `line` (along its line and across it), whatever their matrices;
+// nothing when that space is flat.
+std::optional<Point> GlyphPositionIn(const VQPDFRenderState& line, const VQPDFRenderState& glyph) {
+  return TextSpacePosition(AffineTransformConcat(line.textMatrix, line.ctm),
+                           AffineTransformConcat(glyph.textMatrix, glyph.ctm));
+}
+
 }  // namespace
+
+bool VQPDFConentParser::showGlyph(const std::string& text, const Size& offset, const Size& advance) {
+  bool extendsHeld = false;
+  if (!text.empty() && delegate_) {
+    const GlyphFate fate = showGlyphText(text, offset);
+    if (fate == GlyphFate::PastTheLimit) return false;
+    extendsHeld = fate == GlyphFate::Held;
+  } else if (text.empty() && held_ && stretchesHeld()) {
+    // A justified Arabic line is stretched by kashidas between the letters
+    // of a word, each a glyph its font may map to no text: the letter before
+    // goes on to the kashida's end, so that the white it fills parts no word.
+    extendsHeld = true;
+  }
+  currentRenderingState().translateTextPosition(advance);
+  if (extendsHeld) extendHeld();
+  return true;
+}
 
 bool VQPDFConentParser::countGlyph() {
   if (context_ && ++context_->glyphs > RunContext::kMostGlyphs) {
@@ -627,8 +646,59 @@ void VQPDFConentParser::reportHeld() {
   held.swapOnTop(*this);
 }
 
+void VQPDFConentParser::keepInSpan(const std::string& text, const Size& offset, const Size& advance, bool alongLine) {
+  VQPDFRenderState& st = currentRenderingState();
+  if (!span_->anyGlyph) {
+    span_->state = st;
+    span_->end = st.textMatrix;
+    span_->beginText = scanOperatorIndex_BegainText;
+    span_->showText = scanOperatorIndex_ShowText;
+    span_->firstOffset = offset;
+    span_->anyGlyph = true;
+    span_->onItsLine = alongLine;
+  } else if (!span_->onItsLine && alongLine) {
+    span_->takeLineOf(st, offset);
+  } else {
+    span_->startFrom(st.textMatrix, st.ctm);
+  }
+  const std::optional<Point> at = GlyphPositionIn(span_->state, st);
+  const bool onTheLine = at && std::fabs(at->y) <= kOtherLineEm * std::fabs(span_->state.fontSize);
+  spanGlyphs_.push_back({st, scanOperatorIndex_BegainText, scanOperatorIndex_ShowText, text, offset, advance});
+  st.translateTextPosition(advance);
+  span_->extendTo(st.textMatrix);
+  if (!onTheLine || !spanMayStandForGlyphs()) declineSpan();
+}
+
+bool VQPDFConentParser::spanMayStandForGlyphs() const {
+  const size_t glyphs = spanGlyphs_.size();
+  return glyphs <= kMostSpanGlyphs && glyphs <= kMostGlyphsPerCharacter * spanCharacters_ + kMostGlyphsOverCharacters;
+}
+
+void VQPDFConentParser::declineSpan() {
+  std::vector<SpanGlyph> glyphs = std::move(spanGlyphs_);
+  spanGlyphs_.clear();
+  span_.reset();
+  // Each glyph is shown with the state it was drawn with on top, as it
+  // would have been without the span.
+  for (SpanGlyph& glyph : glyphs) {
+    std::swap(currentRenderingState(), glyph.state);
+    std::swap(scanOperatorIndex_BegainText, glyph.beginText);
+    std::swap(scanOperatorIndex_ShowText, glyph.showText);
+    const bool more = showGlyph(glyph.text, glyph.offset, glyph.advance);
+    std::swap(currentRenderingState(), glyph.state);
+    std::swap(scanOperatorIndex_BegainText, glyph.beginText);
+    std::swap(scanOperatorIndex_ShowText, glyph.showText);
+    if (!more) return;
+  }
+}
+
 void VQPDFConentParser::endSpan() {
   if (!span_) return;
+  if (spanCharacters_ > kMostCharactersPerGlyph * spanGlyphs_.size() + kMostCharactersOverGlyphs) {
+    declineSpan();
+    return;
+  }
+  spanGlyphs_.clear();
   HeldText span = std::move(*span_);
   span_.reset();
   if (!span.anyGlyph || !delegate_) return;
@@ -662,11 +732,22 @@ void VQPDFConentParser::beginMarkedContent(const Object& properties) {
     const Object named = contentStream_ ? contentStream_->resourceDictionary("Properties") : Object();
     dict = named.isDictionary() ? named.get(*name) : Object();
   }
-  std::optional<std::string> replacement = dict.isDictionary() ? dict.get("ActualText").text() : std::nullopt;
+  std::optional<std::string> replacement;
+  if (dict.isDictionary()) {
+    // A text longer than any span's glyphs may spell is not read: a
+    // character takes four bytes at most, in any encoding of a text string.
+    const Object actual = dict.get("ActualText");
+    const std::optional<std::string> bytes = actual.bytes();
+    if (bytes && bytes->size() <= 4 * kMostSpanCharacters + 3) replacement = actual.text();
+  }
+  if (replacement) {
+    PlainLettersOfGlyphForms(*replacement);
+    bidi::GlyphTextInPaintOrder(*replacement);
+    spanCharacters_ = text::utf8CharacterCount(*replacement);
+    if (spanCharacters_ > kMostSpanCharacters) replacement.reset();
+  }
   markedContent_.push_back(replacement.has_value());
   if (!replacement) return;
-  PlainLettersOfGlyphForms(*replacement);
-  bidi::GlyphTextInPaintOrder(*replacement);
   span_.emplace();
   span_->text = std::move(*replacement);
 }

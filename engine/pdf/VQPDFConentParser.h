@@ -203,6 +203,20 @@ class VQPDFConentParser {
   // state's text position: reported, held, or added to what is held.
   enum class GlyphFate : uint8_t { Reported, Held, PastTheLimit };
   GlyphFate showGlyphText(const std::string& text, const Size& offset);
+  // Shows a glyph of the top state that no replacement span takes and moves
+  // the text position past it by `advance`; false once the page has shown
+  // more glyphs than are kept.
+  bool showGlyph(const std::string& text, const Size& offset, const Size& advance);
+  // Keeps a glyph of the top state in the open replacement span and moves
+  // the text position past it; `alongLine` tells a glyph that advances
+  // along the line from a mark set over or under one.
+  void keepInSpan(const std::string& text, const Size& offset, const Size& advance, bool alongLine);
+  // Whether the glyphs kept in the span stand on one line, few enough for
+  // what its replacement text spells.
+  bool spanMayStandForGlyphs() const;
+  // The span's replacement stands for none of its glyphs: they are shown
+  // with their own text, as if no span had held them, and the span is over.
+  void declineSpan();
   // Whether a glyph at the top state's text position belongs with the held
   // letter: on its line, starting within its reach.
   bool reachesHeld() const;
@@ -252,6 +266,17 @@ class VQPDFConentParser {
   std::shared_ptr<RunContext> context_;
   std::optional<HeldText> held_;  // a letter with the marks after it
   std::optional<HeldText> span_;  // an /ActualText span (its text the replacement)
+  // The glyphs of the open replacement span, kept until the span shows
+  // whether its text stands for them, and the characters of that text.
+  struct SpanGlyph {
+    VQPDFRenderState state;  // the top state at the glyph
+    uint64_t beginText = 0, showText = 0;
+    std::string text;  // its own
+    Size offset;       // its report's
+    Size advance;      // how far it moves the text position
+  };
+  std::vector<SpanGlyph> spanGlyphs_;
+  size_t spanCharacters_ = 0;
   // The marked-content spans open, each telling whether it holds a
   // replacement text.
   std::vector<bool> markedContent_;

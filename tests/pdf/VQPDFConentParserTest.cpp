@@ -174,6 +174,49 @@ TEST(VQPDFConentParser, GlyphsReportedAsOne) {
   for (const auto& c : cases) ExpectLines(c, resources);
 }
 
+// A replacement text stands for the glyphs of its span where it may spell
+// them: a ligature, a word, glyphs on one line a few times as many as its
+// characters or a few times fewer. A span that runs over lines, that ends
+// only with its content stream (a form's too), or whose glyphs and text are
+// far apart in number, leaves its glyphs their own text, each at its place.
+TEST(VQPDFConentParser, AReplacementStandsForTheGlyphsItMaySpell) {
+  const std::string longText = "<feff" + std::string(4 * 100000, '0').replace(0, 4, "0041") + ">";
+  vqtest::PdfFixture fx;
+  QPDFObjectHandle resources = fx.handle("<< /XObject << >> >>");
+  resources.getKey("/XObject")
+      .replaceKey("/Fm", fx.streamHandle("<< /Type /XObject /Subtype /Form /BBox [0 0 100 100] >>",
+                                         "BT /Span << /ActualText (X) >> BDC <41> Tj ET"));
+  const LinesCase cases[] = {
+      {"a ligature", "BT /Span << /ActualText (fi) >> BDC <41> Tj EMC ET", {"text 'fi' at 0 0 +5 0 #1/1"}},
+      // The word's text is given in the order its glyphs are painted.
+      {"a word of joined letters",
+       "BT /Span << /ActualText <feff0645062d0645062f> >> BDC <1E1E1E1E> Tj EMC ET",
+       {"text '\u062F\u0645\u062D\u0645' at 0 0 +20 0 #1/1"}},
+      {"a span over two lines",
+       "BT /Span << /ActualText (more.\\)) >> BDC <4142> Tj 0 -14 Td <41> Tj EMC <42> Tj ET",
+       {"text 'A' at 0 0 +5 0 #1/1", "text 'B' at 5 0 +5 0 #1/1", "text 'A' at 0 -14 +5 0 #1/2",
+        "text 'B' at 5 -14 +5 0 #1/3"}},
+      {"a span never closed",
+       "BT /Span << /ActualText (X) >> BDC <41> Tj 0 -100 Td <42> Tj ET",
+       {"text 'A' at 0 0 +5 0 #1/1", "text 'B' at 0 -100 +5 0 #1/2"}},
+      {"a span a form leaves open ends with the form",
+       "/Fm Do BT <42> Tj ET",
+       {"text 'X' at 0 0 +5 0 #1/1 form 1/0", "text 'B' at 0 0 +5 0 #1/1"}},
+      {"glyphs many times the text's characters",
+       "BT /Span << /ActualText (X) >> BDC <414141414141414141> Tj EMC ET",
+       {"text 'A' at 0 0 +5 0 #1/1", "text 'A' at 5 0 +5 0 #1/1", "text 'A' at 10 0 +5 0 #1/1",
+        "text 'A' at 15 0 +5 0 #1/1", "text 'A' at 20 0 +5 0 #1/1", "text 'A' at 25 0 +5 0 #1/1",
+        "text 'A' at 30 0 +5 0 #1/1", "text 'A' at 35 0 +5 0 #1/1", "text 'A' at 40 0 +5 0 #1/1"}},
+      {"a text many times the glyphs",
+       "BT /Span << /ActualText (" + std::string(60, 'x') + ") >> BDC <42> Tj EMC ET",
+       {"text 'B' at 0 0 +5 0 #1/1"}},
+      {"a text longer than a line",
+       "BT /Span << /ActualText " + longText + " >> BDC <4142> Tj EMC ET",
+       {"text 'A' at 0 0 +5 0 #1/1", "text 'B' at 5 0 +5 0 #1/1"}},
+  };
+  for (const auto& c : cases) ExpectLines(c, fx.wrap(resources));
+}
+
 // Word spacing widens the one-byte code 32 only: a composite font's
 // two-byte <0020> is a blank without it, while a one-byte code 32 of a
 // composite font's own CMap and a simple font's code 32 take it. The

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include <fmt/format.h>
+#include <pugixml.hpp>
 
 #include "support/TestSupport.h"
 
@@ -127,6 +128,22 @@ PageLikeness ComparePages(const GreyImage& source, const GreyImage& output, int 
   likeness.gain =
       likeness.blank < 0.999 ? std::max(-1.0, (likeness.similarity - likeness.blank) / (1 - likeness.blank)) : NAN;
   return likeness;
+}
+
+std::vector<PlacedWord> PlacedWords(const fs::path& pdf, int page) {
+  std::string html;
+  std::vector<PlacedWord> words;
+  if (runCommand(fmt::format("pdftotext -f {0} -l {0} -bbox -enc UTF-8 '{1}' - 2> /dev/null", page, pdf.string()),
+                 &html) != 0)
+    return words;
+  pugi::xml_document doc;
+  if (!doc.load_string(html.c_str())) return words;
+  for (const auto& found : doc.select_nodes("//word")) {
+    const pugi::xml_node w = found.node();
+    words.push_back({w.text().get(), w.attribute("xMin").as_double(), w.attribute("yMin").as_double(),
+                     w.attribute("xMax").as_double(), w.attribute("yMax").as_double()});
+  }
+  return words;
 }
 
 }  // namespace vqtest

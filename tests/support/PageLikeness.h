@@ -43,4 +43,15 @@ struct PageLikeness {
 // page's shape at `width` pixels across.
 PageLikeness ComparePages(const GreyImage& source, const GreyImage& output, int width = 300);
 
+// A word of a PDF's page where pdftotext finds it: its box in points from
+// the page's top left.
+struct PlacedWord {
+  std::string text;
+  double left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// The words of page `page` of `pdf`, in the order pdftotext reads them;
+// none when it cannot read the page.
+std::vector<PlacedWord> PlacedWords(const std::filesystem::path& pdf, int page = 1);
+
 }  // namespace vqtest

@@ -59,6 +59,20 @@ std::string PDFStream(const std::string& content) {
   return fmt::format("<< /Length {} >>\nstream\n{}\nendstream", content.size() + 1, content);
 }
 
+std::string OneHelveticaPagePDF(const std::string& content, const std::string& catalogExtra,
+                                const std::vector<std::string>& extraObjects, const std::string& resourcesExtra) {
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R " + catalogExtra + " >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> " + resourcesExtra +
+          " >> /Contents 5 0 R >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+      PDFStream(content),
+  };
+  objects.insert(objects.end(), extraObjects.begin(), extraObjects.end());
+  return BuildPDF(objects);
+}
+
 std::string SlowToDrawPDF() {
   constexpr int kDepth = 7;
   std::string forms;
