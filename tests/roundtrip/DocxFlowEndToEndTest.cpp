@@ -4,9 +4,12 @@
 // the items of a list numbered without stops stay paragraphs of their own,
 // and columns of short lines (ReportLab's, ragged and a few points apart;
 // Chromium's three narrow CSS columns) are read column by column, not as
-// rows of a left line, a tab and a right line. LibreOffice lays each file
-// out on its PDF's page count.
+// rows of a left line, a tab and a right line. A slide's table of filled
+// cells parted by white rules keeps its cells and its rules. LibreOffice
+// lays each file out on its PDF's page count.
 #include <gtest/gtest.h>
+
+#include <pugixml.hpp>
 
 #include <regex>
 #include <string>
@@ -132,5 +135,35 @@ INSTANTIATE_TEST_SUITE_P(Producers, DocxShortLineColumns,
                          [](const testing::TestParamInfo<ColumnsCase>& info) {
                            return std::regex_replace(info.param.source, std::regex("[^A-Za-z0-9]"), "_");
                          });
+
+// An Impress slide whose table's cells are filled and parted by white rules
+// (as slide tables are styled): each row keeps its three cells, and the
+// rules between them are white borders, not lost against the white page
+// (which ran each row's cells together into one, their texts apart by tabs).
+TEST(DocxSlideTable, FilledCellsKeepTheirWhiteRules) {
+  if (!rtest::Installed("soffice")) GTEST_SKIP() << "soffice is not installed";
+  vqtest::ScratchDir dir;
+  const fs::path pdf = rtest::MakePDF(Producer::LibreOffice, ReadingDir() / "impress-filled-table.fodp", dir);
+  ASSERT_TRUE(fs::exists(pdf)) << "LibreOffice made no PDF of the slide";
+  const fs::path docx = dir / "out.docx";
+  ASSERT_EQ(rtest::RunConverter(pdf, "docx", docx), 0);
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_string(vqtest::ZipParts(docx).at("word/document.xml").c_str()));
+  const auto rows = doc.select_nodes("//w:tbl/w:tr");
+  ASSERT_EQ(rows.size(), 6u);
+  for (const auto& row : rows) {
+    const auto cells = row.node().select_nodes("w:tc");
+    ASSERT_EQ(cells.size(), 3u) << "a row's cells ran together";
+    // The rule between the first two cells: on either side of it, or the
+    // table's own rule between its columns.
+    pugi::xml_node rule = cells[0].node().select_node("w:tcPr/w:tcBorders/w:right").node();
+    if (!rule) rule = cells[1].node().select_node("w:tcPr/w:tcBorders/w:left").node();
+    if (!rule) rule = doc.select_node("//w:tbl/w:tblPr/w:tblBorders/w:insideV").node();
+    EXPECT_STREQ(rule.attribute("w:val").value(), "single");
+    EXPECT_STREQ(rule.attribute("w:color").value(), "FFFFFF");
+    EXPECT_STRNE(cells[0].node().select_node("w:tcPr/w:shd").node().attribute("w:fill").value(), "");
+  }
+  EXPECT_EQ(vqtest::libreOfficePageCounts({docx}, dir / "laid-out").front(), vqtest::pdfPageCount(pdf));
+}
 
 }  // namespace

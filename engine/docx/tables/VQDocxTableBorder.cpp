@@ -10,7 +10,6 @@
 namespace vq {
 namespace {
 
-const VQDocx_Color kWhite{255, 255, 255, 255};
 // Wide-gap double and triple styles whose width says the gap.
 bool isWideGapStyle(int32_t val) { return val == 17 || val == 20 || val == 24; }
 
@@ -72,12 +71,22 @@ void VQDocxTableBorder::initProcessTableLines() {
   childLineArray = VQDocxRuledTableParser::FindTableLines(children, *borderPoint1, *borderPoint2, m);
   allRunPaths = CreateAllRunPathArray(childLineArray);
   styleLineArray =
-      VQDocxTableLine::CreateStyleLineArray(childLineArray, borderPoint1->point, borderPoint2->point, kWhite);
+      VQDocxTableLine::CreateStyleLineArray(childLineArray, borderPoint1->point, borderPoint2->point, background);
+}
+
+void VQDocxTableBorder::setBackground(const VQDocx_Color& color) {
+  if (IsEqualColor(color, background)) return;
+  background = color;
+  if (borderPoint1 && borderPoint2)
+    styleLineArray =
+        VQDocxTableLine::CreateStyleLineArray(childLineArray, borderPoint1->point, borderPoint2->point, background);
 }
 
 VQDocx_Color VQDocxTableBorder::borderColor() const {
+  // The darkest of the rules' colours; a white rule, which shows on a
+  // filled cell only, is white.
   std::optional<VQDocx_Color> best;
-  int bestSum = 1020;
+  int bestSum = 1021;
   auto consider = [&](VQDocx_Color c) {
     const int sum = c.red + c.green + c.blue + c.alpha;
     if (sum < bestSum) {
@@ -118,8 +127,8 @@ VQDocx_Border VQDocxTableBorder::borderProperty() const {
   VQDocx_Border border = VQDocxUtilities::defaultBorder_SingleLine();
   border.color = borderColor();
   double gap = 0;
-  border.val =
-      VQDocxTableLine::BorderStyleForTableLines(styleLineArray, borderPoint1->point, borderPoint2->point, kWhite, &gap);
+  border.val = VQDocxTableLine::BorderStyleForTableLines(styleLineArray, borderPoint1->point, borderPoint2->point,
+                                                         background, &gap);
   border.sz = static_cast<float>(isWideGapStyle(border.val) && gap > 0.25 ? gap : borderWidth(border.color));
   if (!(border.sz > 0) && border.val >= 2) {
     // A rule drawn as a thin filled box has no stroke weight: its width

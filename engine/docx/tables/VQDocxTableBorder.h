@@ -23,8 +23,13 @@ class VQDocxTableBorder {
   VQDocxTableLine::Array childLineArray;
   VQDocxTableLine::Array styleLineArray;
   VQDocxRunPath::Array allRunPaths;
+  // What the edge's rules are drawn on: a rule of this colour does not show.
+  VQDocx_Color background{255, 255, 255, 255};
 
   void initProcessTableLines();
+  // The edge stands on `color` (its cell's fill): its rules are weighed
+  // against that colour from now on.
+  void setBackground(const VQDocx_Color& color);
   VQDocx_Border borderProperty() const;
   VQDocx_Color borderColor() const;
   double borderWidth(VQDocx_Color color) const;

@@ -155,11 +155,16 @@ VQDocxRuledTable* VQDocxTableCell::superTable() const { return superTableRow ? s
 
 void VQDocxTableCell::createXMLProperty() {
   tcProperty.tcW = VQDocx_Width{static_cast<float>(bounds.size.width), 2};
+  tcProperty.shd = cellShading();
+  // Rules stand on the cell's fill, where it has one: a white rule parting
+  // filled cells (a slide's table) shows, as one on the white page does not.
+  if (tcProperty.shd.val == 1)
+    for (const auto& border : {borderTop, borderBottom, borderLeft, borderRight})
+      if (border) border->setBackground(tcProperty.shd.fill);
   if (borderTop) tcProperty.tcBorders.top = borderTop->borderProperty();
   if (borderLeft) tcProperty.tcBorders.left = borderLeft->borderProperty();
   if (borderBottom) tcProperty.tcBorders.bottom = borderBottom->borderProperty();
   if (borderRight) tcProperty.tcBorders.right = borderRight->borderProperty();
-  tcProperty.shd = cellShading();
   tcProperty.gridSpan = 0;
 }
 
