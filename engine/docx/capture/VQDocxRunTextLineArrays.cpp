@@ -95,15 +95,16 @@ bool standsWithin(const Line& line, const Line::Array& band) {
 
 // How far a reader moves text written raised or lowered by one point: it
 // takes w:position as a share of the text's size and moves the text by that
-// share of the face's line (ascender to descender) instead, half as far
-// again in a CJK face. 1 where the face shown is unknown.
+// share of the face's line (ascender to descender, as Word sets the line
+// from the face's Windows ascent and descent where it gives them) instead,
+// half as far again in a CJK face. 1 where the face shown is unknown.
 double VQDocxPositionShiftPerPoint(const VQDocxRunText& run) {
   const std::string name(VQDocxText(run.rProperty().rFonts.ascii));
   if (name.empty()) return 1;
   const auto face = text::InstalledFonts::findShownFace(name);
   const auto metrics = face ? text::InstalledFaceMetrics(*face) : std::nullopt;
   if (!metrics) return 1;
-  const double line = metrics->ascender - metrics->descender;
+  const double line = metrics->windowsLine > 0 ? metrics->windowsLine : metrics->ascender - metrics->descender;
   return std::isfinite(line) && line >= 1 && line <= 2 ? line : 1;
 }
 

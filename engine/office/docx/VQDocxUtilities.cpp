@@ -61,7 +61,9 @@ bool hasWord(const std::string& style, std::initializer_list<std::string_view> w
 // with bold and italic as flags. A face's full or PostScript name ("Nimbus
 // Roman Regular", "NimbusRoman-Bold") is taken for a family of that name,
 // which is not installed, and the text is shown in a stand-in that sets it
-// wider or narrower than it was measured in.
+// wider or narrower than it was measured in. The family is the face's own
+// one (LM Roman 12), under which bold and italic pick its weights: the one
+// that gathers its optical sizes (Latin Modern Roman) shows the 10 pt cut.
 struct WrittenFace {
   std::string family;
   bool bold = false, italic = false;
@@ -71,7 +73,7 @@ WrittenFace writtenFace(const VQDocx_RPr& rPr) {
   WrittenFace out{std::string(VQDocxText(rPr.rFonts.ascii)), rPr.b != 0, rPr.i != 0};
   if (out.family.empty()) out.family = "Arial Unicode MS";
   if (const auto face = text::InstalledFonts::findExact(out.family); face && !face->family.empty()) {
-    out.family = face->family;
+    out.family = face->writtenFamily();
     out.bold = out.bold || hasWord(face->style, {"bold", "demi", "black", "heavy"});
     out.italic = out.italic || hasWord(face->style, {"italic", "oblique"});
     return out;

@@ -317,6 +317,8 @@ FontMetrics FontFace::metrics() const {
     m.capHeight = withinEm(os2->sCapHeight / em);
     m.xHeight = withinEm(os2->sxHeight / em);
   }
+  if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2)); os2 && os2->version != 0xFFFF)
+    m.windowsLine = (os2->usWinAscent + os2->usWinDescent) / em;
   if (auto* post = static_cast<TT_Postscript*>(FT_Get_Sfnt_Table(face, FT_SFNT_POST)))
     m.italicAngle = post->italicAngle / 65536.0;
   return m;

@@ -30,6 +30,10 @@ struct FontMetrics {  // in units of the font size (1 = size)
   double capHeight = 0;
   double xHeight = 0;
   double italicAngle = 0;
+  // The line Word sets the face on, from its OS/2 table's Windows ascent and
+  // descent (0 without that table): a Type 1 program gives its bounding box
+  // for its ascender and descender, which its OpenType twin gives here.
+  double windowsLine = 0;
 };
 
 class FontFace {

@@ -25,8 +25,8 @@ namespace {
 // The record's form: a reader of another form would take a record of this
 // one for damaged and make its own in its place, so each form has a file of
 // its own (kFileName).
-constexpr const char* kMagic = "vqpapyrant installed faces 2";
-constexpr const char* kFileName = "installed-faces-2";
+constexpr const char* kMagic = "vqpapyrant installed faces 3";
+constexpr const char* kFileName = "installed-faces-3";
 // A record of every face of a large font collection is some megabytes: a
 // file far larger is none of ours, and is not read into memory.
 constexpr off_t kLargestRecord = off_t{256} << 20;
@@ -61,8 +61,11 @@ bool indexFromField(std::string_view number, int& index) {
          index <= 0xFFFF;
 }
 
-// A face's six fields (family, style, full name, PostScript name, file,
-// index); false when its index is not one.
+// How many fields a face is written in.
+constexpr size_t kFaceFields = 7;
+
+// A face's fields (family, style, full name, PostScript name, file, index,
+// word processors' family); false when its index is not one.
 bool faceFromFields(const std::string_view* fields, InstalledFace& f) {
   int index = 0;
   if (!indexFromField(fields[5], index)) return false;
@@ -72,16 +75,17 @@ bool faceFromFields(const std::string_view* fields, InstalledFace& f) {
   f.postScriptName = fields[3];
   f.file = fields[4];
   f.index = index;
+  f.wordFamily = fields[6];
   return true;
 }
 
 // A kept answer's face, taken apart from the record's text.
 std::optional<InstalledFace> keptFace(const InstalledFontsRecord& record, const InstalledFontsRecord::KeptAnswer& k) {
   if (k.none) return std::nullopt;
-  std::string_view fields[6];
+  std::string_view fields[kFaceFields];
   InstalledFace f;
   // Its fields were counted and its index read as the record was.
-  splitTabs(std::string_view(record.keptText).substr(k.offset, k.length), fields, 6);
+  splitTabs(std::string_view(record.keptText).substr(k.offset, k.length), fields, kFaceFields);
   faceFromFields(fields, f);
   return f;
 }
@@ -149,7 +153,7 @@ std::optional<InstalledFontsRecord> ReadInstalledFacesCache(const std::string& p
   std::vector<InstalledFace> faces;
   faces.reserve(lines);
   bool ended = false;
-  std::string_view fields[8];
+  std::string_view fields[kFaceFields + 2];
   // A character's code point; false when the field is not one.
   const auto characterAt = [&fields](uint32_t& character) {
     const std::string_view number = fields[1];
@@ -157,17 +161,17 @@ std::optional<InstalledFontsRecord> ReadInstalledFacesCache(const std::string& p
     return !number.empty() && error == std::errc() && end == number.data() + number.size() && character <= 0x10FFFF;
   };
   while (nextLine(line)) {
-    const size_t count = splitTabs(line, fields, 8);
+    const size_t count = splitTabs(line, fields, kFaceFields + 2);
     const std::string_view kind = fields[0];
     if (kind == "S" && count == 3) {
       const std::string source(fields[2]);
       if (stampOf(source) != fields[1]) return std::nullopt;
       record.stamps.emplace_back(source, std::string(fields[1]));
-    } else if (kind == "F" && count == 7) {
+    } else if (kind == "F" && count == kFaceFields + 1) {
       InstalledFace f;
       if (!faceFromFields(fields + 1, f)) return std::nullopt;
       faces.push_back(std::move(f));
-    } else if (kind == "C" && count == 8) {
+    } else if (kind == "C" && count == kFaceFields + 2) {
       // Checked whole now, taken apart when asked for.
       uint32_t character = 0;
       int index = 0;
@@ -219,10 +223,10 @@ bool WriteInstalledFacesCache(const std::string& path, const std::string& key, c
     out << "S\t" << stamp << '\t' << source << '\n';
   }
   const auto writeFace = [&out](const InstalledFace& f) {
-    for (const std::string* s : {&f.family, &f.style, &f.fullName, &f.postScriptName, &f.file})
+    for (const std::string* s : {&f.family, &f.style, &f.fullName, &f.postScriptName, &f.file, &f.wordFamily})
       if (!holdable(*s)) return false;
     out << f.family << '\t' << f.style << '\t' << f.fullName << '\t' << f.postScriptName << '\t' << f.file << '\t'
-        << f.index << '\n';
+        << f.index << '\t' << f.wordFamily << '\n';
     return true;
   };
   for (const auto& f : record.faces ? *record.faces : std::vector<InstalledFace>()) {

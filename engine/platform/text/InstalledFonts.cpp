@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 
@@ -57,6 +58,26 @@ std::optional<InstalledFace> faceOf(FcPattern* p) {
   f.fullName = patternString(p, FC_FULLNAME);
   f.postScriptName = patternString(p, FC_POSTSCRIPT_NAME);
   f.file = patternString(p, FC_FILE);
+  // Some OpenType fonts give their PostScript name as their first full name
+  // too ("NimbusRoman-Bold", then "Nimbus Roman Bold"): the full name is the
+  // one a reader sees, which their Type 1 twins give alone.
+  for (int i = 1; f.fullName == f.postScriptName; ++i) {
+    FcChar8* name = nullptr;
+    if (FcPatternGetString(p, FC_FULLNAME, i, &name) != FcResultMatch || !name) break;
+    f.fullName = reinterpret_cast<const char*>(name);
+  }
+  // fontconfig gives the larger family first and the font's own family of
+  // up to four styles last; a name in another language is no name a
+  // document is written with.
+  for (int i = 1;; ++i) {
+    FcChar8* name = nullptr;
+    if (FcPatternGetString(p, FC_FAMILY, i, &name) != FcResultMatch || !name) break;
+    FcChar8* language = nullptr;
+    const bool english = FcPatternGetString(p, FC_FAMILYLANG, i, &language) != FcResultMatch || !language ||
+                         std::string_view(reinterpret_cast<const char*>(language)).starts_with("en");
+    if (english) f.wordFamily = reinterpret_cast<const char*>(name);
+  }
+  if (f.wordFamily == f.family) f.wordFamily.clear();
   int index = 0;
   if (FcPatternGetInteger(p, FC_INDEX, 0, &index) == FcResultMatch) f.index = index;
   if (f.family.empty() || f.file.empty()) return std::nullopt;
@@ -96,17 +117,30 @@ std::shared_ptr<const std::vector<InstalledFace>> inOrder(std::vector<InstalledF
   return std::make_shared<const std::vector<InstalledFace>>(std::move(faces));
 }
 
+// Only outline fonts in TrueType or OpenType files count as installed. The
+// output names the faces it finds here and fits its text to their widths,
+// and word processors, presentation programs and browsers show neither
+// Type 1 programs (TeX's Utopia and Charter are installed as nothing else)
+// nor bitmap fonts: a document named in such a face is shown in some other,
+// every line set wider or narrower than it was measured. Every other font
+// is left out of the lists, the matches and the stand-ins for characters,
+// so that a face only these files hold is not installed, and its text
+// takes the stand-in a machine without it would give it.
+constexpr const char* kOfficeFormatsOnly =
+    "<?xml version=\"1.0\"?><!DOCTYPE fontconfig SYSTEM \"fonts.dtd\"><fontconfig><selectfont>"
+    "<acceptfont><pattern><patelt name=\"fontformat\"><string>TrueType</string></patelt></pattern>"
+    "<pattern><patelt name=\"fontformat\"><string>CFF</string></patelt></pattern></acceptfont>"
+    "<rejectfont><pattern/></rejectfont></selectfont></fontconfig>";
+
 // A configuration of our own: the one in configFile, or the system's files.
 // It is released after use, rather than fontconfig's process-wide one that
 // lives forever.
 std::unique_ptr<FcConfig, ConfigDeleter> loadConfig(const std::string& configFile) {
-  std::unique_ptr<FcConfig, ConfigDeleter> config;
-  if (configFile.empty()) {
-    config.reset(FcInitLoadConfigAndFonts());
-    return config;
-  }
-  config.reset(FcConfigCreate());
-  if (!config || !FcConfigParseAndLoad(config.get(), reinterpret_cast<const FcChar8*>(configFile.c_str()), FcTrue) ||
+  std::unique_ptr<FcConfig, ConfigDeleter> config(configFile.empty() ? FcInitLoadConfig() : FcConfigCreate());
+  if (!config ||
+      (!configFile.empty() &&
+       !FcConfigParseAndLoad(config.get(), reinterpret_cast<const FcChar8*>(configFile.c_str()), FcTrue)) ||
+      !FcConfigParseAndLoadFromMemory(config.get(), reinterpret_cast<const FcChar8*>(kOfficeFormatsOnly), FcTrue) ||
       !FcConfigBuildFonts(config.get()))
     config.reset();
   return config;
@@ -115,8 +149,8 @@ std::unique_ptr<FcConfig, ConfigDeleter> loadConfig(const std::string& configFil
 // The fonts that match a pattern.
 std::vector<InstalledFace> listFonts(FcConfig* config, FcPattern* pattern) {
   if (!config) return {};
-  std::unique_ptr<FcObjectSet, ObjectSetDeleter> objects(
-      FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_FULLNAME, FC_POSTSCRIPT_NAME, FC_FILE, FC_INDEX, nullptr));
+  std::unique_ptr<FcObjectSet, ObjectSetDeleter> objects(FcObjectSetBuild(
+      FC_FAMILY, FC_FAMILYLANG, FC_STYLE, FC_FULLNAME, FC_POSTSCRIPT_NAME, FC_FILE, FC_INDEX, nullptr));
   if (!pattern || !objects) return {};
   std::unique_ptr<FcFontSet, FontSetDeleter> set(FcFontList(config, pattern, objects.get()));
   return facesOf(set.get());
@@ -304,7 +338,7 @@ std::vector<InstalledFace> FontconfigProvider::facesWithCharacter(uint32_t chara
       auto coverage = std::make_shared<Coverage>();
       std::unique_ptr<FcPattern, PatternDeleter> pattern(FcPatternCreate());
       std::unique_ptr<FcObjectSet, ObjectSetDeleter> objects(FcObjectSetBuild(
-          FC_FAMILY, FC_STYLE, FC_FULLNAME, FC_POSTSCRIPT_NAME, FC_FILE, FC_INDEX, FC_CHARSET, nullptr));
+          FC_FAMILY, FC_FAMILYLANG, FC_STYLE, FC_FULLNAME, FC_POSTSCRIPT_NAME, FC_FILE, FC_INDEX, FC_CHARSET, nullptr));
       if (pattern && objects) coverage->set.reset(FcFontList(config, pattern.get(), objects.get()));
       const FcFontSet* set = coverage->set.get();
       for (int i = 0; set && i < set->nfont; ++i) {

@@ -24,6 +24,14 @@ struct InstalledFace {
   std::string postScriptName;
   std::string file;
   int index = 0;  // face index inside the file
+  // The family a word processor finds this face in, with bold and italic
+  // as flags (empty: `family`). A font may give a family of its own beside
+  // the one that gathers all its widths, weights and optical sizes (LM
+  // Roman 12 beside Latin Modern Roman, DejaVu Sans Condensed beside DejaVu
+  // Sans): asked for by the larger family, a reader shows its regular
+  // member, another cut that sets the text wider or narrower.
+  std::string wordFamily = {};
+  const std::string& writtenFamily() const { return wordFamily.empty() ? family : wordFamily; }
 };
 
 class FontProvider {

@@ -7,6 +7,8 @@
 #include <locale>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "office/OfficeTestSupport.h"
 #include "office/VQNumberFormat.h"
 #include "platform/text/InstalledFonts.h"
@@ -267,30 +269,39 @@ TEST(VQDocxUtilities, RunPropertiesWrittenAgainAreWrittenAlike) {
   }
 }
 
+// A face that has a family of its own beside the one gathering its optical
+// sizes (LM Roman 12 beside Latin Modern Roman) is written in its own: by
+// the larger family a reader shows the 10 pt cut.
 TEST(VQDocxUtilities, InstalledFaceNamesAreWrittenAsTheirFamily) {
   struct Listed : vq::text::FontProvider {
     std::vector<vq::text::InstalledFace> faces() const override {
       return {{"Nimbus Roman", "Regular", "Nimbus Roman Regular", "NimbusRoman-Regular", "/r.otf", 0},
-              {"Nimbus Roman", "Bold Italic", "Nimbus Roman Bold Italic", "NimbusRoman-BoldItalic", "/bi.otf", 0}};
+              {"Nimbus Roman", "Bold Italic", "Nimbus Roman Bold Italic", "NimbusRoman-BoldItalic", "/bi.otf", 0},
+              {"Latin Modern Roman", "12 Bold", "LM Roman 12 Bold", "LMRoman12-Bold", "/lm12b.otf", 0, "LM Roman 12"},
+              {"Latin Modern Roman", "10 Regular", "LM Roman 10 Regular", "LMRoman10-Regular", "/lm10.otf", 0,
+               "LM Roman 10"}};
     }
   };
   vq::text::InstalledFonts::setProvider(std::make_shared<Listed>());
   struct Case {
     const char* name;
+    const char* family;
     bool bold, italic;
   } cases[] = {
-      {"Nimbus Roman Regular", false, false},   {"NimbusRoman-Regular", false, false},  {"Nimbus Roman", false, false},
-      {"Nimbus Roman Bold Italic", true, true}, {"NimbusRoman-BoldItalic", true, true},
+      {"Nimbus Roman Regular", "Nimbus Roman", false, false}, {"NimbusRoman-Regular", "Nimbus Roman", false, false},
+      {"Nimbus Roman", "Nimbus Roman", false, false},         {"Nimbus Roman Bold Italic", "Nimbus Roman", true, true},
+      {"NimbusRoman-BoldItalic", "Nimbus Roman", true, true}, {"LM Roman 12 Bold", "LM Roman 12", true, false},
+      {"LMRoman10-Regular", "LM Roman 10", false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     VQDocx_RPr r = U::defaultRProperty();
     VQDocxSetText(r.rFonts.ascii, c.name);
     const std::string xml = rPrXML(r);
-    EXPECT_NE(xml.find("<w:rFonts w:ascii=\"Nimbus Roman\" w:hAnsi=\"Nimbus Roman\""), std::string::npos) << xml;
+    EXPECT_NE(xml.find(fmt::format("<w:rFonts w:ascii=\"{0}\" w:hAnsi=\"{0}\"", c.family)), std::string::npos) << xml;
     EXPECT_EQ(xml.find("<w:b/>") != std::string::npos, c.bold) << xml;
     EXPECT_EQ(xml.find("<w:i/>") != std::string::npos, c.italic) << xml;
-    EXPECT_EQ(U::TextPathStyleForRProperty(r).find("font-family:Nimbus Roman;"), 0u);
+    EXPECT_EQ(U::TextPathStyleForRProperty(r).find(fmt::format("font-family:{};", c.family)), 0u);
   }
   vq::text::InstalledFonts::setProvider(nullptr);
 }

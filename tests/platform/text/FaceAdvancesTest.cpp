@@ -52,10 +52,15 @@ class FaceAdvancesTest : public ::testing::Test {
   void restart() {
     InstalledFonts::setProvider(std::make_shared<vq::text::FontconfigProvider>((dir_ / "fonts.conf").string()));
   }
+  // The Type 1 face as a record of the installed fonts names it: the list
+  // leaves such faces out, as nothing a document is read in shows them.
   vq::text::InstalledFace type1() const {
-    const auto face = InstalledFonts::findExact("NimbusRoman-Regular");
-    EXPECT_TRUE(face);
-    return face.value_or(vq::text::InstalledFace{});
+    return {"Nimbus Roman",
+            "Regular",
+            "Nimbus Roman Regular",
+            "NimbusRoman-Regular",
+            (dir_ / "fonts" / "type1.pfb").string(),
+            0};
   }
   vqtest::ScratchDir dir_;
   std::optional<std::string> previousCache_;

@@ -24,7 +24,9 @@ namespace fs = std::filesystem;
 std::vector<InstalledFace> Faces() {
   return {{"Liberation Sans", "Bold", "Liberation Sans Bold", "LiberationSans-Bold", "/f/LiberationSans-Bold.ttf", 0},
           {"Noto Sans CJK", "Regular", "Noto Sans CJK JP", "NotoSansCJKjp-Regular", "/f/NotoSansCJK.ttc", 3},
-          {"Font", "", "Font", "Font", "/f/font.otf", 0}};
+          {"Font", "", "Font", "Font", "/f/font.otf", 0},
+          {"Latin Modern Roman", "12 Regular", "LM Roman 12 Regular", "LMRoman12-Regular", "/f/lmroman12.otf", 0,
+           "LM Roman 12"}};
 }
 
 // The faces, two families fontconfig showed names in (and a name it had
@@ -44,7 +46,7 @@ std::string Text(const InstalledFontsRecord& record) {
   std::string out;
   for (const auto& f : *record.faces)
     out += f.family + "|" + f.style + "|" + f.fullName + "|" + f.postScriptName + "|" + f.file + "|" +
-           std::to_string(f.index) + "\n";
+           std::to_string(f.index) + "|" + f.wordFamily + "\n";
   for (const auto& [name, family] : record.substitutes) out += name + " -> " + family.value_or("(none)") + "\n";
   for (const auto& [character, face] : vq::text::AllCoveringAnswers(record))
     out += std::to_string(character) + " in " +
@@ -134,7 +136,7 @@ TEST(InstalledFacesCache, CharactersAnswerAsAsked) {
   // Lines for characters out of order, one character twice: the later
   // line stands, as it did read in turn.
   std::string whole = vqtest::readFile(record);
-  whole.insert(whole.rfind("E\n"), "U\t65\nC\t25903\tFont\t\tFont\tFont\t/f/font.otf\t0\n");
+  whole.insert(whole.rfind("E\n"), "U\t65\nC\t25903\tFont\t\tFont\tFont\t/f/font.otf\t0\t\n");
   std::ofstream(record, std::ios::binary | std::ios::trunc) << whole;
   auto reordered = ReadInstalledFacesCache(record, "k");
   ASSERT_TRUE(reordered);
@@ -162,8 +164,8 @@ TEST(InstalledFacesCache, DamagedOrUnholdableRecordsAreRefused) {
       {"cut short", whole.substr(0, whole.size() / 2)},
       {"no end mark", whole.substr(0, whole.rfind("E\n"))},
       {"another format", "something else\n" + whole.substr(whole.find('\n') + 1)},
-      {"a bad index", std::string(whole).replace(whole.find("\t3\n"), 3, "\tx\n")},
-      {"a character's face with a bad index", std::string(whole).replace(whole.rfind("\t3\n"), 3, "\tx\n")},
+      {"a bad index", std::string(whole).replace(whole.find("\t3\t"), 3, "\tx\t")},
+      {"a character's face with a bad index", std::string(whole).replace(whole.rfind("\t3\t"), 3, "\tx\t")},
       {"an unknown line", std::string(whole).insert(whole.find("F\t"), "Q\tx\n")},
       {"a character that is none", std::string(whole).replace(whole.find("C\t"), 2, "C\t1114112")},
       {"a character's face cut short", std::string(whole).insert(whole.find("C\t"), "C\t65\tFamily\n")},

@@ -105,7 +105,7 @@ TEST(InstalledFontsCoverageTest, StandInFacesForCharacters) {
     uint32_t character;
     const char* fullName;  // nullptr: no face has it
   } rows[] = {
-      {0x2200, "C059-Roman"},       // the regular face (not the first) of the first family in name order
+      {0x2200, "C059 Roman"},       // the regular face (not the first) of the first family in name order
       {0x1E9E, "Liberation Mono"},  // only the Liberation families have it
       {0x4E16, nullptr},            // no ideographs here
       {0x110000, nullptr},          // no character at all
@@ -155,12 +155,12 @@ TEST(InstalledFontsCoverageTest, StandInsAreKeptForTheNextProcess) {
   std::string text = vqtest::readFile(record);
   const size_t line = text.find("C\t8704\t");
   ASSERT_NE(line, std::string::npos);
-  EXPECT_EQ(text.substr(line, text.find('\n', line) - line), "C\t8704\t" + asked->family + "\t" + asked->style + "\t" +
-                                                                 asked->fullName + "\t" + asked->postScriptName + "\t" +
-                                                                 asked->file + "\t" + std::to_string(asked->index));
+  EXPECT_EQ(text.substr(line, text.find('\n', line) - line),
+            "C\t8704\t" + asked->family + "\t" + asked->style + "\t" + asked->fullName + "\t" + asked->postScriptName +
+                "\t" + asked->file + "\t" + std::to_string(asked->index) + "\t" + asked->wordFamily);
 
   // The next process: its answer is the record's.
-  text.replace(line, text.find('\n', line) - line, "C\t8704\tKept\tRegular\tKept\tKept\t/kept.ttf\t0");
+  text.replace(line, text.find('\n', line) - line, "C\t8704\tKept\tRegular\tKept\tKept\t/kept.ttf\t0\t");
   std::ofstream(record, std::ios::binary | std::ios::trunc) << text;
   InstalledFonts::setProvider(std::make_shared<vq::text::FontconfigProvider>());
   const auto again = InstalledFonts::findCovering(0x2200);
@@ -217,5 +217,56 @@ TEST(InstalledFontsShownFace, AliasesStandInOnlyForNamesNotInstalled) {
   InstalledFonts::setProvider(std::make_shared<Listed>());
   EXPECT_FALSE(InstalledFonts::findShownFace("Times")) << "the cache went with the provider";
   EXPECT_TRUE(InstalledFonts::findShownFace("Liberation Serif"));
+  InstalledFonts::setProvider(nullptr);
+}
+
+// Word processors show TrueType and OpenType faces alone: a face that only a
+// Type 1 program holds (as TeX installs Utopia and Charter) is not installed,
+// neither by name nor as the face an alias shows, and its family is asked
+// for in vain. A face that has a family of its own beside the one gathering
+// its optical sizes is written in its own (LM Roman 12), where the larger
+// family would show the 10 pt cut.
+TEST(InstalledFontsFormats, OnlyTrueTypeAndOpenTypeFacesAreInstalled) {
+  const fs::path type1 = "/usr/share/fonts/X11/Type1/NimbusRoman-Regular.pfb";
+  const fs::path lm = "/usr/share/texmf/fonts/opentype/public/lm";
+  if (!fs::exists(type1) || !fs::exists(lm / "lmroman12-regular.otf"))
+    GTEST_SKIP() << "fonts-urw-base35's Type 1 faces or fonts-lmodern are not installed";
+  vqtest::ScratchDir dir;
+  fs::create_directories(dir / "fonts");
+  for (const fs::path& font : {type1, lm / "lmroman12-regular.otf", lm / "lmroman10-regular.otf",
+                               fs::path(kFontDir) / "LiberationSerif-Regular.ttf"})
+    fs::copy_file(font, dir / "fonts" / font.filename());
+  {
+    std::ofstream conf(dir / "fonts.conf");
+    conf << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig><dir>"
+         << (dir / "fonts").string() << "</dir><cachedir>" << (dir / "cache").string()
+         << "</cachedir><alias binding=\"same\"><family>Times</family><prefer><family>Nimbus Roman</family>"
+            "<family>Liberation Serif</family></prefer></alias></fontconfig>\n";
+  }
+  InstalledFonts::setProvider(std::make_shared<vq::text::FontconfigProvider>((dir / "fonts.conf").string()));
+  for (const auto& face : *InstalledFonts::faces()) EXPECT_NE(fs::path(face.file).extension(), ".pfb") << face.fullName;
+  EXPECT_FALSE(InstalledFonts::findExact("NimbusRoman-Regular"));
+  EXPECT_FALSE(InstalledFonts::findFamily("Nimbus Roman"));
+  const auto times = InstalledFonts::findShownFace("Times");
+  ASSERT_TRUE(times);
+  EXPECT_EQ(times->family, "Liberation Serif") << "the alias's first family exists only as Type 1";
+
+  struct Row {
+    const char* name;
+    const char* family;
+    const char* written;
+    const char* fullName;
+  } rows[] = {
+      {"LMRoman12-Regular", "Latin Modern Roman", "LM Roman 12", "LM Roman 12 Regular"},
+      {"LMRoman10-Regular", "Latin Modern Roman", "LM Roman 10", "LM Roman 10 Regular"},
+      {"LiberationSerif", "Liberation Serif", "Liberation Serif", "Liberation Serif"},
+  };
+  for (const auto& r : rows) {
+    const auto face = InstalledFonts::findExact(r.name);
+    ASSERT_TRUE(face) << r.name;
+    EXPECT_EQ(face->family, r.family) << r.name;
+    EXPECT_EQ(face->writtenFamily(), r.written) << r.name;
+    EXPECT_EQ(face->fullName, r.fullName) << r.name;
+  }
   InstalledFonts::setProvider(nullptr);
 }
