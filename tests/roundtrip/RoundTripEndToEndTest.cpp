@@ -320,6 +320,61 @@ TEST(RoundTripEndToEnd, RightToLeftParagraphsKeepThePageLinesInDocx) {
   EXPECT_EQ(shown, page);
 }
 
+// Lines each led by a Latin label, their words Hebrew or Arabic, and lines
+// read in different directions, set by pango (each line in the direction
+// of its first letter): each line is a DOCX paragraph of its own, read from
+// its first word on, and only one that reads from the right is marked so.
+// Joined, the labelled lines became one paragraph read from the right with
+// each label behind its words.
+TEST(RoundTripEndToEnd, LabelledAndTurningLinesAreParagraphsOfTheirOwnInDocx) {
+  if (!Installed("pango-view")) GTEST_SKIP() << "pango-view is not installed";
+  struct Line {
+    const char* text;
+    bool rightToLeft;
+  };
+  const std::vector<std::vector<Line>> cases = {
+      {{"Hebrew: הדוח הרבעוני מראה "
+        "עלייה",
+        false},
+       {"Arabic: تقرير المبيعات "
+        "للربع الثالث",
+        false}},
+      {{"The quarterly report of the harbour shows a rise.", false},
+       {"הדוח הרבעוני מראה "
+        "עלייה במכירות.",
+        true}},
+  };
+  for (const auto& lines : cases) {
+    SCOPED_TRACE(lines.front().text);
+    vqtest::ScratchDir dir;
+    std::string text;
+    for (const auto& line : lines) text += std::string(line.text) + "\n";
+    WriteFile(dir / "lines.txt", text);
+    const fs::path pdf = rtest::PangoViewPDF(dir / "lines.txt", dir);
+    ASSERT_TRUE(fs::exists(pdf)) << "pango-view made no PDF";
+    const fs::path docx = dir / "lines.docx";
+    ASSERT_EQ(rtest::RunConverter(pdf, "docx", docx), 0);
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(vqtest::ZipParts(docx).at("word/document.xml").c_str(),
+                                pugi::parse_default | pugi::parse_ws_pcdata));
+    std::vector<Line> written;
+    std::vector<std::string> texts;
+    for (const auto& found : doc.select_nodes("//w:body/w:p")) {
+      std::string words;
+      for (const auto& t : found.node().select_nodes(".//w:t")) words += t.node().text().get();
+      words = std::regex_replace(words, std::regex("^ +| +$"), "");
+      if (words.empty()) continue;
+      texts.push_back(std::regex_replace(words, std::regex(" +"), " "));
+      written.push_back({nullptr, static_cast<bool>(found.node().child("w:pPr").child("w:bidi"))});
+    }
+    ASSERT_EQ(texts.size(), lines.size()) << fmt::format("{}", fmt::join(texts, "\n"));
+    for (size_t k = 0; k < lines.size(); ++k) {
+      EXPECT_EQ(texts[k], lines[k].text);
+      EXPECT_EQ(written[k].rightToLeft, lines[k].rightToLeft) << texts[k];
+    }
+  }
+}
+
 // Latin prose with accented words, justified by groff's PDF device in its
 // own Type 1 faces.
 TEST(RoundTripEndToEnd, GroffProse) {

@@ -368,6 +368,48 @@ bool turnsDirection(const VQDocxRunTextLine& line, const VQDocxRunTextLine& next
   return false;
 }
 
+// Lines read in different directions are different paragraphs: a Hebrew
+// sentence under an English one, or a line that a label or a full stop
+// shows to read from the left under one read from the right. Each line's
+// direction is told as the lines of one block tell theirs, so that a line
+// of a Hebrew paragraph holding more Latin words than Hebrew ones still
+// reads with the lines beside it.
+bool readsTheOtherWay(const VQDocxRunTextLine& line, const VQDocxRunTextLine& next) {
+  if (!bidi::HasRightToLeft(line.lineText) && !bidi::HasRightToLeft(next.lineText)) return false;
+  const std::vector<std::vector<std::string_view>> lines = {{line.lineText}, {next.lineText}};
+  const std::vector<bidi::Direction> directions = bidi::BlockDirections(lines);
+  return directions[0] != directions[1];
+}
+
+// The most characters, and words, a label that leads a line holds.
+constexpr size_t kLongestLabel = 24;
+constexpr size_t kMostLabelWords = 3;
+
+// A line, in reading order, led by a label of its own: a word or a few of
+// letters closed by a colon, with text after it ("Hebrew: " before a
+// Hebrew title, "Total: 12"). Lines each led by their own label are entries read apart
+// (a title in each language, the fields of a form), however their lines
+// line up: joined, a right-to-left paragraph put each label behind its
+// words.
+bool ledByLabel(const std::u32string& text) {
+  size_t words = 1;
+  for (size_t i = 0; i < text.size() && i <= kLongestLabel; ++i) {
+    const char32_t c = text[i];
+    if (c == U':' || c == U'\uFF1A') {
+      if (i == 0 || i + 1 >= text.size() || !isBlankCharacter(text[i + 1])) return false;
+      return std::any_of(text.begin() + static_cast<std::ptrdiff_t>(i) + 1, text.end(),
+                         [](char32_t after) { return !isBlankCharacter(after); });
+    }
+    if (isBlankCharacter(c)) {
+      if (i == 0 || isBlankCharacter(text[i - 1]) || ++words > kMostLabelWords) return false;
+      continue;
+    }
+    const auto u = static_cast<UChar32>(c);
+    if (!text::icu().u_isalpha(u) && text::icu().u_charType(u) != U_NON_SPACING_MARK) return false;
+  }
+  return false;
+}
+
 // The first line of `paragraphs[at]` starts rows of a table without rules:
 // one of its gaps wider than a word gap stands clear, with text on either
 // side, in the lines of the paragraphs right below it too, as many as
@@ -894,8 +936,9 @@ ParagraphArray VQDocxPageSection::findMergeParagraphsIn(std::span<const Paragrap
     // Leaders of a contents line.
     if (contains(raw, "....") || contains(raw, "····") || contains(raw, "…")) break;
     if (hasWideGap(*li) || isRightToLeftRow(*li, lineGaps) || startsRowsBelow(paragraphs, i, lineGaps) ||
-        linesUpWithRowBeside(paragraphs, i, lineGaps) || turnsDirection(*lp, *li))
+        linesUpWithRowBeside(paragraphs, i, lineGaps) || turnsDirection(*lp, *li) || readsTheOtherWay(*lp, *li))
       break;
+    if (ledByLabel(t) && ledByLabel(text::utf8ToCodePoints(bidi::ReadingOrderText(lp->lineText)))) break;
     // A whole line of code after another one is no word a reader wraps.
     // The width is the cheap test: the faces are looked at only for a long word.
     if (pi->firstWordWidth >
