@@ -11,6 +11,7 @@
 #include "common/VQFillRule.h"
 #include "common/VQHexColor.h"
 #include "common/VQLineUtilites.h"
+#include "common/VQPageClock.h"
 #include "exporter/VQPDFExporter.h"
 #include "fonts/VQCJKStandInFaces.h"
 #include "fonts/VQPDFFont.h"
@@ -38,6 +39,14 @@ namespace {
 std::atomic<int64_t> gPPTXRunIndex{0};
 
 bool isRightAngle(double r) { return r == 90 || r == 270; }
+
+// The squares, in points, that placed boxes are filed by: wider than the
+// reach of ordinary type.
+constexpr double kPlacedSquare = 8;
+// The farthest a repeat is looked for, whatever the type's size.
+constexpr double kMostPlacedReach = 32;
+// Squares beyond this are no place on any page.
+constexpr double kMostPlacedSquare = 1e15;
 
 // How far off its line's base line, in line heights, a glyph stands in a
 // box of its own: a fraction's parts do, superscripts and the letters of a
@@ -82,6 +91,7 @@ VQPPTXPDFPageParser::~VQPPTXPDFPageParser() = default;
 void VQPPTXPDFPageParser::beginPage(int64_t pageIndex) {
   resetNextChar();
   placedTexts_.clear();
+  mostPlacedSize_ = 0;
   insertion_.reset();
   rightToLeftSeen_ = false;
   fillRuleWork_ = VQFillRule::PageWork();
@@ -109,12 +119,20 @@ void VQPPTXPDFPageParser::finishPage() {
 
 bool VQPPTXPDFPageParser::convertPDFPage(const std::optional<pdf::Page>& page, int64_t pageIndex) {
   if (!page) return false;
+  // A page whose text takes longer to set than the page time limit fails
+  // alone, and a stop ends the page's work at once.
+  VQPageClock clock(isShouldCancel);
   capture_.beginPage(*page);
   beginPage(pageIndex);
   // Decoded images that no picture takes are removed when the run ends.
   capture_.run(*this);
-  finishPage();
+  const bool over = VQPageClock::Over();
+  if (!over) finishPage();
   capture_.endPage();
+  if (over && clock.timedOut()) {
+    clock.reportTimedOut(page->number());
+    return false;
+  }
   return true;
 }
 
@@ -172,7 +190,8 @@ VQPPTX_RunPr VQPPTXPDFPageParser::currentRProperty(const Glyph& glyph) {
 }
 
 void VQPPTXPDFPageParser::didScanTextTextOffset(VQPDFConentParser*, const std::string& text, const Size& offset) {
-  if ((isShouldCancel && *isShouldCancel) || !page_ || !capture_.hasPage() || text.empty()) return;
+  if ((isShouldCancel && *isShouldCancel) || !page_ || !capture_.hasPage() || text.empty() || VQPageClock::Over())
+    return;
   const Glyph glyph = capture_.textGlyph(text, offset);
   rightToLeftSeen_ = rightToLeftSeen_ || bidi::HasRightToLeft(text);
   if (page_->isUsingTextBox) usingPPTXTextBox(glyph, text);
@@ -605,20 +624,40 @@ bool VQPPTXPDFPageParser::isOverprint(VQPPTXTextbox& box) {
   }
   const double size = box.paragraphs.empty() ? 0 : box.paragraphs.front().pProperty.lnSpc;
   const auto& info = box.spInfo;
+  const double fx = info.displayX / kPlacedSquare, fy = info.displayY / kPlacedSquare;
+  // A box beyond any page is no repeat, and is not filed.
+  if (!(std::fabs(fx) < kMostPlacedSquare && std::fabs(fy) < kMostPlacedSquare)) return false;
+  const auto squareKey = [&](int64_t x, int64_t y) {
+    std::string key = text;
+    key.append(reinterpret_cast<const char*>(&x), sizeof x).append(reinterpret_cast<const char*>(&y), sizeof y);
+    return key;
+  };
   // Pages fake bold type by painting the same text again a hair to the side;
-  // the slide shows it once, in bold.
-  const auto [first, last] = placedTexts_.equal_range(text);
-  for (auto it = first; it != last; ++it) {
-    const PlacedText& seen = it->second;
-    const double near = 0.2 * std::max(size, seen.size);
-    if (seen.rotation == info.rotation && std::fabs(seen.x - info.displayX) <= near &&
-        std::fabs(seen.y - info.displayY) <= near) {
-      for (auto& p : seen.box->paragraphs)
-        for (auto& r : p.runArray) r.rProperty.b = 1;
-      return true;
+  // the slide shows it once, in bold. (Type over some 160 points reaches no
+  // further than that of 160.)
+  const double reach = std::min(0.2 * std::max(size, mostPlacedSize_), kMostPlacedReach);
+  const auto x0 = static_cast<int64_t>(std::floor((info.displayX - reach) / kPlacedSquare));
+  const auto x1 = static_cast<int64_t>(std::floor((info.displayX + reach) / kPlacedSquare));
+  const auto y0 = static_cast<int64_t>(std::floor((info.displayY - reach) / kPlacedSquare));
+  const auto y1 = static_cast<int64_t>(std::floor((info.displayY + reach) / kPlacedSquare));
+  for (int64_t x = x0; x <= x1; ++x) {
+    for (int64_t y = y0; y <= y1; ++y) {
+      const auto [first, last] = placedTexts_.equal_range(squareKey(x, y));
+      for (auto it = first; it != last; ++it) {
+        const PlacedText& seen = it->second;
+        const double near = std::min(0.2 * std::max(size, seen.size), kMostPlacedReach);
+        if (seen.rotation == info.rotation && std::fabs(seen.x - info.displayX) <= near &&
+            std::fabs(seen.y - info.displayY) <= near) {
+          for (auto& p : seen.box->paragraphs)
+            for (auto& r : p.runArray) r.rProperty.b = 1;
+          return true;
+        }
+      }
     }
   }
-  placedTexts_.emplace(std::move(text), PlacedText{info.displayX, info.displayY, info.rotation, size, &box});
+  mostPlacedSize_ = std::max(mostPlacedSize_, size);
+  placedTexts_.emplace(squareKey(static_cast<int64_t>(std::floor(fx)), static_cast<int64_t>(std::floor(fy))),
+                       PlacedText{info.displayX, info.displayY, info.rotation, size, &box});
   return false;
 }
 

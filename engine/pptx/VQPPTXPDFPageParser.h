@@ -223,7 +223,13 @@ class VQPPTXPDFPageParser : public VQPDFConentParserDelegate {
     double x, y, rotation, size;
     VQPPTXTextbox* box;  // owned by the slide
   };
+  // The boxes placed so far, by their text and the square of a fixed grid
+  // their corner lies in: a repeat lies in one of the few squares its reach
+  // covers, so a page of one letter drawn thousands of times over looks
+  // through the few placed near, not all of them.
   std::unordered_multimap<std::string, PlacedText> placedTexts_;
+  // The largest type placed so far, for how far a repeat of it reaches.
+  double mostPlacedSize_ = 0;
   // Shadings and pattern fills rasterised on the slide.
   VQPDFRasterPictures rasterPictures_;
   void addRasterPicture(const VQPDFRasterPictures::Picture* picture);

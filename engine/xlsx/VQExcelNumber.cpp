@@ -237,6 +237,9 @@ std::string plainCode(int decimals, std::string_view suffix = "") {
 
 VQExcelNumber::VQExcelNumber(std::string_view text, std::string_view thousandChoice, bool amountsAround) {
   std::string digits = asciiDigits(text);
+  // A text without a digit is no number: most cells are words, which are
+  // never matched against the patterns.
+  if (digits.find_first_of("0123456789") == std::string::npos) return;
   // Typesetters write the minus sign as such; an en dash before an amount
   // stands for one too, but only among amounts: elsewhere it is a dash.
   for (size_t p; (p = digits.find(kMinusSign)) != std::string::npos;) {

@@ -41,8 +41,7 @@ bool VQExcelPDFExporter::convertPDFPage(const std::optional<pdf::Page>& page, in
   if (!page || !documentHandle_) return false;
   VQExcelPDFPageParser parser(*documentHandle_, isShouldCancel, fontCaches_ ? fontCaches_->forPage(*page) : nullptr,
                               overprintsOfThisThread());
-  parser.convertPDFPage(page, toPageIndex);
-  return true;
+  return parser.convertPDFPage(page, toPageIndex);
 }
 
 void VQExcelPDFExporter::skipPDFPage(int64_t toPageIndex, int64_t) {

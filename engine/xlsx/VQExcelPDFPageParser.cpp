@@ -5,6 +5,7 @@
 
 #include "common/VQAccents.h"
 #include "common/VQHexColor.h"
+#include "common/VQPageClock.h"
 #include "fonts/VQPDFFont.h"
 #include "fonts/VQPDFFontDescriptor.h"
 #include "fonts/VQPDFFontUtilities.h"
@@ -41,7 +42,11 @@ VQExcelPDFPageParser::VQExcelPDFPageParser(VQExcelDocument& document, const std:
 
 bool VQExcelPDFPageParser::convertPDFPage(const std::optional<pdf::Page>& page, int64_t pageNumber) {
   if (!page) return false;
+  // A page whose text takes longer to read into a grid than the page time
+  // limit fails alone, and a stop ends the page's work at once.
+  VQPageClock clock(&isShouldCancel_);
   capture_.beginPage(*page);
+  lastProperty_.reset();
   isNotScanTextYet_ = true;
   runTextCount_ = 0;
   currentPage_ = std::make_unique<VQExcelPage>(static_cast<uint64_t>(pageNumber), documentHandle_.savedWorkFolder(),
@@ -51,7 +56,14 @@ bool VQExcelPDFPageParser::convertPDFPage(const std::optional<pdf::Page>& page, 
   capture_.run(*this);
   addGlyphRuns();
   capture_.endPage();
-  documentHandle_.writePage(*currentPage_);
+  try {
+    VQPageClock::Check();
+    documentHandle_.writePage(*currentPage_);
+  } catch (const VQPageWorkEnded& ended) {
+    if (!ended.timedOut) return true;  // stopped: nothing of the conversion is kept
+    clock.reportTimedOut(page->number());
+    return false;
+  }
   return true;
 }
 
@@ -99,7 +111,9 @@ VQExcelRunTextProperty VQExcelPDFPageParser::currentRProperty(const VQPDFPageCap
 }
 
 void VQExcelPDFPageParser::didScanTextTextOffset(VQPDFConentParser*, const std::string& text, const Size& offset) {
-  if (isShouldCancel_ || !currentPage_ || !currentPage_->isCollectingRunText || !capture_.hasPage()) return;
+  if (isShouldCancel_ || !currentPage_ || !currentPage_->isCollectingRunText || !capture_.hasPage() ||
+      VQPageClock::Over())
+    return;
   // Leading blanks and control characters before the first upright text carry nothing.
   if (isNotScanTextYet_ && text.size() == 1 && static_cast<unsigned char>(text[0]) < 33) return;
   const VQPDFPageCapture::Glyph glyph = capture_.textGlyph(text, offset);
@@ -113,7 +127,11 @@ void VQExcelPDFPageParser::didScanTextTextOffset(VQPDFConentParser*, const std::
   }
   auto run = std::make_shared<VQExcelRunText>();
   run->pdfScanIndex = runTextCount_++;
-  run->rPr = currentRProperty(glyph);
+  const auto& state = glyph.state();
+  const PropertyKey key{state.font.get(), glyph.fontSize().width, state.currentFillColor(), state.textRenderMode,
+                        glyph.isSlanted()};
+  if (!lastProperty_ || !(lastProperty_->key == key)) lastProperty_ = MadeProperty{key, currentRProperty(glyph)};
+  run->rPr = lastProperty_->rPr;
   run->text = text;
   run->gapFont = glyph.gapFont();
   run->wordGapBefore = glyph.wordGapBefore();
@@ -142,6 +160,8 @@ void VQExcelPDFPageParser::didScanTextTextOffset(VQPDFConentParser*, const std::
       !std::isfinite(run->ctmInfo.yBottom) || !std::isfinite(run->textWidth))
     return;
   glyphRuns_.push_back({run, glyph.lineGapBefore(), glyphRuns_.size()});
+  if (lastProperty_->inStyleSheet) return;
+  lastProperty_->inStyleSheet = true;
 
   std::string name = run->rPr.rFont;
   if (!VQPDFFontUtilities::SystemFontNameIsExist(name) && !run->rPr.rFont_replace.empty() &&

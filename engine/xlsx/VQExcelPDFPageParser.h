@@ -12,6 +12,7 @@
 
 #include "pdf/VQPDFConentParserDelegate.h"
 #include "pdf/capture/VQPDFPageCapture.h"
+#include "platform/graphics/VQColor.h"
 #include "platform/pdf/PdfDocument.h"
 #include "xlsx/VQExcelDocument.h"
 #include "xlsx/VQExcelPage.h"
@@ -26,7 +27,8 @@ class VQExcelPDFPageParser : public VQPDFConentParserDelegate {
                        std::shared_ptr<VQPDFFontCache> fontCache = nullptr,
                        std::shared_ptr<VQPDFOverprintFilter> overprints = nullptr);
 
-  // false only for a missing page.
+  // False for a missing page, and for one whose text took longer to read
+  // than the page time limit (it is written nowhere).
   bool convertPDFPage(const std::optional<pdf::Page>& page, int64_t pageNumber);
 
   void didScanTextTextOffset(VQPDFConentParser* parser, const std::string& text, const Size& offset) override;
@@ -55,6 +57,24 @@ class VQExcelPDFPageParser : public VQPDFConentParserDelegate {
     size_t order = 0;  // where it was drawn, or its first accent's
   };
   std::vector<GlyphRun> glyphRuns_;
+  // What the properties of the last glyph were made from, and they: the
+  // glyphs of a line mostly share them, and making them again (the font's
+  // names, the colour's text, the face's place in the style sheet) cost
+  // more than the rest of the glyph.
+  struct PropertyKey {
+    const VQPDFFont* font = nullptr;
+    double size = 0;
+    Color fill;
+    int mode = 0;
+    bool slanted = false;
+    friend bool operator==(const PropertyKey&, const PropertyKey&) = default;
+  };
+  struct MadeProperty {
+    PropertyKey key;
+    VQExcelRunTextProperty rPr;
+    bool inStyleSheet = false;  // its face was handed to the style sheet
+  };
+  std::optional<MadeProperty> lastProperty_;
 };
 
 }  // namespace vq

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "common/VQBidi.h"
+#include "common/VQPageClock.h"
 #include "common/VQPageRules.h"
 #include "office/VQOpenXMLNameSpace.h"
 #include "office/XMLFileWriter.h"
@@ -387,6 +388,7 @@ VQInkBand inkBandOf(const VQExcelRuns& runs) {
 }  // namespace
 
 void VQExcelPage::ruleColumnsOfRowsRuledAcross() {
+  if (rules.empty()) return;
   VQExcelRuns upright;
   for (const auto& r : allRunTextArray)
     if (r->ctmInfo.rotation == 0 && !r->ctmInfo.flip) upright.push_back(r);
@@ -619,25 +621,41 @@ std::vector<VQExcelTempGroup> cutBlocks(VQExcelRuns runs) {
   return out;
 }
 
-VQExcelRuns mergeRunTextsStringByX(VQExcelRuns runs, int option, const VQExcelNeighbourLines& around,
-                                   const VQExcelUprightRules& rules) {
+// Takes the groups that `find` answers from `runs` one after another, each
+// from the runs the ones before left, and joins each by `merge`. A group
+// that is the runs left up to some run, as nearly every one is, leaves the
+// rest where they are: taking each group out of a copy of all the runs left
+// cost a line of far-apart glyphs the square of its length.
+template <class Find, class Merge>
+VQExcelRuns mergeGroups(VQExcelRuns runs, Find find, Merge merge) {
   VQExcelRuns out;
-  while (!runs.empty()) {
-    VQExcelRuns g = S::FindRunTextsMergedInWidth(runs, option, around, &rules);
-    runs = S::Without(runs, g);
-    out.push_back(g.size() >= 2 ? S::MergeRunTextsInWidth(g) : g.front());
+  for (size_t from = 0; from < runs.size();) {
+    VQPageClock::Check();
+    const VQExcelRunSpan left(runs.data() + from, runs.size() - from);
+    VQExcelRuns g = find(left);
+    bool prefix = g.size() <= left.size();
+    for (size_t k = 0; k < g.size() && prefix; ++k) prefix = g[k] == left[k];
+    if (prefix) {
+      from += g.size();
+    } else {
+      VQExcelRuns rest = S::Without(VQExcelRuns(left.begin(), left.end()), g);
+      runs = std::move(rest);
+      from = 0;
+    }
+    out.push_back(g.size() >= 2 ? merge(g) : g.front());
   }
   return out;
 }
 
+VQExcelRuns mergeRunTextsStringByX(VQExcelRuns runs, int option, const VQExcelNeighbourLines& around,
+                                   const VQExcelUprightRules& rules) {
+  return mergeGroups(
+      std::move(runs), [&](VQExcelRunSpan left) { return S::FindRunTextsMergedInWidth(left, option, around, &rules); },
+      S::MergeRunTextsInWidth);
+}
+
 VQExcelRuns mergeRunTextsStringByY(VQExcelRuns runs) {
-  VQExcelRuns out;
-  while (!runs.empty()) {
-    VQExcelRuns g = S::FindRunTextsMergedInHeight(runs);
-    runs = S::Without(runs, g);
-    out.push_back(g.size() >= 2 ? S::MergeRunTextsInHeight(g) : g.front());
-  }
-  return out;
+  return mergeGroups(std::move(runs), S::FindRunTextsMergedInHeight, S::MergeRunTextsInHeight);
 }
 
 void collectLeaves(const VQExcelTempGroup& g, VQExcelRuns& out) {
@@ -762,7 +780,10 @@ std::optional<std::vector<VQExcelTempGroup>> sideBySideColumns(const VQExcelRuns
       regions.push_back(std::move(block));
     }
   }
-  if (regions.size() < 2) return std::nullopt;
+  // A region of one run is no column of several lines.
+  if (std::count_if(regions.begin(), regions.end(), [](const auto& r) { return r.runTexts.size() >= kColumnLines; }) <
+      2)
+    return std::nullopt;
   size_t tall = 0;
   for (auto& region : regions) {
     region.runTexts = S::SortRunTextsByY(S::SortRunTextsByX(region.runTexts));
@@ -799,6 +820,7 @@ std::vector<VQExcelTempGroup> rowPassOf(std::vector<VQExcelTempGroup> bands, int
   down.push_back(outside.below[0]);
   down.push_back(outside.below[1]);
   for (size_t b = 0; b < bands.size(); ++b) {
+    VQPageClock::Check();
     auto& band = bands[b];
     VQExcelNeighbourLines around;
     for (size_t k = 0; k < 2; ++k) {
@@ -814,7 +836,9 @@ std::vector<VQExcelTempGroup> rowPassOf(std::vector<VQExcelTempGroup> bands, int
     band.runTexts = mergeRunTextsStringByX(S::SortRunTextsByX(band.runTexts), option, around, rules);
     band.subGroups = cutBlocks(band.runTexts);
     for (auto& block : band.subGroups) {
-      block.runTexts = mergeRunTextsStringByY(S::SortRunTextsByY(block.runTexts));
+      // A block of one run is a leaf: its bands and blocks would be it alone.
+      if (block.runTexts.size() < 2) continue;
+      block.runTexts = mergeRunTextsStringByY(S::SortRunTextsByY(std::move(block.runTexts)));
       block.subGroups = cutBands(block.runTexts);
       for (auto& inner : block.subGroups) {
         inner.runTexts = S::SortRunTextsByX(inner.runTexts);
@@ -839,13 +863,18 @@ void VQExcelPage::typesetRunTexts() {
   // Column pass over the joined runs, starting with blocks; no joining.
   runs = S::SortRunTextsByX(S::SortRunTextsByY(allRunTextArray));
   std::vector<VQExcelTempGroup> colPass = cutBlocks(runs);
+  // (A group of one run is a leaf: its groups would be it alone.)
   for (auto& block : colPass) {
+    VQPageClock::Check();
+    if (block.runTexts.size() < 2) continue;
     block.runTexts = S::SortRunTextsByY(block.runTexts);
     block.subGroups = cutBands(block.runTexts);
     for (auto& band : block.subGroups) {
+      if (band.runTexts.size() < 2) continue;
       band.runTexts = S::SortRunTextsByX(band.runTexts);
       band.subGroups = cutBlocks(band.runTexts);
       for (auto& inner : band.subGroups) {
+        if (inner.runTexts.size() < 2) continue;
         inner.runTexts = S::SortRunTextsByY(inner.runTexts);
         inner.subGroups = cutBands(inner.runTexts);
       }
@@ -904,6 +933,7 @@ void VQExcelPage::correctColumnNumber(int level) {
   std::set<std::pair<uint64_t, uint64_t>> occupied;
   for (const auto& r : allRunTextArray) occupied.emplace(r->rowIndex, r->columnIndex);
   for (; level <= 20; ++level) {
+    VQPageClock::Check();
     const auto cols = creatColumnArray();
     if (cols.size() < 2) return;
     bool changed = false;
@@ -940,6 +970,10 @@ void VQExcelPage::correctColumnNumber(int level) {
 // amounts). Nor does a row with a cell of several lines, which is no one
 // line of the page.
 void VQExcelPage::readRowsRightToLeft() {
+  // Only a row holding right-to-left text reads so, or has its amounts read so.
+  if (std::none_of(allRunTextArray.begin(), allRunTextArray.end(),
+                   [](const VQExcelRunPtr& r) { return bidi::HasRightToLeft(r->text); }))
+    return;
   const VQExcelUprightRules upright(rules);
   // Reading a row's amounts leaves its runs in their rows.
   const std::vector<VQExcelRuns> rows = creatRowArray();
@@ -1053,10 +1087,12 @@ void VQExcelPage::caculateRunTextMergeLength() {
 
 std::vector<VQExcelStringItemPtr> VQExcelPage::getStringItemsFromRuns(const VQExcelRuns& runs) const {
   std::vector<VQExcelStringItemPtr> items;
+  // The items by their cell.
+  std::map<std::pair<uint64_t, uint64_t>, size_t> itemAt;
   for (const auto& r : runs) {
-    auto it = std::find_if(items.begin(), items.end(), [&](const auto& i) { return i->containRunText(*r); });
-    if (it != items.end()) {
-      (*it)->runArray.push_back(r);
+    const auto [at, added] = itemAt.try_emplace({r->rowIndex, r->columnIndex}, items.size());
+    if (!added) {
+      items[at->second]->runArray.push_back(r);
       continue;
     }
     auto item = std::make_shared<VQExcelStringItem>();
@@ -1357,16 +1393,17 @@ void VQExcelPage::creatSheet() {
     col->frame = Rect{{left, 0}, {std::max(20.0, width), 0}};
     cols.push_back(col);
   }
+  // The listed columns' left edges by their numbers, in order.
+  std::map<uint64_t, double> columnLefts;
+  for (const auto& col : cols) columnLefts.emplace(col->columnIndex, RectGetMinX(col->frame));
   for (const auto& c : cells) {
     if (!c->isText) continue;
     // The cell's range runs from its column's left edge to where the column
     // after its last one starts.
     const uint64_t first = c->stringItem->columnIndex, last = first + c->stringItem->columnLength;
-    double cellLeft = 0, cellRight = 0;
-    for (const auto& col : cols) {
-      if (col->columnIndex == first) cellLeft = RectGetMinX(col->frame);
-      if (col->columnIndex > last && cellRight == 0) cellRight = RectGetMinX(col->frame);
-    }
+    const auto own = columnLefts.find(first), after = columnLefts.upper_bound(last);
+    const double cellLeft = own != columnLefts.end() ? own->second : 0;
+    const double cellRight = after != columnLefts.end() ? after->second : 0;
     c->styleIndex = style_.getStyleIndex(*c->stringItem, cellLeft, cellRight, manager_);
   }
   if (defaultWidth) {

@@ -13,16 +13,23 @@
 
 namespace vq {
 
-VQExcelRuns VQExcelSortUtilities::SortRunTextsByX(const VQExcelRuns& runs) {
-  VQExcelRuns out = runs;
-  std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a->xLeft() < b->xLeft(); });
-  return out;
+namespace {
+// `runs` in stable order of `key`; runs already in order (a line's by x,
+// its glyphs' by their common top) are only looked through.
+template <class Key>
+VQExcelRuns sortedBy(VQExcelRuns runs, Key key) {
+  const auto before = [&](const VQExcelRunPtr& a, const VQExcelRunPtr& b) { return key(*a) < key(*b); };
+  if (!std::is_sorted(runs.begin(), runs.end(), before)) std::stable_sort(runs.begin(), runs.end(), before);
+  return runs;
+}
+}  // namespace
+
+VQExcelRuns VQExcelSortUtilities::SortRunTextsByX(VQExcelRuns runs) {
+  return sortedBy(std::move(runs), [](const VQExcelRunText& r) { return r.xLeft(); });
 }
 
-VQExcelRuns VQExcelSortUtilities::SortRunTextsByY(const VQExcelRuns& runs) {
-  VQExcelRuns out = runs;
-  std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a->yTop() < b->yTop(); });
-  return out;
+VQExcelRuns VQExcelSortUtilities::SortRunTextsByY(VQExcelRuns runs) {
+  return sortedBy(std::move(runs), [](const VQExcelRunText& r) { return r.yTop(); });
 }
 
 VQExcelRuns VQExcelSortUtilities::FindRunTextsCrossedInHeight(const VQExcelRuns& runs) {
@@ -147,7 +154,7 @@ constexpr double kScriptSizeShare = 0.15;
 // middle of [left, right], in type of size `size` where that is given. Only
 // the middle counts: a column's next paragraph, indented, leaves the line
 // above reaching into the indent.
-bool lineCrosses(const VQExcelRuns& line, double base, double reach, double left, double right, double size = 0) {
+bool lineCrosses(VQExcelRunSpan line, double base, double reach, double left, double right, double size = 0) {
   const double middle = (left + right) / 2;
   for (const auto& r : line) {
     if (std::fabs(r->yBase() - base) > reach) continue;
@@ -158,7 +165,7 @@ bool lineCrosses(const VQExcelRuns& line, double base, double reach, double left
 }
 
 // The runs of `line` within `reach` of `base`, left to right.
-VQExcelRuns runsNear(const VQExcelRuns& line, double base, double reach) {
+VQExcelRuns runsNear(VQExcelRunSpan line, double base, double reach) {
   VQExcelRuns on;
   for (const auto& r : line)
     if (std::fabs(r->yBase() - base) <= reach) on.push_back(r);
@@ -177,7 +184,7 @@ constexpr double kHeadOffCentre = 0.12;
 // within it, its own neighbours on its line a column gap or more away (a
 // head centred over "Budget" and "Actual", as tables span it over their
 // two columns). A line of a paragraph runs on past such a span.
-bool spannedHeadOver(const VQExcelRuns& line, double base, double reach, double left, double right, double spanLeft,
+bool spannedHeadOver(VQExcelRunSpan line, double base, double reach, double left, double right, double spanLeft,
                      double spanRight) {
   const VQExcelRuns on = runsNear(line, base, reach);
   const double middle = (left + right) / 2;
@@ -205,7 +212,7 @@ bool spannedHeadOver(const VQExcelRuns& line, double base, double reach, double 
 // The widest gap between words of `line` within `reach` of `base`, between
 // its pieces or inside them, leaving out the gap across the middle of
 // [left, right].
-double widestOtherGap(const VQExcelRuns& line, double base, double reach, double left, double right) {
+double widestOtherGap(VQExcelRunSpan line, double base, double reach, double left, double right) {
   const double middle = (left + right) / 2;
   const VQExcelRuns on = runsNear(line, base, reach);
   double widest = 0;
@@ -222,14 +229,14 @@ double widestOtherGap(const VQExcelRuns& line, double base, double reach, double
 // widest other gap, or nearly: a justified line, whose blanks are stretched
 // alike, where a row of a table sets its columns farther apart than its
 // words.
-bool setLoosely(const VQExcelRuns& line, double base, double reach, double left, double right) {
+bool setLoosely(VQExcelRunSpan line, double base, double reach, double left, double right) {
   return widestOtherGap(line, base, reach, left, right) >= kLooseShare * (right - left);
 }
 
 // The right end of the phrase that `runs[i]` starts on its line: the
 // pieces after it up to the next gap wider than a word's (a figure set in
 // two pieces a thin space apart, "1" and "250,75", ends with the second).
-double phraseRightOf(const VQExcelRuns& runs, size_t i) {
+double phraseRightOf(VQExcelRunSpan runs, size_t i) {
   const VQExcelRunText* last = runs[i].get();
   double right = last->xRight();
   for (size_t k = i + 1; k < runs.size(); ++k) {
@@ -257,7 +264,7 @@ bool leaderDots(const std::string& text) {
 // `afterLeft` to `afterRight`) at its left or its right edge. The items of
 // a table's rows are as long as they are, and its amounts set flush right,
 // so the gaps of two rows need not share their middles.
-bool rowGoesOnInColumns(const VQExcelRuns& line, double base, double reach, double left, double right, double afterLeft,
+bool rowGoesOnInColumns(VQExcelRunSpan line, double base, double reach, double left, double right, double afterLeft,
                         double afterRight) {
   const VQExcelRuns on = runsNear(line, base, reach);
   size_t best = 0;
@@ -287,7 +294,7 @@ bool rowGoesOnInColumns(const VQExcelRuns& line, double base, double reach, doub
 // `after` at its left or its right edge (a table's next row, its column set
 // flush left or flush right). A paragraph's wide gap has no such gap below
 // or above it, and a leader's dots are set a word gap apart.
-bool lineGoesOnInColumns(const VQExcelRuns& line, double base, double reach, double left, double right,
+bool lineGoesOnInColumns(VQExcelRunSpan line, double base, double reach, double left, double right,
                          const VQExcelRunText& after) {
   const double middle = (left + right) / 2;
   const VQExcelRunText *before = nullptr, *next = nullptr;
@@ -324,7 +331,7 @@ bool lineGoesOnInColumns(const VQExcelRuns& line, double base, double reach, dou
 // up with `after` and with another run of `mine`, at the same edges. The
 // words of a paragraph, an index's page numbers run on from the line
 // before, bridge the gap whole.
-bool columnGoesOnUnder(const VQExcelRuns& line, double base, double reach, const VQExcelRuns& mine,
+bool columnGoesOnUnder(VQExcelRunSpan line, double base, double reach, VQExcelRunSpan mine,
                        const VQExcelRunText& before, const VQExcelRunText& after) {
   const VQExcelRuns on = runsNear(line, base, reach);
   const auto edgeAlike = [](const VQExcelRunText& p, const VQExcelRunText& q) {
@@ -377,7 +384,7 @@ bool columnGoesOnUnder(const VQExcelRuns& line, double base, double reach, const
 // flush left over figures set flush right and narrower than their column
 // lines up with none of them, and the figure under the first head reaches
 // into the heads' gap; a paragraph's words are no figures.
-bool figuresUnderHeads(const VQExcelRuns& line, double base, double reach, const VQExcelRunText& before,
+bool figuresUnderHeads(VQExcelRunSpan line, double base, double reach, const VQExcelRunText& before,
                        const VQExcelRunText& after) {
   const auto amount = [](const std::string& text) {
     return VQExcelNumber(text, ",", true).looksLikeAmount() || VQExcelNumber(text, ".", true).looksLikeAmount();
@@ -410,7 +417,7 @@ bool VQExcelSortUtilities::IsMarkBefore(const VQExcelRunText& mark, const VQExce
          middle < (text.yTop() + text.yBottom()) / 2 && mark.xLeft() < text.xLeft();
 }
 
-VQExcelRuns VQExcelSortUtilities::FindRunTextsMergedInWidth(const VQExcelRuns& runs, int option,
+VQExcelRuns VQExcelSortUtilities::FindRunTextsMergedInWidth(VQExcelRunSpan runs, int option,
                                                             const VQExcelNeighbourLines& around,
                                                             const VQExcelUprightRules* rules) {
   VQExcelRuns g;
@@ -572,7 +579,7 @@ VQExcelRuns VQExcelSortUtilities::FindRunTextsMergedInWidth(const VQExcelRuns& r
   return g;
 }
 
-VQExcelRuns VQExcelSortUtilities::FindRunTextsMergedInHeight(const VQExcelRuns& runs) {
+VQExcelRuns VQExcelSortUtilities::FindRunTextsMergedInHeight(VQExcelRunSpan runs) {
   VQExcelRuns g;
   if (runs.empty()) return g;
   const auto& first = runs.front();
@@ -580,6 +587,9 @@ VQExcelRuns VQExcelSortUtilities::FindRunTextsMergedInHeight(const VQExcelRuns& 
   double bottom = first->yBottom();
   for (size_t i = 1; i < runs.size(); ++i) {
     const auto& r = runs[i];
+    // Runs come by their tops: none from here on starts near enough below
+    // what the cell has taken, which only a run taken lowers.
+    if (r->yTop() >= bottom + 2) break;
     if (first->xRight() - r->xLeft() > 1 && std::fabs(r->yTop() - bottom) < 2 && r->rPr.isSameToRPr(first->rPr)) {
       g.push_back(r);
       bottom = std::max(bottom, r->yBottom());

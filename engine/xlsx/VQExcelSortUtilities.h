@@ -18,8 +18,8 @@ struct VQExcelNeighbourLines {
 class VQExcelSortUtilities {
  public:
   // Stable ascending sorts by xLeft / yTop.
-  static VQExcelRuns SortRunTextsByX(const VQExcelRuns& runs);
-  static VQExcelRuns SortRunTextsByY(const VQExcelRuns& runs);
+  static VQExcelRuns SortRunTextsByX(VQExcelRuns runs);
+  static VQExcelRuns SortRunTextsByY(VQExcelRuns runs);
   // Runs that overlap the first one vertically (a band) / horizontally (a
   // block; a run in a ruled cell spans the cell).
   static VQExcelRuns FindRunTextsCrossedInHeight(const VQExcelRuns& runs);
@@ -39,7 +39,7 @@ class VQExcelSortUtilities {
   // starts the line), when a line two away runs across it: a column gap runs
   // down the page through them all.
   // No piece is joined across a rule of `rules` that runs down between.
-  static VQExcelRuns FindRunTextsMergedInWidth(const VQExcelRuns& runs, int option,
+  static VQExcelRuns FindRunTextsMergedInWidth(VQExcelRunSpan runs, int option,
                                                const VQExcelNeighbourLines& around = {},
                                                const VQExcelUprightRules* rules = nullptr);
   // True when `mark` is a mark raised against the start of `text` (a
@@ -47,7 +47,7 @@ class VQExcelSortUtilities {
   // upper part of the line.
   static bool IsMarkBefore(const VQExcelRunText& mark, const VQExcelRunText& text);
   // Lines of the first run's cell that may be joined to it.
-  static VQExcelRuns FindRunTextsMergedInHeight(const VQExcelRuns& runs);
+  static VQExcelRuns FindRunTextsMergedInHeight(VQExcelRunSpan runs);
   // Joins the others into the first run and answers it.
   static VQExcelRunPtr MergeRunTextsInWidth(const VQExcelRuns& runs);
   static VQExcelRunPtr MergeRunTextsInHeight(const VQExcelRuns& runs);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -114,6 +115,8 @@ struct VQExcelRunText {
 };
 using VQExcelRunPtr = std::shared_ptr<VQExcelRunText>;
 using VQExcelRuns = std::vector<VQExcelRunPtr>;
+// Runs read in place: the runs left of a list, without copying them.
+using VQExcelRunSpan = std::span<const VQExcelRunPtr>;
 
 // The page's rules, as the common layer reads them from its paths.
 using VQExcelRule = VQPageRule;

@@ -313,6 +313,41 @@ TEST(VQAppMainCLIHostCorpus, PagesNotConvertedFailTheConversion) {
   EXPECT_FALSE(fs::exists(scratch / "slow"));
 }
 
+// A page of a hundred thousand glyphs, each shown on its own 1,200 points
+// past the last on one base line: a page whose text takes longer to read
+// into a grid or a slide than the page time limit fails alone in the
+// spreadsheet and the slides, saying why, as a page too slow to draw does;
+// with the usual limit it converts.
+TEST(VQAppMainCLIHostCorpus, APageOfTextPastThePageTimeLimitFailsAlone) {
+  ScratchDir scratch;
+  std::string shows;
+  for (int i = 0; i < 100000; ++i)
+    shows += "BT /F1 10 Tf 1 0 0 1 " + std::to_string(50 + 1200 * i) + " 700 Tm (" + std::string(1, 'A' + i % 26) +
+             ") Tj ET\n";
+  const fs::path pdf = scratch / "far.pdf";
+  std::ofstream(pdf, std::ios::binary) << vqtest::BuildPDF({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+      vqtest::PDFStream(shows),
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+  });
+  for (const char* format : {"xlsx", "csv", "pptx"}) {
+    SCOPED_TRACE(format);
+    const fs::path out = scratch / (std::string("out.") + format);
+    std::string output;
+    EXPECT_EQ(vqtest::runCommand("VQPAPYRANT_PAGE_TIME_LIMIT=0.001 " + hostProgram() + " -i " + shellQuoted(pdf) +
+                                     " -f " + format + " -o " + shellQuoted(out) + " 2>&1",
+                                 &output),
+              1);
+    EXPECT_NE(output.find("page 1 is not converted: its text took longer than the page time limit"), std::string::npos)
+        << output;
+    EXPECT_NE(output.find(R"(Conversion end Failed: "Pages not converted: 1")"), std::string::npos) << output;
+    EXPECT_EQ(runHost("-i " + shellQuoted(pdf) + " -f " + format + " -o " + shellQuoted(scratch / "whole")).status, 0);
+    fs::remove_all(scratch / "whole");
+  }
+}
+
 // A Type 3 glyph that draws a picture of 65537 x 65537 pixels from one byte
 // of data: the page image fails with the reason before the renderer sizes a
 // buffer from it, while the formats that take the page's text convert it,

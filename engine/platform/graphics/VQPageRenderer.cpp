@@ -39,15 +39,6 @@ constexpr double kDefaultPageSeconds = 60;
 // How often a wait looks at the caller's stop flag.
 constexpr int kStopPollMs = 100;
 
-double pageTimeLimitSeconds() {
-  if (const char* text = std::getenv("VQPAPYRANT_PAGE_TIME_LIMIT")) {
-    char* end = nullptr;
-    const double seconds = std::strtod(text, &end);
-    if (end != text && std::isfinite(seconds) && seconds > 0) return seconds;
-  }
-  return kDefaultPageSeconds;
-}
-
 // Where the program may be: beside the library or program that holds this
 // code (the build tree), in the private programs folder of the tree where
 // that library or program is installed, then the build tree by name.
@@ -364,7 +355,7 @@ Wait sendRequest(RenderProgram& program, uint32_t operation, const std::string& 
 std::optional<Bitmap> renderThroughProgram(RenderProgram& program, const std::string& path, const std::string& password,
                                            int pageNumber, double dpiX, double dpiY, const std::atomic<bool>* stop,
                                            std::string& error, Bitmap& bitmap, bool& textLost) {
-  const double limit = pageTimeLimitSeconds();
+  const double limit = VQPageTimeLimitSeconds();
   const auto deadline =
       Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limit));
   bool sized = false;
@@ -436,6 +427,15 @@ void RenderPDFPageClearCache() {
   if (!tlsProgram.running()) return;
   const auto deadline = Clock::now() + std::chrono::seconds(5);
   if (sendRequest(tlsProgram, kClear, "", "", 0, 0, 0, deadline, nullptr) != Wait::Done) tlsProgram.end();
+}
+
+double VQPageTimeLimitSeconds() {
+  if (const char* text = std::getenv("VQPAPYRANT_PAGE_TIME_LIMIT")) {
+    char* end = nullptr;
+    const double seconds = std::strtod(text, &end);
+    if (end != text && std::isfinite(seconds) && seconds > 0) return seconds;
+  }
+  return kDefaultPageSeconds;
 }
 
 std::optional<Bitmap> RenderPDFPage(const std::string& path, const std::string& password, int pageNumber, double dpiX,

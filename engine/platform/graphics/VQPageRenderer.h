@@ -36,6 +36,11 @@ std::optional<Bitmap> RenderPDFPage(const std::string& path, const std::string& 
                                     double dpiY, std::string* error = nullptr, const std::atomic<bool>* stop = nullptr,
                                     Bitmap recycled = {}, bool* textLost = nullptr);
 
+// The page time limit in seconds: 60, or VQPAPYRANT_PAGE_TIME_LIMIT. A page
+// not drawn within it fails alone; so does a page whose text a converter
+// has not read within it.
+double VQPageTimeLimitSeconds();
+
 // Forgets the calling thread's opened documents (for example before a file
 // is rewritten in place with the same modification time).
 void RenderPDFPageClearCache();
