@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
+#include <numeric>
 #include <set>
 #include <unordered_map>
 #include <utility>
@@ -350,6 +352,17 @@ std::vector<double> rowStarts(const std::vector<RuledCell*>& cells) {
 std::vector<VQExcelTempGroup> cutBands(VQExcelRuns runs);
 VQExcelRunPtr textRangeOf(const VQExcelRunText& whole, size_t from, size_t to, double left, double right);
 
+// Takes off, in place, the blanks a producer leaves at the end of every
+// line but the last of `lines` (one cell's, top down), which wrap on below:
+// they are no text of the cell, the line break stands for them.
+void trimWrappedLineEnds(const VQExcelRuns& lines) {
+  for (size_t k = 0; k + 1 < lines.size(); ++k) {
+    VQExcelRunText& line = *lines[k];
+    const size_t end = line.text.find_last_not_of(' ') + 1;
+    if (end > 0 && end < line.text.size()) line = *textRangeOf(line, 0, end, line.xLeft(), line.xRight());
+  }
+}
+
 VQInkBand inkBandOf(const VQExcelRuns& runs) {
   VQInkBand band;
   band.top = band.base = std::numeric_limits<double>::infinity();
@@ -472,15 +485,8 @@ void VQExcelPage::joinRuledCells() {
         if (parts.empty() || onBaseLine(*line, starts)) parts.emplace_back();
         parts.back().push_back(line);
       }
-      for (const auto& part : parts) {
-        // A blank the producer left at the end of a line that wraps on
-        // below is no text of the cell: the line break stands for it.
-        VQExcelRuns lines = part;
-        for (size_t k = 0; k + 1 < lines.size(); ++k) {
-          const VQExcelRunText& line = *lines[k];
-          const size_t end = line.text.find_last_not_of(' ') + 1;
-          if (end > 0 && end < line.text.size()) lines[k] = textRangeOf(line, 0, end, line.xLeft(), line.xRight());
-        }
+      for (const auto& lines : parts) {
+        trimWrappedLineEnds(lines);
         VQExcelRunPtr run = lines.size() > 1 ? S::MergeRunTextsAsLines(lines) : lines.front();
         // Inset from the rules, so that cells on either side of one rule
         // never seem to overlap.
@@ -731,8 +737,234 @@ void colStack(const VQExcelTempGroup& g, uint64_t& m, uint64_t a) {
     a = m;
   }
 }
+// How far apart the edges of two cells set flush in one column may stand.
+constexpr double kColumnEdgeReach = 2;
+// A cell of one of the rows of a side-by-side level: one of its bands,
+// whole where it is a leaf, else each of its blocks.
+struct RowCell {
+  const VQExcelTempGroup* group = nullptr;
+  size_t band = 0;
+  double left = 0, right = 0;
+  uint64_t width = 1;  // the columns it takes
+  size_t node = 0;     // where it is placed: a column of the level, or itself
+};
+
+// Numbers the bands of `g` (a side-by-side level) so that each row's cells
+// take the columns of the cells above and below them: a cell of a column
+// that two rows or more share (cells set flush one under another, none of
+// them across two cells of another row) starts where that column does,
+// whatever cells its row leaves empty before it (a total row's empty
+// quantity, a code left out); another cell that starts under a column
+// starts there; any other cell follows the one before it in its row.
+// Numbering each row's cells one after another put the amount of a row
+// without a quantity under the quantity's heading, and nothing moved a
+// ruled cell's text back. False, numbering nothing, where `g` has no
+// column of two rows.
+bool colSideInColumns(const VQExcelTempGroup& g, uint64_t& m, uint64_t a) {
+  std::vector<RowCell> cells;
+  std::vector<size_t> firstOf;  // each band's first cell
+  size_t rowsOfCells = 0;       // rows of two cells or more
+  for (size_t b = 0; b < g.subGroups.size(); ++b) {
+    const VQExcelTempGroup& band = g.subGroups[b];
+    firstOf.push_back(cells.size());
+    const auto add = [&](const VQExcelTempGroup& group) {
+      RowCell cell{&group, b, HUGE_VAL, -HUGE_VAL};
+      for (const auto& r : group.runTexts) {
+        cell.left = std::min(cell.left, r->spanLeft());
+        cell.right = std::max(cell.right, r->spanRight());
+      }
+      if (std::isfinite(cell.left) && std::isfinite(cell.right)) cells.push_back(cell);
+    };
+    if (band.isLeaf()) add(band);
+    else
+      for (const auto& block : band.subGroups) add(block);
+    if (cells.size() - firstOf.back() > 1) ++rowsOfCells;
+  }
+  firstOf.push_back(cells.size());
+  // A column is two such rows' at the least.
+  if (rowsOfCells < 2) return false;
+  // Each cell numbered alone from column 1, for the columns it takes.
+  for (auto& cell : cells) {
+    VQPageClock::Check();
+    uint64_t end = 0;
+    if (cell.group->isLeaf()) colStack(*cell.group, end, 1);
+    else colSide(*cell.group, end, 1);
+    cell.width = std::max<uint64_t>(end, 2) - 1;
+  }
+  // Tables: rows of two cells or more one after another (a line of one
+  // cell, a title or a paragraph's, parts two tables).
+  const auto oneCellRow = [&](const RowCell& cell) { return firstOf[cell.band + 1] - firstOf[cell.band] < 2; };
+  const size_t bands = firstOf.size() - 1;
+  std::vector<size_t> tableOf(bands, 0);
+  size_t tables = 0;
+  for (size_t b = 0; b < bands; ++b) {
+    const bool row = firstOf[b + 1] - firstOf[b] > 1;
+    if (row && (b == 0 || firstOf[b] - firstOf[b - 1] < 2)) ++tables;
+    tableOf[b] = row ? tables - 1 : SIZE_MAX;
+  }
+  // A cell across the gap between two cells of another row of its table
+  // spans columns.
+  std::vector<std::vector<std::pair<double, double>>> gaps(tables);
+  for (size_t b = 0; b < bands; ++b)
+    for (size_t k = firstOf[b]; k + 1 < firstOf[b + 1]; ++k)
+      gaps[tableOf[b]].emplace_back(cells[k].right, cells[k + 1].left);
+  std::vector<std::vector<double>> nearestEnd(tables);  // the least gap end from each gap on
+  for (size_t t = 0; t < tables; ++t) {
+    std::sort(gaps[t].begin(), gaps[t].end());
+    nearestEnd[t].assign(gaps[t].size() + 1, HUGE_VAL);
+    for (size_t k = gaps[t].size(); k-- > 0;) nearestEnd[t][k] = std::min(nearestEnd[t][k + 1], gaps[t][k].second);
+  }
+  // The table a row belongs to: its own, or for a row of one cell the
+  // table just above it (the total under a table's rows), else just below.
+  const auto tableNear = [&](size_t band) {
+    for (size_t b = band + 1; b-- > 0;)
+      if (tableOf[b] != SIZE_MAX) return tableOf[b];
+    for (size_t b = band + 1; b < bands; ++b)
+      if (tableOf[b] != SIZE_MAX) return tableOf[b];
+    return SIZE_MAX;
+  };
+  const auto spans = [&](const RowCell& cell) {
+    const size_t t = tableNear(cell.band);
+    if (t == SIZE_MAX) return false;
+    const auto after = std::upper_bound(gaps[t].begin(), gaps[t].end(), std::pair(cell.left, HUGE_VAL));
+    return nearestEnd[t][static_cast<size_t>(after - gaps[t].begin())] < cell.right;
+  };
+  // The columns: cells of rows of two cells or more that overlap along the
+  // line and stand flush, at their left or at their right edges (a column's
+  // texts start alike, its figures end alike), not texts that happen to
+  // overlap, nor ones whose middles meet by chance.
+  std::vector<size_t> joinable;
+  for (size_t k = 0; k < cells.size(); ++k)
+    if (!oneCellRow(cells[k]) && !spans(cells[k])) joinable.push_back(k);
+  // Cells set flush at one edge, a chain of them each within reach of the
+  // next: the cells of one column. Of two such sets that share a cell, the
+  // larger is the column (a ragged text ends where a shorter one of the
+  // next column does now and then).
+  std::vector<std::vector<size_t>> flush;
+  for (const bool right : {false, true}) {
+    const auto edge = [right](const RowCell& c) { return right ? c.right : c.left; };
+    std::vector<size_t> order = joinable;
+    std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) { return edge(cells[x]) < edge(cells[y]); });
+    for (size_t i = 0; i < order.size(); ++i) {
+      const RowCell* before = i > 0 ? &cells[order[i - 1]] : nullptr;
+      const RowCell& q = cells[order[i]];
+      if (!before || !(edge(q) - edge(*before) <= kColumnEdgeReach && before->left < q.right && q.left < before->right))
+        flush.emplace_back();
+      flush.back().push_back(order[i]);
+    }
+  }
+  std::stable_sort(flush.begin(), flush.end(), [](const auto& x, const auto& y) { return x.size() > y.size(); });
+  struct Column {
+    double left = HUGE_VAL, right = -HUGE_VAL;
+    std::vector<size_t> members;  // the cell of each row in it
+  };
+  std::vector<Column> columns;
+  std::vector<bool> taken(cells.size(), false);
+  for (const auto& set : flush) {
+    // Cells flush at both edges make one column, not two; a set that meets
+    // a larger one at some cell is that one's rival, not a column.
+    if (std::any_of(set.begin(), set.end(), [&](size_t k) { return taken[k]; })) continue;
+    // A row with two cells in one column parts it where the others do not:
+    // the column is none of that row's.
+    std::map<size_t, std::vector<size_t>> rows;
+    for (size_t k : set) rows[cells[k].band].push_back(k);
+    Column column;
+    for (const auto& [band, ks] : rows) {
+      if (ks.size() != 1) continue;
+      column.members.push_back(ks.front());
+      column.left = std::min(column.left, cells[ks.front()].left);
+      column.right = std::max(column.right, cells[ks.front()].right);
+    }
+    if (column.members.size() < 2) continue;
+    for (size_t k : column.members) taken[k] = true;
+    columns.push_back(std::move(column));
+  }
+  std::sort(columns.begin(), columns.end(), [](const Column& x, const Column& y) { return x.left < y.left; });
+  // A row of one cell (a total row whose amount another block holds) takes
+  // the column it stands under alone, flush with its start or its end; a
+  // title or a line of a paragraph under several, or across a gap between
+  // cells of a row, keeps its place.
+  // (Each column's extent in each table it has cells in.)
+  std::vector<std::map<size_t, std::pair<double, double>>> extents(columns.size());
+  for (size_t c = 0; c < columns.size(); ++c)
+    for (size_t k : columns[c].members) {
+      auto [at, added] = extents[c].try_emplace(tableOf[cells[k].band], cells[k].left, cells[k].right);
+      at->second = {std::min(at->second.first, cells[k].left), std::max(at->second.second, cells[k].right)};
+    }
+  for (size_t k = 0; k < cells.size(); ++k) {
+    if (!oneCellRow(cells[k]) || spans(cells[k])) continue;
+    const RowCell& cell = cells[k];
+    const size_t table = tableNear(cell.band);
+    size_t under = 0, count = 0;
+    for (size_t c = 0; c < columns.size(); ++c) {
+      const auto at = extents[c].find(table);
+      if (at != extents[c].end() && at->second.first < cell.right && cell.left < at->second.second) ++count, under = c;
+    }
+    if (count == 1 && (std::fabs(cell.left - extents[under][table].first) <= kColumnEdgeReach ||
+                       std::fabs(cell.right - extents[under][table].second) <= kColumnEdgeReach))
+      columns[under].members.push_back(k);
+  }
+  // Places: the columns, then each cell that is no column's member.
+  std::vector<std::vector<std::pair<size_t, uint64_t>>> next(columns.size());  // place after, gap
+  for (size_t c = 0; c < columns.size(); ++c)
+    for (size_t k : columns[c].members) cells[k].node = c + 1;
+  size_t places = columns.size();
+  for (auto& cell : cells)
+    if (cell.node == 0) cell.node = ++places;
+  for (auto& cell : cells) --cell.node;
+  next.resize(places);
+  std::vector<size_t> before(places, 0);
+  const auto link = [&](size_t from, size_t to, uint64_t gap) {
+    if (from == to) return;
+    next[from].emplace_back(to, gap);
+    ++before[to];
+  };
+  for (size_t b = 0; b + 1 < firstOf.size(); ++b)
+    for (size_t k = firstOf[b]; k + 1 < firstOf[b + 1]; ++k) link(cells[k].node, cells[k + 1].node, cells[k].width);
+  // Another cell that starts under a column starts where it does (one that
+  // starts left of every column, over text of no column, follows the cell
+  // before it).
+  for (const auto& cell : cells) {
+    if (cell.node < columns.size() || oneCellRow(cell)) continue;
+    const auto from = std::upper_bound(columns.begin(), columns.end(), cell.left,
+                                       [](double x, const Column& c) { return x < c.left; });
+    for (auto it = from; it != columns.begin();) {
+      if ((--it)->right > cell.left) {
+        link(static_cast<size_t>(it - columns.begin()), cell.node, 0);
+        break;
+      }
+    }
+  }
+  // Each place as far left as the places before it in every row allow.
+  std::vector<uint64_t> start(places, a);
+  std::vector<size_t> ready;
+  for (size_t p = 0; p < places; ++p)
+    if (before[p] == 0) ready.push_back(p);
+  size_t placed = 0;
+  while (!ready.empty()) {
+    const size_t p = ready.back();
+    ready.pop_back();
+    ++placed;
+    for (const auto& [to, gap] : next[p]) {
+      start[to] = std::max(start[to], start[p] + gap);
+      if (--before[to] == 0) ready.push_back(to);
+    }
+  }
+  if (placed != places) return false;  // cells standing crosswise: no column order
+  uint64_t most = m;
+  for (const auto& cell : cells) {
+    VQExcelRuns runs;
+    collectLeaves(*cell.group, runs);
+    for (const auto& r : runs) r->columnIndex += start[cell.node] - 1;
+    most = std::max(most, start[cell.node] + cell.width);
+  }
+  m = most;
+  return true;
+}
+
 void colSide(const VQExcelTempGroup& g, uint64_t& m, uint64_t a) {
   if (g.isLeaf()) return colStack(g, m, a);
+  if (colSideInColumns(g, m, a)) return;
   const uint64_t base = m;
   uint64_t most = m;
   for (const auto& child : g.subGroups) {
@@ -848,6 +1080,150 @@ std::vector<VQExcelTempGroup> rowPassOf(std::vector<VQExcelTempGroup> bands, int
   }
   return bands;
 }
+
+// How much closer, in points, a cell's lines stand than the rows of its
+// table at the least: the room of a row's padding.
+constexpr double kRowRoomAtLeast = 1;
+// The farthest apart, in type sizes, two lines of one cell stand.
+constexpr double kMostCellLinePitchEm = 2;
+
+// The pieces of a band of the row pass, left to right, where each is one
+// line's piece alone in its block and all stand on one base line; none
+// otherwise (columns set side by side, a cell of several lines).
+std::optional<VQExcelRuns> piecesOfOneLine(const VQExcelTempGroup& band) {
+  VQExcelRuns pieces;
+  const std::function<bool(const VQExcelTempGroup&)> single = [&](const VQExcelTempGroup& g) {
+    if (g.isLeaf()) {
+      if (g.runTexts.size() != 1) return false;
+      pieces.push_back(g.runTexts.front());
+      return true;
+    }
+    return std::all_of(g.subGroups.begin(), g.subGroups.end(), single);
+  };
+  if (!single(band) || pieces.empty()) return std::nullopt;
+  for (const auto& p : pieces)
+    if (p->lines != 1 || p->ctmInfo.rotation != 0 || p->ctmInfo.flip ||
+        std::fabs(p->yBase() - pieces.front()->yBase()) > kSameLine)
+      return std::nullopt;
+  return S::SortRunTextsByX(std::move(pieces));
+}
+
+// Where the widest text of a column ends, the column told by where its
+// texts start.
+class ColumnEnds {
+ public:
+  explicit ColumnEnds(const VQExcelRuns& pieces) {
+    for (const auto& p : pieces) starts_.emplace_back(p->xLeft(), p->xRight());
+    std::sort(starts_.begin(), starts_.end());
+  }
+  // The farthest right edge of the texts that start where `piece` does.
+  double widestFrom(const VQExcelRunText& piece) const {
+    const double tolerance = SameStartTolerance(piece, piece);
+    double right = piece.xRight();
+    for (auto it = std::lower_bound(starts_.begin(), starts_.end(), std::pair(piece.xLeft() - tolerance, -HUGE_VAL));
+         it != starts_.end() && it->first <= piece.xLeft() + tolerance; ++it)
+      right = std::max(right, it->second);
+    return right;
+  }
+
+ private:
+  std::vector<std::pair<double, double>> starts_;  // left and right edges, by left edge
+};
+
+// Joins into the cells of a table's row the lines their text wrapped onto,
+// and takes those lines out of `bands`. A line goes on a row of the table
+// (a line of two cells or more) when it stands closer below it than the
+// row stands below the row before (a row's padding sets rows apart, a
+// cell's lines follow at their line pitch), no rule runs across between,
+// and each of its pieces starts where one of the row's cells does, its
+// first word too long to have ended that cell's last line (as wide as the
+// column's widest text reaches), while some cell of the row has nothing
+// under it. A line of a paragraph beside another, set at the same pitch as
+// the lines before, and a row whose first cell is left empty under the one
+// above, its text fitting where it stands, stay rows of their own.
+void joinWrappedLinesOfRows(std::vector<VQExcelTempGroup>& bands, const std::vector<VQExcelRule>& rules) {
+  std::vector<std::optional<VQExcelRuns>> lines;
+  VQExcelRuns all;
+  for (const auto& band : bands) {
+    lines.push_back(piecesOfOneLine(band));
+    if (lines.back()) all.insert(all.end(), lines.back()->begin(), lines.back()->end());
+  }
+  const ColumnEnds columns(all);
+  const auto ruledBetween = [&](double top, double bottom, double left, double right) {
+    return std::any_of(rules.begin(), rules.end(), [&](const VQExcelRule& r) {
+      return r.across && r.at > top && r.at < bottom && r.from < right && r.to > left;
+    });
+  };
+  const auto baseOf = [](const VQExcelTempGroup& band) {
+    VQExcelRuns leaves;
+    collectLeaves(band, leaves);
+    double base = -HUGE_VAL;
+    for (const auto& r : leaves) base = std::max(base, r->yBase());
+    return base;
+  };
+  // The row being read (its first line's pieces), how far below the row
+  // before it stands and where its last line is; the cells of the page
+  // that take lines, with those lines, and those of the row by their piece.
+  const VQExcelRuns* row = nullptr;
+  double rowPitch = NAN, lastBase = NAN;
+  std::vector<VQExcelRuns> cells;
+  std::map<const VQExcelRunText*, size_t> cellOf;
+  std::vector<bool> joined(bands.size(), false);
+  for (size_t i = 0; i < bands.size(); ++i) {
+    VQPageClock::Check();
+    const double base = lines[i] ? lines[i]->front()->yBase() : baseOf(bands[i]);
+    if (row && lines[i] && row->size() >= 2 && lines[i]->size() < row->size()) {
+      const VQExcelRuns& line = *lines[i];
+      const double pitch = base - lastBase;
+      bool wraps = pitch > 0 && pitch + kRowRoomAtLeast < rowPitch &&
+                   pitch < kMostCellLinePitchEm * line.front()->rPr.sz &&
+                   !ruledBetween(lastBase, line.front()->yTop(), line.front()->xLeft(), line.back()->xRight());
+      std::vector<std::pair<VQExcelRunPtr, VQExcelRunPtr>> into;  // cell, piece
+      for (size_t k = 0; k < line.size() && wraps; ++k) {
+        const VQExcelRunPtr& piece = line[k];
+        const auto cell = std::find_if(row->begin(), row->end(), [&](const VQExcelRunPtr& r) {
+          return std::fabs(r->xLeft() - piece->xLeft()) <= SameStartTolerance(*r, *piece);
+        });
+        wraps = cell != row->end() && (into.empty() || into.back().first != *cell);
+        if (!wraps) break;
+        const auto at = cellOf.find(cell->get());
+        const VQExcelRunText& above = at == cellOf.end() ? **cell : *cells[at->second].back();
+        // (The column's widest text ends short of its cell's edge, and a
+        // word's width is told from its line's: a word an em short of
+        // that text's end may still not have fitted.)
+        wraps = piece->rPr.isSameToRPr(above.rPr) &&
+                !startsAfresh(above, *piece, columns.widestFrom(**cell) + kRuleReach - piece->rPr.sz);
+        into.emplace_back(*cell, piece);
+      }
+      if (wraps) {
+        for (auto& [cell, piece] : into) {
+          const auto [at, added] = cellOf.try_emplace(cell.get(), cells.size());
+          if (added) cells.push_back({cell});
+          cells[at->second].push_back(piece);
+        }
+        joined[i] = true;
+        lastBase = base;
+        continue;
+      }
+    }
+    // The band starts a row of its own.
+    rowPitch = base - lastBase;
+    row = lines[i] ? &*lines[i] : nullptr;
+    cellOf.clear();
+    lastBase = base;
+  }
+  for (const VQExcelRuns& cell : cells) {
+    trimWrappedLineEnds(cell);
+    S::MergeRunTextsInHeight(cell);
+  }
+  size_t kept = 0;
+  for (size_t i = 0; i < bands.size(); ++i) {
+    if (joined[i]) continue;
+    if (kept != i) bands[kept] = std::move(bands[i]);
+    ++kept;
+  }
+  bands.resize(kept);
+}
 }  // namespace
 
 void VQExcelPage::typesetRunTexts() {
@@ -857,6 +1233,7 @@ void VQExcelPage::typesetRunTexts() {
   joinRuledCells();
   VQExcelRuns runs = S::SortRunTextsByY(S::SortRunTextsByX(allRunTextArray));
   std::vector<VQExcelTempGroup> rowPass = rowPassOf(cutBands(runs), option, VQExcelUprightRules(rules));
+  joinWrappedLinesOfRows(rowPass, rules);
   allRunTextArray.clear();
   for (const auto& band : rowPass) collectLeaves(band, allRunTextArray);
 

@@ -11,7 +11,11 @@
 // users meet, dates, and negative amounts in parentheses and with a minus
 // sign; and the browsers' Hebrew and Arabic tables of a right-to-left page,
 // whose minus signs, brackets and currency signs Chromium paints on the far
-// side of their figures and WeasyPrint where they are written.
+// side of their figures and WeasyPrint where they are written. Invoices of
+// ReportLab, Chromium and Writer and a German list, whose total rows leave
+// their first cells or a quantity empty, and a soil survey whose cells wrap
+// in two columns are read cell by cell in their columns: every value under
+// its head, empty cells kept, no row of the page two.
 //
 // Every row of the page must be a row of the sheet, every cell a cell of
 // its own, every word once and in order. Every amount must be a numeric
@@ -109,7 +113,10 @@ struct Case {
   const char* name;
   const char* file;
   Producer producer;
-  Rows rows;              // every row of the page with something in it, page after page
+  Rows rows;  // every row of the page with something in it, page after page
+  // The rows give every cell from the first column, an empty one as "":
+  // each cell must stand in its column, under its head.
+  bool inColumns = false;
   Fault fault = {};       // in the values, the numbers as shown and the CSV
   Fault shownFault = {};  // in how the numbers are shown alone
 };
@@ -227,6 +234,44 @@ const Rows kRightToLeftTables = {{"שינוי", "סה״כ", "מחיר", "כמו�
                                  {"(1.5%)", kMinus + "3,150.50", "رافعات الميناء"},
                                  {"36.1%", "980.25", "الوقود"}};
 
+// The invoice of sheet-invoice.*: its total rows leave the code, quantity
+// and price empty, one item row the quantity and price.
+const Rows kInvoice = {{"Invoice 2026-117 to the Port of Mersin"},
+                       {"Code", "Description", "Qty", "Unit price", "Amount"},
+                       {"A-100", "Steel bollards", "1,250", "12.50", "15,625.00"},
+                       {"B-220", "Brass hinges", "300", "2.10", "630.00"},
+                       {"C-310", "Harbour survey", "", "", "2,487,644.80"},
+                       {"D-415", "Mooring ropes", "75", "16.00", "1,200.00"},
+                       {"", "Loyalty discount 5%", "", "", "(124,382.24)"},
+                       {"", "Subtotal", "", "", "2,375,717.56"},
+                       {"", "VAT 20%", "", "", "475,143.51"},
+                       {"", "Total due", "", "", "2,850,861.07"},
+                       {"Payment is due within thirty days of the invoice date."}};
+// sheet-summe.fodt: a German list whose sum leaves the quantity empty.
+const Rows kSumme = {{"Lieferung 2026-117 an den Hafen Mersin"},
+                     {"Artikel", "Menge", "Betrag"},
+                     {"Schrauben M8", "450", "202,50"},
+                     {"Muttern M8", "800", "96,00"},
+                     {"Stahltr\u00E4ger", "12", "9.888,80"},
+                     {"Summe", "", "10.187,30"},
+                     {"Zahlbar innerhalb von drei\u00DFig Tagen."}};
+
+// sheet-wrapped.html: each soil's material and drainage wrap in their
+// cells, in some rows both; every row of the table is one row.
+const Rows kSoils = {
+    {"Symbol", "Soil name", "Soil material", "Drainage", "Slope"},
+    {"Ab", "Alden", "silty lake deposits", "very poorly drained, high ground water table", "0-3"},
+    {"Ar", "Arkport", "sandy deltaic deposits", "well drained", "3-8"},
+    {"Ca", "Canandaigua", "silty lake deposits", "poorly drained, high ground water table", "0-3"},
+    {"Cn", "Collamer", "silt loam", "moderately well drained", "2-6"},
+    {"Ed", "Edwards", "marl over muck", "very poorly drained", "0-2"},
+    {"Hf", "Hilton", "calcareous glacial till", "moderately well drained", "3-8"},
+    {"Lm", "Lima", "loamy glacial till deposits", "moderately well drained, seasonal wetness", "0-3"},
+    {"Ma", "Madrid", "sandy loam", "well drained", "8-15"},
+    {"Ni", "Niagara", "silty lake deposits", "somewhat poorly drained, high ground water table", "0-3"},
+    {"Od", "Odessa", "clayey lake deposits", "somewhat poorly drained", "0-2"},
+    {"Pa", "Palmyra", "gravelly outwash", "well drained", "3-8"}};
+
 std::vector<Case> Cases() {
   return {
       {"calc_grid_merged_wrapped",
@@ -273,6 +318,12 @@ std::vector<Case> Cases() {
       {"chromium_right_to_left_amounts", "sheet-rtl-amounts.html", Producer::Chromium, kRightToLeftTables},
       // WeasyPrint paints a cell of figures alone left to right.
       {"weasyprint_right_to_left_amounts", "sheet-rtl-amounts.html", Producer::WeasyPrint, kRightToLeftTables},
+      {"reportlab_invoice_totals_in_columns", "sheet-invoice.py", Producer::ReportLab, kInvoice, true},
+      {"chromium_invoice_totals_in_columns", "sheet-invoice.html", Producer::Chromium, kInvoice, true},
+      {"writer_invoice_totals_in_columns", "sheet-invoice.fodt", Producer::LibreOffice, kInvoice, true},
+      {"writer_sum_under_its_amounts", "sheet-summe.fodt", Producer::LibreOffice, kSumme, true},
+      {"chromium_wrapped_cells", "sheet-wrapped.html", Producer::Chromium, kSoils, true},
+      {"weasyprint_wrapped_cells", "sheet-wrapped.html", Producer::WeasyPrint, kSoils, true},
   };
 }
 
@@ -288,6 +339,12 @@ Rows Expected(const Rows& rows, bool shown) {
     }
   }
   return out;
+}
+
+// The rows without their empty cells.
+Rows Filled(Rows rows) {
+  for (auto& row : rows) std::erase(row, std::string());
+  return rows;
 }
 
 // The rows with every no-break and narrow no-break space a blank.
@@ -310,6 +367,7 @@ TEST_P(SpreadsheetTablesEndToEnd, EveryRowACellEachAmountANumberShownAsOnThePage
   ASSERT_EQ(rtest::RunConverter(pdf, "xlsx", xlsx), 0);
   ASSERT_EQ(rtest::RunConverter(pdf, "csv", csv), 0);
   const Rows values = rtest::WorkbookRows(xlsx), fields = rtest::CsvFields(csv);
+  const Rows rows = Filled(c.rows);
   // Each number as its format shows it, in English.
   const Rows shown = rtest::WorkbookRows(xlsx, [](double, const std::string& text) { return InEnglish(text); });
   // Each of the three readings is right, reads as a known fault of the
@@ -317,7 +375,7 @@ TEST_P(SpreadsheetTablesEndToEnd, EveryRowACellEachAmountANumberShownAsOnThePage
   std::vector<const char*> faultsLeft;
   const auto check = [&](const char* what, const Rows& got, const std::function<Rows(const Rows&)>& want,
                          std::initializer_list<const Fault*> faults) {
-    const bool right = got == want(c.rows);
+    const bool right = got == want(rows);
     std::printf("  %-34s %s %s\n", c.name, what, right ? "ok" : "fails");
     for (const Fault* fault : faults) {
       if (!fault->why) continue;
@@ -325,7 +383,7 @@ TEST_P(SpreadsheetTablesEndToEnd, EveryRowACellEachAmountANumberShownAsOnThePage
         ADD_FAILURE() << "mended: drop the fault noted for " << c.name << " (" << what << ")";
         return;
       }
-      if (got == want(fault->read(c.rows))) {
+      if (got == want(fault->read(rows))) {
         faultsLeft.push_back(fault->why);
         return;
       }
@@ -336,6 +394,12 @@ TEST_P(SpreadsheetTablesEndToEnd, EveryRowACellEachAmountANumberShownAsOnThePage
   check("shown", shown, [](const Rows& rows) { return Expected(rows, true); }, {&c.fault, &c.shownFault});
   // A page's no-break spaces may be drawn as, and read back as, blanks.
   check("csv", WithBlanks(fields), [](const Rows& rows) { return WithBlanks(rows); }, {&c.fault});
+  if (c.inColumns) {
+    // Every cell in its column, empty ones kept: an amount under its head.
+    const Rows grid = rtest::WorkbookGrid(xlsx), csvGrid = WithBlanks(rtest::CsvGrid(csv));
+    EXPECT_EQ(grid, Expected(c.rows, false)) << "xlsx columns:\n" << rtest::Described(grid);
+    EXPECT_EQ(csvGrid, WithBlanks(c.rows)) << "csv columns:\n" << rtest::Described(csvGrid);
+  }
   std::string why;
   for (const char* fault : faultsLeft)
     if (why.find(fault) == std::string::npos) why += std::string("\nfault left: ") + fault;

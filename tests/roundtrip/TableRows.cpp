@@ -125,6 +125,45 @@ Rows CsvFields(const fs::path& folder) {
   return rows;
 }
 
+namespace {
+// `rows` without the empty cells at the end of each row, and without rows
+// that hold nothing.
+Rows Trailed(Rows rows) {
+  for (auto& row : rows)
+    while (!row.empty() && row.back().empty()) row.pop_back();
+  rows.erase(std::remove_if(rows.begin(), rows.end(), [](const auto& r) { return r.empty(); }), rows.end());
+  return rows;
+}
+}  // namespace
+
+Rows WorkbookGrid(const fs::path& xlsx) {
+  Rows rows;
+  std::pair<size_t, int> current{0, -1};
+  for (const auto& c : vqtest::XlsxCells(vqtest::ZipParts(xlsx))) {
+    const size_t digits = c.reference.find_first_of("0123456789");
+    const int row = std::stoi(c.reference.substr(digits));
+    size_t column = 0;
+    for (size_t i = 0; i < digits; ++i) column = column * 26 + static_cast<size_t>(c.reference[i] - 'A' + 1);
+    if (rows.empty() || current != std::pair{c.sheet, row}) {
+      current = {c.sheet, row};
+      rows.emplace_back();
+    }
+    if (rows.back().size() < column) rows.back().resize(column);
+    rows.back()[column - 1] = c.number ? fmt::format("={}", c.value) : Trimmed(c.shown);
+  }
+  return Trailed(std::move(rows));
+}
+
+Rows CsvGrid(const fs::path& folder) {
+  Rows rows;
+  for (const auto& table : vqtest::CsvTables(folder))
+    for (auto& row : vqtest::CsvRows(vqtest::readFile(table))) {
+      auto& r = rows.emplace_back();
+      for (const auto& f : row) r.push_back(Trimmed(f));
+    }
+  return Trailed(std::move(rows));
+}
+
 Rows DocxTableRows(const std::string& documentXml) {
   pugi::xml_document doc;
   Rows rows;

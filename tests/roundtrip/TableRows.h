@@ -34,6 +34,11 @@ Rows WorkbookRows(const std::filesystem::path& xlsx,
                   const std::function<std::string(double value, const std::string& shown)>& number = {});
 // The non-empty fields of every row of the CSV tables, in page order.
 Rows CsvFields(const std::filesystem::path& folder);
+// Every row of the workbook and of the CSV tables that holds something,
+// cell by cell from the first column, an empty cell as "" (none after the
+// row's last); in the workbook a number as "=value".
+Rows WorkbookGrid(const std::filesystem::path& xlsx);
+Rows CsvGrid(const std::filesystem::path& folder);
 // The rows of every table of a DOCX's main part, each cell's paragraphs
 // joined by a blank, nested tables' rows after their cell's.
 Rows DocxTableRows(const std::string& documentXml);
