@@ -28,15 +28,25 @@ std::string replaceAll(std::string s, char from, char to) {
 // no-break spaces): typesetters set those inside one number.
 constexpr char kGroupingSpace = '\x1F';
 
-// Full-width digits (U+FF10..U+FF19) read as the digits they show; grouping
-// spaces read as kGroupingSpace.
-std::string asciiDigits(std::string_view text) {
+// Full-width digits (U+FF10..U+FF19), Arabic-Indic (U+0660..U+0669) and
+// Eastern Arabic-Indic ones (U+06F0..U+06F9) read as the digits they show;
+// the Arabic decimal and thousands separators (U+066B, U+066C) as the
+// convention's own (`thousandMark` and the other), since they say which
+// they are whatever the convention; grouping spaces read as kGroupingSpace.
+std::string asciiDigits(std::string_view text, char thousandMark) {
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
     const auto b = [&](size_t k) { return static_cast<unsigned char>(text[i + k]); };
     if (i + 2 < text.size() && b(0) == 0xEF && b(1) == 0xBC && b(2) >= 0x90 && b(2) <= 0x99) {
       out += static_cast<char>('0' + (b(2) - 0x90));
       i += 2;
+    } else if (i + 1 < text.size() &&
+               ((b(0) == 0xD9 && b(1) >= 0xA0 && b(1) <= 0xA9) || (b(0) == 0xDB && b(1) >= 0xB0 && b(1) <= 0xB9))) {
+      out += static_cast<char>('0' + (b(1) - (b(0) == 0xD9 ? 0xA0 : 0xB0)));
+      i += 1;
+    } else if (i + 1 < text.size() && b(0) == 0xD9 && (b(1) == 0xAB || b(1) == 0xAC)) {
+      out += b(1) == 0xAC ? thousandMark : (thousandMark == ',' ? '.' : ',');
+      i += 1;
     } else if (i + 1 < text.size() && b(0) == 0xC2 && b(1) == 0xA0) {
       out += kGroupingSpace;
       i += 1;
@@ -226,6 +236,67 @@ std::string currencyFormat(std::string_view text, const std::string& sign, const
   return after ? code + gap + signInFormat(sign) : joinedCode(signInFormat(sign) + gap, minus) + code;
 }
 
+// Rewrites the first number of `t` from the grouping India writes (a group
+// of three, then groups of two: "1,23,456.78", "12,34,567") to groups of
+// three, which the validators read; false, leaving `t` alone, where it
+// has no such number.
+bool regroupedFromLakhs(std::string& t) {
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  const size_t from = t.find_first_of("0123456789");
+  if (from == std::string::npos) return false;
+  size_t to = from;
+  while (to < t.size() && (digit(t[to]) || t[to] == ',')) ++to;
+  std::vector<size_t> groups;  // their lengths
+  std::string bare;
+  size_t length = 0;
+  for (size_t i = from; i < to; ++i) {
+    if (t[i] == ',') {
+      groups.push_back(length);
+      length = 0;
+    } else {
+      bare += t[i];
+      ++length;
+    }
+  }
+  groups.push_back(length);
+  if (groups.size() < 3 || groups.front() < 1 || groups.front() > 2 || groups.back() != 3) return false;
+  for (size_t k = 1; k + 1 < groups.size(); ++k)
+    if (groups[k] != 2) return false;
+  std::string regrouped;
+  for (size_t i = 0; i < bare.size(); ++i) {
+    if (i > 0 && (bare.size() - i) % 3 == 0) regrouped += ',';
+    regrouped += bare[i];
+  }
+  t.replace(from, to - from, regrouped);
+  return true;
+}
+
+// `code`, whose digits are grouped by threes ("#,##0.00"), grouped as India
+// writes `value` instead: a group of three, then groups of two, for the
+// value's size and its negative. A number format groups only by threes, so
+// the groups are literal commas between digit places, in sections that
+// hold as many digits as the value has or one or two fewer; smaller values
+// take the code as it was, which groups them alike.
+std::string lakhCode(const std::string& code, std::string_view value) {
+  const size_t sign = !value.empty() && value.front() == '-' ? 1 : 0;
+  const size_t whole = std::min(value.find('.'), value.size()) - sign;
+  if (whole < 6) return code;
+  const size_t pairs = (whole - 2) / 2;
+  std::string places;
+  for (size_t k = 0; k < pairs; ++k) places += "##\\,";
+  places += "##0";
+  const std::string least = "1" + std::string(2 * pairs + 1, '0');
+  const size_t split = code.find(';');
+  const std::string positive = code.substr(0, split);
+  const std::string negative = split == std::string::npos ? "-" + positive : code.substr(split + 1);
+  const auto grouped = [&](std::string section) {
+    const size_t at = section.find("#,##0");
+    if (at != std::string::npos) section.replace(at, 5, places);
+    return section;
+  };
+  return "[>=" + least + "]" + grouped(positive) + ";[<=-" + least + "]" + grouped(negative) + ";" + positive;
+}
+
 // "0", "0.0", "0.00", ...: a plain number showing `decimals` decimals
 // (without the "0", a fraction shows no zero before its point).
 std::string plainCode(int decimals, std::string_view suffix = "") {
@@ -236,7 +307,7 @@ std::string plainCode(int decimals, std::string_view suffix = "") {
 }  // namespace
 
 VQExcelNumber::VQExcelNumber(std::string_view text, std::string_view thousandChoice, bool amountsAround) {
-  std::string digits = asciiDigits(text);
+  std::string digits = asciiDigits(text, thousandChoice == "," ? ',' : '.');
   // A text without a digit is no number: most cells are words, which are
   // never matched against the patterns.
   if (digits.find_first_of("0123456789") == std::string::npos) return;
@@ -308,6 +379,14 @@ VQExcelNumber::VQExcelNumber(std::string_view text, std::string_view thousandCho
     };
     stand(clean);
     stand(grouped);
+  }
+  // Digits grouped in lakhs and crores are an amount in the decimal-point
+  // convention, whose format keeps the page's groups.
+  bool lakhs = false;
+  if (thousandChoice == ",") {
+    std::string regrouped = grouped;
+    lakhs = regroupedFromLakhs(clean);
+    if (lakhs && regroupedFromLakhs(regrouped)) grouped = regrouped;
   }
   // A code behind a sign ("kr 007", "$0123") keeps its zeros as well.
   for (const std::string& s : VQNumberUtils::supportCurrencySymbols()) {
@@ -391,6 +470,7 @@ VQExcelNumber::VQExcelNumber(std::string_view text, std::string_view thousandCho
   // page writes it: the format gets a section for negative values.
   if ((negativeMark.empty() && !minusAfterSign) || readNumber.front() != '-') {
     negativeMark.clear();
+    if (lakhs && numID == -1) formatCode = lakhCode(formatCode, readNumber);
     return;
   }
   std::string base = formatCode;
@@ -402,6 +482,7 @@ VQExcelNumber::VQExcelNumber(std::string_view text, std::string_view thousandCho
   if (negativeMark == "(") formatCode = base + ";(" + base + ")";
   else if (minusAfterSign) formatCode = base + ";" + currencyFormat(digits, currencySymbol, amountCode, false, minus);
   else formatCode = base + ";" + joinedCode(minus, base);
+  if (lakhs) formatCode = lakhCode(formatCode, readNumber);
 }
 
 bool VQExcelNumber::looksLikeAmount() const {

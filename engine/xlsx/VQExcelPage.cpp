@@ -1645,6 +1645,7 @@ std::vector<VQExcelNumberReading> numberReadings(const std::vector<VQExcelString
     for (const auto& c : candidates)
       if (c.fits[0] != c.fits[1]) ++only[c.fits[0] ? 0 : 1];
   const std::string& table = only[0] > only[1] ? kConventions[0] : only[1] > only[0] ? kConventions[1] : choice;
+  std::map<uint64_t, bool> wholeInParentheses;
   for (const auto& [column, candidates] : byColumn) {
     bool all[2] = {true, true}, differ = false;
     for (const auto& c : candidates) {
@@ -1678,8 +1679,34 @@ std::vector<VQExcelNumberReading> numberReadings(const std::vector<VQExcelString
         if (isPlaceholder(items[it->second]->content())) ++placeholders;
       }
       reading.amounts = (look || plain >= 2) && 2 * (numbers + placeholders) >= cells;
+      // Every cell a whole number in parentheses ("(725)", "(79)"), as a
+      // column of losses beside counts is written: amounts where the
+      // table's other columns hold amounts (below), equation or list
+      // numbers beside text.
+      wholeInParentheses[column] = !reading.amounts && candidates.size() >= 2 && numbers == cells;
+      for (const auto& c : candidates) {
+        const std::string& text = items[c.item]->runArray.front()->text;
+        const VQExcelNumber n(text, reading.thousandSepartor, true);
+        if (!n.isNumber || n.negativeMark != "(" || n.decimals != 0 || n.looksLikeAmount())
+          wholeInParentheses[column] = false;
+      }
     }
     for (const auto& c : candidates) out[c.item] = reading;
+  }
+  // A column of whole numbers in parentheses holds negative amounts where
+  // a column of amounts of the page shares two of its rows or more.
+  for (const auto& [column, whole] : wholeInParentheses) {
+    if (!whole) continue;
+    const auto& mine = rowsOf[column];
+    bool amid = false;
+    for (const auto& [other, candidates] : byColumn) {
+      if (other == column || candidates.empty() || !out[candidates.front().item].amounts) continue;
+      size_t shared = 0;
+      for (const auto& c : candidates) shared += mine.count(items[c.item]->rowIndex);
+      amid = amid || shared >= 2;
+    }
+    if (amid)
+      for (const auto& c : byColumn[column]) out[c.item].amounts = true;
   }
   return out;
 }

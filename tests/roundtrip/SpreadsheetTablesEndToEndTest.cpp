@@ -13,9 +13,12 @@
 // whose minus signs, brackets and currency signs Chromium paints on the far
 // side of their figures and WeasyPrint where they are written. Invoices of
 // ReportLab, Chromium and Writer and a German list, whose total rows leave
-// their first cells or a quantity empty, and a soil survey whose cells wrap
-// in two columns are read cell by cell in their columns: every value under
-// its head, empty cells kept, no row of the page two.
+// their first cells or a quantity empty, a soil survey whose cells wrap in
+// two columns, an Indian statement grouped in lakhs and crores, Arabic
+// price lists in Arabic-Indic digits (Chromium's <table dir="rtl">,
+// Writer's right-to-left table) and a ledger of whole losses in
+// parentheses beside counts are read cell by cell in their columns: every
+// value under its head, empty cells kept, no row of the page two.
 //
 // Every row of the page must be a row of the sheet, every cell a cell of
 // its own, every word once and in order. Every amount must be a numeric
@@ -89,7 +92,7 @@ std::optional<double> PageValue(const std::string& cell) {
 // How a cell showing `cell` on the page reads in English: the decimal point
 // a point, digit groups parted by commas, a minus a hyphen, and no blanks.
 std::string InEnglish(const std::string& cell) {
-  std::string plain = std::regex_replace(cell, std::regex(kMinus), "-");
+  std::string plain = std::regex_replace(rtest::WesternDigits(cell), std::regex(kMinus), "-");
   plain = std::regex_replace(plain, std::regex(kNarrowSpace + "|" + kNoBreakSpace), " ");
   if (EuropeanAmount(plain)) {
     plain = std::regex_replace(plain, std::regex("([0-9])[ .]([0-9]{3})"), "$1,$2");
@@ -272,6 +275,35 @@ const Rows kSoils = {
     {"Od", "Odessa", "clayey lake deposits", "somewhat poorly drained", "0-2"},
     {"Pa", "Palmyra", "gravelly outwash", "well drained", "3-8"}};
 
+// sheet-rupees.html: amounts grouped in lakhs and crores, a debit or a
+// credit left empty in every row.
+const Rows kRupees = {{"Statement of account, March 2026"},
+                      {"Date", "Particulars", "Debit", "Credit", "Balance"},
+                      {"01-03-2026", "Opening balance", "", "", "12,34,567.00"},
+                      {"04-03-2026", "Cheque 204518", "1,23,456.78", "", "11,11,110.22"},
+                      {"09-03-2026", "Transfer from Mumbai", "", "\u20B9 4,56,789.50", "15,67,899.72"},
+                      {"15-03-2026", "Rent", "Rs. 1,00,000", "", "14,67,899.72"},
+                      {"21-03-2026", "Bank charges", "Rs. 1,234.50", "", "14,66,665.22"},
+                      {"31-03-2026", "Interest", "", "\u20B9 1,08,77,013.68", "1,23,43,678.90"}};
+
+// sheet-arabic-digits.*, from the page's left: amounts in Arabic-Indic
+// digits, the total leaving quantity and price empty.
+const Rows kArabicDigits = {
+    {"\u0627\u0644\u0645\u0628\u0644\u063A", "\u0627\u0644\u0633\u0639\u0631", "\u0627\u0644\u0643\u0645\u064A\u0629",
+     "\u0627\u0644\u0628\u0646\u062F"},
+    {"\u0665\u0664\u0666\u066B\u0660\u0660", "\u0664\u0665\u066B\u0665\u0660", "\u0661\u0662",
+     "\u062D\u0628\u0627\u0644 \u0627\u0644\u0625\u0631\u0633\u0627\u0621"},
+    {"\u0661\u0660\u066C\u0660\u0662\u0663\u066B\u0663\u0660", "\u0663\u066C\u0663\u0664\u0661\u066B\u0661\u0660",
+     "\u0663", "\u0631\u0627\u0641\u0639\u0627\u062A \u0627\u0644\u0645\u064A\u0646\u0627\u0621"},
+    {"\u06F6\u06F8\u066B\u06F0\u06F0", "\u06F0\u066B\u06F6\u06F8", "\u0661\u0660\u0660",
+     "\u0627\u0644\u0648\u0642\u0648\u062F"},
+    {"\u0661\u0660\u066C\u0666\u0663\u0667\u066B\u0663\u0660", "", "", "\u0627\u0644\u0645\u062C\u0645\u0648\u0639"}};
+
+// sheet-losses.py: a loss every year, whole numbers in parentheses, beside
+// grouped counts.
+const Rows kLosses = {{"Region", "Visitors", "Change"}, {"North", "77,145", "(725)"}, {"South", "61,310", "(357)"},
+                      {"East", "48,902", "(781)"},      {"West", "52,077", "(477)"},  {"Islands", "9,414", "(79)"}};
+
 std::vector<Case> Cases() {
   return {
       {"calc_grid_merged_wrapped",
@@ -324,6 +356,11 @@ std::vector<Case> Cases() {
       {"writer_sum_under_its_amounts", "sheet-summe.fodt", Producer::LibreOffice, kSumme, true},
       {"chromium_wrapped_cells", "sheet-wrapped.html", Producer::Chromium, kSoils, true},
       {"weasyprint_wrapped_cells", "sheet-wrapped.html", Producer::WeasyPrint, kSoils, true},
+      {"chromium_lakhs_and_crores", "sheet-rupees.html", Producer::Chromium, kRupees, true},
+      {"weasyprint_lakhs_and_crores", "sheet-rupees.html", Producer::WeasyPrint, kRupees, true},
+      {"chromium_arabic_indic_digits", "sheet-arabic-digits.html", Producer::Chromium, kArabicDigits, true},
+      {"writer_arabic_indic_digits", "sheet-arabic-digits.fodt", Producer::LibreOffice, kArabicDigits, true},
+      {"reportlab_whole_losses_in_parentheses", "sheet-losses.py", Producer::ReportLab, kLosses, true},
   };
 }
 

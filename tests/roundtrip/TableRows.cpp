@@ -72,16 +72,36 @@ const Rows& PriceListRows() {
   return rows;
 }
 
+std::string WesternDigits(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto b = [&](size_t k) { return static_cast<unsigned char>(text[i + k]); };
+    if (i + 1 < text.size() &&
+        ((b(0) == 0xD9 && b(1) >= 0xA0 && b(1) <= 0xA9) || (b(0) == 0xDB && b(1) >= 0xB0 && b(1) <= 0xB9))) {
+      out += static_cast<char>('0' + b(1) - (b(0) == 0xD9 ? 0xA0 : 0xB0));
+      ++i;
+    } else if (i + 1 < text.size() && b(0) == 0xD9 && (b(1) == 0xAB || b(1) == 0xAC)) {
+      out += b(1) == 0xAB ? '.' : ',';
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
 std::optional<double> AmountOf(const std::string& cell) {
-  std::string plain = std::regex_replace(Trimmed(cell), std::regex("\xE2\x88\x92"), "-");
+  std::string plain = std::regex_replace(WesternDigits(Trimmed(cell)), std::regex("\xE2\x88\x92"), "-");
   // A no-break, narrow no-break or thin space groups digits as a blank does.
   plain = std::regex_replace(plain, std::regex("\xC2\xA0|\xE2\x80\xAF|\xE2\x80\x89"), " ");
   static const std::regex english(R"(-?[0-9]{1,3}(,[0-9]{3})*(\.[0-9]+)?)");
+  static const std::regex lakhs(R"(-?[0-9]{1,2}(,[0-9]{2})+,[0-9]{3}(\.[0-9]+)?)");
   // Digits grouped by a full stop or by blanks (each group of three after
   // the first), or not grouped, before a decimal comma. Any other blank
   // parts two figures: "12 3,50" is no amount.
   static const std::regex european(R"(-?[0-9]{1,3}((\.[0-9]{3})*|( [0-9]{3})*|[0-9]*)(,[0-9]+)?)");
-  if (std::regex_match(plain, english)) return std::stod(std::regex_replace(plain, std::regex(","), ""));
+  if (std::regex_match(plain, english) || std::regex_match(plain, lakhs))
+    return std::stod(std::regex_replace(plain, std::regex(","), ""));
   if (std::regex_match(plain, european))
     return std::stod(std::regex_replace(std::regex_replace(plain, std::regex("\\.| "), ""), std::regex(","), "."));
   return std::nullopt;

@@ -18,12 +18,16 @@ using Rows = std::vector<std::vector<std::string>>;
 const Rows& PriceListHead();
 const Rows& PriceListRows();
 
-// An amount as an English, German, French or Russian page shows it
-// ("15,625.00", "-3", "-1.250,75", "\u22121\u202F250,75", "1\u00A0250,75");
-// its value. A figure both read ("1.250") is read as English. A blank, a
-// no-break, narrow no-break or thin space only groups digits by three
-// after the first group; a cell with any other ("12 3,50") is no amount.
+// An amount as an English, German, French, Russian or Indian page shows it
+// ("15,625.00", "-3", "-1.250,75", "\u22121\u202F250,75", "1\u00A0250,75",
+// "1,23,456.78"), in Western or Arabic-Indic digits; its value. A figure
+// both read ("1.250") is read as English. A blank, a no-break, narrow
+// no-break or thin space only groups digits by three after the first
+// group; a cell with any other ("12 3,50") is no amount.
 std::optional<double> AmountOf(const std::string& cell);
+// `text` with its Arabic-Indic and Eastern Arabic-Indic digits Western,
+// the Arabic decimal separator a point and its thousands separator a comma.
+std::string WesternDigits(const std::string& text);
 // The rows a spreadsheet must hold: with `numbers`, each amount as
 // "=value" (a numeric cell of the value), text as it stands.
 Rows Expected(const Rows& rows, bool numbers);

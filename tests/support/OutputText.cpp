@@ -8,7 +8,9 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <optional>
 #include <pugixml.hpp>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string_view>
@@ -151,23 +153,69 @@ std::string GroupThousands(const std::string& digits) {
   return out;
 }
 
-// `value` shown through the number format `code` (its first section, or
+// The sections of a number format, parted at semicolons outside quotes.
+std::vector<std::string> FormatSections(const std::string& code) {
+  std::vector<std::string> sections(1);
+  bool quoted = false;
+  for (size_t i = 0; i < code.size(); ++i) {
+    const char c = code[i];
+    if (c == '"') quoted = !quoted;
+    if (c == '\\' && i + 1 < code.size()) {
+      sections.back() += code.substr(i++, 2);
+      continue;
+    }
+    if (c == ';' && !quoted) sections.emplace_back();
+    else sections.back() += c;
+  }
+  return sections;
+}
+
+// The condition a section starts with ("[>=100000]", "[<=-100000]"), when
+// it has one: whether `value` meets it.
+std::optional<bool> MeetsCondition(const std::string& section, double value) {
+  static const std::regex condition(R"(^\[(>=|<=|<>|>|<|=)(-?[0-9.]+)\])");
+  std::smatch m;
+  if (!std::regex_search(section, m, condition)) return std::nullopt;
+  const std::string op = m[1];
+  const double bound = std::stod(m[2]);
+  if (op == ">=") return value >= bound;
+  if (op == "<=") return value <= bound;
+  if (op == ">") return value > bound;
+  if (op == "<") return value < bound;
+  if (op == "=") return value == bound;
+  return value != bound;
+}
+
+// `value` shown through the number format `code`: its first section, or
 // for a negative value its second where it has one, which shows the value
-// without its sign): the literal text before and after the digits,
-// decimals, thousands groups, per cent.
+// without its sign; a format of conditions shows the value without its
+// sign through the first section whose condition it meets, else its last.
+// Shown are the literal text before and after the digits, decimals,
+// thousands groups, literal commas between digit places (a group of three
+// and groups of two, as India writes them), per cent.
 std::string FormatNumber(const std::string& valueText, const std::string& code) {
   double value = 0;
   const auto parsed = std::from_chars(valueText.data(), valueText.data() + valueText.size(), value);
   if (parsed.ec != std::errc() || parsed.ptr != valueText.data() + valueText.size()) return valueText;
-  std::string format = code.substr(0, code.find(';'));
-  if (value < 0 && code.find(';') != std::string::npos) {
-    const size_t from = code.find(';') + 1;
-    format = code.substr(from, code.find(';', from) - from);
+  const std::vector<std::string> sections = FormatSections(code);
+  std::string format = sections.front();
+  if (MeetsCondition(sections.front(), value)) {
+    format = sections.back();
+    for (const auto& section : sections)
+      if (MeetsCondition(section, value).value_or(false)) {
+        format = section;
+        break;
+      }
+    value = std::fabs(value);
+  } else if (value < 0 && sections.size() > 1) {
+    format = sections[1];
     value = -value;
   }
   if (format.empty() || format == "General" || format == "@") return GeneralNumber(value);
-  // Literal text (quoted, escaped or plain) around the digit placeholders.
-  std::string before, after, digits;
+  // Literal text (quoted, escaped or plain) around and between the digit
+  // places; a literal between two places is a fixed group mark.
+  std::string before, after;
+  std::vector<std::string> field;  // digit places one character each, literals between
   bool percent = false;
   for (size_t i = 0; i < format.size(); ++i) {
     const char c = format[i];
@@ -178,8 +226,12 @@ std::string FormatNumber(const std::string& valueText, const std::string& code) 
       i = end == std::string::npos ? format.size() : end;
     } else if (c == '\\' && i + 1 < format.size()) {
       literal = format.substr(++i, 1);
-    } else if (c == '0' || c == '#' || c == '?' || ((c == ',' || c == '.') && !digits.empty())) {
-      digits += c;
+    } else if (c == '0' || c == '#' || c == '?' || ((c == ',' || c == '.') && !field.empty())) {
+      if (!after.empty()) {
+        field.push_back("\x01" + after);  // a literal between digit places
+        after.clear();
+      }
+      field.push_back(std::string(1, c));
       continue;
     } else if (c == '[') {  // colours and conditions show nothing
       i = std::min(format.find(']', i), format.size());
@@ -191,20 +243,29 @@ std::string FormatNumber(const std::string& valueText, const std::string& code) 
       percent |= c == '%';
       literal = std::string(1, c);
     }
-    (digits.empty() ? before : after) += literal;
+    (field.empty() ? before : after) += literal;
   }
-  if (digits.empty()) return GeneralNumber(value);
+  if (field.empty()) return GeneralNumber(value);
   if (percent) value *= 100;
-  const size_t point = digits.find('.');
-  const int decimals = point == std::string::npos
-                           ? 0
-                           : static_cast<int>(std::count_if(digits.begin() + static_cast<long>(point), digits.end(),
-                                                            [](char c) { return c == '0' || c == '#' || c == '?'; }));
-  const bool grouped = digits.substr(0, point).find(',') != std::string::npos;
+  const auto point = std::find(field.begin(), field.end(), ".");
+  const int decimals = static_cast<int>(
+      std::count_if(point, field.end(), [](const std::string& t) { return t == "0" || t == "#" || t == "?"; }));
+  const bool grouped = std::find(field.begin(), point, ",") != point;
   std::string number = fmt::format("{:.{}f}", std::fabs(value), decimals);
   const size_t dot = number.find('.');
   std::string whole = number.substr(0, dot);
-  if (grouped) whole = GroupThousands(whole);
+  if (std::any_of(field.begin(), point, [](const std::string& t) { return t.front() == '\x01'; })) {
+    // Digits fill the places from the right, the marks between them shown.
+    std::string placed;
+    size_t left = whole.size();
+    for (auto it = std::make_reverse_iterator(point); it != field.rend(); ++it) {
+      if (it->front() == '\x01') placed.insert(0, it->substr(1));
+      else if (*it != "," && left > 0) placed.insert(0, 1, whole[--left]);
+    }
+    whole = whole.substr(0, left) + placed;
+  } else if (grouped) {
+    whole = GroupThousands(whole);
+  }
   number = whole + (dot == std::string::npos ? "" : number.substr(dot));
   return (value < 0 ? "-" : "") + before + number + after;
 }

@@ -75,7 +75,6 @@ TEST(VQExcelNumber, RecognisesNumberKinds) {
       {"123456789012345", ",", true, 0, 0, "123456789012345"},
       {"1234567890123456", ",", false, 0, -1, ""},  // a 16th digit would be lost
       {"0.000123456789012345", ",", true, 0, -1, "0.000123456789012345", "0.000000000000000000"},
-      {"\xD9\xA1\xD9\xA2", ",", false, 0, -1, ""},  // Arabic-Indic digits stay text
       {"3.14", ",", true, 0, -1, "3.14", "0.00"},
       {"$1,234.50", ",", true, 4, -1, "1234.50", "$#,##0.00"},
       {"1,234.50\xE2\x82\xAC", ",", true, 6, -1, "1234.50", "#,##0.00\xE2\x82\xAC"},
@@ -211,6 +210,67 @@ TEST(VQExcelNumber, CurrencySignsBeforeAndAfter) {
     EXPECT_FALSE(vq::VQExcelNumber(text, ",", true).isNumber) << text;
   for (const char* text : {"kr 0", "$0.50", "-\u00A30.75"})
     EXPECT_TRUE(vq::VQExcelNumber(text, ",", true).isNumber) << text;
+}
+
+// Digits grouped as India writes them, a group of three and then groups of
+// two, in the decimal-point convention: the value, and a format that keeps
+// those groups for the value's size and its negative (a format groups only
+// by threes, so its groups are literal commas), the usual one below a lakh.
+TEST(VQExcelNumber, LakhAndCroreGroups) {
+  struct Case {
+    const char* text;
+    const char* value;
+    const char* formatCode;
+  } cases[] = {
+      {"1,23,456.78", "123456.78", "[>=100000]##\\,##\\,##0.00;[<=-100000]-##\\,##\\,##0.00;#,##0.00"},
+      {"12,34,567.00", "1234567.00", "[>=100000]##\\,##\\,##0.00;[<=-100000]-##\\,##\\,##0.00;#,##0.00"},
+      {"1,23,45,678.90", "12345678.90",
+       "[>=10000000]##\\,##\\,##\\,##0.00;[<=-10000000]-##\\,##\\,##\\,##0.00;#,##0.00"},
+      {"\u20B9 4,56,789.50", "456789.50",
+       "[>=100000]\"\u20B9\" ##\\,##\\,##0.00;[<=-100000]-\"\u20B9\" ##\\,##\\,##0.00;\"\u20B9\" #,##0.00"},
+      {"Rs. 1,00,000", "100000", "[>=100000]\"Rs.\" ##\\,##\\,##0;[<=-100000]-\"Rs.\" ##\\,##\\,##0;\"Rs.\" #,##0"},
+      {"(1,23,456.78)", "-123456.78", "[>=100000]##\\,##\\,##0.00;[<=-100000](##\\,##\\,##0.00);#,##0.00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const vq::VQExcelNumber n(c.text, ",", true);
+    ASSERT_TRUE(n.isNumber);
+    EXPECT_EQ(n.readNumber, c.value);
+    EXPECT_EQ(n.numID, -1);
+    EXPECT_EQ(n.formatCode, c.formatCode);
+  }
+  // Groups of two elsewhere than between a first group and the last three
+  // digits are no grouping; nor are they in the decimal-comma convention.
+  for (const char* text : {"1,23,45", "12,345,67.00", "1,2,345", "123,45,678"})
+    EXPECT_FALSE(vq::VQExcelNumber(text, ",", true).isNumber) << text;
+  EXPECT_FALSE(vq::VQExcelNumber("1,23,456", ".", true).isNumber);
+}
+
+// Arabic-Indic and Eastern Arabic-Indic digits, with the Arabic decimal
+// separator and thousands separator, read as the amounts they show in
+// either convention, their value the same as their Western twins'.
+TEST(VQExcelNumber, ArabicIndicDigits) {
+  struct Case {
+    const char* text;
+    const char* value;
+  } cases[] = {
+      {"\u0664\u0665\u066B\u0665\u0660", "45.50"},
+      {"\u0661\u0660\u066C\u0665\u0666\u0669\u066B\u0663\u0661", "10569.31"},
+      {"\u06F6\u06F8\u066B\u06F0\u06F0", "68.00"},
+      {"\u0661\u0662", "12"},
+      {"(\u0661\u066C\u0662\u0665\u0660)", "-1250"},
+  };
+  for (const auto& c : cases) {
+    for (const char* convention : {",", "."}) {
+      SCOPED_TRACE(std::string(c.text) + " with thousands " + convention);
+      const vq::VQExcelNumber n(c.text, convention, true);
+      ASSERT_TRUE(n.isNumber);
+      EXPECT_EQ(n.readNumber, c.value);
+    }
+  }
+  // A separator between other digits or a group too short stays text.
+  for (const char* text : {"\u0661\u066C\u0662\u0665", "\u0661\u066B\u0662\u066B\u0663"})
+    EXPECT_FALSE(vq::VQExcelNumber(text, ",", true).isNumber) << text;
 }
 
 TEST(VQExcelNumber, AmountsOfATable) {
