@@ -406,7 +406,35 @@ std::vector<Segment> orderOf(std::span<const std::string_view> pieces, Direction
 }  // namespace
 
 std::vector<Segment> ReadingOrder(std::span<const std::string_view> pieces, Direction base) {
-  if (std::none_of(pieces.begin(), pieces.end(), [](std::string_view p) { return HasRightToLeft(p); })) return {};
+  if (std::none_of(pieces.begin(), pieces.end(), [](std::string_view p) { return HasRightToLeft(p); })) {
+    // Figures and signs alone read right to left (an amount in a cell of a
+    // right-to-left row, a line of a right-to-left paragraph) stand with the
+    // minus sign, bracket or currency sign that comes first on the far side
+    // of the figure, where the page paints it: they are turned round as
+    // such a line is. A letter read left to right sets the line's own
+    // direction, and so do figures a blank apart: the blank may part the
+    // digit groups of one number ("3 120,80"), which a page sets as written.
+    if (base == Direction::LeftToRight) return {};
+    bool digitBefore = false, blankAfterDigit = false, own = false;
+    for (std::string_view p : pieces) {
+      text::visitUTF8(p, [&](uint32_t c) {
+        const auto ch = static_cast<char32_t>(c);
+        if (isStrong(kindOf(ch))) {
+          own = true;
+        } else if (text::icu().u_charType(static_cast<UChar32>(ch)) == U_DECIMAL_DIGIT_NUMBER) {
+          own = blankAfterDigit;
+          digitBefore = true;
+          blankAfterDigit = false;
+        } else if (isBlank(ch)) {
+          blankAfterDigit = blankAfterDigit || digitBefore;
+        } else {
+          digitBefore = blankAfterDigit = false;
+        }
+        return !own;
+      });
+      if (own) return {};
+    }
+  }
   return orderOf(pieces, base);
 }
 

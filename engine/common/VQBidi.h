@@ -92,9 +92,11 @@ struct Segment {
 
 // The pieces of a line, given left to right as painted, in reading order;
 // `base` is the direction of the line (of its paragraph, for a line of a
-// longer one). Empty when no piece holds right-to-left text: the line reads
-// as painted. Blanks at either end of a line read right to left stay at its
-// end, where they part it from the next line.
+// longer one). Empty when no piece holds right-to-left text, unless the
+// line is of figures and signs alone and `base` right to left (its minus
+// sign painted right of its figure): the line reads as painted. Blanks at
+// either end of a line read right to left stay at its end, where they part
+// it from the next line.
 std::vector<Segment> ReadingOrder(std::span<const std::string_view> pieces, Direction base);
 
 // One line of text as painted, in reading order: the text itself when it

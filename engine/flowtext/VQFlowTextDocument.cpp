@@ -162,7 +162,9 @@ void VQFlowTextDocument::writeParagraph(const VQFlowTextParagraph& p, bidi::Dire
     writeEmptyParagraph();
     return;
   }
-  if (holdsRightToLeft && writeInReadingOrder(p, direction)) return;
+  // A line of figures and signs alone read right to left is turned round
+  // too: its minus sign goes in front.
+  if ((holdsRightToLeft || direction == bidi::Direction::RightToLeft) && writeInReadingOrder(p, direction)) return;
   for (const VQFlowTextRunText* r : p.runArray) writeRun(*r);
 }
 
@@ -190,8 +192,10 @@ std::vector<bool> rightToLeftParagraphs(const std::vector<VQFlowTextParagraph>& 
 // as a block (a paragraph of the page) up to a blank line or a change of
 // column: a line of a Hebrew paragraph whose words are mostly Latin reads
 // from the right as the paragraph does. A line that shares its output line
-// with others (a row's parts) reads in its own direction. `rightToLeft`
-// tells which of them hold right-to-left text.
+// with others (a row's parts) reads in its own direction where it holds
+// right-to-left text, else in that of its output line as a whole: an amount
+// in a cell of a right-to-left row reads from the right, its minus sign
+// first. `rightToLeft` tells which of them hold right-to-left text.
 std::vector<bidi::Direction> readingDirections(const std::vector<VQFlowTextParagraph>& paragraphs,
                                                const std::vector<bool>& rightToLeft) {
   std::vector<bidi::Direction> directions(paragraphs.size(), bidi::Direction::LeftToRight);
@@ -212,12 +216,27 @@ std::vector<bidi::Direction> readingDirections(const std::vector<VQFlowTextParag
     block.clear();
     blockStart = end;
   };
+  // The output line of the parts before `rowEnd`, read once, and its direction.
+  size_t rowEnd = 0;
+  bidi::Direction rowDirection = bidi::Direction::LeftToRight;
   for (size_t k = 0; k < paragraphs.size(); ++k) {
     const VQFlowTextParagraph& p = paragraphs[k];
     if (!p.columnLefts.empty() || p.breakColumn || !alone(k)) endBlock(k);
     if (!alone(k)) {
-      const std::vector<std::string_view> pieces = piecesOf(p);
-      directions[k] = bidi::LineDirection(pieces);
+      if (rightToLeft[k]) {
+        directions[k] = bidi::LineDirection(piecesOf(p));
+      } else {
+        if (k >= rowEnd) {
+          size_t first = k;
+          while (first > 0 && sameLine(first - 1, first)) --first;
+          for (rowEnd = k + 1; rowEnd < paragraphs.size() && sameLine(rowEnd - 1, rowEnd);) ++rowEnd;
+          std::vector<std::string_view> row;
+          for (size_t q = first; q < rowEnd; ++q)
+            for (const VQFlowTextRunText* r : paragraphs[q].runArray) row.push_back(r->runText);
+          rowDirection = bidi::LineDirection(row);
+        }
+        directions[k] = rowDirection;
+      }
       blockStart = k + 1;
       continue;
     }

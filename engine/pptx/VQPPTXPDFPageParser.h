@@ -180,6 +180,18 @@ class VQPPTXPDFPageParser : public VQPDFConentParserDelegate {
   // in front of the text so far (numbers, blanks, Latin names) is no other
   // text's.
   bool rightToLeftSeen_ = false;
+  // The lines of letters of the page's upright boxes on each row (by base
+  // line), by the direction they read in; and the lines of figures and
+  // signs alone with their base lines, which read as their rows do once the
+  // page is drawn.
+  struct RowText {
+    size_t rightToLeft = 0, leftToRight = 0;
+  };
+  std::unordered_map<long long, RowText> rowTexts_;
+  std::vector<std::pair<VQPPTXParagraph*, double>> letterlessLines_;
+  void noteRowText(VQPPTXTextbox& box, const std::vector<std::vector<std::string_view>>& lines,
+                   const std::vector<bidi::Direction>& directions);
+  void readLetterlessLinesWithTheirRows();
   // What telling the page's nonzero fills in even-odd terms may take.
   VQFillRule::PageWork fillRuleWork_;
   // The last text appended to the open box: where it stands and how far

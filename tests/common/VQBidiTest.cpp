@@ -169,6 +169,18 @@ TEST(VQBidi, PiecesInReadingOrder) {
       {"\u05E1\u05D4\"\u05DB", Direction::RightToLeft, "\u05DB\"\u05D4\u05E1"},
   };
   for (const auto& c : cells) EXPECT_EQ(ReadingOrderInRow(c.painted, c.row), c.read) << c.painted;
+  // So does a line of them read right to left (a line of a right-to-left
+  // paragraph, or an amount its row reads so): one with a letter read left
+  // to right, or read left to right, reads as painted.
+  const std::string_view amount[] = {"3,210.75", "-"};
+  std::string read;
+  for (const auto& s : ReadingOrder(amount, Direction::RightToLeft)) read += s.text;
+  EXPECT_EQ(read, "-3,210.75");
+  EXPECT_TRUE(ReadingOrder(amount, Direction::LeftToRight).empty());
+  const std::string_view total[] = {"Total ", "3-"};
+  EXPECT_TRUE(ReadingOrder(total, Direction::RightToLeft).empty());
+  const std::string_view groups[] = {"3 120,80"};
+  EXPECT_TRUE(ReadingOrder(groups, Direction::RightToLeft).empty());
 
   EXPECT_TRUE(HasRightToLeft("abc ש"));
   EXPECT_TRUE(HasRightToLeft("\xEF\xBB\xBB"));  // an Arabic presentation form
