@@ -109,8 +109,7 @@ VQFlowTextRoute VQFlowTextCapture::addText(VQFlowTextGlyph&& g) {
   // run of the page was read from memory again.
   const double size = typeSize(g.placement);
   if (overprints_.repeats(g.text, g.placement.topLeft.x, g.placement.topLeft.y,
-                          VQPDFOverprintFilter::ReachForGlyph(size, textWidth),
-                          VQPDFOverprintFilter::ReachForType(size)))
+                          VQPDFOverprintFilter::ReachOfGlyph(size, textWidth)))
     return route;
   // Made from its parts in place: a page's runs are its glyphs.
   page.allRunTextArray.emplace_back(index, std::move(g.rProperty), g.placement, std::move(g.text), textWidth,

@@ -99,6 +99,12 @@ void VQPDFOverprintFilter::place(const Slot& slot) {
 }
 
 bool VQPDFOverprintFilter::repeats(std::string_view text, double x, double y, double reachX, double reachY) {
+  return repeats(text, x, y, VQPDFOverprintReach{reachX, reachY, 0, 0});
+}
+
+bool VQPDFOverprintFilter::repeats(std::string_view text, double x, double y, const VQPDFOverprintReach& glyphReach) {
+  VQPDFOverprintReach reach = glyphReach;
+  double reachX = reach.farthestAlong(), reachY = reach.across;
   if (!(reachX > 0) || !std::isfinite(reachX) || !(reachY > 0) || !std::isfinite(reachY)) return false;
   reachX = std::min(reachX, kMostReach);
   reachY = std::min(reachY, kMostReach);
@@ -123,7 +129,8 @@ bool VQPDFOverprintFilter::repeats(std::string_view text, double x, double y, do
         const uint64_t key = keyOf(textKey, cellNumber(cellX, cellY));
         for (size_t i = homeOf(cellX, cellY) & mask; !isFree(slots_[i]); i = (i + 1) & mask) {
           const Slot& s = slots_[i];
-          if (s.key == key && std::fabs(s.x - x) < reachX && std::fabs(s.y - y) < reachY) return lastRepeated_ = true;
+          if (s.key == key && std::fabs(s.x - x) < reachX && reach.reaches(s.x - x, s.y - y))
+            return lastRepeated_ = true;
         }
       }
     }

@@ -11,6 +11,26 @@
 
 namespace vq {
 
+// How far a second drawing of a glyph may stand from the first and still be
+// the same text drawn again. Along its base line it stands a fraction of its
+// advance off (the next letter of a word, a whole advance on, never does);
+// a drawing that stands off the first's base line too (a caption drawn
+// twice a point to the right and a point up, in one face or two) cannot be
+// the next letter of the line, and reaches a fifth of an em along it,
+// whatever its letters' advances, so that narrow letters and the drift of
+// a drawing a little larger than the first stay within reach.
+struct VQPDFOverprintReach {
+  double along = 0;         // along the line, on the first drawing's base line
+  double across = 0;        // across the line
+  double offLine = 0;       // how far across a drawing stands off the base line
+  double alongOffLine = 0;  // along the line, for a drawing off the base line
+  bool reaches(double dx, double dy) const {
+    dx = std::fabs(dx), dy = std::fabs(dy);
+    return dy < across && (dx < along || (dy >= offLine && dx < alongOffLine));
+  }
+  double farthestAlong() const { return std::max(along, alongOffLine); }
+};
+
 class VQPDFOverprintFilter {
  public:
   // True when the same text was drawn before within `reachX` of x and
@@ -18,6 +38,9 @@ class VQPDFOverprintFilter {
   // Drawings of different reaches (type of two sizes) find each other.
   bool repeats(std::string_view text, double x, double y, double reachX, double reachY);
   bool repeats(std::string_view text, double x, double y, double reach) { return repeats(text, x, y, reach, reach); }
+  // The same with a glyph's reach (ReachOfGlyph): x along the line, y
+  // across it.
+  bool repeats(std::string_view text, double x, double y, const VQPDFOverprintReach& reach);
   // The reach for type of `size` points: a tenth of an em (of at least a
   // point), the distance fake bold sets its second printing apart.
   static double ReachForType(double size) { return 0.1 * std::max(size, 1.0); }
@@ -30,6 +53,18 @@ class VQPDFOverprintFilter {
   static double ReachForGlyph(double size, double advance) {
     const double a = std::isfinite(advance) ? std::fabs(advance) : 0;
     return std::max(ReachForType(size), 0.5 * a);
+  }
+  // The reach of an upright glyph of `size` points whose advance is
+  // `advance`: ReachForGlyph along its base line; across it, less than a
+  // sixth of an em (glyphs stacked further apart are not one); and off its
+  // base line by a twentieth of an em or more, a fifth of an em along it.
+  // Neither reaches past four points, as far as a second printing stands
+  // off.
+  static VQPDFOverprintReach ReachOfGlyph(double size, double advance) {
+    const double em = std::isfinite(size) ? std::max(std::fabs(size), 1.0) : 1.0;
+    const double along = ReachForGlyph(em, advance);
+    const double across = std::max(std::min(0.15 * em, 4.0), ReachForType(em));
+    return {along, across, 0.05 * em, std::max(std::min(0.2 * em, 4.0), along)};
   }
   // Forgets every drawing (at a new page).
   void clear();

@@ -94,6 +94,7 @@ void VQPPTXPDFPageParser::beginPage(int64_t pageIndex) {
   mostPlacedSize_ = 0;
   insertion_.reset();
   rightToLeftSeen_ = false;
+  overprints_.clear();
   rowTexts_.clear();
   letterlessLines_.clear();
   fillRuleWork_ = VQFillRule::PageWork();
@@ -196,6 +197,24 @@ void VQPPTXPDFPageParser::didScanTextTextOffset(VQPDFConentParser*, const std::s
   if ((isShouldCancel && *isShouldCancel) || !page_ || !capture_.hasPage() || text.empty() || VQPageClock::Over())
     return;
   const Glyph glyph = capture_.textGlyph(text, offset);
+  // A glyph drawn again a little apart from its first drawing (a caption
+  // drawn twice a point apart, bold faked by printing twice) is on the slide
+  // once; a word drawn so shows bold, as the page shows it. Text drawn
+  // unseen (an OCR layer over the page's own text) keeps runs of its own,
+  // whatever it repeats.
+  const int64_t mode = glyph.state().textRenderMode;
+  if (const VQPDF_CTMInfo& at = glyph.placement();
+      mode != 3 && mode != 7 && VQPPTXSnapRotation(at.rotation) == 0 && !at.flip) {
+    const VQPDFOverprintReach reach =
+        VQPDFOverprintFilter::ReachOfGlyph(at.fontSize.height, glyph.nextTopLeft().x - at.topLeft.x);
+    if (overprints_.repeats(text, at.topLeft.x, at.topLeft.y, reach)) {
+      if (page_->isUsingTextBox)
+        if (VQPPTXRun* run = page_->cachedTextBoxLastParagraph().lastRunText();
+            run && !run->text.empty() && run->text.find(' ') == std::string::npos)
+          run->rProperty.b = 1;
+      return;
+    }
+  }
   rightToLeftSeen_ = rightToLeftSeen_ || bidi::HasRightToLeft(text);
   if (page_->isUsingTextBox) usingPPTXTextBox(glyph, text);
   else newPPTXTextBox(glyph, text);

@@ -16,6 +16,7 @@
 #include "common/VQFillRule.h"
 #include "common/VQPageRules.h"
 #include "pdf/VQPDFConentParserDelegate.h"
+#include "pdf/VQPDFOverprint.h"
 #include "pdf/VQPDFTransform.h"
 #include "pdf/VQPDFWordGaps.h"
 #include "pdf/capture/VQPDFPageCapture.h"
@@ -180,6 +181,9 @@ class VQPPTXPDFPageParser : public VQPDFConentParserDelegate {
   // in front of the text so far (numbers, blanks, Latin names) is no other
   // text's.
   bool rightToLeftSeen_ = false;
+  // The page's upright glyphs so far: one drawn again a little apart (a
+  // caption drawn twice a point apart) is on the slide once.
+  VQPDFOverprintFilter overprints_;
   // The lines of letters of the page's upright boxes on each row (by base
   // line), by the direction they read in; and the lines of figures and
   // signs alone with their base lines, which read as their rows do once the

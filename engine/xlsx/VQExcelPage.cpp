@@ -70,12 +70,12 @@ void VQExcelPage::addToAllRunTextArray(const VQExcelRunPtr& run, double lineGap)
   // The same glyph drawn again over itself (type made bold by printing it
   // twice, a little apart; a line drawn once stroked and once filled; a
   // caption drawn twice in two faces a point apart) is text once.
-  // (Along an upright line a fraction of the glyph's advance; across it,
-  // and for turned text, a tenth of an em.)
+  // (An upright glyph's reach; for turned text, a tenth of an em.)
   const double reach = VQPDFOverprintFilter::ReachForType(run->rPr.sz);
-  const double reachAlong =
-      run->ctmInfo.rotation == 0 ? VQPDFOverprintFilter::ReachForGlyph(run->rPr.sz, run->textWidth) : reach;
-  if (overprints_->repeats(run->text, run->xLeft(), run->yTop(), reachAlong, reach)) return;
+  if (run->ctmInfo.rotation == 0 ? overprints_->repeats(run->text, run->xLeft(), run->yTop(),
+                                                        VQPDFOverprintFilter::ReachOfGlyph(run->rPr.sz, run->textWidth))
+                                 : overprints_->repeats(run->text, run->xLeft(), run->yTop(), reach))
+    return;
   if (!allRunTextArray.empty()) {
     VQExcelRunText& last = *allRunTextArray.back();
     // Joins the run to the last one when `gap`, along their line, leaves

@@ -12,6 +12,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/OutputText.h"
@@ -308,14 +309,28 @@ std::vector<GapCase> Cases() {
        {Split("Invoice for the harbour works"), {"APPROVED"}, Split("VERIFIED COPY"), Split("SEEN AND FILED")}});
   // A form's button caption drawn twice, in two faces and sizes a point and
   // a third apart, as pdfTeX draws it: one word, never its letters
-  // interleaved. (A slide shows each drawing in a box of its own.)
+  // interleaved.
   cases.push_back({"a caption drawn twice in two faces",
                    CIDFontPage("BT /F4 12 Tf 72 720 Td (A form with its button:) Tj ET\n"
                                "BT /F4 9.96 Tf 155.7 700 Td (Submit) Tj ET\n"
                                "BT /F7 10.1 Tf 157.0 700.2 Td (Submit) Tj ET\n"
                                "BT /F4 12 Tf 72 680 Td (and text after it.) Tj ET"),
-                   {Split("A form with its button:"), {"Submit"}, Split("and text after it.")},
-                   false});
+                   {Split("A form with its button:"), {"Submit"}, Split("and text after it.")}});
+  // The same in one face, the second drawing half a point to a point and a
+  // third right and up (and a little larger, as pdfTeX's is): each caption
+  // once, its narrow letters too.
+  // A point right on its base line too.
+  for (const auto& [offset, size, up] :
+       {std::tuple{0.5, 10.0, true}, {1.0, 10.0, true}, {1.3, 10.0, true}, {1.3, 10.12, true}, {1.0, 10.0, false}}) {
+    cases.push_back(
+        {"a caption drawn twice in one face",
+         CIDFontPage(fmt::format("BT /F4 12 Tf 72 720 Td (A form with its button:) Tj ET\n"
+                                 "BT /F4 {0} Tf 155.7 700 Td (Submit) Tj ET\n"
+                                 "BT /F4 {1} Tf {2:.2f} {3:.2f} Td (Submit) Tj ET\n"
+                                 "BT /F4 12 Tf 72 680 Td (and text after it.) Tj ET",
+                                 size == 10.0 ? 10.0 : 9.96, size, 155.7 + offset, 700 + (up ? offset : 0))),
+         {Split("A form with its button:"), {"Submit"}, Split("and text after it.")}});
+  }
   cases.push_back({"condensed words drawn backwards",
                    CIDFontPage(LinesDrawnBackwards({{8, 20}, {10, 30}, {20, 30}})),
                    {Split("backwards s8tz20 line"), Split("backwards s10tz30 line"), Split("backwards s20tz30 line")},

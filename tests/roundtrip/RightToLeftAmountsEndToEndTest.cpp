@@ -45,7 +45,9 @@ TEST(RightToLeftAmountsEndToEnd, EveryAmountReadsWithItsSignInFrontInEveryFormat
        {"txt", "html", "rtf", "pptx"}},
       {"price list",
        "sheet-rtl-amounts.html",
-       {{kMinus + "4.5%", "4.5%" + kMinus}, {"(630.00)", ")630.00("}, {kMinus + "1,200.00", "1,200.00" + kMinus},
+       {{kMinus + "4.5%", "4.5%" + kMinus},
+        {"(630.00)", ")630.00("},
+        {kMinus + "1,200.00", "1,200.00" + kMinus},
         {kMinus + "3,150.50", "3,150.50" + kMinus}}},
   };
   for (const Case& c : cases) {

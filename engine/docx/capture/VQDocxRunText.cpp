@@ -19,6 +19,7 @@
 #include "office/docx/VQDocxEquality.h"
 #include "office/docx/VQDocxManager.h"
 #include "office/docx/VQDocxUtilities.h"
+#include "pdf/VQPDFOverprint.h"
 #include "platform/text/InstalledFonts.h"
 #include "platform/text/TextShaping.h"
 #include "platform/text/Utf8.h"
@@ -281,8 +282,11 @@ void VQDocxRunText::setRunText(std::string text) {
 
 double VQDocxRunText::duplicateReach() const {
   // isDuplicateRunText reaches a share of the smaller known size, of the
-  // one known size, or 1.5 points: never further than this for either run.
-  return std::max(1.5, kDuplicateReachEm * knownSize(ctmInfo.fontSize.height));
+  // one known size, or 1.5 points, and off the base line a glyph's reach of
+  // the smaller size: never further than this for either run.
+  const double size = knownSize(ctmInfo.fontSize.height);
+  const double offLine = size > 0 ? VQPDFOverprintFilter::ReachOfGlyph(size, knownSize(textWidth)).farthestAlong() : 0;
+  return std::max({1.5, kDuplicateReachEm * size, offLine});
 }
 
 bool VQDocxRunText::isDuplicateRunText(const VQDocxRunText& other) const {
@@ -300,8 +304,13 @@ bool VQDocxRunText::isDuplicateRunText(const VQDocxRunText& other) const {
   const double advanceA = knownSize(textWidth), advanceB = knownSize(other.textWidth);
   const double advance = std::max(advanceA, advanceB);
   if (advance > 0) across = std::min(across, kDuplicateReachOfAdvance * advance);
-  return std::fabs(ctmInfo.xLeft - other.ctmInfo.xLeft) <= across &&
-         std::fabs(ctmInfo.yBase - other.ctmInfo.yBase) <= down;
+  const double dx = ctmInfo.xLeft - other.ctmInfo.xLeft, dy = ctmInfo.yBase - other.ctmInfo.yBase;
+  if (std::fabs(dx) <= across && std::fabs(dy) <= down) return true;
+  // A second printing off the first's base line as well (a caption drawn
+  // twice, a point right and a point up) reaches as it does in every format.
+  if (size <= 0) return false;
+  const VQPDFOverprintReach reach = VQPDFOverprintFilter::ReachOfGlyph(size, advance);
+  return std::fabs(dy) >= reach.offLine && reach.reaches(dx, dy);
 }
 
 bool VQDocxRunText::isPrintedLike(const VQDocxRunText& other) const {

@@ -83,8 +83,7 @@ void VQDocxPage::convertAnnotion2TextBox() {
     const VQPDF_CTMInfo& at = run->ctmInfo;
     const double size = std::max(std::fabs(at.fontSize.width), std::fabs(at.fontSize.height));
     const bool repeats = drawn.repeats(run->runText(), at.topLeft.x, at.topLeft.y,
-                                       VQPDFOverprintFilter::ReachForGlyph(size, run->textWidth),
-                                       VQPDFOverprintFilter::ReachForType(size));
+                                       VQPDFOverprintFilter::ReachOfGlyph(size, run->textWidth));
     if (run->isAnnotion && !repeats) annotations.push_back(run);
   }
   std::erase_if(allRunTextArray, [](const auto& run) { return run->isAnnotion; });

@@ -50,16 +50,18 @@ void removeAll(std::vector<std::shared_ptr<T>>& from, const std::vector<std::sha
 
 // The runs that repeat a kept run: of text painted several times at one
 // place (as for fake bold) only the last copy stays, or the first one. Runs
-// are compared only with runs of the same text, of a base line within a
-// point and standing within the farther reach of the two across, which are
+// are compared only with runs of the same text, of a base line within four
+// points and standing within the farther reach of the two across, which are
 // the only ones that can repeat them (runs of one letter recur all over a
 // page, and a line of three columns holds each letter dozens of times).
 std::vector<const VQDocxRunText*> duplicateRuns(const RunArray& runs, bool keepLast) {
+  // A repeat stands no more than four points off its run's base line.
+  constexpr double kBucket = 4;
   // A run with no number for its base line or its left edge repeats none
   // and is repeated by none.
   struct Place {
     size_t hash;
-    long long bucket;  // the base line in whole points: a repeat lies in the run's bucket or a neighbour
+    long long bucket;  // the base line in steps of kBucket: a repeat lies in the run's bucket or a neighbour
     double x;
     size_t index;
   };
@@ -68,8 +70,8 @@ std::vector<const VQDocxRunText*> duplicateRuns(const RunArray& runs, bool keepL
   for (size_t k = 0; k < runs.size(); ++k) {
     const VQPDF_CTMInfo& info = runs[k]->ctmInfo;
     if (!std::isfinite(info.yBase) || std::fabs(info.yBase) > 1e15 || !std::isfinite(info.xLeft)) continue;
-    places.push_back({std::hash<std::string_view>()(runs[k]->runText()), static_cast<long long>(std::floor(info.yBase)),
-                      info.xLeft, k});
+    places.push_back({std::hash<std::string_view>()(runs[k]->runText()),
+                      static_cast<long long>(std::floor(info.yBase / kBucket)), info.xLeft, k});
   }
   // In the order of text's hash, bucket and left edge: the runs of one text
   // in one bucket stand together, left to right (with those of any other
