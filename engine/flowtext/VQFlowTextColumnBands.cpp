@@ -223,6 +223,14 @@ class BandFinder {
       for (size_t r = i; r < band.first; ++r) pending(r);
       if (band.nested) appendNested(band, out);
       else out.push_back(columnsOf(band));
+      // Rules down every gutter that meet rules across at their ends, as a
+      // table's box does, part the cells of one row.
+      if (!band.nested) {
+        const BandStat stat = statsOf(band.first, band.last, band.cuts);
+        out.back().cells = std::all_of(band.cuts.begin(), band.cuts.end(), [&](const Span& g) {
+          return RuleRunsDownGutter(down_, g.lo, g.hi, stat.top, stat.bottom) && framed(g, stat);
+        });
+      }
       pendingRows_.clear();
       for (size_t r = band.last; r < band.end; ++r) pending(r);
       i = band.end;
@@ -399,58 +407,70 @@ class BandFinder {
     });
   }
 
-  // Whether column `c` of rows [first, last), as `cuts` part them, is one
-  // cell of a ruled table, its lines the wrapped lines of its text: the
-  // rules down a table part its cells, but a table ruled around and between
-  // its columns only (a box with rules down, a rule under its head) holds
-  // many rows between two rules across, each a line: read down its columns,
-  // its items would stand apart from their figures. A wrapped line holds
-  // words, and the first word of the line under it would not have fitted
-  // after them in the cell; a line of a column of rows holds an item or a
-  // figure, one word perhaps, or the next item would have fitted.
-  bool oneCell(size_t first, size_t last, const Spans& cuts, size_t c, const BandStat& band) const {
-    const ColumnStat& column = band.columns[c];
-    if (column.lines < 2) return true;
+  // Whether rows [first, last), as `cuts` part them, are one row of a
+  // ruled table, each column a cell whose lines are the wrapped lines of
+  // its text: the rules down a table part its cells, but a table ruled
+  // around and between its columns only (a box with rules down, a rule
+  // under its head) holds many rows between two rules across, each a line:
+  // read down its columns, its items would stand apart from their figures.
+  // A wrapped line's next word, the first of the line under it, would not
+  // have fitted after it in the cell. Cells wrap onto as many lines as
+  // their text takes, some more than others; where every line holds text
+  // in every column, as rows of one line each do, each column's lines must
+  // also hold words (a column of rows holds an item or a figure a line,
+  // one word perhaps).
+  bool oneRowOfCells(size_t first, size_t last, const Spans& cuts, const BandStat& band) const {
     struct CellLine {
-      double left = kInfinity, right = -kInfinity, size = 0, firstWord = 0;
+      double right = -kInfinity, size = 0, firstWord = 0;
       size_t words = 0;
     };
-    std::vector<CellLine> cellLines;
+    std::vector<std::vector<CellLine>> columns(cuts.size() + 1);
+    bool everyColumn = true;  // every line holds text in every column
     for (size_t r = first; r < last; ++r) {
       if (!rows_[r].line) continue;
-      CellLine line;
+      std::vector<CellLine> line(columns.size());
       for (const Part& p : *rows_[r].line) {
-        if (columnOf(p, cuts) != c) continue;
-        if (line.words == 0) line.firstWord = firstWordWidth(p);
-        line.left = std::min(line.left, p.left), line.right = std::max(line.right, p.right);
-        line.size = std::max(line.size, p.fontSize);
-        line.words += wordsOf(p);
+        CellLine& in = line[columnOf(p, cuts)];
+        if (in.words == 0) in.firstWord = firstWordWidth(p);
+        in.right = std::max(in.right, p.right);
+        in.size = std::max(in.size, p.fontSize);
+        in.words += wordsOf(p);
       }
-      if (line.words > 0) cellLines.push_back(line);
-    }
-    if (cellLines.size() < 2) return true;
-    // The cell's text ends as far short of the rule right of it as it
-    // starts from the rule left of it; without rules, where its longest
-    // line ends.
-    double leftRule = -kInfinity, rightRule = kInfinity;
-    for (const Rect& v : down_) {
-      if (v.origin.y > band.bottom || v.origin.y + v.size.height < band.top) continue;
-      const double x = v.origin.x + v.size.width / 2;
-      if (x <= column.left + kOverRule) leftRule = std::max(leftRule, x);
-      if (x >= column.right - kOverRule) rightRule = std::min(rightRule, x);
+      for (size_t c = 0; c < columns.size(); ++c) {
+        if (line[c].words > 0) columns[c].push_back(line[c]);
+        else everyColumn = false;
+      }
     }
     constexpr double kCellRuleEms = 3;  // a cell's rule stands this near its text at most
-    double end = column.right;
-    if (std::isfinite(rightRule) && rightRule - column.right < kCellRuleEms * column.textSize)
-      end = rightRule - (std::isfinite(leftRule) ? std::max(0.0, column.left - leftRule) : 0.0);
-    bool wrappedWords = false;
-    for (size_t k = 0; k + 1 < cellLines.size(); ++k) {
-      const CellLine &line = cellLines[k], &next = cellLines[k + 1];
-      const double blank = kVQTypicalBlankEm * std::max(line.size, next.size);
-      if (line.right + blank + next.firstWord <= end + kOverRule) return false;
-      wrappedWords = wrappedWords || line.words >= 2;
+    constexpr double kCellSlackEms = 0.5;
+    bool words = true;
+    for (size_t c = 0; c < columns.size(); ++c) {
+      const ColumnStat& column = band.columns[c];
+      // The cell's text ends as far short of the rule right of it as it
+      // starts from the rule left of it; without rules, where its longest
+      // line ends.
+      double leftRule = -kInfinity, rightRule = kInfinity;
+      for (const Rect& v : down_) {
+        if (v.origin.y > band.bottom || v.origin.y + v.size.height < band.top) continue;
+        const double x = v.origin.x + v.size.width / 2;
+        if (x <= column.left + kOverRule) leftRule = std::max(leftRule, x);
+        if (x >= column.right - kOverRule) rightRule = std::min(rightRule, x);
+      }
+      double end = column.right;
+      if (std::isfinite(rightRule) && rightRule - column.right < kCellRuleEms * column.textSize)
+        end = rightRule - (std::isfinite(leftRule) ? std::max(0.0, column.left - leftRule) : 0.0);
+      bool wrappedWords = columns[c].size() < 2;
+      for (size_t k = 0; k + 1 < columns[c].size(); ++k) {
+        const CellLine &line = columns[c][k], &next = columns[c][k + 1];
+        // A ragged cell may break a line a little before it must (TeX's
+        // does): the next word fits only with half an em to spare.
+        const double size = std::max(line.size, next.size);
+        if (line.right + kVQTypicalBlankEm * size + next.firstWord <= end - kCellSlackEms * size) return false;
+        wrappedWords = wrappedWords || line.words >= 2;
+      }
+      words = words && wrappedWords;
     }
-    return wrappedWords;
+    return words || !everyColumn;
   }
   // The words of a part, and the width of its first.
   static size_t wordsOf(const Part& p) {
@@ -582,17 +602,22 @@ class BandFinder {
       const size_t lines = band.lines;
       if (joinAcrossBlank(cuts, band) || joinLabel(cuts, band)) continue;
       size_t bad = cuts.size();
+      std::optional<bool> rowOfCells;  // asked once, where a framed rule keeps a gutter
+      const auto cells = [&] {
+        if (!rowOfCells) rowOfCells = oneRowOfCells(first, last, cuts, band);
+        return *rowOfCells;
+      };
       for (size_t g = 0; g < cuts.size() && bad == cuts.size(); ++g) {
         const ColumnStat &a = stats[g], &b = stats[g + 1];
         const bool ruled = RuleRunsDownGutter(down_, cuts[g].lo, cuts[g].hi, band.top, band.bottom);
         const bool running = lines >= kMinColumnBand && runningSideBySide(a, b);
+        // The cells of a ruled table's row stand as close to their rules as
+        // their padding leaves them, a gutter narrower than a column gap.
+        const bool cellsApart = ruled && a.lines > 0 && b.lines > 0 && framed(cuts[g], band) && cells();
         const bool valid =
             narrowGutter(cuts, band, g)
-                ? NarrowGutterParts(ruled, lines, a, b)
-                : (ruled ? a.lines > 0 && b.lines > 0 &&
-                               (running || !framed(cuts[g], band) ||
-                                (oneCell(first, last, cuts, g, band) && oneCell(first, last, cuts, g + 1, band)))
-                         : running);
+                ? NarrowGutterParts(ruled, lines, a, b) || (lines > 1 && cellsApart)
+                : (ruled ? a.lines > 0 && b.lines > 0 && (running || !framed(cuts[g], band) || cells()) : running);
         if (!valid || !sideBySide(band, g)) bad = g;
       }
       if (bad == cuts.size()) return cuts;

@@ -18,6 +18,7 @@ namespace vq::flowtext::layout {
 struct LineStretch {
   std::vector<SectLine> lines;  // lines outside a band, in top-down order
   std::vector<Column> columns;  // a band's columns, left to right, each top-down
+  bool cells = false;           // its columns are the cells of one row of a ruled table
   bool isBand() const { return !columns.empty(); }
 };
 

@@ -809,8 +809,8 @@ bool columnsReadRightToLeft(const std::vector<std::vector<std::vector<Part>>>& l
 
 // 7-9. Paragraphs of the blocks' columns, with blank paragraphs for the
 // gaps between blocks, added to `output`.
-void appendParagraphs(std::vector<std::vector<Column>>& blockColumns, std::vector<VQFlowTextParagraph>& output,
-                      const DownRules& down) {
+void appendParagraphs(std::vector<std::vector<Column>>& blockColumns, const std::vector<bool>& cells,
+                      std::vector<VQFlowTextParagraph>& output, const DownRules& down) {
   VQFlowTextPPr P;
   VQFlowTextRPr R;
   float prevBlockBottom = 0;
@@ -892,6 +892,7 @@ void appendParagraphs(std::vector<std::vector<Column>>& blockColumns, std::vecto
     if (columned && firstColumnAt < output.size()) {
       output[firstColumnAt].columnLefts = lefts;
       output[firstColumnAt].columnsRightToLeft = fromTheRight;
+      output[firstColumnAt].columnsAreCells = cells[bi];
     } else if (previousColumned && blockStart < output.size()) output[blockStart].columnLefts = {lefts.front()};
     previousColumned = columned;
     if (output.size() > 1) output.back().sectionEnd = true;
@@ -1129,17 +1130,20 @@ VQFlowTextPageLayout VQFlowTextCreatParagraphs(std::vector<VQFlowTextRunText>&& 
   // 5-6. Bands of text columns over the page, read column by column; the
   // other lines in blocks, and the blocks' columns.
   std::vector<std::vector<Column>> blockColumns;
+  std::vector<bool> cells;  // each block's columns are the cells of a ruled table's row
   for (LineStretch& stretch : FindColumnBands(sectLines, withGutters, picturesClearOfText(pictures, runs, topDown))) {
     if (stretch.isBand()) {
       blockColumns.push_back(std::move(stretch.columns));
+      cells.push_back(stretch.cells);
       continue;
     }
     std::vector<std::vector<SectLine>> blocks = groupIntoBlocks(stretch.lines);
     for (auto& columns : columnsOfBlocks(blocks)) blockColumns.push_back(std::move(columns));
+    cells.resize(blockColumns.size(), false);
   }
 
   // 7-9. Paragraphs.
-  appendParagraphs(blockColumns, out.paragraphs, downRulesOf(withGutters));
+  appendParagraphs(blockColumns, cells, out.paragraphs, downRulesOf(withGutters));
   return out;
 }
 

@@ -131,6 +131,9 @@ struct VQFlowTextParagraph {
   // Those columns are read from the right-most (a Hebrew or Arabic page's):
   // the paragraphs come right-most column first.
   bool columnsRightToLeft = false;
+  // Those columns are the cells of one row of a ruled table, each cell's
+  // lines its text wrapped: they stand side by side at the row's height.
+  bool columnsAreCells = false;
   // Where the output line the paragraph opens starts, when that lies left
   // of its own text: a line read right to left opens with its right-most
   // part.

@@ -23,6 +23,8 @@ constexpr long kNarrowestColumn = 120;
 // Columns of a page are set as columns only when each is at least this
 // many twips wide (an inch).
 constexpr long kNarrowestSetColumn = 1440;
+// A row's cell is at least this share as wide as its column on the page.
+constexpr double kCellOfItsColumn = 0.75;
 
 double Within(double v, double lo, double hi) { return std::isfinite(v) ? std::clamp(v, lo, std::max(lo, hi)) : lo; }
 
@@ -81,6 +83,9 @@ void VQRTFPapyrant::resetStyles() {
   lineScale_ = blankScale_ = 1;
   columns_ = Columns();
   columnIndex_ = 0;
+  inRow_ = rowEnded_ = false;
+  row_ = Columns();
+  cellIndex_ = 0;
 }
 
 void VQRTFPapyrant::writePageBegin(const std::vector<VQFlowTextParagraph>& paragraphs, const VQFlowTextMargin& margin) {
@@ -174,7 +179,7 @@ void VQRTFPapyrant::noteColumnTextEnds(const std::vector<VQFlowTextParagraph>& p
     if (!p.columnLefts.empty()) {
       endSection(k);
       sectionFrom = k;
-      ends.assign(std::max<size_t>(1, columnsFor(p.columnLefts, p.columnsRightToLeft).widths.size()), 0);
+      ends.assign(std::max<size_t>(1, columnsOf(p).widths.size()), 0);
       column = 0;
     } else if (p.breakColumn && column + 1 < ends.size()) {
       ++column;
@@ -204,7 +209,7 @@ double VQRTFPapyrant::pageHeight(const std::vector<VQFlowTextParagraph>& paragra
   for (const auto& p : paragraphs) {
     if (!p.columnLefts.empty()) {
       above += *std::max_element(heights.begin(), heights.end());
-      columns = columnsFor(p.columnLefts, p.columnsRightToLeft);
+      columns = columnsOf(p);
       heights.assign(columns.widths.size(), 0);
       column = 0;
       prev = nullptr;
@@ -235,7 +240,8 @@ double VQRTFPapyrant::pageHeight(const std::vector<VQFlowTextParagraph>& paragra
 
 bool VQRTFPapyrant::pageSizeDiffers() const { return !SameSize(pageSize_, sectionSize_); }
 
-VQRTFPapyrant::Columns VQRTFPapyrant::columnsFor(const std::vector<double>& columnLefts, bool rightToLeft) const {
+VQRTFPapyrant::Columns VQRTFPapyrant::columnsFor(const std::vector<double>& columnLefts, bool rightToLeft,
+                                                 bool anyWidth) const {
   Columns c;
   c.textWidth = std::max(20L, Twips(pageSize_.width - document_.left - document_.right));
   c.starts.assign(1, document_.left);
@@ -252,7 +258,7 @@ VQRTFPapyrant::Columns VQRTFPapyrant::columnsFor(const std::vector<double>& colu
   // Text beside the paper's text area (notes in the margin) would make a
   // column too narrow for its lines: such text is set one column after
   // the other instead.
-  for (long i = 0; i < n; ++i)
+  for (long i = 0; i < n && !anyWidth; ++i)
     if ((i + 1 < n ? offsets[i + 1] : c.textWidth) - offsets[i] < kNarrowestSetColumn) return c;
   c.starts.clear();
   c.widths.clear();
@@ -310,6 +316,53 @@ std::string VQRTFPapyrant::rightToLeftLine(const VQFlowTextParagraph& p, const C
   return fmt::format("\\rtlpar\\ql\\rin{} ", Twips(left));
 }
 
+bool VQRTFPapyrant::setsRow(const VQFlowTextParagraph& p) const {
+  // A row's cells are filled left to right: columns read from the right
+  // are set as a section's.
+  if (p.columnLefts.size() < 2 || p.columnsRightToLeft) return false;
+  if (!p.columnsAreCells && columnsFor(p.columnLefts, false).widths.size() > 1) return false;
+  const Columns row = columnsFor(p.columnLefts, false, true);
+  if (row.widths.size() < 2) return false;
+  // Text beside the paper's text area (notes in the margin) would find no
+  // cell as wide as the page gives it: it is set one column after the
+  // other.
+  for (size_t i = 0; i + 1 < p.columnLefts.size(); ++i)
+    if (row.widths[i] / 20.0 < kCellOfItsColumn * (p.columnLefts[i + 1] - p.columnLefts[i])) return false;
+  return true;
+}
+
+std::string VQRTFPapyrant::rowStart(const Columns& row) {
+  inRow_ = true;
+  row_ = row;
+  cellIndex_ = 0;
+  // No padding in the cells: each cell's text starts where its column's
+  // does, and the cells reach from one column's left edge to the next's.
+  std::string out = fmt::format(
+      "\\trowd\\trgaph0\\trleft{}\\trpaddl0\\trpaddr0\\trpaddt0\\trpaddb0"
+      "\\trpaddfl3\\trpaddfr3\\trpaddft3\\trpaddfb3",
+      Twips(row.starts.front() - document_.left));
+  long edge = Twips(row.starts.front() - document_.left);
+  for (const long width : row.widths) out += fmt::format("\\cellx{}", edge += width);
+  return out;
+}
+
+std::string VQRTFPapyrant::rowEnd() {
+  if (!inRow_) return {};
+  inRow_ = false;
+  rowEnded_ = true;
+  // Each cell ends with its last paragraph; cells the row left empty stand
+  // empty.
+  std::string out = "\\cell";
+  for (size_t k = cellIndex_ + 1; k < row_.widths.size(); ++k) out += "\\pard\\intbl\\cell";
+  return out + "\\row";
+}
+
+void VQRTFPapyrant::closePage() {
+  if (!inRow_) return;
+  contentWriter_->write(rowEnd());
+  afterBreak_ = true;
+}
+
 std::string VQRTFPapyrant::sectionStart(bool continuous, const std::vector<double>& columnLefts, bool rightToLeft) {
   std::string out = "\\sectd";
   if (continuous) out += "\\sbknone";
@@ -336,7 +389,10 @@ std::string VQRTFPapyrant::pageBreaks(int64_t count, const std::vector<double>& 
   // LibreOffice for a break before the page it ends; a section of its own
   // breaks the page where every reader expects, and brings its own paper
   // and columns.
-  const bool section = sectionContinuous_ || columns_.widths.size() > 1 || pageSizeDiffers() || columnLefts.size() > 1;
+  // So does one right after a table's row, where LibreOffice drops a page
+  // break.
+  const bool section =
+      sectionContinuous_ || rowEnded_ || columns_.widths.size() > 1 || pageSizeDiffers() || columnLefts.size() > 1;
   std::string out;
   for (int64_t b = 0; b < count; ++b) {
     if (!section) {
@@ -347,6 +403,7 @@ std::string VQRTFPapyrant::pageBreaks(int64_t count, const std::vector<double>& 
     out += "\\sect" + sectionStart(false, last ? columnLefts : std::vector<double>(), last && rightToLeft);
   }
   if (section) sectionContinuous_ = false;
+  rowEnded_ = false;
   return out;
 }
 
@@ -359,23 +416,42 @@ void VQRTFPapyrant::writeParagraphOpen(VQFlowTextParagraph& p, const VQFlowTextM
   std::string out;
   bool ended = afterBreak_;  // a break ended the paragraph before
   bool laidOut = false;
+  // A row ends with its block: where another layout starts.
+  const bool row = setsRow(p);
+  if (inRow_ && !p.columnLefts.empty()) {
+    out += rowEnd();
+    ended = true;
+  }
   if (pageOpening_) {
     pageOpening_ = false;
     spaceBefore_ += topSpace_;
     const int64_t breaks = pagesSeen_ - (wroteText_ ? lastPageWritten_ : 1);
     lastPageWritten_ = pagesSeen_;
     if (breaks > 0) {
-      out += pageBreaks(breaks, p.columnLefts, p.columnsRightToLeft);
+      out += pageBreaks(breaks, row ? std::vector<double>() : p.columnLefts, p.columnsRightToLeft);
       ended = laidOut = true;
     }
   }
-  if (!laidOut && !p.columnLefts.empty() && (p.columnLefts.size() > 1 || columns_.widths.size() > 1)) {
+  if (row) {
+    // Out of a section of columns into one column, where the row stands.
+    if (columns_.widths.size() > 1) {
+      out += "\\sect" + sectionStart(true, {}, false);
+      sectionContinuous_ = ended = true;
+    }
+    if (!ended && wroteText_) out += "\\par";
+    out += rowStart(columnsOf(p));
+    ended = true;
+  } else if (!laidOut && !p.columnLefts.empty() && (p.columnLefts.size() > 1 || columns_.widths.size() > 1)) {
     if (!wroteText_ && !ended) {
       out += sectionStart(false, p.columnLefts, p.columnsRightToLeft);  // the document's first section
     } else {
       out += "\\sect" + sectionStart(true, p.columnLefts, p.columnsRightToLeft);
       sectionContinuous_ = true;
     }
+    ended = true;
+  } else if (inRow_ && p.breakColumn && cellIndex_ + 1 < row_.widths.size()) {
+    out += "\\cell";
+    ++cellIndex_;
     ended = true;
   } else if (!ended && p.breakColumn && columnIndex_ + 1 < columns_.widths.size()) {
     out += "\\column";
@@ -393,15 +469,18 @@ void VQRTFPapyrant::writeParagraphOpen(VQFlowTextParagraph& p, const VQFlowTextM
     return;
   }
   afterBreak_ = false;
+  if (!inRow_) rowEnded_ = false;
   if (!ended && wroteText_) out += "\\par";
-  out += fmt::format("\\pard\\sl-{}\\slmult0", LineSpacing(line, TypeSize(p), lineScale_));
+  out += fmt::format("\\pard{}\\sl-{}\\slmult0", inRow_ ? "\\intbl" : "", LineSpacing(line, TypeSize(p), lineScale_));
   if (const long before = Twips(spaceBefore_); before > 0) out += fmt::format("\\sb{}", before);
   spaceBefore_ = 0;
   if (columns_.widths.empty()) columns_ = columnsFor({}, false);
+  const Columns& in = inRow_ ? row_ : columns_;
+  const size_t column = inRow_ ? cellIndex_ : columnIndex_;
   if (opensRightToLeftLine()) {
-    out += rightToLeftLine(p, columns_, columnIndex_);
+    out += rightToLeftLine(p, in, column);
   } else {
-    out += fmt::format("\\li{} ", Twips(indentOf(p, columns_, columnIndex_)));
+    out += fmt::format("\\li{} ", Twips(indentOf(p, in, column)));
   }
   contentWriter_->write(out);
   wroteText_ = true;

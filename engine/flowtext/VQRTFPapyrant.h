@@ -9,7 +9,9 @@
 // starts a section of its own size. Paragraphs are set with exact line
 // spacing, the PDF's distance between lines, narrowed on a page whose text
 // would not fit otherwise; text in columns is set in columns of the
-// widths the PDF gives them.
+// widths the PDF gives them, and the cells of a ruled table's row, or
+// columns too narrow to set so, in the cells of a table's row, side by
+// side at the row's height.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -40,6 +42,7 @@ class VQRTFPapyrant : public VQFlowTextDocument {
   // Its height goes into the space before the next paragraph written.
   void skipEmptyParagraph(const VQFlowTextParagraph& paragraph) override;
   void writeRun(const VQFlowTextRunText& run) override;
+  void closePage() override;
   void resetStyles() override;
 
  private:
@@ -66,7 +69,19 @@ class VQRTFPapyrant : public VQFlowTextDocument {
     std::vector<long> widths;
     bool rightToLeft = false;
   };
-  Columns columnsFor(const std::vector<double>& columnLefts, bool rightToLeft) const;
+  // `anyWidth`: columns however narrow, as the cells of a row are set.
+  Columns columnsFor(const std::vector<double>& columnLefts, bool rightToLeft, bool anyWidth = false) const;
+  // Whether the columns of the block that `p` opens are set as the cells
+  // of a table's row.
+  bool setsRow(const VQFlowTextParagraph& p) const;
+  // The columns of the block that `p` opens as they are set.
+  Columns columnsOf(const VQFlowTextParagraph& p) const {
+    return columnsFor(p.columnLefts, p.columnsRightToLeft, setsRow(p));
+  }
+  // The start of a row of the cells `row`, and the end of the current row:
+  // its cells from the current one on, and the row.
+  std::string rowStart(const Columns& row);
+  std::string rowEnd();
   // The left indent of a paragraph in the given column, in points.
   double indentOf(const VQFlowTextParagraph& p, const Columns& columns, size_t column) const;
   // The opening of a line read right to left (the paragraph opens it with
@@ -110,6 +125,11 @@ class VQRTFPapyrant : public VQFlowTextDocument {
   bool sectionContinuous_ = false;
   Columns columns_;
   size_t columnIndex_ = 0;
+  // The table row being written, its cells, and the cell being written.
+  bool inRow_ = false;
+  Columns row_;
+  size_t cellIndex_ = 0;
+  bool rowEnded_ = false;  // a row ended the text written last
 };
 
 }  // namespace vq::flowtext

@@ -512,6 +512,62 @@ TEST(VQRTFWriter, ColumnsKeepTheirWidths) {
   EXPECT_EQ(out.find("Label\\par"), std::string::npos) << out;
 }
 
+// The cells of a ruled table's row, each cell's text wrapped onto lines of
+// its own, stand side by side at the row's height: a table's row of cells
+// as wide as their columns, however narrow, each cell's lines in it; the
+// next row another, and the text under the table one column. A page break
+// right after a row breaks the page as a section's break, which LibreOffice
+// keeps where it drops a page break there.
+TEST(VQRTFWriter, RowsOfWrappedCellsStandSideBySide) {
+  vqtest::ScratchDir dir;
+  const double rights[] = {180, 250, 540};  // each cell's rule on the right
+  std::vector<VQFlowTextRunText> runs;
+  std::vector<vq::Rect> rules;
+  const auto ruleAcross = [&](double y) { rules.push_back(vq::Rect{{70, y}, {470, 0.5}}); };
+  for (int row = 0; row < 2; ++row) {
+    const double top = 100 + 60.0 * row;
+    ruleAcross(top);
+    const double lefts[] = {72, 184, 254};
+    runs.push_back(MakeRun("Coarse gravel laid", lefts[0], top + 12, 104));
+    runs.push_back(MakeRun("by glacial water", lefts[0], top + 24, 80));
+    runs.push_back(MakeRun("Free draining", lefts[1], top + 12, 62));
+    runs.push_back(MakeRun("at depth", lefts[1], top + 24, 40));
+    runs.push_back(MakeRun("Deep all year", lefts[2], top + 12, 60));
+  }
+  ruleAcross(220);
+  for (double x : {70.0, rights[0], rights[1], rights[2]}) rules.push_back(vq::Rect{{x, 100}, {0.5, 120}});
+  // The table, with or without the paragraph under it, then a page.
+  const auto write = [&](const std::string& name, bool under) {
+    auto doc = VQFlowTextMakeDocument("rtf", (dir / name).string(), 2);
+    if (!doc || !doc->writeDocumentBegin()) return std::string("<no document>");
+    doc->writeDocumentBegin(612, 792);
+    doc->currentPage().allRunTextArray = runs;
+    if (under) doc->currentPage().allRunTextArray.push_back(MakeRun("Wet soils were sampled.", 72, 240, 120));
+    doc->currentPage().rules = rules;
+    doc->writePageEnd();
+    doc->writeDocumentBegin(612, 792);
+    doc->currentPage().allRunTextArray = {MakeRun("next page", 72, 82, 40)};
+    doc->writePageEnd();
+    return doc->packetZipFileIfNeed() ? vqtest::readFile(dir / name) : std::string("<failed>");
+  };
+  const std::string out = write("cells.rtf", true);
+  EXPECT_EQ(Count(out, "\\trowd"), 2u) << out;
+  EXPECT_EQ(Count(out, "\\row"), 2u) << out;
+  EXPECT_EQ(Count(out, "\\cell\\"), 6u) << out;
+  EXPECT_EQ(Count(out, "\\cellx"), 6u) << out;
+  EXPECT_NE(out.find("Coarse gravel laid\\par\\pard\\intbl"), std::string::npos) << out;
+  EXPECT_NE(out.find("by glacial water\\cell\\pard\\intbl"), std::string::npos) << out;
+  EXPECT_NE(out.find("Deep all year\\cell\\row"), std::string::npos) << out;
+  EXPECT_EQ(Count(out, "\\cols"), 0u) << out;
+  // The paragraph under the table stands outside it.
+  EXPECT_NE(out.find("\\row\\pard\\sl"), std::string::npos) << out;
+  EXPECT_EQ(out.find("\\intbl\\sl-200\\slmult0\\li0 Wet"), std::string::npos) << out;
+  // A page that ends with a row: the next page starts a section.
+  const std::string ended = write("end.rtf", false);
+  EXPECT_NE(ended.find("\\row\\sect\\sectd\\pard"), std::string::npos) << ended;
+  EXPECT_EQ(ended.find("\\row\\page"), std::string::npos) << ended;
+}
+
 // The columns of a Hebrew page are read from the right-most: its section
 // fills them from the right, the right-most first with its own width, the
 // left-hand one's lines indented from that column's edge.

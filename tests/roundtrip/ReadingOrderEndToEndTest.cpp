@@ -4,9 +4,11 @@
 // with a rule in a narrow gutter from pdfLaTeX's multicol and Chromium's
 // CSS, ReportLab canvases, Writer tables and a contents list in columns,
 // tables boxed with rules down and a rule under the head only from groff's
-// tbl and ReportLab, a form whose last row holds a field on each side, and
+// tbl and ReportLab, a form whose last row holds a field on each side,
 // newsletter front pages from Writer and Chromium with bulleted teasers
-// side by side, a drop capital and a picture at a column's top),
+// side by side, a drop capital and a picture at a column's top, and tables
+// ruled around their cells whose narrow columns wrap the cells' text, from
+// Writer and pdfLaTeX),
 // converted to every text format: each word of the source must come out
 // once, and in the source's reading order (at least 0.98 of it, as twice
 // the longest common subsequence of words over both lengths). The sources
@@ -18,6 +20,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <regex>
 
 #include <fmt/format.h>
@@ -139,6 +142,8 @@ const Layout kLayouts[] = {
     {"reportlab-box-table.py", Producer::ReportLab, nullptr, kDocxBoxColumns},
     {"reportlab-form.py", Producer::ReportLab},
     {"writer-newsletter.fodt", Producer::LibreOffice},
+    {"writer-soil-survey.fodt", Producer::LibreOffice},
+    {"latex-ruled-cells.tex", Producer::PdfLatex},
     {"chromium-front-page.html", Producer::Chromium, nullptr,
      "the second column's lines beside a picture at the top of the first are read before the first column"},
 };
@@ -208,6 +213,51 @@ TEST(ReadingOrderRtfEndToEnd, PagesAndPlacesHoldInLibreOffice) {
   const double want = FirstWordTop(canvases, pages), got = FirstWordTop(canvasesRtf, pages);
   EXPECT_GT(want, 300);
   EXPECT_NEAR(got, want, 6);
+}
+
+// Where pdftotext places each word of a PDF's first page, the first time
+// it stands there: its left and top.
+std::map<std::string, std::pair<double, double>> WordPlaces(const fs::path& pdf) {
+  std::string bbox;
+  vqtest::runCommand("pdftotext -bbox -f 1 -l 1 " + Quoted(pdf) + " - 2> /dev/null", &bbox);
+  std::map<std::string, std::pair<double, double>> places;
+  const std::regex word(R"re(<word xMin="([^"]*)" yMin="([^"]*)"[^>]*>([^<]*)</word>)re");
+  for (auto it = std::sregex_iterator(bbox.begin(), bbox.end(), word); it != std::sregex_iterator(); ++it)
+    places.emplace((*it)[3].str(), std::pair{std::stod((*it)[1].str()), std::stod((*it)[2].str())});
+  return places;
+}
+
+// A newsletter of two pages, and tables whose cells wrap in narrow columns
+// (a one-page soil survey from Writer, a one-page report from pdfLaTeX),
+// keep their pages as LibreOffice lays the RTF out: a row's cells stand
+// side by side at the row's height, their wrapped lines under them, so the
+// table is as high as the page has it. Set one below the other, each cell
+// under the one before, the table stood twice as high, on two pages.
+TEST(ReadingOrderRtfEndToEnd, NewslettersAndTablesOfWrappedCellsKeepTheirPages) {
+  for (const char* program : {"pdflatex", "soffice"})
+    if (!Installed(program)) GTEST_SKIP() << program << " is not installed";
+  vqtest::ScratchDir dir;
+  for (const auto& [source, producer] : {std::pair{"writer-newsletter.fodt", Producer::LibreOffice},
+                                         std::pair{"writer-soil-survey.fodt", Producer::LibreOffice},
+                                         std::pair{"latex-ruled-cells.tex", Producer::PdfLatex}}) {
+    const fs::path pdf = rtest::MakePDF(producer, ReadingDir() / source, dir);
+    ASSERT_TRUE(fs::exists(pdf)) << source;
+    const fs::path rtf = LaidOut(Convert(pdf, "rtf", dir / (fs::path(source).stem().string() + ".rtf")), dir);
+    EXPECT_EQ(vqtest::pdfPageCount(rtf), vqtest::pdfPageCount(pdf)) << source;
+  }
+  // The soil survey's rows: a word of each row's first cell and one of its
+  // last, which stand level in the PDF and, in the RTF, level and in order.
+  const fs::path survey = rtest::MakePDF(Producer::LibreOffice, ReadingDir() / "writer-soil-survey.fodt", dir);
+  const auto want = WordPlaces(survey);
+  const auto got = WordPlaces(LaidOut(Convert(survey, "rtf", dir / "survey.rtf"), dir));
+  for (const auto& [first, last] :
+       {std::pair{"Ab", "hay"}, std::pair{"Dp", "Wetland"}, std::pair{"Gh", "Forestry"}, std::pair{"Kr", "Orchards"}}) {
+    ASSERT_TRUE(want.count(first) && want.count(last) && got.count(first) && got.count(last)) << first;
+    EXPECT_NEAR(got.at(first).second, got.at(last).second, 2) << first << " and " << last << " stand level";
+    EXPECT_LT(got.at(first).first, got.at(last).first) << first;
+    // As far down the page as in the PDF, within a line or two.
+    EXPECT_NEAR(got.at(first).second, want.at(first).second, 24) << first;
+  }
 }
 
 }  // namespace
