@@ -5,7 +5,8 @@
 // and columns of short lines (ReportLab's, ragged and a few points apart;
 // Chromium's three narrow CSS columns) are read column by column, not as
 // rows of a left line, a tab and a right line. A slide's table of filled
-// cells parted by white rules keeps its cells and its rules. LibreOffice
+// cells parted by white rules keeps its cells and its rules, and a poster's
+// grey paper stays behind its text. LibreOffice
 // lays each file out on its PDF's page count.
 #include <gtest/gtest.h>
 
@@ -163,6 +164,26 @@ TEST(DocxSlideTable, FilledCellsKeepTheirWhiteRules) {
     EXPECT_STREQ(rule.attribute("w:color").value(), "FFFFFF");
     EXPECT_STRNE(cells[0].node().select_node("w:tcPr/w:shd").node().attribute("w:fill").value(), "");
   }
+  EXPECT_EQ(vqtest::libreOfficePageCounts({docx}, dir / "laid-out").front(), vqtest::pdfPageCount(pdf));
+}
+
+// A pdfLaTeX poster on grey paper: the grey box over the whole page was
+// taken for the frame of a table and left the page with the table's rules,
+// though no table was made of it. It stays, behind the text.
+TEST(DocxPosterPaper, GreyPaperStaysBehindTheText) {
+  if (!rtest::Installed("pdflatex")) GTEST_SKIP() << "pdflatex is not installed";
+  vqtest::ScratchDir dir;
+  const fs::path pdf = rtest::MakePDF(Producer::PdfLatex, ReadingDir() / "latex-poster.tex", dir);
+  ASSERT_TRUE(fs::exists(pdf)) << "pdfLaTeX made no PDF of the poster";
+  const fs::path docx = dir / "out.docx";
+  ASSERT_EQ(rtest::RunConverter(pdf, "docx", docx), 0);
+  const std::string xml = vqtest::ZipParts(docx).at("word/document.xml");
+  // pdfLaTeX's black!10 is grey 0.9: E5 or E6 as it rounds.
+  EXPECT_TRUE(std::regex_search(xml, std::regex("filled=\"t\" fillcolor=\"#E[56]E[56]E[56]\"")))
+      << "the grey paper is lost";
+  const std::vector<std::string> out = rtest::NormalisedWords(vqtest::DocxText(xml));
+  EXPECT_NE(std::find(out.begin(), out.end(), "Conclusions"), out.end());
+  if (!rtest::Installed("soffice")) GTEST_SKIP() << "soffice is not installed: the layout is not checked";
   EXPECT_EQ(vqtest::libreOfficePageCounts({docx}, dir / "laid-out").front(), vqtest::pdfPageCount(pdf));
 }
 

@@ -154,7 +154,12 @@ void VQDocxRuledTableParser::takeFrame(VQDocxTableLine::Array& working, VQDocxTa
   const double pageArea = static_cast<double>(pageWidth_) * pageHeight_;
   auto removeFrame = [&] { std::erase_if(working, [&](const auto& line) { return contains(frame, line); }); };
   if (!strokeOnly) {
-    if (frameArea > 0.98 * pageArea) removeFrame();
+    // A filled box over the whole page is its background (a poster's grey
+    // paper), no rule of a table: it stays on the page as the drawing it is.
+    if (frameArea > 0.98 * pageArea) {
+      removeFrame();
+      for (const auto& line : frame) line->setIsInvalid(true);
+    }
     return;
   }
   if (pageWidth_ > 100 && pageHeight_ > 100 && frameArea > 0.5 * pageArea && frameArea < 0.9 * pageArea) {
