@@ -5,6 +5,7 @@
 #include <cmath>
 #include <mutex>
 #include <numbers>
+#include <string_view>
 
 #include "common/VQAccents.h"
 #include "common/VQBidi.h"
@@ -34,6 +35,14 @@
 
 namespace vq {
 namespace {
+
+// Whether a face's name is that of a heavy weight of its family, a face of
+// its own ("Arial Black", "Helvetica Heavy").
+bool namesItsWeight(std::string_view face) {
+  for (const std::string_view weight : {" Black", " Heavy"})
+    if (face.size() > weight.size() && face.ends_with(weight)) return true;
+  return false;
+}
 
 // Text runs are numbered across every page of every conversion.
 std::atomic<int64_t> gPPTXRunIndex{0};
@@ -179,6 +188,9 @@ VQPPTX_RunPr VQPPTXPDFPageParser::currentRProperty(const Glyph& glyph) {
   // Unicode MS, and readers put a much wider face in its place.
   if (!installed(typeface) && !replacement.empty())
     typeface = replacement == "Arial Unicode MS" ? std::string("Arial") : replacement;
+  // A face named for its weight (Arial Black) is that weight already: set
+  // bold as well, a presentation program thickens it further.
+  const bool heavyFace = typeface != ownFace && namesItsWeight(typeface);
 
   VQPPTX_RunPr r = VQPPTXUtilities::defaultRunProperty();
   r.latin.typeface = r.cs.typeface = typeface;
@@ -187,7 +199,7 @@ VQPPTX_RunPr VQPPTXPDFPageParser::currentRProperty(const Glyph& glyph) {
   r.serif = font.fontDescriptor && font.fontDescriptor->isSerif() ? 1 : 0;
   r.rgbColor = VQHexColor::getHexColorFromCGColor(s.currentFillColor());
   r.sz = size;
-  r.b = bold ? 1 : 0;
+  r.b = bold && !heavyFace ? 1 : 0;
   r.i = italic ? 1 : 0;
   r.invisible = isInvisibleText(s) ? 1 : 0;
   return r;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "fonts/VQPDFFontUtilities.h"
 #include "pdf/VQPDFColorSpace.h"
 #include "pdf/VQPDFRenderState.h"
@@ -188,6 +190,58 @@ TEST(VQPPTXPDFPageParserCorpus, PageTextLandsInTextBoxes) {
     if (c.scriptFace) {
       EXPECT_NE(slide.find("<a:ea typeface=\"" + c.presentFace + "\""), std::string::npos) << c.file;
     }
+  }
+}
+
+// A heading in Arial Black, which this machine lacks, is named as Arial
+// Black and not made bold as well (it is its family's heaviest weight
+// already); text in Arial's bold face stays Arial made bold. Shown as Arial
+// made bold, the heavy heading came out light.
+TEST(VQPPTXPDFPageParser, HeavyFacesAreNamedWithTheirWeight) {
+  std::string widths;
+  for (int c = 32; c <= 126; ++c) widths += " 667";
+  const auto font = [&](const char* name, int weight) {
+    return fmt::format(
+        "<< /Type /Font /Subtype /TrueType /BaseFont /{0} /FirstChar 32 /LastChar 126 /Widths [{1}] "
+        "/Encoding /WinAnsiEncoding /FontDescriptor << /Type /FontDescriptor /FontName /{0} /Flags 32 "
+        "/FontBBox [-200 -300 1200 1000] /ItalicAngle 0 /Ascent 905 /Descent -212 /CapHeight 716 /StemV {2} "
+        "/FontWeight {3} >> >>",
+        name, widths, weight / 4, weight);
+  };
+  vqtest::ScratchDir dir;
+  const fs::path pdf = dir / "heavy.pdf";
+  std::ofstream(pdf, std::ios::binary) << vqtest::BuildPDF({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 720 540] /Resources << /Font << /F1 4 0 R /F2 5 0 R >> >> "
+      "/Contents 6 0 R >>",
+      font("ABCDEF+Arial-Black", 900),
+      font("ABCDEG+Arial-BoldMT", 700),
+      vqtest::PDFStream("BT /F1 28 Tf 72 440 Td (Quarterly results) Tj ET\n"
+                        "BT /F2 14 Tf 72 300 Td (Sales rose in every region) Tj ET"),
+  });
+  const auto document = pdf::Document::open(pdf.string(), "");
+  ASSERT_TRUE(document);
+  VQPPTXDocument doc((dir / "t.pptx").string(), 1);
+  doc.writeDocumentBegin();
+  VQPPTXPDFPageParser parser(doc);
+  ASSERT_TRUE(parser.convertPDFPage(document->page(1), 1));
+  const std::string slide = vqtest::readFile(fs::path(doc.savedWorkFolder()) / "ppt/slides/slide1.xml");
+  struct Row {
+    const char* text;
+    const char* typeface;
+    const char* bold;
+  } rows[] = {{"Quarterly", "Arial Black", "b=\"0\""}, {"Sales", "Arial", "b=\"1\""}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.text);
+    const std::smatch run = [&] {
+      std::smatch m;
+      std::regex_search(slide, m, std::regex(std::string("<a:rPr([^>]*)>((?:(?!</a:rPr>).)*)</a:rPr><a:t>") + r.text));
+      return m;
+    }();
+    ASSERT_FALSE(run.empty()) << slide;
+    EXPECT_NE(run[1].str().find(r.bold), std::string::npos) << run[0];
+    EXPECT_NE(run[2].str().find(std::string("<a:latin typeface=\"") + r.typeface + "\""), std::string::npos) << run[0];
   }
 }
 
