@@ -20,6 +20,7 @@
 #include "office/docx/DocxTestSupport.h"
 #include "platform/dispatch/VQMainQueue.h"
 #include "platform/text/Utf8.h"
+#include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -250,7 +251,7 @@ TEST(VQDocxEndToEnd, EncryptedFilesThroughTheProgrammingInterface) {
     options.threadMax = 4;
     papyrant.convertPDFAtPath(vqtest::corpusFile(name).string(), password, {1, 2, 3, 4, 5, 6}, "docx", dest.string(),
                               options);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    const auto deadline = std::chrono::steady_clock::now() + vqtest::kHangLimit;
     vq::MainQueue::shared().drainUntil([&] { return recorder.ended || std::chrono::steady_clock::now() > deadline; });
     ASSERT_TRUE(recorder.ended);
     ASSERT_FALSE(recorder.error.has_value()) << recorder.error->description();

@@ -19,6 +19,7 @@
 #include "front/VQPapyrant.h"
 #include "platform/dispatch/VQMainQueue.h"
 #include "platform/pdf/PdfDocument.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -219,7 +220,7 @@ TEST(VQFlowTextEndToEnd, EncryptedFilesThroughTheProgrammingInterface) {
       papyrant.setDelegate(&recorder);
       papyrant.convertPDFAtPath(vqtest::corpusFile(name).string(), password, {1, 2, 3, 4, 5, 6}, type, dest.string(),
                                 vq::VQPDFOptions());
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+      const auto deadline = std::chrono::steady_clock::now() + vqtest::kHangLimit;
       vq::MainQueue::shared().drainUntil([&] { return recorder.ended || std::chrono::steady_clock::now() > deadline; });
       ASSERT_TRUE(recorder.ended);
       EXPECT_FALSE(recorder.error.has_value()) << recorder.error->description();

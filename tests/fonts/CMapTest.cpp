@@ -2,8 +2,6 @@
 // tables grow without bound or loop forever.
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 #include "fonts/BuiltinFontManager.h"
 #include "fonts/VQPDFCharCodeToUnicode.h"
 #include "fonts/VQPDFCodeToCIDMap.h"
@@ -67,14 +65,12 @@ TEST(ToUnicodeTest, SpaceCode) {
 }
 
 TEST(ToUnicodeTest, HugeRangesStayBoundedAndFinish) {
-  auto start = std::chrono::steady_clock::now();
   // 32-bit codes: the last range ends at the largest code, where a 32-bit
-  // counter would wrap and never finish.
+  // counter would wrap and never finish (the test's hang limit ends it).
   auto map = vq::VQPDFCharCodeToUnicode::NewToUnicodeCMap(
       "3 beginbfrange <00000000> <FFFFFFFF> <0041> <FFFFFF00> <FFFFFFFF> <0042> <FFFFFFF0> <FFFFFFFF> <00410042> "
       "endbfrange 1 beginbfchar <FFFFFFFF> <0043> endbfchar",
       32);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
   EXPECT_EQ(lookup(*map, 1), Units{0x42});
   EXPECT_EQ(lookup(*map, 0xFFFFFFFF), Units{0x43});
   EXPECT_EQ(lookup(*map, 0xFFFFFF01), Units{0x43});

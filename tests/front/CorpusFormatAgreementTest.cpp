@@ -76,7 +76,7 @@ std::string Convert(const fs::path& pdf, const std::string& type, const fs::path
   vq::VQPDFOptions options;
   options.threadMax = threads;
   front.convertPDFAtPath(pdf.string(), password, pages, type, dest.string(), options);
-  recorder.waitForEnd(std::chrono::seconds(240));
+  recorder.waitForEnd();
   if (!recorder.ended) return "the conversion did not end";
   std::string problems;
   for (const auto& line : recorder.lines)

@@ -347,7 +347,7 @@ TYPED_TEST(BothFronts, ASecondStartIsRefusedAtOnceAndLeavesTheFirstAlone) {
   h.exporter->onPage = [&](int64_t position) {
     if (position != 1) return;
     std::unique_lock lock(mutex);
-    pageWaitedInVain = !released.wait_for(lock, std::chrono::seconds(30), [&] { return secondReturned; });
+    pageWaitedInVain = !released.wait_for(lock, vqtest::kHangLimit, [&] { return secondReturned; });
   };
   h.front.convertPDFAtPath(kSixPages, "", {1, 2}, "fake", "/nonexistent/first.fake", VQPDFOptions());
   const std::optional<vq::VQError> refusal =
@@ -379,14 +379,27 @@ TYPED_TEST(BothFronts, ASecondStartIsRefusedAtOnceAndLeavesTheFirstAlone) {
 TYPED_TEST(BothFronts, DestroyingARunningFrontStopsItAndDropsItsReports) {
   using Front = decltype(TypeParam::front);
   auto exporter = std::make_shared<RecordingExporter>();
-  exporter->pageTime = std::chrono::milliseconds(30);
+  // The second page is in hand until the front, going, stops it: however
+  // slowly the machine runs, the front goes in the middle of the pages.
+  std::atomic<bool> secondInHand{false};
+  exporter->onPage = [&](int64_t position) {
+    if (position != 2) return;
+    secondInHand = true;
+    const auto deadline = std::chrono::steady_clock::now() + vqtest::kHangLimit;
+    auto cancelled = [&] {
+      const auto calls = exporter->calls();
+      return std::find(calls.begin(), calls.end(), "cancel") != calls.end();
+    };
+    while (!cancelled() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
   decltype(TypeParam::recorder) recorder;
   auto front = std::make_unique<Front>();
   front->setDelegate(&recorder);
   vq::VQFrontAccess::setExporterFactory(
       *front, [&](const std::string&, const std::string&, const VQPDFOptions&) { return exporter; });
   front->convertPDFAtPath(kSixPages, "", {1, 2, 3, 4, 5, 6}, "fake", "/nonexistent/out.fake", VQPDFOptions());
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  while (!secondInHand) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   front.reset();  // waits for the page in hand, then the job ends
   vq::MainQueue::shared().drainPending();
   EXPECT_EQ(recorder.lines, (std::vector<std::string>{"start"}));

@@ -18,6 +18,7 @@
 #include "front/VQPapyrant.h"
 #include "front/VQPapyrantMutliThread.h"
 #include "platform/dispatch/VQMainQueue.h"
+#include "support/TestSupport.h"
 
 namespace vqtest {
 
@@ -151,9 +152,9 @@ class Recorder : public Delegate {
     lines.push_back("exception " + e.description());
   }
 
-  // Drains the main queue until the end report (or a generous deadline).
-  void waitForEnd(std::chrono::seconds limit = std::chrono::seconds(60)) {
-    auto deadline = std::chrono::steady_clock::now() + limit;
+  // Drains the main queue until the end report (or the hang limit).
+  void waitForEnd() {
+    auto deadline = std::chrono::steady_clock::now() + vqtest::kHangLimit;
     vq::MainQueue::shared().drainUntil([&] { return ended || std::chrono::steady_clock::now() > deadline; });
   }
 

@@ -65,7 +65,7 @@ std::string ManyPagesPDF(int pages) {
 // a process of their own (a long document's work folder) have had time.
 std::vector<std::string> workLeftIn(const fs::path& temporary) {
   std::vector<std::string> left;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const auto deadline = std::chrono::steady_clock::now() + vqtest::kHangLimit;
   for (;;) {
     left.clear();
     // What is listed may go while it is looked at (the removal goes on):

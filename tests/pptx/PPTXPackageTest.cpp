@@ -53,7 +53,7 @@ EndRecorder convertParallel(const fs::path& pdf, const std::vector<uint64_t>& pa
   VQPDFOptions options;
   options.threadMax = threads;
   front.convertPDFAtPath(pdf.string(), password, pages, "pptx", dest.string(), options);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+  const auto deadline = std::chrono::steady_clock::now() + vqtest::kHangLimit;
   MainQueue::shared().drainUntil([&] { return rec.ended || std::chrono::steady_clock::now() > deadline; });
   EXPECT_TRUE(rec.ended);
   return rec;

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers every test may use: where the corpus and fixtures lie, and a
 // scratch folder that is removed when the test ends.
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +17,11 @@
 #define VQTEST_HANG_LIMIT "timeout 1200 "
 
 namespace vqtest {
+
+// The same bound on a wait inside a test for what is sure to come (an end
+// report, a file that a removal in the background takes away): a wait that
+// reaches it is a hang.
+inline constexpr std::chrono::seconds kHangLimit{1200};
 
 std::filesystem::path corpusDir();
 std::filesystem::path corpusFile(const std::string& name);

@@ -66,7 +66,7 @@ bool ConvertParallel(const fs::path& pdf, const std::vector<uint64_t>& pages, co
                                         });
   options.threadMax = 4;
   front.convertPDFAtPath(pdf.string(), "", pages, type, dest.string(), options);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  const auto deadline = std::chrono::steady_clock::now() + vqtest::kHangLimit;
   vq::MainQueue::shared().drainUntil([&] { return recorder.ended || std::chrono::steady_clock::now() > deadline; });
   *error = recorder.error;
   return recorder.ended;

@@ -21,7 +21,7 @@ TEST(SingleInstanceTest, SecondLaunchHandsItsFilesOver) {
   QObject::connect(&running, &VQSingleInstance::filesReceived, [&](const QStringList& files) { received << files; });
   VQSingleInstance second(name);
   ASSERT_TRUE(second.sendToRunningInstance({"/tmp/a b.pdf", "/tmp/ä.pdf"}));
-  ASSERT_TRUE(vqtest::waitUntil([&] { return !received.isEmpty(); }, 10000));
+  ASSERT_TRUE(vqtest::waitUntil([&] { return !received.isEmpty(); }));
   EXPECT_EQ(received.front(), QStringList({"/tmp/a b.pdf", "/tmp/ä.pdf"}));
 }
 

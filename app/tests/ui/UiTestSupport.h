@@ -7,6 +7,8 @@
 #include <QThread>
 #include <functional>
 
+#include "support/TestSupport.h"
+
 #include "core/VQWorkspace.h"
 
 namespace vqtest {
@@ -29,13 +31,13 @@ class RecordingWorkspace : public vq::app::VQWorkspace {
   vq::app::VQWorkspace* previous_ = nullptr;
 };
 
-// Runs the event loop until `done` answers true; false when it has not after
-// `limitMs` (a guard against hangs, not a measurement).
-inline bool waitUntil(const std::function<bool()>& done, int limitMs = 240000) {
+// Runs the event loop until `done` answers true; false when it has not
+// within the hang limit (a guard against hangs, not a measurement).
+inline bool waitUntil(const std::function<bool()>& done) {
   QElapsedTimer timer;
   timer.start();
   while (!done()) {
-    if (timer.elapsed() > limitMs) return false;
+    if (timer.elapsed() > std::chrono::milliseconds(kHangLimit).count()) return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QThread::msleep(2);
   }

@@ -181,7 +181,7 @@ TEST_F(WindowTest, SecondLaunchHandsOverNamesWithNewlines) {
   QObject::connect(&running, &VQSingleInstance::filesReceived, window.get(), &VQAppDelegate::openFiles);
   VQSingleInstance second(name);
   ASSERT_TRUE(second.sendToRunningInstance({odd, plain}));
-  ASSERT_TRUE(vqtest::waitUntil([&] { return list->ma_sourceItems().size() == 2; }, 10000));
+  ASSERT_TRUE(vqtest::waitUntil([&] { return list->ma_sourceItems().size() == 2; }));
   EXPECT_EQ(list->ma_sourceItems()[0]->sourcePath(), odd);
   EXPECT_EQ(list->ma_sourceItems()[1]->sourcePath(), plain);
   EXPECT_TRUE(window->findChildren<QMessageBox*>().isEmpty());

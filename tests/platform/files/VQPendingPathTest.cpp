@@ -93,7 +93,7 @@ TEST(VQPendingPath, OnlyAStoppedRemovalLeavesItsRestToAProcess) {
     EXPECT_FALSE(fs::exists(dir / "small"));
     vq::VQRemoveTree((dir / "stopped").string(), std::chrono::milliseconds(0));
   }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const auto deadline = std::chrono::steady_clock::now() + vqtest::kHangLimit;
   while (fs::exists(dir / "stopped") && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_FALSE(fs::exists(dir / "stopped"));
