@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "common/VQBidi.h"
 #include "common/VQConverterUtilities.h"
@@ -142,6 +143,9 @@ void VQPPTXParagraph::putInReadingOrder(bidi::Direction base) {
   if (segments.empty()) return;
   std::vector<VQPPTXRun> read;
   read.reserve(segments.size());
+  // The characters of each run, counted once: a run is cut into as many
+  // stretches as its text changes direction, at every character at worst.
+  std::vector<std::optional<size_t>> characters(runArray.size());
   for (const bidi::Segment& s : segments) {
     const VQPPTXRun& from = runArray[s.piece];
     VQPPTXRun& to = read.emplace_back();
@@ -149,7 +153,8 @@ void VQPPTXParagraph::putInReadingOrder(bidi::Direction base) {
     to.spaceWidth = from.spaceWidth;
     to.rProperty = from.rProperty;
     // The run's width goes with its characters.
-    const size_t all = text::utf8CharacterCount(from.text);
+    if (!characters[s.piece]) characters[s.piece] = text::utf8CharacterCount(from.text);
+    const size_t all = *characters[s.piece];
     to.textWidth =
         all == 0 ? from.textWidth : from.textWidth * static_cast<double>(text::utf8CharacterCount(s.text)) / all;
     to.text = s.text;

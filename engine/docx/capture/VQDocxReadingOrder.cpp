@@ -63,6 +63,16 @@ std::shared_ptr<VQDocxRunText> leftToRightMark(const VQDocxRunText& after) {
   return mark;
 }
 
+// A copy of a run with no text, which keeps whether the run's text starts
+// or ends with a blank.
+std::shared_ptr<VQDocxRunText> withoutText(const VQDocxRunText& run) {
+  auto copy = run.clone();
+  copy->setRunText({});
+  copy->isSpaceFirst = run.isSpaceFirst;
+  copy->isSpaceLast = run.isSpaceLast;
+  return copy;
+}
+
 }  // namespace
 
 bool VQDocxPutGroupsInReadingOrder(std::vector<VQDocxParagraph::RunGroup>& groups) {
@@ -91,6 +101,11 @@ bool VQDocxPutGroupsInReadingOrder(std::vector<VQDocxParagraph::RunGroup>& group
     if (segments.empty()) continue;
     VQDocxParagraph::RunGroup read;
     read.reserve(segments.size() + 1);
+    // A run is cut into as many stretches as its text changes direction,
+    // at every character at worst: each stretch is cut from a copy of the
+    // run without its text, made and counted once.
+    std::vector<std::shared_ptr<VQDocxRunText>> emptied(group.size());
+    std::vector<size_t> characters(group.size());
     bool afterTab = false;
     for (const bidi::Segment& s : segments) {
       const auto& run = group[s.piece];
@@ -102,9 +117,13 @@ bool VQDocxPutGroupsInReadingOrder(std::vector<VQDocxParagraph::RunGroup>& group
       }
       if (afterTab && base == bidi::Direction::LeftToRight) read.push_back(leftToRightMark(*text));
       afterTab = false;
-      auto part = text->clone();
+      if (!emptied[s.piece]) {
+        emptied[s.piece] = withoutText(*text);
+        characters[s.piece] = text::utf8CharacterCount(text->runText());
+      }
+      auto part = emptied[s.piece]->clone();
       // The spacing that keeps the line's width goes with the characters.
-      const size_t all = text::utf8CharacterCount(text->runText());
+      const size_t all = characters[s.piece];
       const size_t mine = text::utf8CharacterCount(s.text);
       if (all > 0 && mine < all) part->outsideSpacing = text->outsideSpacing * static_cast<double>(mine) / all;
       part->setRunText(s.text);
