@@ -20,16 +20,21 @@ std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
 const fs::path kSource = VQ_TEST_SOURCE_DIR;
 
+// A host of a sanitizer build's library is built with the same sanitizer,
+// whose runtime the library needs loaded first.
+const std::string kSanitizerFlags = VQ_SANITIZER_FLAGS;
+
 // Builds examples/host against the installed library in `libdir`, by
 // pkg-config, into `program`, which finds the library there.
 void buildExampleHostByPkgConfig(const fs::path& libdir, const fs::path& program) {
   std::string output;
-  ASSERT_EQ(vqtest::runCommand("PKG_CONFIG_PATH=" + quoted(libdir / "pkgconfig") + " sh -c '" +
-                                   std::string(VQ_CXX_COMPILER) + " -std=c++20 -Wall -Wextra -Werror " +
-                                   (kSource / "examples/host/convert.cpp").string() + " -o " + program.string() +
-                                   " $(pkg-config --cflags --libs vqpapyrant) -Wl,-rpath," + libdir.string() + "' 2>&1",
-                               &output),
-            0)
+  ASSERT_EQ(
+      vqtest::runCommand("PKG_CONFIG_PATH=" + quoted(libdir / "pkgconfig") + " sh -c '" + std::string(VQ_CXX_COMPILER) +
+                             " -std=c++20 -Wall -Wextra -Werror " + kSanitizerFlags + " " +
+                             (kSource / "examples/host/convert.cpp").string() + " -o " + program.string() +
+                             " $(pkg-config --cflags --libs vqpapyrant) -Wl,-rpath," + libdir.string() + "' 2>&1",
+                         &output),
+      0)
       << output;
 }
 
@@ -120,12 +125,13 @@ TEST_F(InstalledPackageEndToEndTest, ExampleHostBuildsByPkgConfig) {
 TEST_F(InstalledPackageEndToEndTest, ExampleHostBuildsByCMakePackage) {
   const fs::path build = prefix / "host-build";
   std::string output;
-  ASSERT_EQ(vqtest::runCommand(std::string(VQ_CMAKE_COMMAND) + " -S " + quoted(kSource / "examples/host") + " -B " +
-                                   quoted(build) + " -DCMAKE_PREFIX_PATH=" + quoted(prefix.path()) +
-                                   " -DCMAKE_CXX_COMPILER=" + VQ_CXX_COMPILER + " 2>&1 && " + VQ_CMAKE_COMMAND +
-                                   " --build " + quoted(build) + " 2>&1",
-                               &output),
-            0)
+  ASSERT_EQ(
+      vqtest::runCommand(std::string(VQ_CMAKE_COMMAND) + " -S " + quoted(kSource / "examples/host") + " -B " +
+                             quoted(build) + " -DCMAKE_PREFIX_PATH=" + quoted(prefix.path()) +
+                             " -DCMAKE_CXX_COMPILER=" + VQ_CXX_COMPILER + " '-DCMAKE_CXX_FLAGS=" + kSanitizerFlags +
+                             "' 2>&1 && " + VQ_CMAKE_COMMAND + " --build " + quoted(build) + " 2>&1",
+                         &output),
+      0)
       << output;
   expectHostConverts(build / "convert");
 }
@@ -159,8 +165,15 @@ TEST(InstalledPackageMovedEndToEndTest, ConvertsEveryFormatFromTheNewPlaceWithIt
   } else {
     std::printf("No mount namespace here: the moved tree runs with the source tree in reach\n");
   }
+  // A sanitizer build's leak check reads its suppressions from a copy out
+  // of the hidden trees.
+  std::string leaks;
+  if (!kSanitizerFlags.empty()) {
+    fs::copy_file(kSource / "tests/lsan.supp", scratch / "lsan.supp");
+    leaks = "LSAN_OPTIONS=suppressions=" + quoted(scratch / "lsan.supp") + " ";
+  }
   auto convert = [&](const std::string& format, const fs::path& out) {
-    return vqtest::runCommand("env -u VQPAPYRANT_RESOURCES -u LD_LIBRARY_PATH " + hide + quoted(host) + " " +
+    return vqtest::runCommand("env -u VQPAPYRANT_RESOURCES -u LD_LIBRARY_PATH " + leaks + hide + quoted(host) + " " +
                                   quoted(scratch / "sample.pdf") + " " + format + " " + quoted(out) + " 2>&1",
                               &output);
   };

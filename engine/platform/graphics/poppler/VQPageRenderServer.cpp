@@ -17,6 +17,22 @@
 
 #include "platform/graphics/VQPageRenderProtocol.h"
 
+// A sanitizer build: it reserves vast shadow areas of memory, which no
+// budget fits (see limitMemory), and writes its reports as it goes.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VQ_RENDERER_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define VQ_RENDERER_SANITIZED 1
+#endif
+#endif
+#ifdef VQ_RENDERER_SANITIZED
+#include <sanitizer/common_interface_defs.h>
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 namespace {
 
 using namespace vq::render;
@@ -117,9 +133,14 @@ int libraryMessages = -1;
 // damaged documents filled the terminal with hundreds of lines nobody can
 // act on. They go into a pipe instead, read after each page; what they say
 // of a lost font reaches the engine as a flag, and the rest goes. (A crash
-// report written as the program dies would go too: sanitizer builds keep
-// standard error.)
+// report written as the program dies would go too: a sanitizer build's
+// reports go to standard error as it was.)
 void keepLibraryMessages() {
+#ifdef VQ_RENDERER_SANITIZED
+  const int reports = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (reports < 0) return;
+  __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<intptr_t>(reports)));
+#endif
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return;
   // Not blocking: a page that prints more than the pipe holds loses the rest.
@@ -165,19 +186,6 @@ void serveRender(const RenderRequest& request, const std::string& path, const st
   if (!writeAll(&reply, sizeof reply) || !writeAll(sink.message.data(), sink.message.size())) engineGone();
 }
 
-// Sanitizer builds reserve vast shadow areas of memory: no budget fits them.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 // A hostile page can ask the drawing libraries for more memory than the
 // machine has. The program is held to a budget (4 GiB, or
 // VQPAPYRANT_RENDER_MEMORY_LIMIT mebibytes), so such a page fails alone:
@@ -209,7 +217,7 @@ int main(int argc, char** argv) {
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (argc < 2 || std::to_string(::getppid()) != argv[1]) engineGone();
   limitMemory();
-  if (!kSanitized) keepLibraryMessages();
+  keepLibraryMessages();
 
   for (;;) {
     RenderRequest request;
