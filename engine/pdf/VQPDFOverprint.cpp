@@ -56,10 +56,17 @@ constexpr double kMostReach = 4 * kCellSize;
 // took the next cells' starts, and every glyph filed searched past all the
 // line's glyphs before it.
 constexpr uint64_t kSlotsPerCell = 4;
+// The longest search a table of strings filed by their cells' places may
+// take. Glyphs packed closer than the slots their cells leave them (a line
+// squeezed to a few tenths of a point a glyph) fill a run of slots as long
+// as the line, which every later search of the line walks: past this, the
+// page's strings are filed by their keys alone for the rest of the page.
+constexpr size_t kMostSearch = 64;
 
 }  // namespace
 
-uint32_t VQPDFOverprintFilter::homeOf(int64_t cellX, int64_t cellY) {
+uint32_t VQPDFOverprintFilter::homeOf(int64_t cellX, int64_t cellY, uint64_t key) const {
+  if (byKey_) return static_cast<uint32_t>(key >> 32);
   // Rows are spread over the table by a multiplicative hash.
   const uint64_t row = static_cast<uint64_t>(cellY) * 0x9E3779B97F4A7C15ull;
   return static_cast<uint32_t>((row >> 32) + kSlotsPerCell * static_cast<uint64_t>(cellX));
@@ -78,22 +85,36 @@ void VQPDFOverprintFilter::clear() {
     page_ = 1;
   }
   used_ = 0;
-  any_ = lastRepeated_ = false;
+  any_ = lastRepeated_ = byKey_ = false;
 }
 
-void VQPDFOverprintFilter::grow() {
-  // Kept at most half full; grown by rebuilding.
+void VQPDFOverprintFilter::rebuild(size_t size) {
   std::vector<Slot> old = std::move(slots_);
-  slots_.assign(old.empty() ? kFirstSlots : 2 * old.size(), Slot{});
+  slots_.assign(size, Slot{});
   used_ = 0;
-  for (const Slot& s : old)
-    if (!isFree(s)) place(s);
+  for (Slot s : old) {
+    if (isFree(s)) continue;
+    if (byKey_) s.home = static_cast<uint32_t>(s.key >> 32);
+    place(s);
+  }
+}
+
+void VQPDFOverprintFilter::fileByKey() {
+  byKey_ = true;
+  rebuild(slots_.size());
 }
 
 void VQPDFOverprintFilter::place(const Slot& slot) {
   const size_t mask = slots_.size() - 1;
   size_t i = slot.home & mask;
-  while (!isFree(slots_[i])) i = (i + 1) & mask;
+  for (size_t searched = 0; !isFree(slots_[i]); i = (i + 1) & mask) {
+    if (++searched > kMostSearch && !byKey_) {
+      fileByKey();
+      Slot moved = slot;
+      moved.home = static_cast<uint32_t>(slot.key >> 32);
+      return place(moved);
+    }
+  }
   slots_[i] = slot;
   ++used_;
 }
@@ -117,6 +138,7 @@ bool VQPDFOverprintFilter::repeats(std::string_view text, double x, double y, co
   lastX_ = x;
   lastY_ = y;
   lastRepeated_ = false;
+search:
   if (!drawnOn && !slots_.empty()) {
     // The cells the reach covers on either side of the point.
     const auto x0 = static_cast<int64_t>(std::floor((x - reachX) / kCellSize));
@@ -127,7 +149,12 @@ bool VQPDFOverprintFilter::repeats(std::string_view text, double x, double y, co
     for (int64_t cellY = y0; cellY <= y1; ++cellY) {
       for (int64_t cellX = x0; cellX <= x1; ++cellX) {
         const uint64_t key = keyOf(textKey, cellNumber(cellX, cellY));
-        for (size_t i = homeOf(cellX, cellY) & mask; !isFree(slots_[i]); i = (i + 1) & mask) {
+        size_t searched = 0;
+        for (size_t i = homeOf(cellX, cellY, key) & mask; !isFree(slots_[i]); i = (i + 1) & mask) {
+          if (++searched > kMostSearch && !byKey_) {
+            fileByKey();
+            goto search;
+          }
           const Slot& s = slots_[i];
           if (s.key == key && std::fabs(s.x - x) < reachX && reach.reaches(s.x - x, s.y - y))
             return lastRepeated_ = true;
@@ -135,8 +162,10 @@ bool VQPDFOverprintFilter::repeats(std::string_view text, double x, double y, co
       }
     }
   }
-  if (2 * (used_ + 1) > slots_.size()) grow();
-  place(Slot{keyOf(textKey, cellNumber(cx, cy)), homeOf(cx, cy), page_, x, y});
+  // Kept at most half full; grown by rebuilding.
+  if (2 * (used_ + 1) > slots_.size()) rebuild(slots_.empty() ? kFirstSlots : 2 * slots_.size());
+  const uint64_t key = keyOf(textKey, cellNumber(cx, cy));
+  place(Slot{key, homeOf(cx, cy, key), page_, x, y});
   return false;
 }
 

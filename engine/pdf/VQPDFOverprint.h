@@ -80,10 +80,14 @@ class VQPDFOverprintFilter {
   // where the cell's row puts it, offset by its column. The strings of a
   // line are filed side by side, so each one's search finds the memory the
   // last one touched (a well-spread start took longer, in cache misses).
-  static uint32_t homeOf(int64_t cellX, int64_t cellY);
+  // Once a page's strings are filed by their keys (byKey_), where the key
+  // puts it.
+  uint32_t homeOf(int64_t cellX, int64_t cellY, uint64_t key) const;
   bool isFree(const Slot& s) const { return s.page != page_; }
-  // Makes room for one more slot.
-  void grow();
+  // Files every string again in a table of `size` slots.
+  void rebuild(size_t size);
+  // Files the page's strings by their keys from now on.
+  void fileByKey();
   // Files `slot` where its search finds it, in a table with room.
   void place(const Slot& slot);
 
@@ -102,6 +106,8 @@ class VQPDFOverprintFilter {
   // up, which spares nearly every string of running text the search.
   double lastX_ = 0, lastY_ = 0;
   bool any_ = false, lastRepeated_ = false;
+  // Strings packed too close for their cells' places, filed by key.
+  bool byKey_ = false;
 };
 
 }  // namespace vq

@@ -109,3 +109,19 @@ TEST(VQPDFOverprint, ManyStrings) {
   filter.clear();
   densePage();
 }
+
+// A line squeezed to a fraction of a point a glyph files far more strings in
+// each cell of the grid than the table leaves room for beside it: its
+// strings still find their repeats, none is taken for another, and the page
+// after it is filed as before.
+TEST(VQPDFOverprint, PackedLine) {
+  VQPDFOverprintFilter filter;
+  const std::string letters = "abcdefghijklmnopqrstuvwxyz";
+  const auto letter = [&](int i) { return std::string(1, letters[(i * 7) % letters.size()]); };
+  for (int i = 0; i < 20000; ++i) ASSERT_FALSE(filter.repeats(letter(i), 0.25 * i, 400, 0.1)) << i;
+  // Drawn again a twentieth of a point off, the line repeats glyph by glyph.
+  for (int i = 0; i < 20000; i += 13) EXPECT_TRUE(filter.repeats(letter(i), 0.25 * i + 0.05, 400.05, 0.1)) << i;
+  filter.clear();
+  EXPECT_FALSE(filter.repeats("x", 30, 30, 1));
+  EXPECT_TRUE(filter.repeats("x", 30.2, 30.2, 1));
+}
