@@ -47,6 +47,8 @@ bool VQDocxPDFExporter::convertPDFPage(const std::optional<pdf::Page>& page, int
   VQDocxPDFPageParser parser(document, moreOptions, fontCaches_ ? fontCaches_->forPage(*page) : nullptr);
   parser.isShouldCancel = &isShouldCancel;
   if (!parser.convertPDFPage(page, toPageIndex, toPageIndex < 2, toPageIndex >= toTotalPages)) return false;
+  // A stopped conversion keeps nothing, and its last page may be half laid out.
+  if (isShouldCancel) return true;
   return document->writeDocumentPageTemp(parser.currentPage());
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "common/VQPageClock.h"
 #include "docx/capture/VQDocxMeasures.h"
 #include "docx/capture/VQDocxRunText.h"
 #include "docx/capture/VQDocxRunTextBox.h"
@@ -91,21 +92,35 @@ bool VQDocxPDFPageParser::convertPDFPage(const std::optional<pdf::Page>& page, i
                                          bool isLastPage) {
   if (!page) return false;
   capture_.setCancelFlag(isShouldCancel);
-  setUpCurrentPageInfo(*page, 0);
-  isNotScanTextYet_ = true;
-  reDoContentPDFParser(*page, toPageIndex, isFirstPage, isLastPage);
-  if (const int angle = currentPage_->autoRotationOfPDFPage(); angle > 0) {
-    // The first capture is dropped whole: what it registered with the
-    // document goes with it, so that the package holds only what the kept
-    // capture uses.
+  // A page whose text takes longer to lay out than the page time limit
+  // fails alone, and a stop ends the page's work at once.
+  const VQPageWorkEnd end = VQPageClock::Run(isShouldCancel, page->number(), [&] {
+    setUpCurrentPageInfo(*page, 0);
+    isNotScanTextYet_ = true;
+    reDoContentPDFParser(*page, toPageIndex, isFirstPage, isLastPage);
+    if (const int angle = currentPage_->autoRotationOfPDFPage(); angle > 0) {
+      // The first capture is dropped whole: what it registered with the
+      // document goes with it, so that the package holds only what the kept
+      // capture uses.
+      currentPage_->removeAllCollectedImages();
+      forgetAllImageFiles();
+      setUpCurrentPageInfo(*page, angle);
+      reDoContentPDFParser(*page, toPageIndex, isFirstPage, isLastPage);
+    }
+    capture_.endPage();
+    // (The text of a page past its time was left out as it came.)
+    VQPageClock::Check();
+    currentPage_->processPDFPage();
+  });
+  if (end == VQPageWorkEnd::Done) return true;
+  capture_.endPage();
+  // Nothing of the page is written: the pictures it gave the document go.
+  if (currentPage_) {
     currentPage_->removeAllCollectedImages();
     forgetAllImageFiles();
-    setUpCurrentPageInfo(*page, angle);
-    reDoContentPDFParser(*page, toPageIndex, isFirstPage, isLastPage);
+    removeForgottenImageFiles();
   }
-  capture_.endPage();
-  currentPage_->processPDFPage();
-  return true;
+  return end == VQPageWorkEnd::Stopped;
 }
 
 void VQDocxPDFPageParser::setUpCurrentPageInfo(const pdf::Page& page, int angle) { capture_.beginPage(page, angle); }
@@ -461,7 +476,7 @@ bool VQDocxPDFPageParser::runsOnPastPageEdge(const Glyph& glyph, const Rect& vis
 
 void VQDocxPDFPageParser::didScanTextTextOffset(VQPDFConentParser* parser, const std::string& text,
                                                 const Size& offset) {
-  if (!currentPage_ || text.empty()) return;
+  if (!currentPage_ || text.empty() || VQPageClock::Over()) return;
   const Glyph glyph = capture_.textGlyph(text, offset);
   const VQPDFRenderState& s = glyph.state();
   // Clip paths that leave less than a point either way hide the text.

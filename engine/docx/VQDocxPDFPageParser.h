@@ -54,7 +54,9 @@ class VQDocxPDFPageParser : public VQPDFConentParserDelegate {
   // Captures the page as the page at 1-based position `toPageIndex` and lays
   // it out. An absent page gives false and leaves currentPage() as it was.
   // When the first capture shows the page turned, it is captured once more
-  // turned upright, and only that capture is kept.
+  // turned upright, and only that capture is kept. A page whose text takes
+  // longer to lay out than the page time limit gives false; one stopped
+  // gives true, half laid out (nothing of a stopped conversion is kept).
   bool convertPDFPage(const std::optional<pdf::Page>& page, int64_t toPageIndex, bool isFirstPage, bool isLastPage);
 
   // The page of the last capture pass, or nullptr.

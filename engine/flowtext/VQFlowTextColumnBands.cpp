@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 
+#include "common/VQPageClock.h"
 #include "common/VQPageRules.h"
 #include "common/VQStableOrder.h"
 #include "common/VQTextColumns.h"
@@ -201,6 +202,7 @@ class BandFinder {
       pendingRows_.push_back(r);
     };
     for (size_t i = 0; i < rows_.size();) {
+      VQPageClock::Check();
       Band band;
       // A band may start at a picture: one at a column's top stands beside
       // the other columns' first lines.
@@ -358,6 +360,7 @@ class BandFinder {
     band.tops.assign(stats.size(), std::numeric_limits<float>::max());
     band.bottoms.assign(stats.size(), std::numeric_limits<float>::lowest());
     for (size_t r = first; r < last; ++r) {
+      VQPageClock::Check();
       if (!rows_[r].line) continue;
       ++band.lines;
       band.top = std::min(band.top, rows_[r].top), band.bottom = std::max(band.bottom, rows_[r].bottom);
@@ -662,6 +665,7 @@ class BandFinder {
     size_t nestedAt = 0;
     Spans innerCuts;  // the gutters of the rows above nestedAt, the wide columns' own among them
     for (; j < rows_.size(); ++j) {
+      VQPageClock::Check();
       meet(white, j, next);
       const bool guttersBefore = anyGutter(white), guttersAfter = anyGutter(next);
       if (!guttersAfter) {
@@ -814,6 +818,7 @@ class BandFinder {
     std::vector<std::optional<Reach>> reach(rows.size());
     std::vector<std::vector<double>> lefts(band.cuts.size() + 1), rights(band.cuts.size() + 1);
     for (size_t k = 0; k < rows.size(); ++k) {
+      VQPageClock::Check();
       std::vector<Reach> in(band.cuts.size() + 1, Reach{kInfinity, -kInfinity, 0, 0});
       uint64_t held = 0;
       for (const Part& p : *rows_[rows[k]].line) {

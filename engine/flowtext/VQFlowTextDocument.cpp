@@ -15,6 +15,7 @@
 
 #include "common/VQBidi.h"
 #include "common/VQPDFPathUtilities.h"
+#include "common/VQPageClock.h"
 #include "common/VQRandomString.h"
 #include "platform/text/Utf8.h"
 
@@ -151,6 +152,8 @@ void VQFlowTextDocument::writePageEnd() {
   // The paragraphs point at the runs, which the layout holds until they are
   // written; the list then comes back, keeping its room for the next page.
   auto layout = VQFlowTextCreatParagraphs(std::move(page_.allRunTextArray), page_.rules, page_.pictures);
+  // A page past its time is written nowhere, not half.
+  VQPageClock::Check();
   writeParagraphs(layout.paragraphs, layout.textMargin, layout.mayHoldRightToLeft);
   page_.allRunTextArray = std::move(layout.runs);
   page_.allRunTextArray.clear();

@@ -40,8 +40,7 @@ void VQFlowTextPDFExporter::convertPDFBegin(const std::string& destPath, const s
 
 bool VQFlowTextPDFExporter::convertPDFPage(const std::optional<pdf::Page>& page, int64_t, int64_t) {
   if (!page || !pageParser_) return false;
-  pageParser_->convertPDFPage(*page, fontCaches_ ? fontCaches_->forPage(*page) : nullptr);
-  return true;
+  return pageParser_->convertPDFPage(*page, fontCaches_ ? fontCaches_->forPage(*page) : nullptr);
 }
 
 void VQFlowTextPDFExporter::convertPDFEnd(const std::shared_ptr<const pdf::Document>&) {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "common/VQLineUtilites.h"
+#include "common/VQPageClock.h"
 #include "fonts/VQPDFFont.h"
 #include "fonts/VQPDFFontDescriptor.h"
 #include "fonts/VQPDFFontUtilities.h"
@@ -25,16 +26,24 @@ VQFlowTextPDFPageParser::VQFlowTextPDFPageParser(flowtext::VQFlowTextDocument& d
       measuresBlankWidths_(document.measuresBlankWidths()),
       isShouldCancel_(isShouldCancel) {}
 
-void VQFlowTextPDFPageParser::convertPDFPage(const pdf::Page& page, std::shared_ptr<VQPDFFontCache> fontCache) {
+bool VQFlowTextPDFPageParser::convertPDFPage(const pdf::Page& page, std::shared_ptr<VQPDFFontCache> fontCache) {
   if (fontCache) capture_.setFontCache(std::move(fontCache));
-  capture_.beginPage(page);
-  const Size size = capture_.pageSetup().cropBox.size;
-  document_.writeDocumentBegin(size.width, size.height);
-  text_.beginPage();
-  capture_.run(*this);
-  text_.endPage();
-  document_.writePageEnd();
+  // A page whose text takes longer to lay out than the page time limit
+  // fails alone, and a stop ends the page's work at once: the layout asks
+  // the clock, and nothing of the page is written before it is laid out.
+  const VQPageWorkEnd end = VQPageClock::Run(&isShouldCancel_, page.number(), [&] {
+    capture_.beginPage(page);
+    const Size size = capture_.pageSetup().cropBox.size;
+    document_.writeDocumentBegin(size.width, size.height);
+    text_.beginPage();
+    capture_.run(*this);
+    text_.endPage();
+    // (The text of a page past its time was left out as it came.)
+    VQPageClock::Check();
+    document_.writePageEnd();
+  });
   capture_.endPage();
+  return end != VQPageWorkEnd::TimedOut;
 }
 
 void VQFlowTextPDFPageParser::setCurrentRProperty(const VQPDFPageCapture::Glyph& glyph, const VQPDFGlyphCorners& info,
@@ -70,7 +79,7 @@ void VQFlowTextPDFPageParser::setCurrentRProperty(const VQPDFPageCapture::Glyph&
 }
 
 void VQFlowTextPDFPageParser::didScanTextTextOffset(VQPDFConentParser*, const std::string& text, const Size& offset) {
-  if (isShouldCancel_ || !capture_.hasPage() || text.empty()) return;
+  if (isShouldCancel_ || !capture_.hasPage() || text.empty() || VQPageClock::Over()) return;
   const VQPDFPageCapture::Glyph glyph = capture_.textGlyph(text, offset);
   const auto& s = glyph.state();
   const VQPDFGlyphCorners info = glyph.corners();

@@ -30,8 +30,10 @@ class VQFlowTextPDFPageParser : public VQPDFConentParserDelegate {
 
   // Captures the page into the document's current page and writes it.
   // `fontCache`, when given, holds the fonts this thread built for earlier
-  // pages, and is the one the page keeps its own in.
-  void convertPDFPage(const pdf::Page& page, std::shared_ptr<VQPDFFontCache> fontCache = nullptr);
+  // pages, and is the one the page keeps its own in. False for a page whose
+  // text took longer to lay out than the page time limit (nothing of it is
+  // written).
+  bool convertPDFPage(const pdf::Page& page, std::shared_ptr<VQPDFFontCache> fontCache = nullptr);
 
   void didScanTextTextOffset(VQPDFConentParser* parser, const std::string& text, const Size& offset) override;
   // Thin horizontal and vertical rules go to the page, for the layout to

@@ -9,6 +9,7 @@
 #include "common/VQAccents.h"
 #include "common/VQBidi.h"
 #include "common/VQFractions.h"
+#include "common/VQPageClock.h"
 #include "common/VQPageRules.h"
 #include "common/VQRadicals.h"
 #include "common/VQStableOrder.h"
@@ -375,6 +376,7 @@ std::vector<Line> groupIntoLines(std::vector<Run>& runs, const std::vector<size_
   };
   for (size_t i = 0; i < runs.size(); ++i) {
     if (taken[i]) continue;
+    VQPageClock::Check();
     found.clear();
     collect(byBottom, i, bottoms[i]);
     collect(byBase, i, bases[i]);
@@ -412,6 +414,7 @@ std::vector<SectLine> cutLinesIntoParts(std::vector<Line>& lines, float& leftMos
   inXOrder.clear();
   inXOrder.reserve(count);
   for (auto& line : lines) {
+    VQPageClock::Check();
     // The line is read in x order where it stands, and its runs moved once,
     // into parts of their final length.
     const std::vector<size_t> xOrder = fullOrderBy(line.runs, [](const Run* r) { return r->left(); });
@@ -566,6 +569,7 @@ bool isTable(std::vector<SectLine>& block, std::vector<BandColumn>& cut) {
 std::vector<std::vector<Column>> columnsOfBlocks(std::vector<std::vector<SectLine>>& blocks) {
   std::vector<std::vector<Column>> blockColumns;
   for (auto& block : blocks) {
+    VQPageClock::Check();
     // The cut that isTable made of a block that stays whole (pointing at
     // its parts, which stay where they are when the block moves).
     std::vector<BandColumn> cut;
@@ -816,6 +820,7 @@ void appendParagraphs(std::vector<std::vector<Column>>& blockColumns, const std:
   float prevBlockBottom = 0;
   bool previousColumned = false;
   for (size_t bi = 0; bi < blockColumns.size(); ++bi) {
+    VQPageClock::Check();
     std::vector<Column>& columns = blockColumns[bi];
     const size_t blockStart = output.size();
 

@@ -134,19 +134,17 @@ bool VQPPTXPDFPageParser::convertPDFPage(const std::optional<pdf::Page>& page, i
   if (!page) return false;
   // A page whose text takes longer to set than the page time limit fails
   // alone, and a stop ends the page's work at once.
-  VQPageClock clock(isShouldCancel);
-  capture_.beginPage(*page);
-  beginPage(pageIndex);
-  // Decoded images that no picture takes are removed when the run ends.
-  capture_.run(*this);
-  const bool over = VQPageClock::Over();
-  if (!over) finishPage();
+  const VQPageWorkEnd end = VQPageClock::Run(isShouldCancel, page->number(), [&] {
+    capture_.beginPage(*page);
+    beginPage(pageIndex);
+    // Decoded images that no picture takes are removed when the run ends.
+    capture_.run(*this);
+    // (The text of a page past its time was left out as it came.)
+    VQPageClock::Check();
+    finishPage();
+  });
   capture_.endPage();
-  if (over && clock.timedOut()) {
-    clock.reportTimedOut(page->number());
-    return false;
-  }
-  return true;
+  return end != VQPageWorkEnd::TimedOut;
 }
 
 void VQPPTXPDFPageParser::resetNextChar() {

@@ -43,28 +43,24 @@ VQExcelPDFPageParser::VQExcelPDFPageParser(VQExcelDocument& document, const std:
 bool VQExcelPDFPageParser::convertPDFPage(const std::optional<pdf::Page>& page, int64_t pageNumber) {
   if (!page) return false;
   // A page whose text takes longer to read into a grid than the page time
-  // limit fails alone, and a stop ends the page's work at once.
-  VQPageClock clock(&isShouldCancel_);
-  capture_.beginPage(*page);
-  lastProperty_.reset();
-  isNotScanTextYet_ = true;
-  runTextCount_ = 0;
-  currentPage_ = std::make_unique<VQExcelPage>(static_cast<uint64_t>(pageNumber), documentHandle_.savedWorkFolder(),
-                                               documentHandle_.manager(), documentHandle_.excelStyle(),
-                                               documentHandle_.sharedStrings(), overprints_);
-  glyphRuns_.clear();
-  capture_.run(*this);
-  addGlyphRuns();
-  capture_.endPage();
-  try {
+  // limit fails alone, and a stop ends the page's work at once (nothing of
+  // a stopped conversion is kept).
+  const VQPageWorkEnd end = VQPageClock::Run(&isShouldCancel_, page->number(), [&] {
+    capture_.beginPage(*page);
+    lastProperty_.reset();
+    isNotScanTextYet_ = true;
+    runTextCount_ = 0;
+    currentPage_ = std::make_unique<VQExcelPage>(static_cast<uint64_t>(pageNumber), documentHandle_.savedWorkFolder(),
+                                                 documentHandle_.manager(), documentHandle_.excelStyle(),
+                                                 documentHandle_.sharedStrings(), overprints_);
+    glyphRuns_.clear();
+    capture_.run(*this);
+    addGlyphRuns();
     VQPageClock::Check();
     documentHandle_.writePage(*currentPage_);
-  } catch (const VQPageWorkEnded& ended) {
-    if (!ended.timedOut) return true;  // stopped: nothing of the conversion is kept
-    clock.reportTimedOut(page->number());
-    return false;
-  }
-  return true;
+  });
+  capture_.endPage();
+  return end != VQPageWorkEnd::TimedOut;
 }
 
 void VQExcelPDFPageParser::addGlyphRuns() {

@@ -314,10 +314,11 @@ TEST(VQAppMainCLIHostCorpus, PagesNotConvertedFailTheConversion) {
 }
 
 // A page of a hundred thousand glyphs, each shown on its own 1,200 points
-// past the last on one base line: a page whose text takes longer to read
-// into a grid or a slide than the page time limit fails alone in the
-// spreadsheet and the slides, saying why, as a page too slow to draw does;
-// with the usual limit it converts.
+// past the last on one base line, before a page of one word: a page whose
+// text takes longer to lay out than the page time limit fails alone in
+// every format that reads the page's text, saying why, as a page too slow
+// to draw does, and the page after it is converted; with the usual limit
+// both convert.
 TEST(VQAppMainCLIHostCorpus, APageOfTextPastThePageTimeLimitFailsAlone) {
   ScratchDir scratch;
   std::string shows;
@@ -327,12 +328,14 @@ TEST(VQAppMainCLIHostCorpus, APageOfTextPastThePageTimeLimitFailsAlone) {
   const fs::path pdf = scratch / "far.pdf";
   std::ofstream(pdf, std::ios::binary) << vqtest::BuildPDF({
       "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
       vqtest::PDFStream(shows),
       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 7 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+      vqtest::PDFStream("BT /F1 12 Tf 72 700 Td (Afterwards) Tj ET"),
   });
-  for (const char* format : {"xlsx", "csv", "pptx"}) {
+  for (const char* format : {"txt", "html", "rtf", "docx", "xlsx", "csv", "pptx"}) {
     SCOPED_TRACE(format);
     const fs::path out = scratch / (std::string("out.") + format);
     std::string output;
@@ -343,8 +346,12 @@ TEST(VQAppMainCLIHostCorpus, APageOfTextPastThePageTimeLimitFailsAlone) {
     EXPECT_NE(output.find("page 1 is not converted: its text took longer than the page time limit"), std::string::npos)
         << output;
     EXPECT_NE(output.find(R"(Conversion end Failed: "Pages not converted: 1")"), std::string::npos) << output;
-    EXPECT_EQ(runHost("-i " + shellQuoted(pdf) + " -f " + format + " -o " + shellQuoted(scratch / "whole")).status, 0);
-    fs::remove_all(scratch / "whole");
+    const std::string text = vqtest::OutputText(out, format);
+    // Nothing of the page that failed is written.
+    EXPECT_EQ(vqtest::SplitWords(text), std::vector<std::string>{"Afterwards"}) << text;
+    const fs::path whole = scratch / (std::string("whole.") + format);
+    EXPECT_EQ(runHost("-i " + shellQuoted(pdf) + " -f " + format + " -o " + shellQuoted(whole)).status, 0);
+    EXPECT_NE(vqtest::OutputText(whole, format).find("Afterwards"), std::string::npos);
   }
 }
 

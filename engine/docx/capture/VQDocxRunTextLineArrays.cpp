@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/VQPageClock.h"
 #include "docx/capture/VQDocxMeasures.h"
 #include "docx/capture/VQDocxRunTextLine.h"
 #include "platform/text/FaceAdvances.h"
@@ -292,6 +293,7 @@ Line::Array Line::FindRunTextLineArrayIndexContinuous(const Array& lines) {
   const Array sorted = SortRunTextLineArrayByIndex(lines);
   Array chain{sorted.front()};
   for (size_t k = 1; k < sorted.size(); ++k) {
+    VQPageClock::Check();
     Array longer = chain;
     longer.push_back(sorted[k]);
     if (IsRunLineArrayPDFTextIndexContinuous(longer)) chain = std::move(longer);

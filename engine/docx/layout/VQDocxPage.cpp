@@ -6,12 +6,14 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <utility>
 #include <vector>
 
 #include "common/VQAccents.h"
 #include "common/VQFractions.h"
+#include "common/VQPageClock.h"
 #include "common/VQRadicals.h"
 #include "office/VQOpenXMLNameSpace.h"
 #include "office/XMLFileWriter.h"
@@ -259,26 +261,35 @@ void VQDocxPage::updateAllPDFScanIndex(bool keepLengths) {
 }
 
 void VQDocxPage::processPDFPage() {
-  joinAccentsToLetters();
-  settleHangingRadicals();
-  settleStackedFractions();
-  removeSoftMaskRuns();
-  updateAllPDFScanIndex();
-  optimizeAllRunTextPropertyIfNeed(moreOptions_.wordOptions.isNeedReplaceFont);
-  convertImages2ImageIfNeed();
-  filterAllRunPathArray();
-  convertPathsForUnderLineIfNeed();
-  convertPathsForHighLightIfNeed();
-  convertPath2TableIfNeed();
-  convertAnnotion2TextBox();
-  removeRepeatedTextBoxText();
-  filterAllRunTextArray();
-  createPageWithColumn();
-  addBlankSectionIfNeed();
-  convertShapes2ImageIfNeed();
-  _insertFloatRunPicts();
-  creatOutlineIfNeed();
-  createXMLObjects();
+  const bool replaceFonts = moreOptions_.wordOptions.isNeedReplaceFont;
+  const std::function<void()> steps[] = {
+      [&] { joinAccentsToLetters(); },
+      [&] { settleHangingRadicals(); },
+      [&] { settleStackedFractions(); },
+      [&] { removeSoftMaskRuns(); },
+      [&] { updateAllPDFScanIndex(); },
+      [&] { optimizeAllRunTextPropertyIfNeed(replaceFonts); },
+      [&] { convertImages2ImageIfNeed(); },
+      [&] { filterAllRunPathArray(); },
+      [&] { convertPathsForUnderLineIfNeed(); },
+      [&] { convertPathsForHighLightIfNeed(); },
+      [&] { convertPath2TableIfNeed(); },
+      [&] { convertAnnotion2TextBox(); },
+      [&] { removeRepeatedTextBoxText(); },
+      [&] { filterAllRunTextArray(); },
+      [&] { createPageWithColumn(); },
+      [&] { addBlankSectionIfNeed(); },
+      [&] { convertShapes2ImageIfNeed(); },
+      [&] { _insertFloatRunPicts(); },
+      [&] { creatOutlineIfNeed(); },
+      [&] { createXMLObjects(); },
+  };
+  // Each step asks the page's clock first: a page past its time, or a
+  // stopped conversion, is laid out no further.
+  for (const auto& step : steps) {
+    VQPageClock::Check();
+    step();
+  }
 }
 
 void VQDocxPage::convertPath2TableIfNeed() {

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <utility>
 
+#include "common/VQPageClock.h"
 #include "common/VQTextColumns.h"
 
 namespace vq::docxtext {
@@ -210,6 +211,7 @@ Line::Array rebuildBand(const Line::Array& band, std::vector<RunArray>& dropCapi
   Line::Array group;
   Line::Array split = Line::SplitRunTextLineArrayContinuous(band);
   while (!split.empty()) {
+    VQPageClock::Check();
     Line::Array continuous = Line::FindRunTextLineArrayIndexContinuous(split);
     if (continuous.empty()) continuous = {split.front()};
     removeAll(split, continuous);
@@ -589,6 +591,7 @@ Band::Array AssembleColumSets(RunArray& runs, const TextAssemblyMode& mode, cons
   std::vector<Line::Array> groups;
   Line::Array working = lines;
   while (!working.empty()) {
+    VQPageClock::Check();
     Line::Array band = Line::FindIntersectRunTextLineArrayY(working);
     if (band.empty()) band = {working.front()};
     removeAll(working, band);
@@ -617,6 +620,7 @@ Band::Array AssembleColumSets(RunArray& runs, const TextAssemblyMode& mode, cons
     sets = mergeColumSets(sets, &Band::FindSingleRunTextColumArray, false);
     sets = detachTablesUnderColumns(sets);
     for (const auto& set : sets) {
+      VQPageClock::Check();
       set->createColumGroup();
       set->optimizeColumnSpaces();
       set->createColumGroup();
