@@ -1,6 +1,7 @@
 #include "common/VQBidi.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/text/Utf8.h"
 #include "platform/text/VQIcu.h"
@@ -526,6 +527,38 @@ std::string ReadingOrderText(std::string_view line, std::optional<Direction> bas
   std::string out;
   for (const Segment& s : ReadingOrder(pieces, base.value_or(LineDirection(pieces)))) out += s.text;
   return out;
+}
+
+namespace {
+// A row of a page: a base line in whole points.
+long long rowOf(double base) { return std::isfinite(base) ? std::llround(std::floor(base)) : 0; }
+// Base lines beyond this are on no page.
+constexpr double kFarthestBase = 1e12;
+}  // namespace
+
+bool RowDirections::note(double base, std::span<const std::string_view> pieces, Direction direction) {
+  if (!std::isfinite(base) || std::fabs(base) > kFarthestBase) return false;
+  Row& row = rows_[rowOf(base)];
+  if (direction == Direction::RightToLeft) {
+    ++row.rightToLeft;
+    return false;
+  }
+  // A line that reads the same either way round holds a letter read left to
+  // right, or nothing to turn round.
+  if (ReadingOrder(pieces, Direction::RightToLeft).empty()) {
+    ++row.leftToRight;
+    return false;
+  }
+  return true;
+}
+
+bool RowDirections::readsRightToLeft(double base) const {
+  if (!std::isfinite(base) || std::fabs(base) > kFarthestBase) return false;
+  long lean = 0;
+  for (long long r = rowOf(base) - 1; r <= rowOf(base) + 1; ++r)
+    if (const auto it = rows_.find(r); it != rows_.end())
+      lean += static_cast<long>(it->second.rightToLeft) - static_cast<long>(it->second.leftToRight);
+  return lean > 0;
 }
 
 }  // namespace vq::bidi

@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace vq::bidi {
@@ -110,5 +111,31 @@ std::string ReadingOrderText(std::string_view line, std::optional<Direction> bas
 // sign, a bracket or a currency sign set apart on the other side of the
 // figure ("\u22124.5%", "(630.00)", "\u20AA 16.00").
 std::string ReadingOrderInRow(std::string_view text, Direction row);
+
+// The rows of a page (by base line) and the way the lines of letters on
+// each read. A line of figures and signs alone (an amount in a cell of a
+// right-to-left table) holds no letter to tell its direction: it reads as
+// the lines of letters on its row do, where more of them read right to left,
+// its minus sign, bracket or currency sign first, where the page paints it
+// on the far side of the figure.
+class RowDirections {
+ public:
+  // Notes a line standing on base line `base`, by its pieces as painted,
+  // that reads in `direction` as a line of its own. Answers whether it is a
+  // line of figures and signs alone, whose direction its row tells (read
+  // right to left it would be turned round).
+  bool note(double base, std::span<const std::string_view> pieces, Direction direction);
+  // Whether more of the lines of letters on the row of `base` (a base line
+  // in whole points, and those a point either side) read right to left than
+  // left to right.
+  bool readsRightToLeft(double base) const;
+  void clear() { rows_.clear(); }
+
+ private:
+  struct Row {
+    size_t rightToLeft = 0, leftToRight = 0;
+  };
+  std::unordered_map<long long, Row> rows_;
+};
 
 }  // namespace vq::bidi

@@ -104,7 +104,7 @@ void VQPPTXPDFPageParser::beginPage(int64_t pageIndex) {
   insertion_.reset();
   rightToLeftSeen_ = false;
   overprints_.clear();
-  rowTexts_.clear();
+  rowDirections_.clear();
   letterlessLines_.clear();
   fillRuleWork_ = VQFillRule::PageWork();
   stretchesApart_.clear();
@@ -793,12 +793,6 @@ void VQPPTXPDFPageParser::writeCachedTextBox() {
   page_->cachedTextBoxParagraphs.clear();
 }
 
-namespace {
-// The rows of a page's boxes, by base line in whole points: a box's row is
-// its base line's and those beside it.
-long long rowOf(double base) { return std::isfinite(base) ? std::llround(std::floor(base)) : 0; }
-}  // namespace
-
 void VQPPTXPDFPageParser::noteRowText(VQPPTXTextbox& box, const std::vector<std::vector<std::string_view>>& lines,
                                       const std::vector<bidi::Direction>& directions) {
   // Each line of the box stands a line step (its paragraph's) below the one
@@ -806,29 +800,17 @@ void VQPPTXPDFPageParser::noteRowText(VQPPTXTextbox& box, const std::vector<std:
   double base = firstLineBase_;
   for (size_t k = 0; k < lines.size(); ++k) {
     if (k > 0) base += box.paragraphs[k].pProperty.lnSpc;
-    if (!std::isfinite(base) || std::fabs(base) > 1e12) return;
-    RowText& row = rowTexts_[rowOf(base)];
-    if (directions[k] == bidi::Direction::RightToLeft) ++row.rightToLeft;
-    // A line that reads the same either way round holds a letter read left
-    // to right, or nothing to turn round.
-    else if (bidi::ReadingOrder(lines[k], bidi::Direction::RightToLeft).empty()) ++row.leftToRight;
-    else letterlessLines_.push_back({&box.paragraphs[k], base});
+    if (rowDirections_.note(base, lines[k], directions[k])) letterlessLines_.push_back({&box.paragraphs[k], base});
   }
 }
 
 void VQPPTXPDFPageParser::readLetterlessLinesWithTheirRows() {
   // A line of figures and signs alone (an amount in a cell of a
   // right-to-left table's row) reads in the direction of the lines of
-  // letters beside it, where more of them read right to left: its minus
-  // sign goes first, where the page paints it on the far side of the figure.
-  for (const auto& [paragraph, base] : letterlessLines_) {
-    long lean = 0;
-    for (long long r = rowOf(base) - 1; r <= rowOf(base) + 1; ++r)
-      if (const auto it = rowTexts_.find(r); it != rowTexts_.end())
-        lean += static_cast<long>(it->second.rightToLeft) - static_cast<long>(it->second.leftToRight);
-    if (lean > 0) paragraph->putInReadingOrder(bidi::Direction::RightToLeft);
-  }
-  rowTexts_.clear();
+  // letters beside it: its minus sign goes first.
+  for (const auto& [paragraph, base] : letterlessLines_)
+    if (rowDirections_.readsRightToLeft(base)) paragraph->putInReadingOrder(bidi::Direction::RightToLeft);
+  rowDirections_.clear();
   letterlessLines_.clear();
 }
 

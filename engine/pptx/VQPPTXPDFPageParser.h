@@ -188,10 +188,7 @@ class VQPPTXPDFPageParser : public VQPDFConentParserDelegate {
   // line), by the direction they read in; and the lines of figures and
   // signs alone with their base lines, which read as their rows do once the
   // page is drawn.
-  struct RowText {
-    size_t rightToLeft = 0, leftToRight = 0;
-  };
-  std::unordered_map<long long, RowText> rowTexts_;
+  bidi::RowDirections rowDirections_;
   std::vector<std::pair<VQPPTXParagraph*, double>> letterlessLines_;
   void noteRowText(VQPPTXTextbox& box, const std::vector<std::vector<std::string_view>>& lines,
                    const std::vector<bidi::Direction>& directions);

@@ -21,8 +21,9 @@ struct Case {
   const char* source;  // in tables/
   // Each amount as written, and as the page paints it.
   std::vector<std::pair<std::string, std::string>> amounts;
-  std::vector<const char*> formats = {"txt", "html", "rtf", "docx", "pptx"};
 };
+
+const char* const kFormats[] = {"txt", "html", "rtf", "docx", "pptx"};
 
 // How often `token` stands in `text` between blanks (or at its ends).
 size_t Count(const std::string& text, const std::string& token) {
@@ -36,13 +37,9 @@ const std::string kMinus = "\u2212";
 TEST(RightToLeftAmountsEndToEnd, EveryAmountReadsWithItsSignInFrontInEveryFormat) {
   if (!rtest::Installed(rtest::ProgramOf(Producer::Chromium))) GTEST_SKIP() << "chromium is not installed";
   const Case cases[] = {
-      // DOCX lays this table out as two blocks, one under the other: the
-      // items with their debits, then the lines of the other amounts alone,
-      // which hold no letter to tell their direction and read as painted.
       {"statement",
        "rtl-negative-amounts.html",
-       {{"-3,210.75", "3,210.75-"}, {"-12,500.00", "12,500.00-"}, {"-8,500.00", "8,500.00-"}},
-       {"txt", "html", "rtf", "pptx"}},
+       {{"-3,210.75", "3,210.75-"}, {"-12,500.00", "12,500.00-"}, {"-8,500.00", "8,500.00-"}}},
       {"price list",
        "sheet-rtl-amounts.html",
        {{kMinus + "4.5%", "4.5%" + kMinus},
@@ -55,7 +52,7 @@ TEST(RightToLeftAmountsEndToEnd, EveryAmountReadsWithItsSignInFrontInEveryFormat
     vqtest::ScratchDir dir;
     const fs::path pdf = rtest::ChromiumPDF(fs::path(VQ_ROUNDTRIP_TABLES) / c.source, dir);
     ASSERT_TRUE(fs::exists(pdf) && fs::file_size(pdf) > 0) << "chromium made no PDF of " << c.source;
-    for (const char* format : c.formats) {
+    for (const char* format : kFormats) {
       SCOPED_TRACE(format);
       const fs::path out = rtest::OutputPath(dir, format);
       ASSERT_EQ(rtest::RunConverter(pdf, format, out), 0);

@@ -37,6 +37,20 @@ bool holdsRightToLeft(const VQDocxParagraph::RunGroup& group) {
   });
 }
 
+// Whether the paragraph is of figures and signs alone that stand on rows
+// read right to left (amounts in the cells of a right-to-left table): it
+// reads so too, its minus sign first.
+bool readsWithRightToLeftRows(const std::vector<VQDocxParagraph::RunGroup>& groups) {
+  bool any = false;
+  for (const auto& group : groups)
+    for (const auto& run : group)
+      if (const auto* text = RunOfClass<VQDocxRunText>(run.get()); text && !text->runText().empty()) {
+        if (!text->readsWithRightToLeftRow) return false;
+        any = true;
+      }
+  return any;
+}
+
 // The direction a line reads in. A line whose parts tabs set a column
 // apart (an item and its amount) reads as a row of a table: from the right
 // only where its right-most part holds right-to-left text, so that a Hebrew
@@ -76,7 +90,8 @@ std::shared_ptr<VQDocxRunText> withoutText(const VQDocxRunText& run) {
 }  // namespace
 
 bool VQDocxPutGroupsInReadingOrder(std::vector<VQDocxParagraph::RunGroup>& groups) {
-  if (std::none_of(groups.begin(), groups.end(), holdsRightToLeft)) return false;
+  const bool letterless = std::none_of(groups.begin(), groups.end(), holdsRightToLeft);
+  if (letterless && !readsWithRightToLeftRows(groups)) return false;
   // The paragraph's direction is the one its lines lean to together (its
   // first line's where they lean neither way, or where it is the only one):
   // a line of a Hebrew paragraph may hold more Latin words than Hebrew
@@ -91,9 +106,10 @@ bool VQDocxPutGroupsInReadingOrder(std::vector<VQDocxParagraph::RunGroup>& group
     if (std::find(pieces.begin(), pieces.end(), kTabPiece) == pieces.end()) leaning += own;
     else leaning += (d == bidi::Direction::RightToLeft ? 1 : -1) * std::max(1L, std::labs(own));
   }
-  const bidi::Direction base = groups.size() == 1 || leaning == 0 ? *first
-                               : leaning > 0                      ? bidi::Direction::RightToLeft
-                                                                  : bidi::Direction::LeftToRight;
+  const bidi::Direction base = letterless                           ? bidi::Direction::RightToLeft
+                               : groups.size() == 1 || leaning == 0 ? *first
+                               : leaning > 0                        ? bidi::Direction::RightToLeft
+                                                                    : bidi::Direction::LeftToRight;
 
   for (auto& group : groups) {
     const std::vector<std::string_view> pieces = piecesOf(group);

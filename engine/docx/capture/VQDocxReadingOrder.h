@@ -15,7 +15,9 @@ namespace vq {
 // the text of each right-to-left stretch is turned round and its run marked
 // right to left. Tabs and pictures keep their places among the words.
 // Answers whether the paragraph reads right to left (most of its lines do);
-// the groups are left as they are when no line holds right-to-left text.
+// the groups are left as they are when no line holds right-to-left text,
+// unless the paragraph is of figures and signs alone on rows read right to
+// left (VQDocxRunText::readsWithRightToLeftRow), which reads so too.
 bool VQDocxPutGroupsInReadingOrder(std::vector<VQDocxParagraph::RunGroup>& groups);
 
 }  // namespace vq

@@ -41,6 +41,11 @@ class VQDocxRunText final : public VQDocxRun {
   // before it on its line (a blank glyph, however narrow, or a wide enough
   // gap): the run never joins the text before it without a blank.
   bool wordGapBefore = false;
+  // The run is one of figures and signs alone on a row whose text reads
+  // right to left (an amount in a cell of a right-to-left table): its
+  // paragraph reads so too, its minus sign first, where the page paints it
+  // on the far side of the figure.
+  bool readsWithRightToLeftRow = false;
   double spaceWidth = 0;                 // one blank in the run's font and size
   double spaceWidth_orignal = 0;         // spaceWidth before the first fitting: the page's blank
   double textWidth = 0;                  // from the PDF, then as measured in the Word font

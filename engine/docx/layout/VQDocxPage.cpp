@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "common/VQAccents.h"
+#include "common/VQBidi.h"
 #include "common/VQFractions.h"
 #include "common/VQPageClock.h"
 #include "common/VQRadicals.h"
@@ -118,6 +120,45 @@ void VQDocxPage::joinAccentsToLetters() {
         letter->setRunText(std::move(text));
         letter->wordGapBefore = letter->wordGapBefore || accent->wordGapBefore;
       });
+}
+
+void VQDocxPage::readAmountsWithTheirRows() {
+  if (std::none_of(allRunTextArray.begin(), allRunTextArray.end(),
+                   [](const auto& r) { return bidi::HasRightToLeft(r->runText()); }))
+    return;
+  // The page's upright runs by row (base line in whole points), left to
+  // right: the runs of one row that stand less than an em apart are one part
+  // of it (a cell's text, a phrase), read as a line of its own. Tables and
+  // blocks take the runs apart later, so the rows are read here, while the
+  // page's runs are all together.
+  std::vector<VQDocxRunText*> runs;
+  for (const auto& r : allRunTextArray)
+    if (r->ctmInfo.rotation == 0 && !r->ctmInfo.flip && std::isfinite(r->ctmInfo.yBase) &&
+        std::isfinite(r->ctmInfo.xLeft))
+      runs.push_back(r.get());
+  const auto row = [](const VQDocxRunText* r) { return std::floor(r->ctmInfo.yBase); };
+  std::stable_sort(runs.begin(), runs.end(), [&](const VQDocxRunText* a, const VQDocxRunText* b) {
+    return row(a) != row(b) ? row(a) < row(b) : a->ctmInfo.xLeft < b->ctmInfo.xLeft;
+  });
+  bidi::RowDirections rows;
+  std::vector<std::pair<size_t, size_t>> letterless;  // parts of figures and signs alone
+  std::vector<std::string_view> pieces;
+  for (size_t from = 0; from < runs.size();) {
+    size_t to = from + 1;
+    double right = runs[from]->ctmInfo.xRight;
+    while (to < runs.size() && row(runs[to]) == row(runs[from]) &&
+           runs[to]->ctmInfo.xLeft - right < std::fabs(runs[to]->ctmInfo.fontSize.width)) {
+      right = std::max(right, runs[to]->ctmInfo.xRight);
+      ++to;
+    }
+    pieces.clear();
+    for (size_t k = from; k < to; ++k) pieces.push_back(runs[k]->runText());
+    if (rows.note(runs[from]->ctmInfo.yBase, pieces, bidi::LineDirection(pieces))) letterless.emplace_back(from, to);
+    from = to;
+  }
+  for (const auto& [from, to] : letterless)
+    if (rows.readsRightToLeft(runs[from]->ctmInfo.yBase))
+      for (size_t k = from; k < to; ++k) runs[k]->readsWithRightToLeftRow = true;
 }
 
 void VQDocxPage::settleHangingRadicals() {
@@ -267,6 +308,7 @@ void VQDocxPage::processPDFPage() {
       [&] { settleHangingRadicals(); },
       [&] { settleStackedFractions(); },
       [&] { removeSoftMaskRuns(); },
+      [&] { readAmountsWithTheirRows(); },
       [&] { updateAllPDFScanIndex(); },
       [&] { optimizeAllRunTextPropertyIfNeed(replaceFonts); },
       [&] { convertImages2ImageIfNeed(); },

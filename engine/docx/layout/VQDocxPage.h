@@ -255,6 +255,9 @@ class VQDocxPage : public VQDocxDocumentPage {
   // numerator then denominator, and takes the bar off the page.
   void settleStackedFractions();
   void removeSoftMaskRuns();
+  // Marks the runs of figures and signs alone that stand on a row read
+  // right to left (VQDocxRunText::readsWithRightToLeftRow).
+  void readAmountsWithTheirRows();
   void optimizeAllRunTextPropertyIfNeed(bool isNeedReplaceFont);
   // Chinese pages get Chinese stand-in faces and their language; pages of
   // English text are marked English.
