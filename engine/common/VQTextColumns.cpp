@@ -5,6 +5,9 @@
 #include <limits>
 
 #include "common/VQBidi.h"
+#include "common/VQPageRules.h"
+#include "platform/text/Utf8.h"
+#include "platform/text/VQIcu.h"
 
 namespace vq {
 namespace {
@@ -21,6 +24,19 @@ constexpr double kBalancedLines = 3.0;
 constexpr double kSameColumnWidth = 0.1;
 // A table under the first column has this many rows at least.
 constexpr size_t kLeastTableRows = 2;
+// White wider than this share of the type parts words, where a page draws
+// each word apart without a blank between.
+constexpr double kWordGapEm = 0.2;
+
+bool narrowerThanRunningText(const TextColumnFill& s) { return s.right - s.left < kLeastColumnWidthEm * s.textSize; }
+
+// Whether most of the column's lines hold a cell's white inside them (words
+// counted, none for such a line).
+bool holdsCells(const TextColumnFill& s) {
+  const auto cells = static_cast<size_t>(
+      std::count_if(s.words.begin(), s.words.end(), [](const LineWords& line) { return line.count() == 0; }));
+  return 2 * cells > s.words.size();
+}
 
 double medianHeight(const std::vector<ColumnBandRow>& rows) {
   std::vector<double> heights;
@@ -37,18 +53,63 @@ double MedianOf(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+void LineWords::add(double left, double right, double size, std::string_view text) {
+  const double gap = left - reach_;
+  if (std::isfinite(gap) && gap >= kLeastColumnGapEm * size) cells_ = true;
+  if (gap > kWordGapEm * size) inWord_ = false;
+  const auto isLead = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; };
+  const auto letters = static_cast<size_t>(std::count_if(text.begin(), text.end(), isLead));
+  const double each = letters > 0 && right > left ? (right - left) / static_cast<double>(letters) : 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == ' ' || c == '\t') {
+      inWord_ = false;
+      continue;
+    }
+    if (!inWord_) {
+      if (++count_ == 1) first_ = text::utf8FirstCodePoint(text.substr(i));
+      inWord_ = true;
+    }
+    if (count_ == 1 && isLead(c)) firstWord_ += each;
+  }
+  reach_ = std::max(reach_, right);
+  size_ = std::max(size_, size);
+}
+
+bool LineWords::startsSmall() const { return first_ != 0 && text::icu().u_islower(static_cast<UChar32>(first_)); }
+
+bool HoldsWrappedLinesOfText(const std::vector<LineWords>& lines, double end) {
+  // A ragged column may break a line a little before it must (TeX's does):
+  // the next word fits only with half an em to spare.
+  constexpr double kSlackEms = 0.5;
+  if (lines.size() < kLeastColumnBandLines) return false;
+  size_t wrapped = 0, goOn = 0;
+  for (size_t k = 0; k + 1 < lines.size(); ++k) {
+    const LineWords &line = lines[k], &next = lines[k + 1];
+    const double size = std::max(line.size(), next.size());
+    wrapped += line.right() + kVQTypicalBlankEm * size + next.firstWordWidth() > end - kSlackEms * size;
+    goOn += next.startsSmall();
+  }
+  return 2 * wrapped > lines.size() - 1 && 2 * goOn > lines.size() - 1;
+}
+
 bool HoldsRunningText(const TextColumnFill& s) {
   const double width = s.right - s.left;
   const auto full = static_cast<size_t>(
       std::count_if(s.widths.begin(), s.widths.end(), [&](double w) { return w >= kFilledWidth * width; }));
-  return s.lines >= 2 && width >= kLeastColumnWidthEm * s.textSize && full >= 2 &&
+  return s.lines >= 2 && (!narrowerThanRunningText(s) || HoldsShortLinesOfText(s.words, s.right)) && full >= 2 &&
          full >= kFilledLines * static_cast<double>(s.lines);
 }
 
-bool HoldsShortLinesOfText(const std::vector<size_t>& wordsPerLine) {
+bool HoldRunningTextSideBySide(const TextColumnFill& a, const TextColumnFill& b) {
+  if (!HoldsRunningText(a) || !HoldsRunningText(b)) return false;
+  return !(narrowerThanRunningText(a) && holdsCells(b)) && !(narrowerThanRunningText(b) && holdsCells(a));
+}
+
+bool HoldsShortLinesOfText(const std::vector<LineWords>& lines, double end) {
   const auto long_ = static_cast<size_t>(
-      std::count_if(wordsPerLine.begin(), wordsPerLine.end(), [](size_t words) { return words >= kShortLineWords; }));
-  return wordsPerLine.size() >= kLeastColumnBandLines && 2 * long_ > wordsPerLine.size();
+      std::count_if(lines.begin(), lines.end(), [](const LineWords& line) { return line.count() >= kShortLineWords; }));
+  return lines.size() >= kLeastColumnBandLines && 2 * long_ > lines.size() && HoldsWrappedLinesOfText(lines, end);
 }
 
 bool EndsBalancedColumns(const TextColumnFill& a, const TextColumnFill& b) {

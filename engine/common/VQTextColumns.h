@@ -40,6 +40,32 @@ inline constexpr double kRuleReach = 2.0;
 // A story beside its sidebar is at least this many times as wide.
 inline constexpr double kSidebarWidths = 1.6;
 
+// The words of one line of a column, counted from its pieces of text left
+// to right: stretches of letters that blanks, or white wider than a fifth
+// of their type, part. A line with white inside it as wide as a column gap
+// holds cells, not running text, and counts none.
+class LineWords {
+ public:
+  // A piece from `left` to `right`, set in type of `size` points.
+  void add(double left, double right, double size, std::string_view text);
+  size_t count() const { return cells_ ? 0 : count_; }
+  // Where the line's text ends, and its largest type.
+  double right() const { return reach_; }
+  double size() const { return size_; }
+  // How wide the line's first word is, its pieces' widths shared among
+  // their letters.
+  double firstWordWidth() const { return firstWord_; }
+  // Whether the line starts with a small letter, going on with a sentence.
+  bool startsSmall() const;
+
+ private:
+  size_t count_ = 0;
+  bool inWord_ = false, cells_ = false;
+  double reach_ = -std::numeric_limits<double>::infinity();
+  double size_ = 0, firstWord_ = 0;
+  char32_t first_ = 0;
+};
+
 // A column of a band as the band's lines fill it: its extent, its smallest
 // type, and the width of each line's text in it.
 struct TextColumnFill {
@@ -47,17 +73,38 @@ struct TextColumnFill {
   double textSize = std::numeric_limits<double>::infinity();
   size_t lines = 0;
   std::vector<double> widths;  // of each line's text in the column
+  // The words of each line's text in the column, top-down, where they were
+  // counted: none leaves the short-lines rule out.
+  std::vector<LineWords> words;
 };
 
 // Whether the column holds running text: most of its lines reach across
-// most of it, where a table's cells hold words of every length.
+// most of it, where a table's cells hold words of every length. A column
+// narrower than kLeastColumnWidthEm does only where its lines are the
+// short lines of running text (HoldsShortLinesOfText of its `words`).
 bool HoldsRunningText(const TextColumnFill& column);
 
-// Whether a column narrower than kLeastColumnWidthEm, whose lines hold
-// `wordsPerLine` words each, holds the short lines of running text all the
-// same: a band's worth of lines at least, most of them of kShortLineWords
-// words or more.
-bool HoldsShortLinesOfText(const std::vector<size_t>& wordsPerLine);
+// Whether columns `a` and `b`, side by side, both hold running text. The
+// short lines of a narrow column stand beside running text or other short
+// lines, not beside a table's rows, whose lines hold a cell's white inside
+// them: the last column of a table, its notes of a few words each, is no
+// column of text beside the others.
+bool HoldRunningTextSideBySide(const TextColumnFill& a, const TextColumnFill& b);
+
+// Whether most of a column's lines (top-down), in a column whose text ends
+// at `end`, are the wrapped lines of running text: the next line's first
+// word would not have fitted after the line, and the next line goes on
+// with the sentence, starting with a small letter. The labels of a form,
+// the entries of a contents list or a table's items are set a line each,
+// each starting afresh, the next one's first word often short enough to
+// have stood after them.
+bool HoldsWrappedLinesOfText(const std::vector<LineWords>& lines, double end);
+
+// Whether a column narrower than kLeastColumnWidthEm, whose lines are
+// `lines` (top-down) and whose text ends at `end`, holds the short lines of
+// running text all the same: a band's worth of lines at least, most of
+// them of kShortLineWords words or more, wrapped as running text wraps.
+bool HoldsShortLinesOfText(const std::vector<LineWords>& lines, double end);
 
 // Whether `b`, beside `a` that holds running text, is the last of balanced
 // columns all the same: a short article's last column holds what the others

@@ -389,7 +389,36 @@ class BandFinder {
         lastColumn = c;
       }
     }
+    countLineWords(first, last, cuts, band);
     return band;
+  }
+
+  // The words of each line of the band's columns where one of them is too
+  // narrow for running text, and may hold the short lines of a ragged
+  // column all the same (its neighbours' words tell whether it stands
+  // beside text or a table's rows): most bands' columns are wide, and
+  // their words are not counted.
+  void countLineWords(size_t first, size_t last, const Spans& cuts, BandStat& band) const {
+    std::vector<ColumnStat>& stats = band.columns;
+    if (std::none_of(stats.begin(), stats.end(), [](const ColumnStat& s) {
+          return s.lines > 0 && s.right - s.left < kTextColumnWidth * s.textSize;
+        }))
+      return;
+    std::vector<LineWords> counts(stats.size());
+    std::vector<bool> held(stats.size());
+    for (size_t r = first; r < last; ++r) {
+      if (!rows_[r].line) continue;
+      std::fill(counts.begin(), counts.end(), LineWords{});
+      std::fill(held.begin(), held.end(), false);
+      for (const Part& p : *rows_[r].line) {
+        const size_t c = columnOf(p, cuts);
+        held[c] = true;
+        for (const Run* run : p.runs)
+          counts[c].add(run->ctmInfo.topLeft.x, run->right(), std::fabs(run->ctmInfo.fontSize.width), run->runText);
+      }
+      for (size_t c = 0; c < stats.size(); ++c)
+        if (held[c]) stats[c].words.push_back(counts[c]);
+    }
   }
 
   // Whether a rule running down gutter `g` of the band meets rules across
@@ -528,7 +557,7 @@ class BandFinder {
   // columns (the left one of a right-to-left page's) perhaps only a line or
   // two of it.
   static bool runningSideBySide(const ColumnStat& a, const ColumnStat& b) {
-    return (HoldsRunningText(a) && HoldsRunningText(b)) || EndsBalancedColumns(a, b) || EndsBalancedColumns(b, a);
+    return HoldRunningTextSideBySide(a, b) || EndsBalancedColumns(a, b) || EndsBalancedColumns(b, a);
   }
 
   // Whether gutter `g` of `cuts` is narrower than the white that parts

@@ -1,8 +1,9 @@
 // Layouts that decide reading order, printed by the producers that make
 // them (Chromium and WeasyPrint newsletters with columns and side-by-side
-// blocks, groff two-column pages, a pdfLaTeX two-column article, columns
-// with a rule in a narrow gutter from pdfLaTeX's multicol and Chromium's
-// CSS, ReportLab canvases, Writer tables and a contents list in columns,
+// blocks, ragged columns of short lines from Chromium and ReportLab, groff
+// two-column pages, a pdfLaTeX two-column article, columns with a rule in
+// a narrow gutter from pdfLaTeX's multicol and Chromium's CSS, ReportLab
+// canvases, Writer tables and a contents list in columns,
 // tables boxed with rules down and a rule under the head only from groff's
 // tbl and ReportLab, a form whose last row holds a field on each side,
 // newsletter front pages from Writer and Chromium with bulleted teasers
@@ -126,6 +127,8 @@ TEST_P(ReadingOrderEndToEnd, EveryWordOnceInReadingOrder) {
 const Layout kLayouts[] = {
     {"chromium-heading-columns.html", Producer::Chromium},
     {"chromium-three-columns.html", Producer::Chromium},
+    {"chromium-short-columns.html", Producer::Chromium},
+    {"reportlab-short-columns.py", Producer::ReportLab},
     {"chromium-six-columns.html", Producer::Chromium},
     {"groff-columns.ms", Producer::Groff},
     {"latex-twocolumn.tex", Producer::PdfLatex},

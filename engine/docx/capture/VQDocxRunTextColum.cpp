@@ -88,38 +88,17 @@ double bodyTypeSize(const Band::LineArray& lines) {
   return bodyTypeSize(widthBySize);
 }
 
-// The words each line holds: stretches of letters that blanks, or white
-// wider than a fifth of their type, part. A line with white inside it as
-// wide as a column gap holds cells, not running text, and counts none.
-std::vector<size_t> wordsPerLine(const Band::LineArray& lines) {
-  constexpr double kWordGapEm = 0.2;
-  std::vector<size_t> words;
+// The words of each line (LineWords).
+std::vector<LineWords> wordsPerLine(const Band::LineArray& lines) {
+  std::vector<LineWords> words;
   words.reserve(lines.size());
   for (const auto& line : lines) {
-    size_t count = 0;
-    bool inWord = false;
-    double reach = -std::numeric_limits<double>::infinity();
+    LineWords& count = words.emplace_back();
     for (const auto& run : line->runTextArray()) {
       const Rect frame = run->displayRect();
-      const double gap = frame.origin.x - reach, size = std::fabs(run->ctmInfo.fontSize.width);
-      if (gap >= kLeastColumnGapEm * size) {
-        if (std::isfinite(gap)) {
-          count = 0;
-          break;
-        }
-      }
-      if (gap > kWordGapEm * size) inWord = false;
-      for (const unsigned char c : run->runText()) {
-        if (c == ' ' || c == '\t') {
-          inWord = false;
-        } else if (!inWord) {
-          ++count;
-          inWord = true;
-        }
-      }
-      reach = std::max(reach, frame.origin.x + frame.size.width);
+      count.add(frame.origin.x, frame.origin.x + frame.size.width, std::fabs(run->ctmInfo.fontSize.width),
+                run->runText());
     }
-    words.push_back(count);
   }
   return words;
 }
@@ -438,9 +417,10 @@ void Band::optimizeColumnSpaces() {
     size_t narrowest = columGroupArray.size();
     double narrowestWidth = 0;
     for (size_t c = 0; c < columGroupArray.size(); ++c) {
-      const double width = Line::GetRunTextLineUnionFrame(columGroupArray[c]).size.width;
+      const Rect frame = Line::GetRunTextLineUnionFrame(columGroupArray[c]);
+      const double width = frame.size.width;
       if (!(width < leastWidth) || (narrowest < columGroupArray.size() && !(width < narrowestWidth))) continue;
-      if (HoldsShortLinesOfText(wordsPerLine(columGroupArray[c]))) continue;
+      if (HoldsShortLinesOfText(wordsPerLine(columGroupArray[c]), rightOf(frame))) continue;
       narrowest = c, narrowestWidth = width;
     }
     if (narrowest == columGroupArray.size()) break;
