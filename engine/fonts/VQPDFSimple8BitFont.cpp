@@ -21,6 +21,7 @@
 #include "fonts/VQPDFFontDescriptor.h"
 #include "fonts/VQPDFFontUtilities.h"
 #include "platform/text/FontFace.h"
+#include "platform/text/InstalledFonts.h"
 #include "platform/text/Utf8.h"
 
 namespace vq {
@@ -293,7 +294,7 @@ uint32_t wingdingsCharacter(uint8_t code) {
   static const std::map<uint8_t, uint32_t> kMarks = {
       {0x4A, 0x263A}, {0x4C, 0x2639}, {0x4E, 0x2620}, {0x54, 0x2744}, {0x58, 0x2720}, {0x59, 0x2721}, {0x5B, 0x262F},
       {0x6C, 0x25CF}, {0x6E, 0x25A0}, {0x6F, 0x25A1}, {0x71, 0x2751}, {0x75, 0x25C6}, {0x76, 0x2756}, {0xA1, 0x25CB},
-      {0xA7, 0x25AA}, {0xD8, 0x27A2}, {0xFC, 0x2714}, {0xFD, 0x2612}, {0xFE, 0x2611},
+      {0xA7, 0x25AA}, {0xD8, 0x27A2}, {0xFC, 0x2713}, {0xFD, 0x2612}, {0xFE, 0x2611},
   };
   auto it = kMarks.find(code);
   return it == kMarks.end() ? 0 : it->second;
@@ -307,15 +308,52 @@ uint32_t symbolCharacter(uint8_t code) {
   return name ? BuiltinFontWidths::nameToUnicodeID(name) : 0;
 }
 
+// What a private-use code U+F0xx stands for in a font of no known layout
+// that took it from Symbol or Wingdings (a word processor's bullet, its
+// face replaced by one of its own when printed): the usual list bullets of
+// Wingdings at their codes, the characters of Symbol's encoding elsewhere
+// (its bullet, its Greek letters). A code that is both a Wingdings bullet
+// and a Symbol letter reads as the bullet, as lists use these codes far
+// more than text does.
+uint32_t usualBulletOrSymbol(uint8_t code) {
+  switch (code) {
+    case 0x6C:
+    case 0x6E:
+    case 0x6F:
+    case 0x71:
+    case 0x75:
+    case 0x76:
+    case 0xA7:
+    case 0xD8:
+    case 0xFC:
+    case 0xFE:
+      return wingdingsCharacter(code);
+    default:
+      return symbolCharacter(code);
+  }
+}
+
+// A font name's letters and digits, in lower case.
+std::string foldedFontName(std::string_view name) {
+  std::string folded;
+  for (char ch : name)
+    if (std::isalnum(static_cast<unsigned char>(ch))) folded += static_cast<char>(std::tolower(ch));
+  return folded;
+}
+
+// Whether the font is LibreOffice's face for marks (OpenSymbol, once
+// StarSymbol), which it prints in place of Wingdings and Symbol.
+bool standsInForSymbolFonts(const std::string& baseFont) {
+  const std::string folded = foldedFontName(baseFont);
+  return folded.find("opensymbol") != std::string::npos || folded.find("starsymbol") != std::string::npos;
+}
+
 // The table of a font named as one of the symbol fonts whose layout is
 // known, whatever subset prefix or style suffix its name carries
 // (ABCDEF+Wingdings-Regular, SymbolMT); null for any other name. Wingdings
 // 2 and 3 place other marks at the same codes.
 uint32_t (*symbolTableForName(const std::string& baseFont))(uint8_t) {
-  std::string name = baseFont.substr(baseFont.find('+') == 6 ? 7 : 0);
-  std::string folded;
-  for (char ch : name)
-    if (std::isalnum(static_cast<unsigned char>(ch))) folded += static_cast<char>(std::tolower(ch));
+  const std::string folded = foldedFontName(std::string_view(baseFont).substr(baseFont.find('+') == 6 ? 7 : 0));
   if (folded.starts_with("wingdings") && !folded.starts_with("wingdings2") && !folded.starts_with("wingdings3"))
     return wingdingsCharacter;
   if (folded == "symbol" || folded.starts_with("symbolmt") || folded.starts_with("symbolregular"))
@@ -535,8 +573,98 @@ bool VQPDFSimple8BitFont::initWithDictionary(const pdf::Object& dictionary, cons
   if (subtype != "Type3") symbolCharacters = symbolTableForName(baseFontName);
   wMode = 0;
   updateFontSystemReplaceName();
+  if (subtype != "Type3") readSymbolCodes();
   updateBankSpaceWidth();
   return true;
+}
+
+uint32_t VQPDFSimple8BitFont::symbolCodeCharacter(uint8_t code, uint32_t text) const {
+  const bool privateUse = text >= 0xF000 && text <= 0xF0FF;
+  // Symbol and Wingdings place their glyphs at U+F000 plus the code in
+  // their own character maps, and maps made from them say so; the letter
+  // of the code itself is what a map or an encoding that knows nothing of
+  // the font gives (Wingdings' black circle at "l").
+  if (symbolCharacters) {
+    if (privateUse) return symbolCharacters(static_cast<uint8_t>(text - 0xF000));
+    if (symbolCharacters == wingdingsCharacter) {
+      if (text < 0x100) return wingdingsCharacter(static_cast<uint8_t>(text));
+      if (!embToUnicodeMap && text == DecodeByte(stringEncoding, code)) return wingdingsCharacter(code);
+    }
+    return 0;
+  }
+  // A font that does not call itself symbolic draws letters at its codes,
+  // whatever its map says of them.
+  if (!privateUse || !fontDescriptor || !fontDescriptor->isSymbolic() || fontDescriptor->isNonSymbolic()) return 0;
+  // A face that stood in for the symbol font when the page was printed
+  // (LibreOffice's OpenSymbol for Wingdings and Symbol) keeps the
+  // private-use text of the font it replaced and draws the character
+  // itself: the installed face of that name tells which, by its glyph
+  // drawn as this one is.
+  if (const uint32_t drawn = installedCharacterOfCode(code)) return drawn;
+  // Where that face is not installed, the text is read as Word's bullets
+  // and Symbol's characters are, for LibreOffice's stand-in alone: another
+  // symbol face (Webdings, Wingdings 2) has marks of its own at these codes.
+  return standsInForSymbolFonts(baseFontName) ? usualBulletOrSymbol(static_cast<uint8_t>(text - 0xF000)) : 0;
+}
+
+uint32_t VQPDFSimple8BitFont::installedCharacterOfCode(uint8_t code) const {
+  if (!fontDescriptor || !fontDescriptor->embFont || fontName.empty()) return 0;
+  if (fontDescriptor->embFontNum != 2 && fontDescriptor->embFontNum != 3) return 0;
+  const auto installed = text::InstalledFonts::loadExact(fontName);
+  if (!installed) return 0;
+  const text::FontFace& program = *fontDescriptor->embFont;
+  const auto glyph = program.glyphForChar(code);
+  if (!glyph) return 0;
+  // A subsetter that flattens composite glyphs rounds their parts' points.
+  constexpr int kOutlineTolerance = 2;
+  const auto same = installed->glyphDrawnAs(program, *glyph, kOutlineTolerance);
+  const auto c = same ? installed->unicodeOfGlyph(*same) : std::nullopt;
+  return c ? *c : 0;
+}
+
+void VQPDFSimple8BitFont::readSymbolCodes() {
+  symbolTexts.clear();
+  std::vector<uint32_t> read(256, 0);
+  std::set<uint32_t> drawn;
+  for (int code = 0; code < 256; ++code) {
+    const uint8_t byte = static_cast<uint8_t>(code);
+    const VQPDFFontChar c = getNextChar(&byte, 1);
+    if (c.uLen != 1) continue;
+    if (const uint32_t v = symbolCodeCharacter(byte, c.units[0]); v != 0 && v != c.units[0]) {
+      read[code] = v;
+      drawn.insert(v);
+    }
+  }
+  if (drawn.empty()) return;
+  symbolTexts = std::move(read);
+  nameFaceShowing(drawn);
+}
+
+void VQPDFSimple8BitFont::nameFaceShowing(const std::set<uint32_t>& characters) {
+  const auto shows = [&](const std::string& name) {
+    const auto face = text::InstalledFonts::loadExact(name);
+    return face && std::all_of(characters.begin(), characters.end(),
+                               [&](uint32_t c) { return face->glyphForChar(c).has_value(); });
+  };
+  // The face the run names keeps its name where it is installed and draws
+  // the characters; a symbol face (Wingdings) draws them only at its own
+  // codes, where a reader shows a box for them. Else a face made for such
+  // marks, or the first face that has them.
+  if (text::InstalledFonts::hasExact(fontName) && shows(fontName)) return;
+  std::optional<std::string> chosen;
+  for (const char* face : {"Segoe UI Symbol", "OpenSymbol", "DejaVu Sans", "Noto Sans Symbols2"})
+    if (text::InstalledFonts::hasExact(face) && shows(face)) {
+      chosen = face;
+      break;
+    }
+  if (!chosen)
+    for (const uint32_t c : characters)
+      if (const auto covering = text::InstalledFonts::findCovering(c); covering && shows(covering->family)) {
+        chosen = covering->family;
+        break;
+      }
+  if (!chosen) return;
+  fontName = fontFamilyName = fontSystemReplaceName = *chosen;
 }
 
 Point VQPDFSimple8BitFont::glyphAdvance(double width) const {
@@ -790,12 +918,11 @@ size_t VQPDFSimple8BitFont::getNextChar(const uint8_t* bytes, size_t len, uint32
     u[0] = c;
     *uLen = 1;
   }
-  // A symbol font's text in the private use area (U+F000 plus the code, as
-  // its own character map and the maps made from it place the glyphs) is
-  // shown by no other font: where the font's encoding says what the code
-  // draws, the text is that character.
-  if (symbolCharacters && *uLen == 1 && u[0] >= 0xF000 && u[0] <= 0xF0FF) {
-    if (const uint32_t v = symbolCharacters(static_cast<uint8_t>(u[0] - 0xF000))) u[0] = v;
+  // The character a symbol font's glyph draws, where its text does not say
+  // (readSymbolCodes).
+  if (!symbolTexts.empty() && symbolTexts[c] != 0 && uSize > 0) {
+    u[0] = symbolTexts[c];
+    *uLen = 1;
   }
   if (pictureGlyph(c)) *uLen = 0;
   *dx = static_cast<float>(charWidths[c]);

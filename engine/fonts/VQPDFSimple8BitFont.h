@@ -71,6 +71,10 @@ class VQPDFSimple8BitFont : public VQPDFFont {
   // The code-to-character table of a symbol font known by name (Symbol,
   // Wingdings), null for other fonts: what its private-use text stands for.
   uint32_t (*symbolCharacters)(uint8_t code) = nullptr;
+  // Per code, the character its glyph draws where the font's text does not
+  // say it (a symbol font's private-use code, or Wingdings' letter "l" for
+  // its black circle), 0 where the text stands; empty when no code needs one.
+  std::vector<uint32_t> symbolTexts;
   // The codes whose glyphs are pieces of pictures, with their outlines at
   // size 1 in text space (see pictureGlyph).
   std::map<int, std::shared_ptr<const Path>> pictureGlyphs;
@@ -107,6 +111,16 @@ class VQPDFSimple8BitFont : public VQPDFFont {
   // Returns the program's glyph names of the codes 0-255 when its own
   // encoding is in force, else nothing.
   std::vector<std::string> addBuiltinEncoding(const pdf::Object& encoding);
+  // Fills symbolTexts, and names a face that draws the characters found
+  // where the font's own does not.
+  void readSymbolCodes();
+  // The character a symbol font's code draws, given the text the font's
+  // maps give it; 0 where that text stands.
+  uint32_t symbolCodeCharacter(uint8_t code, uint32_t text) const;
+  // The character the installed face of the font's name gives the glyph
+  // drawn as the embedded program draws the code; 0 when none does.
+  uint32_t installedCharacterOfCode(uint8_t code) const;
+  void nameFaceShowing(const std::set<uint32_t>& characters);
   // Finds the codes whose glyphs are pieces of pictures by the font's names
   // and the glyph names of its codes (/Differences first, then
   // `programNames`), and reads their outlines.

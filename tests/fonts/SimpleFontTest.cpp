@@ -350,7 +350,7 @@ TEST_F(SimpleFontTest, SymbolFontPrivateUseTextIsTheCharacterItDraws) {
     int code;
     std::string text;
   } cases[] = {
-      {"Wingdings", 0xFC, "\u2714"},                 // check mark
+      {"Wingdings", 0xFC, "\u2713"},                 // check mark
       {"ABCDEF+Wingdings-Regular", 0xFE, "\u2611"},  // ballot box with check
       {"Wingdings", 0xA7, "\u25AA"},                 // square bullet
       {"Wingdings", 0x41, "\uF041"},                 // a code it has no character for

@@ -489,11 +489,13 @@ std::optional<uint32_t> FontFace::glyphDrawnAs(const FontFace& other, uint32_t g
   std::vector<FT_BBox> wanted;
   FT_BBox whole{};
   FT_UShort unitsPerEm = 0;
+  short points = 0;
   {
     std::lock_guard lock(other.impl_->mutex);
     const FT_Outline* o = other.impl_->outline(glyph);
     if (!o) return std::nullopt;
     wanted = Impl::contourBoxes(*o);
+    points = o->n_points;
     FT_Outline_Get_BBox(const_cast<FT_Outline*>(o), &whole);
     unitsPerEm = other.impl_->face->units_per_EM;
   }
@@ -514,9 +516,14 @@ std::optional<uint32_t> FontFace::glyphDrawnAs(const FontFace& other, uint32_t g
   if (it == impl_->glyphBoxes->end()) return std::nullopt;
   // Of several glyphs drawn alike, the first, unless a later one's
   // character ranks before the first's (a medial yeh the font has for the
-  // Farsi yeh, then for Arabic's yeh).
-  std::optional<uint32_t> found;
-  std::optional<uint32_t> foundText;
+  // Farsi yeh, then for Arabic's yeh). A glyph of as many points comes
+  // before one of other points in the same boxes (a circle and a square of
+  // one box are drawn alike only in their boxes); a subsetter that flattens
+  // composite glyphs may leave points out, so the boxes alone still tell.
+  struct Found {
+    std::optional<uint32_t> glyph;
+    std::optional<uint32_t> text;
+  } samePoints, sameBoxes;
   for (const Impl::GlyphBox& candidate : it->second) {
     if (!Impl::near(candidate.box, whole, tolerance)) continue;
     const FT_Outline* o = impl_->outline(candidate.glyph);
@@ -528,10 +535,11 @@ std::optional<uint32_t> FontFace::glyphDrawnAs(const FontFace& other, uint32_t g
       continue;
     const Impl::Characters* characters = impl_->characters(candidate.glyph);
     const std::optional<uint32_t> text = characters ? characters->text : std::nullopt;
-    if (!found || (text && foundText && textRank(*text) < textRank(*foundText)))
-      found = candidate.glyph, foundText = text;
+    Found& found = o->n_points == points ? samePoints : sameBoxes;
+    if (!found.glyph || (text && found.text && textRank(*text) < textRank(*found.text)))
+      found = {candidate.glyph, text};
   }
-  return found;
+  return samePoints.glyph ? samePoints.glyph : sameBoxes.glyph;
 }
 
 std::u32string FontFace::textOfGlyphParts(uint32_t glyph) const {
