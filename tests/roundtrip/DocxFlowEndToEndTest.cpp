@@ -2,12 +2,12 @@
 // text's flow are inline tables where the text has them (a ReportLab table
 // set right under its paragraph, Writer tables right under their headings),
 // the items of a list numbered without stops stay paragraphs of their own,
-// and columns of short lines (ReportLab's, ragged and a few points apart;
-// Chromium's three narrow CSS columns) are read column by column, not as
-// rows of a left line, a tab and a right line. A slide's table of filled
-// cells parted by white rules keeps its cells and its rules, and a poster's
-// grey paper stays behind its text. LibreOffice
-// lays each file out on its PDF's page count.
+// and columns of short lines (ReportLab's, ragged and a few points apart,
+// drawn a column at a time or a row at a time; Chromium's three narrow CSS
+// columns) are read column by column, not as rows of a left line, a tab and
+// a right line. A slide's table of filled cells parted by white rules keeps
+// its cells and its rules, and a poster's grey paper stays behind its text.
+// LibreOffice lays each file out on its PDF's page count.
 #include <gtest/gtest.h>
 
 #include <pugixml.hpp>
@@ -132,6 +132,7 @@ TEST_P(DocxShortLineColumns, ReadColumnByColumnNotAsTabRows) {
 
 INSTANTIATE_TEST_SUITE_P(Producers, DocxShortLineColumns,
                          testing::Values(ColumnsCase{"reportlab-short-columns.py", Producer::ReportLab},
+                                         ColumnsCase{"reportlab-row-columns.py", Producer::ReportLab},
                                          ColumnsCase{"chromium-short-columns.html", Producer::Chromium}),
                          [](const testing::TestParamInfo<ColumnsCase>& info) {
                            return std::regex_replace(info.param.source, std::regex("[^A-Za-z0-9]"), "_");

@@ -1,15 +1,15 @@
-// Layouts that decide reading order, printed by the producers that make
-// them (Chromium and WeasyPrint newsletters with columns and side-by-side
-// blocks, ragged columns of short lines from Chromium and ReportLab, groff
-// two-column pages, a pdfLaTeX two-column article, columns with a rule in
-// a narrow gutter from pdfLaTeX's multicol and Chromium's CSS, ReportLab
-// canvases, Writer tables and a contents list in columns,
-// tables boxed with rules down and a rule under the head only from groff's
-// tbl and ReportLab, a form whose last row holds a field on each side,
-// newsletter front pages from Writer and Chromium with bulleted teasers
-// side by side, a drop capital and a picture at a column's top, and tables
-// ruled around their cells whose narrow columns wrap the cells' text, from
-// Writer and pdfLaTeX),
+// Layouts that decide reading order, printed by the producers that make them
+// (Chromium and WeasyPrint newsletters with columns and side-by-side blocks,
+// ragged columns of short lines from Chromium and ReportLab, drawn a column or
+// a row at a time, groff two-column pages, a pdfLaTeX two-column article,
+// columns with a rule in a narrow gutter from pdfLaTeX's multicol and
+// Chromium's CSS, ReportLab canvases, Writer tables and a contents list in
+// columns, tables boxed with rules down and a rule under the head only from
+// groff's tbl and ReportLab, a form whose last row holds a field on each side,
+// newsletter front pages from Writer and Chromium with bulleted teasers side by
+// side, a drop capital and a picture at a column's top, and tables ruled around
+// their cells whose narrow columns wrap the cells' text, from Writer and
+// pdfLaTeX),
 // converted to every text format: each word of the source must come out
 // once, and in the source's reading order (at least 0.98 of it, as twice
 // the longest common subsequence of words over both lengths). The sources
@@ -129,6 +129,7 @@ const Layout kLayouts[] = {
     {"chromium-three-columns.html", Producer::Chromium},
     {"chromium-short-columns.html", Producer::Chromium},
     {"reportlab-short-columns.py", Producer::ReportLab},
+    {"reportlab-row-columns.py", Producer::ReportLab},
     {"chromium-six-columns.html", Producer::Chromium},
     {"groff-columns.ms", Producer::Groff},
     {"latex-twocolumn.tex", Producer::PdfLatex},

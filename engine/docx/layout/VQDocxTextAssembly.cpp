@@ -332,6 +332,104 @@ Band::Array detachTablesUnderColumns(const Band::Array& sets) {
   return out;
 }
 
+// Columns that the page draws a row at a time, each row's left line and
+// then its right line, leave no jump in text order between them, and a
+// line's gaps are only where its text jumps: no river runs down between
+// the columns, and each row would be one line, its halves a tab apart.
+// White as wide as a column gap down every line of a set parts columns all
+// the same where the text on both sides of it reads as columns of running
+// text (short lines of it too), by the rule that sets text columns apart
+// in every format, and the lines on both sides are the wrapped lines of
+// their words. What a page aligns as one line does not: a label and its
+// value, leaders and their page numbers, a row of figures hold a word or
+// two a side, or a cell's white inside, and labels and entries set a line
+// each are no wrapped lines. Adds those rivers to the set.
+void openRiversOfColumnsDrawnAcross(Band& set) {
+  const Line::Array& lines = set.lineArray();
+  if (!set.isColumnMode || lines.size() < kLeastColumnBandLines || !set.columGroupArray.empty()) return;
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  using Spans = std::vector<std::pair<double, double>>;
+  Spans white{{-kInf, kInf}}, next;
+  for (const auto& line : lines) {
+    const Spans pieces = pieceSpansOf(*line);
+    next.clear();
+    for (const auto& [lo, hi] : white) {
+      double from = lo;
+      for (const auto& [left, right] : pieces) {
+        if (right <= from) continue;
+        if (left >= hi) break;
+        if (left > from) next.emplace_back(from, left);
+        from = std::max(from, right);
+      }
+      if (from < hi) next.emplace_back(from, hi);
+    }
+    std::swap(white, next);
+    if (white.size() < 3) return;  // only the white left and right of the text
+  }
+  // The stretches no river of the set stands in yet, and the cuts between
+  // all the set's columns with them.
+  const std::vector<Rect>& rivers = set.spaceColumArray;
+  Spans found;
+  std::vector<double> cuts;
+  for (size_t k = 1; k + 1 < rivers.size(); ++k) cuts.push_back(rivers[k].origin.x + rivers[k].size.width / 2);
+  for (size_t k = 1; k + 1 < white.size(); ++k) {
+    const auto [lo, hi] = white[k];
+    if (std::any_of(cuts.begin(), cuts.end(), [&](double x) { return x >= lo && x <= hi; })) continue;
+    found.push_back(white[k]);
+  }
+  if (found.empty()) return;
+  for (const auto& [lo, hi] : found) cuts.push_back((lo + hi) / 2);
+  std::sort(cuts.begin(), cuts.end());
+  const auto columnAt = [&](double x) {
+    return static_cast<size_t>(std::upper_bound(cuts.begin(), cuts.end(), x) - cuts.begin());
+  };
+  std::vector<TextColumnFill> fills(cuts.size() + 1);
+  for (const auto& line : lines) {
+    struct Side {
+      double left = kInf, right = -kInf;
+      LineWords words;
+    };
+    std::vector<Side> sides(fills.size());
+    RunArray runs = line->runTextArray();
+    std::stable_sort(runs.begin(), runs.end(), [](const auto& a, const auto& b) {
+      return a->displayRect().origin.x < b->displayRect().origin.x;
+    });
+    for (const auto& run : runs) {
+      const Rect r = run->displayRect();
+      const double size = std::fabs(run->ctmInfo.fontSize.width);
+      if (run->isBankSpaceRunText() || !docxmeasure::isFiniteRect(r)) continue;
+      const size_t c = columnAt(r.origin.x + r.size.width / 2);
+      Side& side = sides[c];
+      side.left = std::min(side.left, r.origin.x);
+      side.right = std::max(side.right, r.origin.x + r.size.width);
+      side.words.add(r.origin.x, r.origin.x + r.size.width, size, run->runText());
+      if (size > 0) fills[c].textSize = std::min(fills[c].textSize, size);
+    }
+    for (size_t c = 0; c < fills.size(); ++c) {
+      if (!(sides[c].left < sides[c].right)) continue;
+      TextColumnFill& fill = fills[c];
+      ++fill.lines;
+      fill.left = std::min(fill.left, sides[c].left), fill.right = std::max(fill.right, sides[c].right);
+      fill.widths.push_back(sides[c].right - sides[c].left);
+      fill.words.push_back(sides[c].words);
+    }
+  }
+  const Rect& frame = set.columGroupFrame;
+  bool opened = false;
+  for (const auto& [lo, hi] : found) {
+    const size_t c = columnAt((lo + hi) / 2);
+    if (!HoldRunningTextSideBySide(fills[c - 1], fills[c]) ||
+        !HoldsWrappedLinesOfText(fills[c - 1].words, fills[c - 1].right) ||
+        !HoldsWrappedLinesOfText(fills[c].words, fills[c].right))
+      continue;
+    set.spaceColumArray.push_back(Rect{{lo, frame.origin.y}, {hi - lo, frame.size.height}});
+    opened = true;
+  }
+  if (opened)
+    std::sort(set.spaceColumArray.begin(), set.spaceColumArray.end(),
+              [](const Rect& a, const Rect& b) { return a.origin.x < b.origin.x; });
+}
+
 // A column of the set goes on alone below its neighbours' ends (the rest of
 // a column beside a short one, after a heading, or its footnotes): the band
 // below stands in that column alone, and no other column of the set reaches
@@ -621,6 +719,7 @@ Band::Array AssembleColumSets(RunArray& runs, const TextAssemblyMode& mode, cons
     sets = detachTablesUnderColumns(sets);
     for (const auto& set : sets) {
       VQPageClock::Check();
+      openRiversOfColumnsDrawnAcross(*set);
       set->createColumGroup();
       set->optimizeColumnSpaces();
       set->createColumGroup();

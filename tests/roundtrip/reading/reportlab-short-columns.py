@@ -14,12 +14,23 @@ LEFT = ["The harbour opened", "in the spring of", "that year, and the", "first s
         "from the north with", "timber and salt", "for the town.", "Later came coal"]
 RIGHT = ["The market moved", "to the quay soon", "after, and traders", "set their stalls",
          "along the water", "where the boats", "were unloaded.", "Fish was sold"]
-widest = max(stringWidth(line, "Times-Roman", 12) for line in LEFT)
-c = canvas.Canvas(sys.argv[1], pagesize=letter)
-for right in [320, 72 + widest + 10, 72 + widest + 14, 72 + widest + 20]:
-    c.setFont("Times-Roman", 12)
-    for x, lines in [(72, LEFT), (right, RIGHT)]:
-        for k, line in enumerate(lines):
+
+
+def build(path, by_rows=False):
+    """Draws the pages into `path`; `by_rows` draws each row's left line,
+    then its right line, as a page laid out across its columns does."""
+    widest = max(stringWidth(line, "Times-Roman", 12) for line in LEFT)
+    c = canvas.Canvas(path, pagesize=letter)
+    for right in [320, 72 + widest + 10, 72 + widest + 14, 72 + widest + 20]:
+        c.setFont("Times-Roman", 12)
+        lines = [(x, k, line) for x, column in [(72, LEFT), (right, RIGHT)] for k, line in enumerate(column)]
+        if by_rows:
+            lines.sort(key=lambda line: line[1])
+        for x, k, line in lines:
             c.drawString(x, 690 - 14 * k, line)
-    c.showPage()
-c.save()
+        c.showPage()
+    c.save()
+
+
+if __name__ == "__main__":
+    build(sys.argv[1])
