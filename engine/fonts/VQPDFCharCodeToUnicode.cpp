@@ -74,6 +74,12 @@ void VQPDFCharCodeToUnicode::addHighRange(uint32_t first, uint32_t last, uint32_
 }
 
 void VQPDFCharCodeToUnicode::addMapping(uint32_t code, std::string_view digits, uint32_t offset) {
+  if (digits.empty()) {
+    // An empty text, however many codes a range gives it.
+    if (code < kDirectCodes) setDirect(code, kNothing);
+    else addHighRange(code, code, code, digits);
+    return;
+  }
   if (digits.size() <= 4 && code < kDirectCodes) {
     uint32_t v = 0;
     if (hexNumber(digits, &v)) setDirect(code, v + offset);
@@ -87,9 +93,14 @@ void VQPDFCharCodeToUnicode::addMapping(uint32_t code, std::string_view digits, 
   if (multi_.size() >= kMaxMultiEntries) return;
   Multi m;
   m.code = code;
+  m.first = static_cast<uint32_t>(units_.size());
   m.length = std::min<int>(static_cast<int>(digits.size() / 4), kMaxUnits);
-  for (int i = 0; i < m.length; ++i) hexNumber(digits.substr(static_cast<size_t>(i) * 4, 4), &m.units[i]);
-  m.units[m.length - 1] += offset;
+  for (int i = 0; i < m.length; ++i) {
+    uint32_t unit = 0;
+    hexNumber(digits.substr(static_cast<size_t>(i) * 4, 4), &unit);
+    units_.push_back(unit);
+  }
+  units_.back() += offset;
   setDirect(code, 0);
   multiIndex_.emplace(code, multi_.size());
   multi_.push_back(m);
@@ -104,7 +115,8 @@ void VQPDFCharCodeToUnicode::mergeFrom(const VQPDFCharCodeToUnicode& other) {
     if (multi_.size() >= kMaxMultiEntries) break;
     setDirect(m.code, 0);
     multiIndex_.emplace(m.code, multi_.size());
-    multi_.push_back(m);
+    multi_.push_back({m.code, static_cast<uint32_t>(units_.size()), m.length});
+    units_.insert(units_.end(), other.units_.begin() + m.first, other.units_.begin() + m.first + m.length);
   }
 }
 
@@ -178,6 +190,7 @@ int VQPDFCharCodeToUnicode::mapToUnicode(uint32_t code, uint32_t* u, int uSize) 
       if (code < r->first || code > r->last) continue;
       int n = 0;
       const std::string& d = r->digits;
+      if (d.empty()) return 0;
       if (d.size() <= 4) {
         uint32_t v = 0;
         hexNumber(d, &v);
@@ -197,6 +210,7 @@ int VQPDFCharCodeToUnicode::mapToUnicode(uint32_t code, uint32_t* u, int uSize) 
     return 0;
   }
   const uint32_t direct = code < map_.size() ? map_[code] : 0;
+  if (direct == kNothing) return 0;
   if (direct != 0) {
     if (uSize < 1) return 0;
     u[0] = direct;
@@ -206,8 +220,15 @@ int VQPDFCharCodeToUnicode::mapToUnicode(uint32_t code, uint32_t* u, int uSize) 
   if (it == multiIndex_.end()) return 0;
   const Multi& m = multi_[it->second];
   int n = std::min(m.length, uSize);
-  for (int i = 0; i < n; ++i) u[i] = m.units[i];
+  for (int i = 0; i < n; ++i) u[i] = units_[m.first + static_cast<size_t>(i)];
   return n < 0 ? 0 : n;
+}
+
+bool VQPDFCharCodeToUnicode::givesNothing(uint32_t code) const {
+  if (code < kDirectCodes) return code < map_.size() && map_[code] == kNothing;
+  for (auto r = high_.rbegin(); r != high_.rend(); ++r)
+    if (code >= r->first && code <= r->last) return r->digits.empty();
+  return false;
 }
 
 uint32_t VQPDFCharCodeToUnicode::spaceCIDCode() const {
@@ -217,7 +238,8 @@ uint32_t VQPDFCharCodeToUnicode::spaceCIDCode() const {
   for (uint32_t c = 0; c < map_.size() && !seen; ++c)
     if (map_[c] == 0x20) found = c, seen = true;
   for (size_t i = 0; i < multi_.size() && !seen; ++i)
-    if (multi_[i].length > 0 && multi_[i].units[multi_[i].length - 1] == 0x20) found = multi_[i].code, seen = true;
+    if (multi_[i].length > 0 && units_[multi_[i].first + multi_[i].length - 1] == 0x20)
+      found = multi_[i].code, seen = true;
   spaceCode_.store(found, std::memory_order_relaxed);
   return found;
 }

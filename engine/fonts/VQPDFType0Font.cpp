@@ -435,10 +435,15 @@ size_t VQPDFType0Font::getNextChar(const uint8_t* bytes, size_t len, uint32_t* c
   if (cid == 0) cid = bytes[0];
   *code = cid;
   int got = 0;
+  // The file's map gives the glyph an empty text: the glyph is part of a
+  // cluster (a ligature's parts, the letters of an Arabic word) whose text
+  // the map gives one of its glyphs.
+  bool partOfCluster = false;
   if (embToUnicodeMap) {
     uint32_t value = 0;
     for (size_t i = 0; i < n; ++i) value = (value << 8) | bytes[i];
     got = embToUnicodeMap->mapToUnicode(value, u, uSize);
+    partOfCluster = got == 0 && embToUnicodeMap->givesNothing(value);
   } else if (extToUnicodeMap) {
     got = dropVariationSelectors(u, extToUnicodeMap->mapToUnicode(cid, u, uSize));
   }
@@ -450,10 +455,13 @@ size_t VQPDFType0Font::getNextChar(const uint8_t* bytes, size_t len, uint32_t* c
   // own), the installed font of the same name does: its glyph drawn as this
   // one is, by the character its map gives that glyph or, for a composite
   // glyph that no character has (wkhtmltopdf's glyph of an Arabic shadda
-  // with its vowel), by its parts'.
+  // with its vowel), by its parts'. A glyph the file's map gives an empty
+  // text takes none from an installed font: the map gives its letter with
+  // the cluster's text, and the program's own map is the one that may
+  // overrule the file's (below, where a cluster's text is no glyph's).
   if (got == 0 || !readable(u, got)) {
     if (int k = programText(cid, u, uSize); k > 0) got = k;
-    else if (int k = installedText(cid, u, uSize); k > 0) got = k;
+    else if (int k = partOfCluster ? 0 : installedText(cid, u, uSize); k > 0) got = k;
   } else if (got > 1) {
     uint32_t own[2];
     if (int k = programText(cid, own, 2); k > 0 && contradictsProgram(u, got, own, k)) {

@@ -55,6 +55,40 @@ TEST(ToUnicodeTest, SectionsAndForms) {
   }
 }
 
+// Entries of an empty text (<>) give their codes no text, and say so: the
+// glyph is part of a cluster whose text another of its glyphs carries. A
+// range gives every code of it an empty text, never the characters counted
+// on from nothing. A word given one glyph is kept whole.
+TEST(ToUnicodeTest, EmptyEntriesGiveNothing) {
+  struct Row {
+    const char* text;
+    int nBits;
+    uint32_t code;
+    Units expected;
+    bool nothing;
+  } rows[] = {
+      {"1 beginbfchar <0002> <> endbfchar", 16, 2, {}, true},
+      {"1 beginbfrange <0002> <0004> <> endbfrange", 16, 4, {}, true},
+      {"1 beginbfrange <0005> <0007> [<0061> <>] endbfrange", 16, 6, {}, true},
+      {"1 beginbfrange <00010000> <00010005> <> endbfrange", 32, 0x10003, {}, true},
+      {"1 beginbfchar <0002> <> endbfchar", 16, 3, {}, false},
+      {"1 beginbfchar <0002> <0041> endbfchar", 16, 2, {0x41}, false},
+      // The later entry of a code wins.
+      {"2 beginbfchar <0002> <> <0002> <0041> endbfchar", 16, 2, {0x41}, false},
+      {"2 beginbfchar <0002> <00410042> <0002> <> endbfchar", 16, 2, {}, true},
+      {"1 beginbfchar <0001> <0627064406450633062A0634064106490627062A> endbfchar",
+       16,
+       1,
+       {0x627, 0x644, 0x645, 0x633, 0x62A, 0x634, 0x641, 0x649, 0x627, 0x62A},
+       false},
+  };
+  for (const auto& r : rows) {
+    auto map = vq::VQPDFCharCodeToUnicode::NewToUnicodeCMap(r.text, r.nBits);
+    EXPECT_EQ(lookup(*map, r.code), r.expected) << r.text;
+    EXPECT_EQ(map->givesNothing(r.code), r.nothing) << r.text;
+  }
+}
+
 TEST(ToUnicodeTest, SpaceCode) {
   EXPECT_EQ(vq::VQPDFCharCodeToUnicode::NewToUnicodeCMap("1 beginbfchar <0003> <0020> endbfchar", 16)->spaceCIDCode(),
             3u);

@@ -1,6 +1,7 @@
 // Composite fonts: encoding CMaps (identity, predefined with usecmap,
 // embedded streams), ToUnicode and collection maps, W/W2 widths, CIDToGIDMap,
 // text from the embedded program where the PDF's maps say nothing.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -227,16 +228,6 @@ std::string entryCode(const vq::text::FontFace& face, char c) {
   return hex;
 }
 
-// A TrueType program with these tables renamed, which hides them from every
-// reader.
-std::string withoutTables(std::string program, std::initializer_list<const char*> names) {
-  const size_t tables = (static_cast<uint8_t>(program[4]) << 8) | static_cast<uint8_t>(program[5]);
-  for (size_t i = 0; i < tables; ++i)
-    for (const char* name : names)
-      if (program.compare(12 + 16 * i, 4, name) == 0) program[12 + 16 * i] = 'x';
-  return program;
-}
-
 }  // namespace
 
 // A TrueType program embedded without any map to text still says, through
@@ -315,7 +306,7 @@ TEST_F(Type0FontTest, GlyphNamesGiveTextWithoutAnyCharacterMap) {
   const std::string path = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
   auto face = vq::text::FontFace::fromFile(path);
   if (!face) GTEST_SKIP() << "no " << path;
-  const std::string program = withoutTables(vqtest::readFile(path), {"cmap"});
+  const std::string program = vqtest::WithoutTables(vqtest::readFile(path), {"cmap"});
   FontFixture fx;
   auto font = embeddedProgramFont(fx, "CIDFontType2", "/FontFile2", program, "<< >>");
   ASSERT_TRUE(font);
@@ -331,7 +322,7 @@ TEST_F(Type0FontTest, GlyphsNoMapNamesReadThroughTheInstalledFontOfTheName) {
   const std::string other = "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf";
   auto face = vq::text::FontFace::fromFile(path);
   if (!face || !vq::text::FontFace::fromFile(other)) GTEST_SKIP() << "no " << path << " or " << other;
-  const std::string program = withoutTables(vqtest::readFile(path), {"cmap", "post"});
+  const std::string program = vqtest::WithoutTables(vqtest::readFile(path), {"cmap", "post"});
   const std::string entry = "1 beginbfchar " + entryCode(*face, 'H') + " <0048> endbfchar";
   for (const auto& [file, expected] : {std::pair{path, "H\u00C1\u00E9!"}, std::pair{other, "H"}}) {
     vqtest::useInstalledFaceFiles({{"Embedded", "Regular", "Embedded", "Embedded", file, 0}});
@@ -345,6 +336,31 @@ TEST_F(Type0FontTest, GlyphsNoMapNamesReadThroughTheInstalledFontOfTheName) {
 
 namespace {
 
+const char* const kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+struct ArabicCase {
+  const char* name;
+  std::string toUnicode;
+  std::u32string glyphs;  // by the characters of their forms, as painted
+  const char* expected;
+};
+
+// Each case's glyphs of DejaVu Sans read through a subset of it that keeps
+// no map of its own (no cmap, no glyph names) and the case's ToUnicode map,
+// with the installed font of the name at hand.
+void ExpectArabicReadings(const vq::text::FontFace& face, const std::vector<ArabicCase>& cases) {
+  const std::string program = vqtest::WithoutTables(vqtest::readFile(kDejaVuSans), {"cmap", "post"});
+  vqtest::useInstalledFaceFiles({{"Embedded", "Regular", "Embedded", "Embedded", kDejaVuSans, 0}});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FontFixture fx;
+    auto font = embeddedProgramFont(fx, "CIDFontType2", "/FontFile2", program, "<< >>", c.toUnicode);
+    ASSERT_TRUE(font);
+    EXPECT_EQ(vqtest::decodeAll(*font, glyphCodes(face, c.glyphs)), c.expected);
+  }
+  vqtest::useFakeInstalledFonts();
+}
+
 // A font draws some glyphs alike for two letters: a medial yeh for Arabic's
 // yeh and for the Farsi yeh (which sorts first, and which Persian and Urdu
 // add to the alphabet). An Arabic word whose subset keeps no map of its own
@@ -352,34 +368,48 @@ namespace {
 // with Arabic's yeh, which a search for the word finds; a map that names the
 // Farsi yeh (a Persian word) is kept.
 TEST_F(Type0FontTest, GlyphsDrawnAlikeForTwoArabicLettersReadAsArabicsOwn) {
-  const std::string path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-  auto face = vq::text::FontFace::fromFile(path);
-  if (!face) GTEST_SKIP() << "no " << path;
+  auto face = vq::text::FontFace::fromFile(kDejaVuSans);
+  if (!face) GTEST_SKIP() << "no " << kDejaVuSans;
   // حبيبي, each letter in the form it takes in the word (the text reads
   // as these forms; the writers put letters in their place).
   const std::u32string forms = U"\uFEA3\uFE92\uFEF4\uFE92\uFEF2";
-  const std::string program = withoutTables(vqtest::readFile(path), {"cmap", "post"});
   const std::string medialYeh = glyphCodes(*face, std::u32string(1, U'\uFEF4'));
   char entry[64];
   std::snprintf(entry, sizeof entry, "1 beginbfchar <%02X%02X> <06CC> endbfchar", static_cast<uint8_t>(medialYeh[0]),
                 static_cast<uint8_t>(medialYeh[1]));
-  const struct {
-    const char* name;
-    std::string toUnicode;
-    const char* expected;
-  } cases[] = {
-      {"no map", "", "\uFEA3\uFE92\uFEF4\uFE92\uFEF2"},
-      {"a map naming the Farsi yeh", entry, "\uFEA3\uFE92\u06CC\uFE92\uFEF2"},
-  };
-  vqtest::useInstalledFaceFiles({{"Embedded", "Regular", "Embedded", "Embedded", path, 0}});
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    FontFixture fx;
-    auto font = embeddedProgramFont(fx, "CIDFontType2", "/FontFile2", program, "<< >>", c.toUnicode);
-    ASSERT_TRUE(font);
-    EXPECT_EQ(vqtest::decodeAll(*font, glyphCodes(*face, forms)), c.expected);
-  }
-  vqtest::useFakeInstalledFonts();
+  ExpectArabicReadings(*face, {
+                                  {"no map", "", forms, "\uFEA3\uFE92\uFEF4\uFE92\uFEF2"},
+                                  {"a map naming the Farsi yeh", entry, forms, "\uFEA3\uFE92\u06CC\uFE92\uFEF2"},
+                              });
+}
+
+// A map that gives an Arabic word to one of its glyphs and an empty text to
+// the others, as painted left to right (WeasyPrint 54's, its subset keeping
+// no map of its own): the word reads once, the other glyphs give no letters
+// of the installed font of the name, by an entry of their own or a range. A
+// glyph the map leaves out still reads through the installed font.
+TEST_F(Type0FontTest, AWordTheMapGivesOneGlyphReadsOnce) {
+  auto face = vq::text::FontFace::fromFile(kDejaVuSans);
+  if (!face) GTEST_SKIP() << "no " << kDejaVuSans;
+  // حبيبي as painted: final yeh, medial beh, medial yeh, medial beh, initial hah.
+  const std::u32string painted = U"\uFEF2\uFE92\uFEF4\uFE92\uFEA3";
+  auto code = [&](char32_t form) { return fmt::format("<{:04X}>", face->glyphForChar(form).value_or(0)); };
+  const std::string word = code(U'\uFEF2') + " <062D0628064A0628064A>";
+  ExpectArabicReadings(
+      *face, {
+                 {"empty entries",
+                  "4 beginbfchar " + word + " " + code(U'\uFE92') + " <> " + code(U'\uFEF4') + " <> " +
+                      code(U'\uFEA3') + " <> endbfchar",
+                  painted, "\u062D\u0628\u064A\u0628\u064A"},
+                 {"empty ranges",
+                  "1 beginbfchar " + word + " endbfchar 3 beginbfrange " + code(U'\uFE92') + " " + code(U'\uFE92') +
+                      " <> " + code(U'\uFEF4') + " " + code(U'\uFEF4') + " <> " + code(U'\uFEA3') + " " +
+                      code(U'\uFEA3') + " <> endbfrange",
+                  painted, "\u062D\u0628\u064A\u0628\u064A"},
+                 {"the initial hah left out",
+                  "3 beginbfchar " + word + " " + code(U'\uFE92') + " <> " + code(U'\uFEF4') + " <> endbfchar", painted,
+                  "\u062D\u0628\u064A\u0628\u064A\uFEA3"},
+             });
 }
 
 }  // namespace

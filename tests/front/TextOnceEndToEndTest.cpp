@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include <pugixml.hpp>
+
+#include "platform/text/FontFace.h"
 #include "platform/text/Utf8.h"
 #include "support/OutputText.h"
 #include "support/TestSupport.h"
@@ -131,6 +134,84 @@ TEST(TextOnceEndToEnd, EveryFormatWritesEachPieceOfTextOnce) {
                 0);
       const std::string text = textOf(out, format);
       EXPECT_EQ(inkOf(text), inkOf(f.text)) << text;
+    }
+  }
+}
+
+// An Arabic word in a composite font whose subset keeps no map of its own,
+// and whose ToUnicode map gives the word to the glyph painted first and an
+// empty text to the others, by entries or by a range (WeasyPrint 54 wrote
+// such files): every format reads the word once, where a search finds it,
+// and the slide's text box stands over the glyphs, all five of them.
+TEST(TextOnceEndToEnd, AWordTheMapGivesOneGlyphReadsOnceInEveryFormat) {
+  if (!fs::exists(hostProgram())) GTEST_SKIP() << "the command-line program is not built";
+  const std::string path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  auto face = vq::text::FontFace::fromFile(path);
+  if (!face) GTEST_SKIP() << "no " << path;
+  // حبيبي as painted: final yeh, medial beh, medial yeh, medial beh, initial hah.
+  std::string shown, widths;
+  double advance = 0;
+  uint32_t lowest = 0xFFFF, highest = 0;
+  for (const char32_t form : std::u32string(U"\uFEF2\uFE92\uFEF4\uFE92\uFEA3")) {
+    const uint32_t glyph = face->glyphForChar(form).value_or(0);
+    lowest = std::min(lowest, glyph);
+    highest = std::max(highest, glyph);
+    shown += fmt::format("{:04X}", glyph);
+    widths += fmt::format(" {} [{:.0f}]", glyph, face->advanceOfGlyph(glyph) * 1000);
+    advance += face->advanceOfGlyph(glyph) * 20;
+  }
+  auto code = [&](char32_t form) { return fmt::format("<{:04X}>", face->glyphForChar(form).value_or(0)); };
+  const std::string word = "\u062D\u0628\u064A\u0628\u064A";
+  const std::string wordEntry = code(U'\uFEF2') + " <062D0628064A0628064A>";
+  const struct {
+    const char* name;
+    std::string toUnicode;
+  } maps[] = {
+      {"empty entries", "4 beginbfchar " + wordEntry + " " + code(U'\uFE92') + " <> " + code(U'\uFEF4') + " <> " +
+                            code(U'\uFEA3') + " <> endbfchar"},
+      // A range over all five glyphs, then the word's entry, which wins.
+      {"empty range", fmt::format("1 beginbfrange <{:04X}> <{:04X}> <> endbfrange 1 beginbfchar {} endbfchar", lowest,
+                                  highest, wordEntry)},
+  };
+  const std::string program = vqtest::WithoutTables(vqtest::readFile(path), {"cmap", "post"});
+  vqtest::ScratchDir dir;
+  for (const auto& map : maps) {
+    const std::string cmap =
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Words def "
+        "1 begincodespacerange <0000> <FFFF> endcodespacerange " +
+        map.toUnicode + " endcmap CMapName currentdict /CMap defineresource pop end end";
+    const fs::path pdf = dir / "word.pdf";
+    std::ofstream(pdf, std::ios::binary | std::ios::trunc) << page(
+        "BT /F3 20 Tf 150 100 Td <" + shown + "> Tj ET", "/F3 7 0 R",
+        {"<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+DejaVuSans /Encoding /Identity-H /DescendantFonts [8 0 R] "
+         "/ToUnicode 10 0 R >>",
+         "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ABCDEF+DejaVuSans /CIDSystemInfo << /Registry (Adobe) "
+         "/Ordering (Identity) /Supplement 0 >> /FontDescriptor 9 0 R /CIDToGIDMap /Identity /W [" +
+             widths + "] >>",
+         "<< /Type /FontDescriptor /FontName /ABCDEF+DejaVuSans /Flags 32 /FontBBox [-1021 -463 1793 1232] "
+         "/ItalicAngle 0 /Ascent 928 /Descent -236 /CapHeight 729 /StemV 80 /FontFile2 11 0 R >>",
+         vqtest::PDFStream(cmap),
+         "<< /Length " + std::to_string(program.size()) + " >>\nstream\n" + program + "\nendstream"});
+    for (const std::string format : {"docx", "xlsx", "csv", "pptx", "html", "rtf", "txt"}) {
+      SCOPED_TRACE(fmt::format("{} as {}", map.name, format));
+      const fs::path out = dir / ("out." + format);
+      fs::remove_all(out);
+      ASSERT_EQ(vqtest::runCommand(fmt::format("'{}' -i '{}' -f {} -o '{}' >/dev/null 2>&1", hostProgram(),
+                                               pdf.string(), format, out.string())),
+                0);
+      const std::string text = textOf(out, format);
+      EXPECT_EQ(inkOf(text), inkOf(word)) << text;
+      EXPECT_NE(text.find(word), std::string::npos) << text;
+      if (format != "pptx") continue;
+      // The word's box: from the first glyph's left to the last one's right.
+      pugi::xml_document slide;
+      ASSERT_TRUE(slide.load_string(vqtest::ZipParts(out).at("ppt/slides/slide1.xml").c_str()));
+      const pugi::xpath_node box = slide.select_node("//p:sp[p:txBody]/p:spPr/a:xfrm");
+      ASSERT_TRUE(box);
+      const double left = box.node().child("a:off").attribute("x").as_double() / 12700;
+      const double width = box.node().child("a:ext").attribute("cx").as_double() / 12700;
+      EXPECT_NEAR(left, 150, 2);
+      EXPECT_NEAR(left + width, 150 + advance, 2);
     }
   }
 }

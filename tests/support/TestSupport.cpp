@@ -139,6 +139,15 @@ void put32(std::string& out, uint32_t v) {
 
 }  // namespace
 
+std::string WithoutTables(std::string program, std::initializer_list<const char*> names) {
+  if (program.size() < 12) return program;
+  const size_t tables = (static_cast<uint8_t>(program[4]) << 8) | static_cast<uint8_t>(program[5]);
+  for (size_t i = 0; i < tables && 12 + 16 * i + 4 <= program.size(); ++i)
+    for (const char* name : names)
+      if (program.compare(12 + 16 * i, 4, name) == 0) program[12 + 16 * i] = 'x';
+  return program;
+}
+
 std::string BuildTrueTypeFont(const std::string& family, const std::vector<std::pair<uint32_t, uint16_t>>& advances) {
   const uint32_t glyphs = static_cast<uint32_t>(advances.size()) + 1;  // glyph 0 is the missing-glyph one
   std::vector<std::pair<std::string, std::string>> tables;             // by tag, in tag order

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <utility>
@@ -77,6 +78,10 @@ std::string UndrawablePagesPDF(const std::vector<bool>& undrawable);
 // widths in thousandths of the font size) and `family` as its family name:
 // enough for FreeType to map and measure the characters.
 std::string BuildTrueTypeFont(const std::string& family, const std::vector<std::pair<uint32_t, uint16_t>>& advances);
+
+// A TrueType program with these tables renamed, which hides them from every
+// reader (a subset that keeps no character map, or no glyph names).
+std::string WithoutTables(std::string program, std::initializer_list<const char*> names);
 
 // The bytes of a file; empty when it cannot be read.
 std::string readFile(const std::filesystem::path& path);
