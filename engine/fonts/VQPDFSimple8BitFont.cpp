@@ -594,32 +594,39 @@ uint32_t VQPDFSimple8BitFont::symbolCodeCharacter(uint8_t code, uint32_t text) c
   }
   // A font that does not call itself symbolic draws letters at its codes,
   // whatever its map says of them.
-  if (!privateUse || !fontDescriptor || !fontDescriptor->isSymbolic() || fontDescriptor->isNonSymbolic()) return 0;
+  if (!fontDescriptor || !fontDescriptor->isSymbolic() || fontDescriptor->isNonSymbolic()) return 0;
   // A face that stood in for the symbol font when the page was printed
-  // (LibreOffice's OpenSymbol for Wingdings and Symbol) keeps the
-  // private-use text of the font it replaced and draws the character
-  // itself: the installed face of that name tells which, by its glyph
-  // drawn as this one is.
-  if (const uint32_t drawn = installedCharacterOfCode(code)) return drawn;
-  // Where that face is not installed, the text is read as Word's bullets
-  // and Symbol's characters are, for LibreOffice's stand-in alone: another
-  // symbol face (Webdings, Wingdings 2) has marks of its own at these codes.
-  return standsInForSymbolFonts(baseFontName) ? usualBulletOrSymbol(static_cast<uint8_t>(text - 0xF000)) : 0;
+  // (LibreOffice's OpenSymbol for Wingdings and Symbol) keeps the text of
+  // the font it replaced, the private-use code or the letter of the code
+  // ("l" for Wingdings' black circle, for Symbol's lambda), and draws the
+  // character itself: the installed face of that name tells which, by its
+  // glyph drawn as this one is. A glyph that face keeps for no character
+  // (its stand-ins for Wingdings' marks) is read as Word's bullets and
+  // Symbol's characters are at that code; so is a private-use code where
+  // the face is not installed. Another symbol face (Webdings, Wingdings 2)
+  // has marks of its own at these codes: it keeps its text.
+  const bool standIn = standsInForSymbolFonts(baseFontName);
+  const bool latin = text >= 0x20 && text < 0x100;
+  if (!privateUse && !(standIn && latin)) return 0;
+  const std::optional<uint32_t> drawn = installedCharacterOfCode(code);
+  if (drawn && *drawn != 0) return *drawn == text ? 0 : *drawn;
+  if (!standIn || (latin && !drawn)) return 0;
+  return usualBulletOrSymbol(static_cast<uint8_t>(privateUse ? text - 0xF000 : text));
 }
 
-uint32_t VQPDFSimple8BitFont::installedCharacterOfCode(uint8_t code) const {
-  if (!fontDescriptor || !fontDescriptor->embFont || fontName.empty()) return 0;
-  if (fontDescriptor->embFontNum != 2 && fontDescriptor->embFontNum != 3) return 0;
+std::optional<uint32_t> VQPDFSimple8BitFont::installedCharacterOfCode(uint8_t code) const {
+  if (!fontDescriptor || !fontDescriptor->embFont || fontName.empty()) return std::nullopt;
+  if (fontDescriptor->embFontNum != 2 && fontDescriptor->embFontNum != 3) return std::nullopt;
   const auto installed = text::InstalledFonts::loadExact(fontName);
-  if (!installed) return 0;
+  if (!installed) return std::nullopt;
   const text::FontFace& program = *fontDescriptor->embFont;
   const auto glyph = program.glyphForChar(code);
-  if (!glyph) return 0;
+  if (!glyph) return std::nullopt;
   // A subsetter that flattens composite glyphs rounds their parts' points.
   constexpr int kOutlineTolerance = 2;
   const auto same = installed->glyphDrawnAs(program, *glyph, kOutlineTolerance);
-  const auto c = same ? installed->unicodeOfGlyph(*same) : std::nullopt;
-  return c ? *c : 0;
+  if (!same) return std::nullopt;
+  return installed->unicodeOfGlyph(*same).value_or(0);
 }
 
 void VQPDFSimple8BitFont::readSymbolCodes() {

@@ -118,8 +118,10 @@ class VQPDFSimple8BitFont : public VQPDFFont {
   // maps give it; 0 where that text stands.
   uint32_t symbolCodeCharacter(uint8_t code, uint32_t text) const;
   // The character the installed face of the font's name gives the glyph
-  // drawn as the embedded program draws the code; 0 when none does.
-  uint32_t installedCharacterOfCode(uint8_t code) const;
+  // drawn as the embedded program draws the code: 0 when that glyph has
+  // none outside the private use area, nullopt when the face has no such
+  // glyph (or is not installed, or the program not embedded).
+  std::optional<uint32_t> installedCharacterOfCode(uint8_t code) const;
   void nameFaceShowing(const std::set<uint32_t>& characters);
   // Finds the codes whose glyphs are pieces of pictures by the font's names
   // and the glyph names of its codes (/Differences first, then

@@ -146,20 +146,23 @@ TEST(SymbolBulletsEndToEnd, BulletsReadAsTheCharactersTheyDrawInEveryFormat) {
   }
 }
 
-// A Word document whose list bullets are Wingdings' and Symbol's private-use
-// characters, with a line of Symbol's Greek letters, made at test time.
+// A document whose list bullets are Wingdings' and Symbol's characters,
+// with a line of Symbol's Greek letters, made at test time: as Word writes
+// it (the private-use characters), and as Writer keeps it (the letters of
+// the codes, in fonts of the symbol character set).
 struct WordBullet {
   const char* character;  // UTF-8 of the private-use character
+  const char* letter;     // UTF-8 of the code's own letter
   const char* font;
   const char* item;
   const char* reads;  // what every format reads
 };
 const WordBullet kWordBullets[] = {
-    {"\uF06C", "Wingdings", "Slashing costs", "\u25CF"},
-    {"\uF0A7", "Wingdings", "Department merger", "\u25AA"},
-    {"\uF0D8", "Wingdings", "In pursuit of happiness", "\u27A2"},
-    {"\uF0FC", "Wingdings", "Checked and done", "\u2713"},
-    {"\uF0B7", "Symbol", "Plain round bullet", "\u2022"},
+    {"\uF06C", "l", "Wingdings", "Slashing costs", "\u25CF"},
+    {"\uF0A7", "\u00A7", "Wingdings", "Department merger", "\u25AA"},
+    {"\uF0D8", "\u00D8", "Wingdings", "In pursuit of happiness", "\u27A2"},
+    {"\uF0FC", "\u00FC", "Wingdings", "Checked and done", "\u2713"},
+    {"\uF0B7", "\u00B7", "Symbol", "Plain round bullet", "\u2022"},
 };
 
 // The document written as its parts and zipped with Debian's python3; the
@@ -216,6 +219,41 @@ fs::path WordBulletsDocx(const fs::path& folder) {
   return docx;
 }
 
+// The same document as Writer keeps it, a flat text file.
+fs::path WriterBulletsFodt(const fs::path& folder) {
+  std::string styles, body;
+  for (size_t k = 0; k < std::size(kWordBullets); ++k) {
+    const WordBullet& b = kWordBullets[k];
+    styles += fmt::format(
+        "<text:list-style style:name=\"L{}\"><text:list-level-style-bullet text:level=\"1\" "
+        "text:bullet-char=\"{}\"><style:list-level-properties text:space-before=\"0.25in\" "
+        "text:min-label-width=\"0.25in\"/><style:text-properties "
+        "style:font-name=\"{}\"/></text:list-level-style-bullet></text:list-style>",
+        k, b.letter, b.font);
+    body += fmt::format(
+        "<text:list text:style-name=\"L{}\"><text:list-item><text:p>{}</text:p></text:list-item></text:list>", k,
+        b.item);
+  }
+  body += "<text:p><text:span text:style-name=\"G\">ab</text:span> are Greek letters</text:p>";
+  const fs::path fodt = folder / "bullets.fodt";
+  std::ofstream(fodt)
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document "
+         "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+         "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
+         "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+         "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\" office:version=\"1.3\" "
+         "office:mimetype=\"application/vnd.oasis.opendocument.text\"><office:font-face-decls><style:font-face "
+         "style:name=\"Wingdings\" svg:font-family=\"Wingdings\" style:font-charset=\"x-symbol\"/><style:font-face "
+         "style:name=\"Symbol\" svg:font-family=\"Symbol\" "
+         "style:font-charset=\"x-symbol\"/></office:font-face-decls><office:automatic-styles><style:style "
+         "style:name=\"G\" style:family=\"text\"><style:text-properties style:font-name=\"Symbol\"/></style:style>"
+      << styles << "</office:automatic-styles><office:body><office:text>" << body
+      << "</office:text></office:body></office:document>";
+  return fodt;
+}
+
+// LibreOffice prints both in its own face for marks, its map giving the
+// private-use characters of the one and the letters of the other.
 TEST(SymbolBulletsEndToEnd, WriterPrintedBulletsReadAsTheCharactersTheyDraw) {
   for (const char* program : {"soffice", "/usr/bin/python3"})
     if (!rtest::Installed(program)) GTEST_SKIP() << program << " is not installed";
@@ -223,14 +261,18 @@ TEST(SymbolBulletsEndToEnd, WriterPrintedBulletsReadAsTheCharactersTheyDraw) {
   const fs::path sources = dir / "sources";
   fs::create_directories(sources);
   ASSERT_TRUE(fs::exists(WordBulletsDocx(sources)));
-  const fs::path pdf = rtest::LibreOfficePDFs(sources, ".docx") / "bullets.pdf";
-  ASSERT_TRUE(fs::exists(pdf));
-  for (const std::string& format : rtest::kTextFormats) {
-    const fs::path out = rtest::OutputPath(dir, format);
-    ASSERT_EQ(rtest::RunConverter(pdf, format, out), 0) << format;
-    const std::vector<std::string> words = WordsOf(out, format);
-    for (const WordBullet& b : kWordBullets) ExpectItemsLedBy(words, {b.item}, b.reads, format);
-    ExpectItemsLedBy(words, {"are Greek letters"}, "\u03B1\u03B2", format);
+  ASSERT_TRUE(fs::exists(WriterBulletsFodt(sources)));
+  for (const char* extension : {".docx", ".fodt"}) {
+    SCOPED_TRACE(extension);
+    const fs::path pdf = rtest::LibreOfficePDFs(sources, extension) / "bullets.pdf";
+    ASSERT_TRUE(fs::exists(pdf));
+    for (const std::string& format : rtest::kTextFormats) {
+      const fs::path out = rtest::OutputPath(dir, format);
+      ASSERT_EQ(rtest::RunConverter(pdf, format, out), 0) << format;
+      const std::vector<std::string> words = WordsOf(out, format);
+      for (const WordBullet& b : kWordBullets) ExpectItemsLedBy(words, {b.item}, b.reads, format);
+      ExpectItemsLedBy(words, {"are Greek letters"}, "\u03B1\u03B2", format);
+    }
   }
 }
 
