@@ -112,6 +112,27 @@ bool HoldsShortLinesOfText(const std::vector<LineWords>& lines, double end) {
   return lines.size() >= kLeastColumnBandLines && 2 * long_ > lines.size() && HoldsWrappedLinesOfText(lines, end);
 }
 
+bool OneRowOfCells(const std::vector<std::vector<LineWords>>& cells, const std::vector<double>& ends,
+                   bool everyColumn) {
+  // A ragged cell may break a line a little before it must (TeX's does):
+  // the next word fits only with half an em to spare.
+  constexpr double kCellSlackEms = 0.5;
+  bool words = true;
+  for (size_t c = 0; c < cells.size() && c < ends.size(); ++c) {
+    const std::vector<LineWords>& lines = cells[c];
+    bool wrappedWords = lines.size() < 2;
+    for (size_t k = 0; k + 1 < lines.size(); ++k) {
+      const LineWords &line = lines[k], &next = lines[k + 1];
+      const double size = std::max(line.size(), next.size());
+      if (line.right() + kVQTypicalBlankEm * size + next.firstWordWidth() <= ends[c] - kCellSlackEms * size)
+        return false;
+      wrappedWords = wrappedWords || line.words() >= 2;
+    }
+    words = words && wrappedWords;
+  }
+  return words || !everyColumn;
+}
+
 bool EndsBalancedColumns(const TextColumnFill& a, const TextColumnFill& b) {
   const double width = a.right - a.left, bWidth = b.right - b.left;
   const bool full = std::any_of(b.widths.begin(), b.widths.end(), [&](double w) { return w >= kFilledWidth * bWidth; });

@@ -49,6 +49,9 @@ class LineWords {
   // A piece from `left` to `right`, set in type of `size` points.
   void add(double left, double right, double size, std::string_view text);
   size_t count() const { return cells_ ? 0 : count_; }
+  // Its words however wide the white inside it, and whether it holds text.
+  size_t words() const { return count_; }
+  bool empty() const { return !(reach_ > -std::numeric_limits<double>::infinity()); }
   // Where the line's text ends, and its largest type.
   double right() const { return reach_; }
   double size() const { return size_; }
@@ -105,6 +108,23 @@ bool HoldsWrappedLinesOfText(const std::vector<LineWords>& lines, double end);
 // running text all the same: a band's worth of lines at least, most of
 // them of kShortLineWords words or more, wrapped as running text wraps.
 bool HoldsShortLinesOfText(const std::vector<LineWords>& lines, double end);
+
+// Whether a band of lines between two rules across, parted into columns by
+// rules down, is one row of a ruled table, each column a cell whose lines
+// are the wrapped lines of its text: the rules down a table part its cells,
+// but a table ruled around and between its columns only (a box with rules
+// down, a rule under its head) holds many rows between two rules across,
+// each a line: read down its columns, its items would stand apart from
+// their figures. A wrapped line's next word, the first of the line under
+// it, would not have fitted after it in the cell. Cells wrap onto as many
+// lines as their text takes, some more than others; where every line holds
+// text in every column (`everyColumn`), as rows of one line each do, each
+// column's lines must also hold words (a column of rows holds an item or a
+// figure a line, one word perhaps). `cells` holds each column's lines
+// top-down, those with text in it only; `ends` where each column's text
+// may reach (its rule, less the white its text keeps from the rule left
+// of it).
+bool OneRowOfCells(const std::vector<std::vector<LineWords>>& cells, const std::vector<double>& ends, bool everyColumn);
 
 // Whether `b`, beside `a` that holds running text, is the last of balanced
 // columns all the same: a short article's last column holds what the others

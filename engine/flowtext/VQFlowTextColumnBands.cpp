@@ -440,42 +440,24 @@ class BandFinder {
   }
 
   // Whether rows [first, last), as `cuts` part them, are one row of a
-  // ruled table, each column a cell whose lines are the wrapped lines of
-  // its text: the rules down a table part its cells, but a table ruled
-  // around and between its columns only (a box with rules down, a rule
-  // under its head) holds many rows between two rules across, each a line:
-  // read down its columns, its items would stand apart from their figures.
-  // A wrapped line's next word, the first of the line under it, would not
-  // have fitted after it in the cell. Cells wrap onto as many lines as
-  // their text takes, some more than others; where every line holds text
-  // in every column, as rows of one line each do, each column's lines must
-  // also hold words (a column of rows holds an item or a figure a line,
-  // one word perhaps).
+  // ruled table (OneRowOfCells), each column a cell whose lines are the
+  // wrapped lines of its text.
   bool oneRowOfCells(size_t first, size_t last, const Spans& cuts, const BandStat& band) const {
-    struct CellLine {
-      double right = -kInfinity, size = 0, firstWord = 0;
-      size_t words = 0;
-    };
-    std::vector<std::vector<CellLine>> columns(cuts.size() + 1);
+    std::vector<std::vector<LineWords>> columns(cuts.size() + 1);
     bool everyColumn = true;  // every line holds text in every column
     for (size_t r = first; r < last; ++r) {
       if (!rows_[r].line) continue;
-      std::vector<CellLine> line(columns.size());
-      for (const Part& p : *rows_[r].line) {
-        CellLine& in = line[columnOf(p, cuts)];
-        if (in.words == 0) in.firstWord = firstWordWidth(p);
-        in.right = std::max(in.right, p.right);
-        in.size = std::max(in.size, p.fontSize);
-        in.words += wordsOf(p);
-      }
+      std::vector<LineWords> line(columns.size());
+      for (const Part& p : *rows_[r].line)
+        for (const Run* run : p.runs)
+          line[columnOf(p, cuts)].add(run->ctmInfo.topLeft.x, run->right(), p.fontSize, run->runText);
       for (size_t c = 0; c < columns.size(); ++c) {
-        if (line[c].words > 0) columns[c].push_back(line[c]);
+        if (line[c].words() > 0) columns[c].push_back(line[c]);
         else everyColumn = false;
       }
     }
     constexpr double kCellRuleEms = 3;  // a cell's rule stands this near its text at most
-    constexpr double kCellSlackEms = 0.5;
-    bool words = true;
+    std::vector<double> ends;
     for (size_t c = 0; c < columns.size(); ++c) {
       const ColumnStat& column = band.columns[c];
       // The cell's text ends as far short of the rule right of it as it
@@ -491,51 +473,9 @@ class BandFinder {
       double end = column.right;
       if (std::isfinite(rightRule) && rightRule - column.right < kCellRuleEms * column.textSize)
         end = rightRule - (std::isfinite(leftRule) ? std::max(0.0, column.left - leftRule) : 0.0);
-      bool wrappedWords = columns[c].size() < 2;
-      for (size_t k = 0; k + 1 < columns[c].size(); ++k) {
-        const CellLine &line = columns[c][k], &next = columns[c][k + 1];
-        // A ragged cell may break a line a little before it must (TeX's
-        // does): the next word fits only with half an em to spare.
-        const double size = std::max(line.size, next.size);
-        if (line.right + kVQTypicalBlankEm * size + next.firstWord <= end - kCellSlackEms * size) return false;
-        wrappedWords = wrappedWords || line.words >= 2;
-      }
-      words = words && wrappedWords;
+      ends.push_back(end);
     }
-    return words || !everyColumn;
-  }
-  // The words of a part, and the width of its first.
-  static size_t wordsOf(const Part& p) {
-    size_t words = 0;
-    bool inWord = false;
-    for (const Run* r : p.runs)
-      for (const char ch : r->runText) {
-        const bool blank = ch == ' ';
-        if (!blank && !inWord) ++words;
-        inWord = !blank;
-      }
-    return words;
-  }
-  static double firstWordWidth(const Part& p) {
-    double width = 0;
-    bool started = false;
-    for (const Run* r : p.runs) {
-      const std::string& text = r->runText;
-      const size_t from = text.find_first_not_of(' ');
-      if (from == std::string::npos) {
-        if (started) return width;
-        continue;
-      }
-      const size_t to = text.find(' ', from);
-      if (started && from > 0) return width;
-      started = true;
-      if (to == std::string::npos) {
-        width += r->textWidth * static_cast<double>(text.size() - from) / static_cast<double>(text.size());
-        continue;
-      }
-      return width + r->textWidth * static_cast<double>(to - from) / static_cast<double>(text.size());
-    }
-    return width;
+    return OneRowOfCells(columns, ends, everyColumn);
   }
 
   // Whether the text left of gutter `g` and the text right of it stand

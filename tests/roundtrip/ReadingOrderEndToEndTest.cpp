@@ -88,9 +88,6 @@ std::vector<std::string> CapitalsJoined(std::vector<std::string> words, const st
   return words;
 }
 
-const char* const kDocxBoxColumns =
-    "a table ruled down and under its head only, its rows between two rules across, is read column by column";
-
 class ReadingOrderEndToEnd : public testing::TestWithParam<Layout> {};
 
 TEST_P(ReadingOrderEndToEnd, EveryWordOnceInReadingOrder) {
@@ -142,8 +139,8 @@ const Layout kLayouts[] = {
     {"writer-table-list.fodt", Producer::LibreOffice},
     {"writer-wrapped-cells.fodt", Producer::LibreOffice},
     {"writer-contents-columns.fodt", Producer::LibreOffice},
-    {"groff-box-table.ms", Producer::Groff, nullptr, kDocxBoxColumns},
-    {"reportlab-box-table.py", Producer::ReportLab, nullptr, kDocxBoxColumns},
+    {"groff-box-table.ms", Producer::Groff},
+    {"reportlab-box-table.py", Producer::ReportLab},
     {"reportlab-form.py", Producer::ReportLab},
     {"writer-newsletter.fodt", Producer::LibreOffice},
     {"writer-soil-survey.fodt", Producer::LibreOffice},

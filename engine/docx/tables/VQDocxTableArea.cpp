@@ -5,6 +5,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "common/VQTextColumns.h"
 #include "docx/layout/VQDocxPage.h"
 #include "docx/tables/VQDocxRuledTableParser.h"
 
@@ -32,6 +33,104 @@ double overlapArea(const Rect& a, const Rect& b) {
   if (!RectIntersectsRect(a, b)) return 0;
   const Rect i = RectIntersection(a, b);
   return i.size.width * i.size.height;
+}
+
+// The rows of grid points `points` (top-down) with each row of cells that
+// holds lines of one row each (OneRowOfCells, the same rule the flowing
+// formats read such a band by) cut between its lines: a table boxed with
+// rules down between its columns and a rule under its head only stands
+// its rows between two rules across, each a line, and one cell for each
+// column would read down the columns, an item apart from its figures. The
+// points of a cut lie on the rules down through the row; `cut` gets whether
+// each row of points was added by a cut (no rule across runs there).
+std::vector<VQDocxTablePoint::Array> cutRowsOfLines(const std::vector<VQDocxTablePoint::Array>& points,
+                                                    const VQDocxRunText::Array& texts, std::vector<bool>& cut) {
+  std::vector<VQDocxTablePoint::Array> out;
+  cut.clear();
+  for (size_t r = 0; r < points.size(); ++r) {
+    out.push_back(points[r]);
+    cut.push_back(false);
+    if (r + 1 == points.size()) break;
+    const VQDocxTablePoint::Array &top = points[r], &bottom = points[r + 1];
+    const double y0 = top.front()->point.y, y1 = bottom.front()->point.y;
+    // The row's texts, grouped into lines by their middles.
+    VQDocxRunText::Array inRow;
+    for (const auto& text : texts) {
+      const Rect f = text->displayRect();
+      const double mid = RectGetMidY(f);
+      if (mid > y0 && mid < y1 && !text->isBankSpaceRunText()) inRow.push_back(text);
+    }
+    if (inRow.size() < 2) continue;
+    std::stable_sort(inRow.begin(), inRow.end(), [](const auto& a, const auto& b) {
+      return RectGetMidY(a->displayRect()) < RectGetMidY(b->displayRect());
+    });
+    struct TextLine {
+      double top, bottom;
+      VQDocxRunText::Array texts;
+    };
+    std::vector<TextLine> lines;
+    for (const auto& text : inRow) {
+      const Rect f = text->displayRect();
+      if (lines.empty() || RectGetMidY(f) > lines.back().bottom) lines.push_back({RectGetMinY(f), RectGetMaxY(f), {}});
+      TextLine& line = lines.back();
+      line.top = std::min(line.top, RectGetMinY(f)), line.bottom = std::max(line.bottom, RectGetMaxY(f));
+      line.texts.push_back(text);
+    }
+    if (lines.size() < 2) continue;
+    bool apart = true;  // each line clear of the next
+    for (size_t k = 0; k + 1 < lines.size(); ++k) apart = apart && lines[k].bottom < lines[k + 1].top;
+    if (!apart) continue;
+    const size_t columns = top.size() - 1;
+    const auto columnOf = [&](double x) {
+      size_t c = 0;
+      while (c + 1 < columns && x > top[c + 1]->point.x) ++c;
+      return c;
+    };
+    std::vector<std::vector<LineWords>> cells(columns);
+    std::vector<double> lefts(columns, std::numeric_limits<double>::infinity());
+    bool everyColumn = true;
+    for (TextLine& line : lines) {
+      std::stable_sort(line.texts.begin(), line.texts.end(), [](const auto& a, const auto& b) {
+        return a->displayRect().origin.x < b->displayRect().origin.x;
+      });
+      std::vector<LineWords> words(columns);
+      for (const auto& text : line.texts) {
+        const Rect f = text->displayRect();
+        const size_t c = columnOf(RectGetMidX(f));
+        words[c].add(RectGetMinX(f), RectGetMaxX(f), std::fabs(text->ctmInfo.fontSize.width), text->runText());
+        lefts[c] = std::min(lefts[c], RectGetMinX(f));
+      }
+      for (size_t c = 0; c < columns; ++c) {
+        if (words[c].words() > 0) cells[c].push_back(words[c]);
+        else everyColumn = false;
+      }
+    }
+    std::vector<double> ends;
+    for (size_t c = 0; c < columns; ++c) {
+      const double rule = top[c + 1]->point.x, leftRule = top[c]->point.x;
+      ends.push_back(rule - (std::isfinite(lefts[c]) ? std::max(0.0, lefts[c] - leftRule) : 0.0));
+    }
+    // Only lines that hold text in every cell are rows: a row of cells that
+    // wrap their text to different lengths keeps it.
+    if (!everyColumn || OneRowOfCells(cells, ends, everyColumn)) continue;
+    for (size_t k = 0; k + 1 < lines.size(); ++k) {
+      const double y = (lines[k].bottom + lines[k + 1].top) / 2;
+      VQDocxTablePoint::Array row;
+      for (size_t c = 0; c < top.size(); ++c) {
+        auto point = std::make_shared<VQDocxTablePoint>(*top[c]);
+        point->point.y = y;
+        // The rules down through the row, not those across its top.
+        std::erase_if(point->tableLines, [&](const auto& line) {
+          const auto& under = bottom[c]->tableLines;
+          return line->isHorizontalLine || std::find(under.begin(), under.end(), line) == under.end();
+        });
+        row.push_back(point);
+      }
+      out.push_back(row);
+      cut.push_back(true);
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -264,11 +363,14 @@ std::shared_ptr<VQDocxRuledTable> VQDocxTableArea::createTableWithPage(VQDocxPag
   table->minTextPDFScanIndex = minTextPDFScanIndex;
   table->maxTextPDFScanIndex = maxTextPDFScanIndex;
 
-  const auto& P = tablePoints;
+  std::vector<bool> cut;
+  const auto P = allSubAreaArray.empty() ? cutRowsOfLines(tablePoints, allRunTextArray, cut) : tablePoints;
+  cut.resize(P.size());
   const size_t C = P.front().size();
   for (size_t r = 0; r + 1 < P.size(); ++r) {
     auto row = std::make_shared<VQDocxTableRow>(P[r][0], P[r][C - 1], P[r + 1][0], P[r + 1][C - 1]);
     row->rowIndex = r;
+    row->cutFromRowAbove = cut[r];
     row->superTable = table.get();
     for (size_t c = 0; c + 1 < C; ++c) {
       auto cell = std::make_shared<VQDocxTableCell>(P[r][c], P[r][c + 1], P[r + 1][c], P[r + 1][c + 1]);

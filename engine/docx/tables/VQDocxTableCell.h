@@ -95,6 +95,9 @@ class VQDocxTableRow : public VQDocxTableRect {
   VQDocx_TrPr trProperty;
   VQDocxTableCell::Array tableCellArray;
   size_t rowIndex = 0;
+  // A row of one line cut from the cells of the row above it, whose rules
+  // hold rows of one line each: no rule parts them, but they merge no more.
+  bool cutFromRowAbove = false;
 
   Rect allRunTextBounds() const;
   std::shared_ptr<VQDocxParagraph> defaultParagraph();

@@ -86,7 +86,7 @@ bool VQDocxTableCellGroup::ValidateBorderInsideForYGroupCellArray(const std::vec
     for (const auto& cell : runs[k]) {
       const VQDocx_Borders& b = cell->tcProperty.tcBorders;
       if (k + 1 < runs.size() && isRealLine(b.bottom)) return false;
-      if (k > 0 && isRealLine(b.top)) return false;
+      if (k > 0 && (isRealLine(b.top) || (cell->superTableRow && cell->superTableRow->cutFromRowAbove))) return false;
     }
   return IsEqualShading(runs.front().front()->tcProperty.shd, runs.back().back()->tcProperty.shd);
 }
