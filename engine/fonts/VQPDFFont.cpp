@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
+#include <set>
 
 #include "fonts/BuiltinFontManager.h"
 #include "fonts/VQPDFCharCodeToUnicode.h"
 #include "fonts/VQPDFFontUtilities.h"
 #include "fonts/VQPDFSimple8BitFont.h"
 #include "fonts/VQPDFType0Font.h"
+#include "platform/text/InstalledFonts.h"
 #include "platform/text/Utf8.h"
 
 namespace vq {
@@ -232,6 +235,33 @@ double VQPDFFont::widthOfSpaceFromDescriptor(double r) const {
   }
   if (r <= 0 || r >= 1) return fontDescriptor && fontDescriptor->isFixedWidth() ? 1.0 : 0.5;
   return r;
+}
+
+void VQPDFFont::nameFaceShowing(const std::set<uint32_t>& characters) {
+  const auto shows = [&](const std::string& name) {
+    const auto face = text::InstalledFonts::loadExact(name);
+    return face && std::all_of(characters.begin(), characters.end(),
+                               [&](uint32_t c) { return face->glyphForChar(c).has_value(); });
+  };
+  // The face the run names keeps its name where it is installed and draws
+  // the characters; a symbol face (Wingdings) draws them only at its own
+  // codes, where a reader shows a box for them. Else a face made for such
+  // marks, or the first face that has them.
+  if (text::InstalledFonts::hasExact(fontName) && shows(fontName)) return;
+  std::optional<std::string> chosen;
+  for (const char* face : {"Segoe UI Symbol", "OpenSymbol", "DejaVu Sans", "Noto Sans Symbols2"})
+    if (text::InstalledFonts::hasExact(face) && shows(face)) {
+      chosen = face;
+      break;
+    }
+  if (!chosen)
+    for (const uint32_t c : characters)
+      if (const auto covering = text::InstalledFonts::findCovering(c); covering && shows(covering->family)) {
+        chosen = covering->family;
+        break;
+      }
+  if (!chosen) return;
+  fontName = fontFamilyName = fontSystemReplaceName = *chosen;
 }
 
 }  // namespace vq

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -140,6 +141,10 @@ class VQPDFFont {
   void setToUnicodeWithFontDictionary(const pdf::Object& dictionary, int nBits);
   void setExtendFontFileWithFontDictionary(const pdf::Object& dictionary);
   void updateFontSystemReplaceName();
+  // Names, in place of the font's own face, one that draws every one of
+  // `characters` where the font's own (a symbol face, which draws them only
+  // at its own codes) is not installed or lacks one of them.
+  void nameFaceShowing(const std::set<uint32_t>& characters);
   void findReplaceNameByKeyword();
   // The fall-backs of widthOfSpace when the font's own space width r is not in (0, 1).
   double widthOfSpaceFromDescriptor(double r) const;

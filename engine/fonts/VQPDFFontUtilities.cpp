@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <numeric>
 #include <pugixml.hpp>
@@ -14,6 +15,7 @@
 
 #include "common/VQPDFPathUtilities.h"
 #include "common/VQResources.h"
+#include "fonts/BuiltinFontManager.h"
 #include "platform/text/FontFace.h"
 #include "platform/text/InstalledFonts.h"
 #include "platform/text/Utf8.h"
@@ -732,6 +734,83 @@ std::string VQPDFFontUtilities::NameBytesToUTF8(const std::string& bytes) {
   std::string out;
   for (unsigned char c : bytes) text::appendUTF8(out, c);
   return out;
+}
+
+namespace {
+
+// A font name's letters and digits, in lower case.
+std::string foldedFontName(std::string_view name) {
+  std::string folded;
+  for (char ch : name)
+    if (std::isalnum(static_cast<unsigned char>(ch))) folded += static_cast<char>(std::tolower(ch));
+  return folded;
+}
+
+}  // namespace
+
+// The characters Wingdings draws at the codes used as marks and bullets
+// (check marks, ballot boxes, squares, circles, arrowheads); 0 elsewhere.
+uint32_t VQPDFFontUtilities::WingdingsCharacter(uint8_t code) {
+  static const std::map<uint8_t, uint32_t> kMarks = {
+      {0x4A, 0x263A}, {0x4C, 0x2639}, {0x4E, 0x2620}, {0x54, 0x2744}, {0x58, 0x2720}, {0x59, 0x2721}, {0x5B, 0x262F},
+      {0x6C, 0x25CF}, {0x6E, 0x25A0}, {0x6F, 0x25A1}, {0x71, 0x2751}, {0x75, 0x25C6}, {0x76, 0x2756}, {0xA1, 0x25CB},
+      {0xA7, 0x25AA}, {0xD8, 0x27A2}, {0xFC, 0x2713}, {0xFD, 0x2612}, {0xFE, 0x2611},
+  };
+  auto it = kMarks.find(code);
+  return it == kMarks.end() ? 0 : it->second;
+}
+
+// The characters of the Symbol font's own encoding (Greek letters, math
+// operators, the bullet), through its glyph names; 0 where it has none.
+uint32_t VQPDFFontUtilities::SymbolCharacter(uint8_t code) {
+  static const BuiltinFont* symbol = BuiltinFontManager::sharedManager().findBuildinFont("Symbol");
+  const char* name = symbol ? symbol->glyphNameForCode(code) : nullptr;
+  return name ? BuiltinFontWidths::nameToUnicodeID(name) : 0;
+}
+
+// What a private-use code U+F0xx stands for in a font of no known layout
+// that took it from Symbol or Wingdings (a word processor's bullet, its
+// face replaced by one of its own when printed): the usual list bullets of
+// Wingdings at their codes, the characters of Symbol's encoding elsewhere
+// (its bullet, its Greek letters). A code that is both a Wingdings bullet
+// and a Symbol letter reads as the bullet, as lists use these codes far
+// more than text does.
+uint32_t VQPDFFontUtilities::UsualBulletOrSymbolCharacter(uint8_t code) {
+  switch (code) {
+    case 0x6C:
+    case 0x6E:
+    case 0x6F:
+    case 0x71:
+    case 0x75:
+    case 0x76:
+    case 0xA7:
+    case 0xD8:
+    case 0xFC:
+    case 0xFE:
+      return WingdingsCharacter(code);
+    default:
+      return SymbolCharacter(code);
+  }
+}
+
+// Whether the font is LibreOffice's face for marks (OpenSymbol, once
+// StarSymbol), which it prints in place of Wingdings and Symbol.
+bool VQPDFFontUtilities::StandsInForSymbolFonts(const std::string& baseFont) {
+  const std::string folded = foldedFontName(baseFont);
+  return folded.find("opensymbol") != std::string::npos || folded.find("starsymbol") != std::string::npos;
+}
+
+// The table of a font named as one of the symbol fonts whose layout is
+// known, whatever subset prefix or style suffix its name carries
+// (ABCDEF+Wingdings-Regular, SymbolMT); null for any other name. Wingdings
+// 2 and 3 place other marks at the same codes.
+VQPDFFontUtilities::SymbolTable VQPDFFontUtilities::SymbolTableForFontName(const std::string& baseFont) {
+  const std::string folded = foldedFontName(std::string_view(baseFont).substr(baseFont.find('+') == 6 ? 7 : 0));
+  if (folded.starts_with("wingdings") && !folded.starts_with("wingdings2") && !folded.starts_with("wingdings3"))
+    return &WingdingsCharacter;
+  if (folded == "symbol" || folded.starts_with("symbolmt") || folded.starts_with("symbolregular"))
+    return &SymbolCharacter;
+  return nullptr;
 }
 
 }  // namespace vq

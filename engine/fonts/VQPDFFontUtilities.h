@@ -3,6 +3,7 @@
 // bundle's "FontBook.plist"), the replacement book ("FontBook_Replace.plist")
 // and widths in installed or embedded fonts. The books are read once per
 // process (and again after the installed-font provider changes).
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -39,6 +40,28 @@ using VQFontReplaceBook = std::vector<std::pair<std::string, std::vector<std::st
 class VQPDFFontUtilities {
  public:
   VQPDFFontUtilities() = delete;
+
+  // The characters Wingdings draws at the codes used as marks and bullets
+  // (check marks, ballot boxes, squares, circles, arrowheads); 0 elsewhere.
+  static uint32_t WingdingsCharacter(uint8_t code);
+  // The characters of the Symbol font's own encoding (Greek letters, math
+  // operators, the bullet), through its glyph names; 0 where it has none.
+  static uint32_t SymbolCharacter(uint8_t code);
+  // What a code stands for in a face that took it from Symbol or Wingdings
+  // without saying which (a word processor's bullet, printed in a face of
+  // its own): Wingdings' usual list bullets at their codes, the characters
+  // of Symbol's encoding elsewhere (its bullet, its Greek letters).
+  static uint32_t UsualBulletOrSymbolCharacter(uint8_t code);
+  // Whether the font is LibreOffice's face for marks (OpenSymbol, once
+  // StarSymbol), which it prints in place of Wingdings and Symbol.
+  static bool StandsInForSymbolFonts(const std::string& baseFont);
+  // The code-to-character table of a font named as one of the symbol fonts
+  // whose layout is known (WingdingsCharacter, SymbolCharacter), whatever
+  // subset prefix or style suffix its name carries (ABCDEF+Wingdings-Regular,
+  // SymbolMT); null for any other name. Wingdings 2 and 3 place other marks
+  // at the same codes.
+  using SymbolTable = uint32_t (*)(uint8_t code);
+  static SymbolTable SymbolTableForFontName(const std::string& baseFont);
 
   static bool isBoldFontName(const std::string& name);
   static bool isItalicFontName(const std::string& name);

@@ -288,79 +288,6 @@ int64_t DifferencesCode(double n) {
   return n > 256 ? 256 : static_cast<int64_t>(n);
 }
 
-// The characters Wingdings draws at the codes used as marks and bullets
-// (check marks, ballot boxes, squares, circles, arrowheads); 0 elsewhere.
-uint32_t wingdingsCharacter(uint8_t code) {
-  static const std::map<uint8_t, uint32_t> kMarks = {
-      {0x4A, 0x263A}, {0x4C, 0x2639}, {0x4E, 0x2620}, {0x54, 0x2744}, {0x58, 0x2720}, {0x59, 0x2721}, {0x5B, 0x262F},
-      {0x6C, 0x25CF}, {0x6E, 0x25A0}, {0x6F, 0x25A1}, {0x71, 0x2751}, {0x75, 0x25C6}, {0x76, 0x2756}, {0xA1, 0x25CB},
-      {0xA7, 0x25AA}, {0xD8, 0x27A2}, {0xFC, 0x2713}, {0xFD, 0x2612}, {0xFE, 0x2611},
-  };
-  auto it = kMarks.find(code);
-  return it == kMarks.end() ? 0 : it->second;
-}
-
-// The characters of the Symbol font's own encoding (Greek letters, math
-// operators, the bullet), through its glyph names; 0 where it has none.
-uint32_t symbolCharacter(uint8_t code) {
-  static const BuiltinFont* symbol = BuiltinFontManager::sharedManager().findBuildinFont("Symbol");
-  const char* name = symbol ? symbol->glyphNameForCode(code) : nullptr;
-  return name ? BuiltinFontWidths::nameToUnicodeID(name) : 0;
-}
-
-// What a private-use code U+F0xx stands for in a font of no known layout
-// that took it from Symbol or Wingdings (a word processor's bullet, its
-// face replaced by one of its own when printed): the usual list bullets of
-// Wingdings at their codes, the characters of Symbol's encoding elsewhere
-// (its bullet, its Greek letters). A code that is both a Wingdings bullet
-// and a Symbol letter reads as the bullet, as lists use these codes far
-// more than text does.
-uint32_t usualBulletOrSymbol(uint8_t code) {
-  switch (code) {
-    case 0x6C:
-    case 0x6E:
-    case 0x6F:
-    case 0x71:
-    case 0x75:
-    case 0x76:
-    case 0xA7:
-    case 0xD8:
-    case 0xFC:
-    case 0xFE:
-      return wingdingsCharacter(code);
-    default:
-      return symbolCharacter(code);
-  }
-}
-
-// A font name's letters and digits, in lower case.
-std::string foldedFontName(std::string_view name) {
-  std::string folded;
-  for (char ch : name)
-    if (std::isalnum(static_cast<unsigned char>(ch))) folded += static_cast<char>(std::tolower(ch));
-  return folded;
-}
-
-// Whether the font is LibreOffice's face for marks (OpenSymbol, once
-// StarSymbol), which it prints in place of Wingdings and Symbol.
-bool standsInForSymbolFonts(const std::string& baseFont) {
-  const std::string folded = foldedFontName(baseFont);
-  return folded.find("opensymbol") != std::string::npos || folded.find("starsymbol") != std::string::npos;
-}
-
-// The table of a font named as one of the symbol fonts whose layout is
-// known, whatever subset prefix or style suffix its name carries
-// (ABCDEF+Wingdings-Regular, SymbolMT); null for any other name. Wingdings
-// 2 and 3 place other marks at the same codes.
-uint32_t (*symbolTableForName(const std::string& baseFont))(uint8_t) {
-  const std::string folded = foldedFontName(std::string_view(baseFont).substr(baseFont.find('+') == 6 ? 7 : 0));
-  if (folded.starts_with("wingdings") && !folded.starts_with("wingdings2") && !folded.starts_with("wingdings3"))
-    return wingdingsCharacter;
-  if (folded == "symbol" || folded.starts_with("symbolmt") || folded.starts_with("symbolregular"))
-    return symbolCharacter;
-  return nullptr;
-}
-
 }  // namespace
 
 uint32_t VQPDFSimple8BitFont::DecodeByte(int encoding, uint8_t b) {
@@ -570,7 +497,7 @@ bool VQPDFSimple8BitFont::initWithDictionary(const pdf::Object& dictionary, cons
   }
   setWidthsWithFontDictionary(dictionary);
   setToUnicodeWithFontDictionary(dictionary, 8);
-  if (subtype != "Type3") symbolCharacters = symbolTableForName(baseFontName);
+  if (subtype != "Type3") symbolCharacters = VQPDFFontUtilities::SymbolTableForFontName(baseFontName);
   wMode = 0;
   updateFontSystemReplaceName();
   if (subtype != "Type3") readSymbolCodes();
@@ -586,9 +513,10 @@ uint32_t VQPDFSimple8BitFont::symbolCodeCharacter(uint8_t code, uint32_t text) c
   // the font gives (Wingdings' black circle at "l").
   if (symbolCharacters) {
     if (privateUse) return symbolCharacters(static_cast<uint8_t>(text - 0xF000));
-    if (symbolCharacters == wingdingsCharacter) {
-      if (text < 0x100) return wingdingsCharacter(static_cast<uint8_t>(text));
-      if (!embToUnicodeMap && text == DecodeByte(stringEncoding, code)) return wingdingsCharacter(code);
+    if (symbolCharacters == &VQPDFFontUtilities::WingdingsCharacter) {
+      if (text < 0x100) return VQPDFFontUtilities::WingdingsCharacter(static_cast<uint8_t>(text));
+      if (!embToUnicodeMap && text == DecodeByte(stringEncoding, code))
+        return VQPDFFontUtilities::WingdingsCharacter(code);
     }
     return 0;
   }
@@ -605,13 +533,13 @@ uint32_t VQPDFSimple8BitFont::symbolCodeCharacter(uint8_t code, uint32_t text) c
   // Symbol's characters are at that code; so is a private-use code where
   // the face is not installed. Another symbol face (Webdings, Wingdings 2)
   // has marks of its own at these codes: it keeps its text.
-  const bool standIn = standsInForSymbolFonts(baseFontName);
+  const bool standIn = VQPDFFontUtilities::StandsInForSymbolFonts(baseFontName);
   const bool latin = text >= 0x20 && text < 0x100;
   if (!privateUse && !(standIn && latin)) return 0;
   const std::optional<uint32_t> drawn = installedCharacterOfCode(code);
   if (drawn && *drawn != 0) return *drawn == text ? 0 : *drawn;
   if (!standIn || (latin && !drawn)) return 0;
-  return usualBulletOrSymbol(static_cast<uint8_t>(privateUse ? text - 0xF000 : text));
+  return VQPDFFontUtilities::UsualBulletOrSymbolCharacter(static_cast<uint8_t>(privateUse ? text - 0xF000 : text));
 }
 
 std::optional<uint32_t> VQPDFSimple8BitFont::installedCharacterOfCode(uint8_t code) const {
@@ -645,33 +573,6 @@ void VQPDFSimple8BitFont::readSymbolCodes() {
   if (drawn.empty()) return;
   symbolTexts = std::move(read);
   nameFaceShowing(drawn);
-}
-
-void VQPDFSimple8BitFont::nameFaceShowing(const std::set<uint32_t>& characters) {
-  const auto shows = [&](const std::string& name) {
-    const auto face = text::InstalledFonts::loadExact(name);
-    return face && std::all_of(characters.begin(), characters.end(),
-                               [&](uint32_t c) { return face->glyphForChar(c).has_value(); });
-  };
-  // The face the run names keeps its name where it is installed and draws
-  // the characters; a symbol face (Wingdings) draws them only at its own
-  // codes, where a reader shows a box for them. Else a face made for such
-  // marks, or the first face that has them.
-  if (text::InstalledFonts::hasExact(fontName) && shows(fontName)) return;
-  std::optional<std::string> chosen;
-  for (const char* face : {"Segoe UI Symbol", "OpenSymbol", "DejaVu Sans", "Noto Sans Symbols2"})
-    if (text::InstalledFonts::hasExact(face) && shows(face)) {
-      chosen = face;
-      break;
-    }
-  if (!chosen)
-    for (const uint32_t c : characters)
-      if (const auto covering = text::InstalledFonts::findCovering(c); covering && shows(covering->family)) {
-        chosen = covering->family;
-        break;
-      }
-  if (!chosen) return;
-  fontName = fontFamilyName = fontSystemReplaceName = *chosen;
 }
 
 Point VQPDFSimple8BitFont::glyphAdvance(double width) const {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fonts/VQPDFFont.h"
+#include "fonts/VQPDFFontUtilities.h"
 #include "platform/graphics/VQGeometry.h"
 
 namespace vq {
@@ -70,7 +71,7 @@ class VQPDFSimple8BitFont : public VQPDFFont {
   std::set<int> textlessCodes;  // codes whose /Differences name stands for no character
   // The code-to-character table of a symbol font known by name (Symbol,
   // Wingdings), null for other fonts: what its private-use text stands for.
-  uint32_t (*symbolCharacters)(uint8_t code) = nullptr;
+  VQPDFFontUtilities::SymbolTable symbolCharacters = nullptr;
   // Per code, the character its glyph draws where the font's text does not
   // say it (a symbol font's private-use code, or Wingdings' letter "l" for
   // its black circle), 0 where the text stands; empty when no code needs one.
@@ -122,7 +123,6 @@ class VQPDFSimple8BitFont : public VQPDFFont {
   // none outside the private use area, nullopt when the face has no such
   // glyph (or is not installed, or the program not embedded).
   std::optional<uint32_t> installedCharacterOfCode(uint8_t code) const;
-  void nameFaceShowing(const std::set<uint32_t>& characters);
   // Finds the codes whose glyphs are pieces of pictures by the font's names
   // and the glyph names of its codes (/Differences first, then
   // `programNames`), and reads their outlines.

@@ -1,6 +1,7 @@
 #include "fonts/VQPDFType0Font.h"
 
 #include <algorithm>
+#include <set>
 
 #include "fonts/VQPDFCharCodeToUnicode.h"
 #include "fonts/VQPDFCodeToCIDMap.h"
@@ -236,6 +237,16 @@ bool VQPDFType0Font::initWithDictionary(const pdf::Object& dictionary, const std
   if (cidTypeFont()) extToUnicodeMap = VQPDFMapTool::SharedToUnicodeMap(cidTypeFont()->cidSystemRegion);
   setToUnicodeWithFontDictionary(dictionary, 16);
   updateFontSystemReplaceName();
+  symbolCharacters = VQPDFFontUtilities::SymbolTableForFontName(baseFontName);
+  if (symbolCharacters) {
+    // Its codes are not known before the page shows them: the face named
+    // draws every character the font's layout has.
+    std::set<uint32_t> drawn;
+    for (int code = 0x21; code < 0x100; ++code)
+      if (const uint32_t v = symbolCharacters(static_cast<uint8_t>(code)); v >= 0x80 && (v < 0xE000 || v > 0xF8FF))
+        drawn.insert(v);
+    if (!drawn.empty()) nameFaceShowing(drawn);
+  }
   updateBankSpaceWidth();
   return true;
 }
@@ -480,6 +491,11 @@ size_t VQPDFType0Font::getNextChar(const uint8_t* bytes, size_t len, uint32_t* c
     u[0] = cid;
     got = 1;
   }
+  // A symbol font's text in the private use area (U+F000 plus the code, as
+  // its own character map and the maps made from it place the glyphs) is
+  // shown by no other font: the text is the character the code draws.
+  if (symbolCharacters && got == 1 && u[0] >= 0xF000 && u[0] <= 0xF0FF)
+    if (const uint32_t v = symbolCharacters(static_cast<uint8_t>(u[0] - 0xF000))) u[0] = v;
   *uLen = got;
   cidWidths(cid, dx, dy, ox, oy);
   return n;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fonts/VQPDFFont.h"
+#include "fonts/VQPDFFontUtilities.h"
 
 namespace vq {
 
@@ -98,6 +99,9 @@ class VQPDFType0Font : public VQPDFFont {
   std::shared_ptr<const VQPDFCodeToCIDMap> extToCIDMap;
   std::vector<std::shared_ptr<VQPDFCIDTypeFont>> descendantFonts;
   std::string cMapName;
+  // The code-to-character table of a symbol font known by name (Symbol,
+  // Wingdings), null for other fonts: what its private-use text stands for.
+  VQPDFFontUtilities::SymbolTable symbolCharacters = nullptr;
 
  protected:
   bool initWithDictionary(const pdf::Object& dictionary, const std::string& key) override;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
+#include <unicode/unistr.h>
 
 #include <fstream>
 #include <regex>
@@ -38,17 +39,20 @@ struct Case {
   std::string toUnicode;  // each code's text in the map (hex), empty for no map
   std::string encoding;   // the /Encoding name, empty for none
   std::string bullet;     // what every format reads
+  // A composite font (two-byte codes, as Identity-H gives them to a
+  // TrueType descendant) in place of a simple one; it takes a map.
+  bool composite = false;
 };
 
 // A page of two items, each led by the bullet shown in the font under test
-// (a TrueType font that is not embedded) a tab's width before Helvetica's
-// words.
+// (a TrueType font that is not embedded, or such a composite font) a tab's
+// width before Helvetica's words.
 std::string BulletsPDF(const Case& c) {
   std::string content;
   double y = 700;
   for (const std::string& item : kItems) {
     std::string hex;
-    for (unsigned char b : c.code) hex += fmt::format("{:02X}", b);
+    for (unsigned char b : c.code) hex += fmt::format("{:0{}X}", b, c.composite ? 4 : 2);
     // Each code 8.8 pt wide, the item a tab's width after the last.
     const double itemX = 72 + 8.8 * static_cast<double>(c.code.size()) + 9;
     content +=
@@ -57,10 +61,14 @@ std::string BulletsPDF(const Case& c) {
   }
   std::string widths;
   for (int code = 32; code <= 255; ++code) widths += " 800";
-  std::string font = fmt::format(
-      "<< /Type /Font /Subtype /TrueType /BaseFont /{} /FirstChar 32 /LastChar 255 /Widths [{} ] "
-      "/FontDescriptor 7 0 R",
-      c.baseFont, widths);
+  std::string font = c.composite ? fmt::format(
+                                       "<< /Type /Font /Subtype /Type0 /BaseFont /{} /Encoding /Identity-H "
+                                       "/DescendantFonts [9 0 R]",
+                                       c.baseFont)
+                                 : fmt::format(
+                                       "<< /Type /Font /Subtype /TrueType /BaseFont /{} /FirstChar 32 /LastChar 255 "
+                                       "/Widths [{} ] /FontDescriptor 7 0 R",
+                                       c.baseFont, widths);
   if (!c.encoding.empty()) font += " /Encoding /" + c.encoding;
   std::vector<std::string> objects = {
       "<< /Type /Catalog /Pages 2 0 R >>",
@@ -79,13 +87,19 @@ std::string BulletsPDF(const Case& c) {
   if (!c.toUnicode.empty()) {
     std::string pairs;
     for (size_t k = 0; k < c.code.size(); ++k)
-      pairs += fmt::format("<{:02X}> <{}> ", static_cast<unsigned char>(c.code[k]), c.toUnicode.substr(4 * k, 4));
+      pairs += fmt::format("<{:0{}X}> <{}> ", static_cast<unsigned char>(c.code[k]), c.composite ? 4 : 2,
+                           c.toUnicode.substr(4 * k, 4));
     objects.push_back(vqtest::PDFStream(fmt::format(
         "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Bullets def 1 begincodespacerange "
-        "<00> <FF> endcodespacerange {} beginbfchar {}endbfchar endcmap CMapName currentdict /CMap defineresource "
+        "{} endcodespacerange {} beginbfchar {}endbfchar endcmap CMapName currentdict /CMap defineresource "
         "pop end end",
-        c.code.size(), pairs)));
+        c.composite ? "<0000> <FFFF>" : "<00> <FF>", c.code.size(), pairs)));
   }
+  if (c.composite)
+    objects.push_back(
+        fmt::format("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /{} /CIDSystemInfo << /Registry (Adobe) /Ordering "
+                    "(Identity) /Supplement 0 >> /FontDescriptor 7 0 R /DW 800 /CIDToGIDMap /Identity >>",
+                    c.baseFont));
   return vqtest::BuildPDF(objects);
 }
 
@@ -120,6 +134,8 @@ TEST(SymbolBulletsEndToEnd, BulletsReadAsTheCharactersTheyDrawInEveryFormat) {
       {"wingdings_u_umlaut", "Wingdings", 4, "\xFC", "", "", "\u2713"},
       {"symbol_bullet", "Symbol", 4, "\xB7", "", "", "\u2022"},
       {"symbol_bullet_private_use_map", "Symbol", 4, "\xB7", "F0B7", "", "\u2022"},
+      {"composite_wingdings_private_use_map", "Wingdings-Regular", 4, "l", "F06C", "", "\u25CF", true},
+      {"composite_symbol_private_use_map", "SymbolMT", 4, "\xB7", "F0B7", "", "\u2022", true},
       // LibreOffice's face for marks, printed in place of Wingdings and
       // Symbol, is here not embedded: its private-use codes read as the
       // usual bullets.
@@ -276,25 +292,14 @@ TEST(SymbolBulletsEndToEnd, WriterPrintedBulletsReadAsTheCharactersTheyDraw) {
   }
 }
 
-// The faces fontconfig lists here as TrueType or OpenType that have a
-// character.
+// The faces fontconfig lists here as TrueType or OpenType that have the
+// first character of a text.
 std::set<std::string> FacesWith(const std::string& utf8) {
-  const std::u32string c = [&] {
-    std::u32string out;
-    for (size_t i = 0; i < utf8.size();) {
-      const auto b = static_cast<unsigned char>(utf8[i]);
-      const int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-      char32_t v = n == 1 ? b : b & (0xFF >> (n + 1));
-      for (int k = 1; k < n; ++k) v = (v << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-      out += v;
-      i += n;
-    }
-    return out;
-  }();
+  const UChar32 c = icu::UnicodeString::fromUTF8(utf8).char32At(0);
   std::string listed;
   for (const char* format : {"TrueType", "CFF"}) {
     std::string out;
-    vqtest::runCommand(fmt::format("fc-list ':charset={:X}:fontformat={}' family", static_cast<uint32_t>(c[0]), format),
+    vqtest::runCommand(fmt::format("fc-list ':charset={:X}:fontformat={}' family", static_cast<uint32_t>(c), format),
                        &out);
     listed += out;
   }
@@ -315,36 +320,42 @@ std::set<std::string> FacesWith(const std::string& utf8) {
 TEST(SymbolBulletsEndToEnd, DocxAndSlidesNameAFaceThatHasTheBullet) {
   for (const char* program : {"soffice", "fc-list", "pdftotext"})
     if (!rtest::Installed(program)) GTEST_SKIP() << program << " is not installed";
-  const Case c = {"wingdings_l_no_map", "Wingdings-Regular", 4, "l", "", "", "\u25CF"};
-  const std::set<std::string> having = FacesWith(c.bullet);
-  ASSERT_FALSE(having.empty());
-  vqtest::ScratchDir dir;
-  const fs::path pdf = dir / "bullets.pdf";
-  std::ofstream(pdf, std::ios::binary) << BulletsPDF(c);
-  const fs::path docx = dir / "bullets.docx", pptx = dir / "bullets.pptx";
-  ASSERT_EQ(rtest::RunConverter(pdf, "docx", docx), 0);
-  ASSERT_EQ(rtest::RunConverter(pdf, "pptx", pptx), 0);
-  const std::string document = vqtest::ZipParts(docx).at("word/document.xml");
-  const std::regex docxRun(R"re(<w:r>(?:(?!</w:r>).)*?w:ascii="([^"]*)"(?:(?!</w:r>).)*?<w:t[^>]*>([^<]*)</w:t>)re");
-  const std::regex slideRun(
-      R"re(<a:r>(?:(?!</a:r>).)*?<a:latin typeface="([^"]*)"(?:(?!</a:r>).)*?<a:t>([^<]*)</a:t>)re");
-  const auto expectFaces = [&](const std::string& xml, const std::regex& run, const char* where) {
-    int bullets = 0;
-    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), run); it != std::sregex_iterator(); ++it)
-      if ((*it)[2].str().find(c.bullet) != std::string::npos) {
-        ++bullets;
-        EXPECT_TRUE(having.count((*it)[1].str())) << where << " names " << (*it)[1].str() << " for " << c.bullet;
-      }
-    EXPECT_EQ(bullets, 2) << where;
+  const Case cases[] = {
+      {"wingdings_l_no_map", "Wingdings-Regular", 4, "l", "", "", "\u25CF"},
+      {"composite_wingdings_private_use_map", "Wingdings-Regular", 4, "l", "F06C", "", "\u25CF", true},
   };
-  expectFaces(document, docxRun, "DOCX");
-  expectFaces(vqtest::ZipParts(pptx).at("ppt/slides/slide1.xml"), slideRun, "slide");
+  const std::set<std::string> having = FacesWith("\u25CF");
+  ASSERT_FALSE(having.empty());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vqtest::ScratchDir dir;
+    const fs::path pdf = dir / "bullets.pdf";
+    std::ofstream(pdf, std::ios::binary) << BulletsPDF(c);
+    const fs::path docx = dir / "bullets.docx", pptx = dir / "bullets.pptx";
+    ASSERT_EQ(rtest::RunConverter(pdf, "docx", docx), 0);
+    ASSERT_EQ(rtest::RunConverter(pdf, "pptx", pptx), 0);
+    const std::string document = vqtest::ZipParts(docx).at("word/document.xml");
+    const std::regex docxRun(R"re(<w:r>(?:(?!</w:r>).)*?w:ascii="([^"]*)"(?:(?!</w:r>).)*?<w:t[^>]*>([^<]*)</w:t>)re");
+    const std::regex slideRun(
+        R"re(<a:r>(?:(?!</a:r>).)*?<a:latin typeface="([^"]*)"(?:(?!</a:r>).)*?<a:t>([^<]*)</a:t>)re");
+    const auto expectFaces = [&](const std::string& xml, const std::regex& run, const char* where) {
+      int bullets = 0;
+      for (auto it = std::sregex_iterator(xml.begin(), xml.end(), run); it != std::sregex_iterator(); ++it)
+        if ((*it)[2].str().find(c.bullet) != std::string::npos) {
+          ++bullets;
+          EXPECT_TRUE(having.count((*it)[1].str())) << where << " names " << (*it)[1].str() << " for " << c.bullet;
+        }
+      EXPECT_EQ(bullets, 2) << where;
+    };
+    expectFaces(document, docxRun, "DOCX");
+    expectFaces(vqtest::ZipParts(pptx).at("ppt/slides/slide1.xml"), slideRun, "slide");
 
-  const std::vector<int> pages = vqtest::libreOfficePageCounts({docx}, dir.path());
-  ASSERT_EQ(pages[0], 1);
-  std::string laid;
-  vqtest::runCommand("pdftotext " + Quoted(dir / "out" / "bullets.pdf") + " -", &laid);
-  ExpectItemsLedBy(vqtest::SplitWords(laid), kItems, c.bullet, "DOCX laid out by LibreOffice");
+    const std::vector<int> pages = vqtest::libreOfficePageCounts({docx}, dir.path());
+    ASSERT_EQ(pages[0], 1);
+    std::string laid;
+    vqtest::runCommand("pdftotext " + Quoted(dir / "out" / "bullets.pdf") + " -", &laid);
+    ExpectItemsLedBy(vqtest::SplitWords(laid), kItems, c.bullet, "DOCX laid out by LibreOffice");
+  }
 }
 
 }  // namespace
