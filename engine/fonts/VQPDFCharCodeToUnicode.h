@@ -36,6 +36,14 @@ class VQPDFCharCodeToUnicode {
   // Whether the map gives the code an empty text (<>): its glyph is part of
   // a cluster whose text the map gives another of its glyphs.
   bool givesNothing(uint32_t code) const;
+  // Whether f(code, units, count) holds for a code the map gives a text of
+  // several units; stops at the first that does.
+  template <class F>
+  bool anyLongText(F&& f) const {
+    for (const Multi& m : multi_)
+      if (m.length > 1 && f(m.code, units_.data() + m.first, m.length)) return true;
+    return false;
+  }
   // The code whose text is a space, 0 when none.
   uint32_t spaceCIDCode() const;
   // True when the map maps no code at all (a ToUnicode stream that is not

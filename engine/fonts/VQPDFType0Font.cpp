@@ -405,6 +405,40 @@ int VQPDFType0Font::programText(uint32_t cid, uint32_t* u, int uSize) const {
   return writeUTF16(std::u32string(1, static_cast<char32_t>(*c)), u, uSize);
 }
 
+int VQPDFType0Font::formedText(uint32_t cid, uint32_t* u, int uSize) const {
+  if (!fontDescriptor || !fontDescriptor->embFont || uSize <= 0) return 0;
+  if (fontDescriptor->embFontNum != 2 && fontDescriptor->embFontNum != 3) return 0;
+  const uint32_t glyph = cidTypeFont() ? cidTypeFont()->glyphForCID(cid) : cid;
+  return writeUTF16(fontDescriptor->embFont->textOfFormedGlyph(glyph), u, uSize);
+}
+
+int VQPDFType0Font::overrulingText(uint32_t cid, const uint32_t* entry, int count, uint32_t* own, int ownSize) const {
+  int k = programText(cid, own, std::min(ownSize, 2));
+  // A text with a blank among its letters is no one glyph's (WeasyPrint's
+  // whole line on the first glyph a right-to-left line shows): where the
+  // program's map leaves the glyph out (a contextual form), the glyph's own
+  // letters come from the substitutions that form it, or the installed font.
+  const auto& icu = text::icu();
+  if (k == 0 && std::any_of(entry, entry + count, [&](uint32_t c) { return icu.u_isUWhiteSpace(c); })) {
+    k = formedText(cid, own, ownSize);
+    if (k == 0) k = installedText(cid, own, ownSize);
+  }
+  return k > 0 && contradictsProgram(entry, count, own, k) ? k : 0;
+}
+
+bool VQPDFType0Font::clusterTextsOverruled() const {
+  std::call_once(clusterTexts_->once, [&] {
+    // Codes are CIDs only under the identity map; another map keeps its
+    // clusters' texts, as it did.
+    if (!embToUnicodeMap || !codesAreTwoBytes()) return;
+    clusterTexts_->overruled = embToUnicodeMap->anyLongText([&](uint32_t code, const uint32_t* units, int count) {
+      uint32_t own[VQPDFCharCodeToUnicode::kMaxUnits];
+      return overrulingText(code, units, count, own, VQPDFCharCodeToUnicode::kMaxUnits) > 0;
+    });
+  });
+  return clusterTexts_->overruled;
+}
+
 int VQPDFType0Font::installedText(uint32_t cid, uint32_t* u, int uSize) const {
   if (!fontDescriptor || !fontDescriptor->embFont || uSize <= 0 || baseFontName_New.empty()) return 0;
   if (fontDescriptor->embFontNum != 2 && fontDescriptor->embFontNum != 3) return 0;
@@ -414,16 +448,19 @@ int VQPDFType0Font::installedText(uint32_t cid, uint32_t* u, int uSize) const {
       return writeUTF16(it->second, u, uSize);
   }
   const auto text = [&]() -> std::u32string {
-    // The name without its subset prefix (ABCDEF+).
+    // The name without its subset prefix (ABCDEF+), else the program's own
+    // name: WeasyPrint names a font by its family with hyphens for blanks
+    // (Noto-Naskh-Arabic), which no installed font is called.
     const size_t plus = baseFontName_New.find('+');
-    const auto installed =
-        text::InstalledFonts::loadExact(plus == 6 ? baseFontName_New.substr(plus + 1) : baseFontName_New);
+    auto installed = text::InstalledFonts::loadExact(plus == 6 ? baseFontName_New.substr(plus + 1) : baseFontName_New);
+    if (!installed) installed = text::InstalledFonts::loadExact(fontDescriptor->embFont->postScriptName());
     if (!installed) return {};
     const uint32_t glyph = cidTypeFont() ? cidTypeFont()->glyphForCID(cid) : cid;
     const auto same = installed->glyphDrawnAs(*fontDescriptor->embFont, glyph, kOutlineTolerance);
     if (!same) return {};
     if (const auto c = installed->unicodeOfGlyph(*same)) return std::u32string(1, *c);
-    return installed->textOfGlyphParts(*same);
+    if (auto parts = installed->textOfGlyphParts(*same); !parts.empty()) return parts;
+    return installed->textOfFormedGlyph(*same);
   }();
   {
     // No more answers than a font has glyphs: a CMap may name CIDs past them.
@@ -466,16 +503,24 @@ size_t VQPDFType0Font::getNextChar(const uint8_t* bytes, size_t len, uint32_t* c
   // own), the installed font of the same name does: its glyph drawn as this
   // one is, by the character its map gives that glyph or, for a composite
   // glyph that no character has (wkhtmltopdf's glyph of an Arabic shadda
-  // with its vowel), by its parts'. A glyph the file's map gives an empty
-  // text takes none from an installed font: the map gives its letter with
+  // with its vowel), by its parts'. A glyph no map reaches that the
+  // font's substitutions form (a lam before alef, the word Allah as one
+  // glyph) reads as the letters it is formed from, in the program's own
+  // substitutions or else the installed font's. A glyph the file's map
+  // gives an empty text takes none of these: the map gives its letter with
   // the cluster's text, and the program's own map is the one that may
   // overrule the file's (below, where a cluster's text is no glyph's).
+  // Where it does overrule the text of a cluster (WeasyPrint writes a whole
+  // right-to-left line as the text of one glyph and nothing for the rest),
+  // every glyph reads its own letters, through whichever font tells them.
   if (got == 0 || !readable(u, got)) {
+    const bool ownLetters = !partOfCluster || clusterTextsOverruled();
     if (int k = programText(cid, u, uSize); k > 0) got = k;
-    else if (int k = partOfCluster ? 0 : installedText(cid, u, uSize); k > 0) got = k;
+    else if (int k = ownLetters ? formedText(cid, u, uSize) : 0; k > 0) got = k;
+    else if (int k = ownLetters ? installedText(cid, u, uSize) : 0; k > 0) got = k;
   } else if (got > 1) {
-    uint32_t own[2];
-    if (int k = programText(cid, own, 2); k > 0 && contradictsProgram(u, got, own, k)) {
+    uint32_t own[VQPDFCharCodeToUnicode::kMaxUnits];
+    if (int k = overrulingText(cid, u, got, own, VQPDFCharCodeToUnicode::kMaxUnits); k > 0) {
       got = std::min(k, uSize);
       std::copy_n(own, got, u);
     }

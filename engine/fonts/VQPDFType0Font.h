@@ -115,6 +115,13 @@ class VQPDFType0Font : public VQPDFFont {
   // glyph (outside controls and private use) as UTF-16 units written into u
   // (at most uSize); 0 when it gives none.
   int programText(uint32_t cid, uint32_t* u, int uSize) const;
+  // The characters the embedded program's substitutions form the CID's
+  // glyph from (text::FontFace::textOfFormedGlyph); 0 when they tell none.
+  int formedText(uint32_t cid, uint32_t* u, int uSize) const;
+  // The glyph's own text (at most ownSize units, written to own) where it
+  // overrules the file's entry of several units for the glyph (see
+  // contradictsProgram); 0 where the entry stands.
+  int overrulingText(uint32_t cid, const uint32_t* entry, int count, uint32_t* own, int ownSize) const;
   // The text the installed font of the same name gives the glyph its
   // outline matches; 0 when there is none.
   int installedText(uint32_t cid, uint32_t* u, int uSize) const;
@@ -126,6 +133,16 @@ class VQPDFType0Font : public VQPDFFont {
     std::unordered_map<uint32_t, std::u32string> byCID;
   };
   std::shared_ptr<InstalledTexts> installedTexts_ = std::make_shared<InstalledTexts>();
+  // Whether the embedded program's own map overrules a text the file's map
+  // gives a cluster on one of its glyphs; the cluster's other glyphs, given
+  // an empty text, then read their own letters too. Found once, shared as
+  // installedTexts_ is.
+  bool clusterTextsOverruled() const;
+  struct ClusterTexts {
+    std::once_flag once;
+    bool overruled = false;
+  };
+  std::shared_ptr<ClusterTexts> clusterTexts_ = std::make_shared<ClusterTexts>();
 };
 
 }  // namespace vq

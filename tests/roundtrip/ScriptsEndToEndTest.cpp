@@ -13,6 +13,7 @@
 
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <fstream>
 #include <regex>
 
 #include "Producers.h"
@@ -164,5 +165,51 @@ TEST(ScriptsEndToEnd, ChromiumArabicReadsAsPlainLetters) {
   const fs::path source = SourcesDir() / "chromium-scripts.html";
   ExpectWordsAsWritten(source, rtest::ChromiumPDF(source, dir), {kArabic});
 }
+
+// Arabic set in the faces installed for it, where the font draws lam and
+// alef as one glyph, and the word Allah as one: every word comes back once,
+// in order, as written. WeasyPrint gives the text of a whole right-to-left
+// line to its first glyph and an empty text to the others, and its subsets
+// keep no substitutions, so the ligatures' glyphs have no character in the
+// program's own map either; their letters come from the installed face.
+struct ArabicFace {
+  const char* name;
+  rtest::Producer producer;
+  const char* family;
+};
+
+void PrintTo(const ArabicFace& c, std::ostream* os) { *os << c.name; }
+
+class ArabicLigatures : public ::testing::TestWithParam<ArabicFace> {};
+
+TEST_P(ArabicLigatures, EveryWordReadsOnce) {
+  const ArabicFace& c = GetParam();
+  const char* program = c.producer == rtest::Producer::WeasyPrint ? "weasyprint" : "chromium";
+  if (!Installed(program)) GTEST_SKIP() << program << " is not installed";
+  std::string families;
+  vqtest::runCommand(std::string("fc-list : family | grep -ixF '") + c.family + "'", &families);
+  if (families.empty()) GTEST_SKIP() << c.family << " is not installed";
+  vqtest::ScratchDir dir;
+  const fs::path source = dir / "arabic-ligatures.html";
+  std::ofstream(source, std::ios::binary)
+      << "<html><head><meta charset=\"utf-8\"/><style>body{font-family:\"" << c.family
+      << "\";font-size:16pt}</style></head><body dir=\"rtl\">\n"
+         "<p>السلام عليكم ورحمة الله وبركاته</p>\n"
+         "<p>لا إله إلا الله والمستشفيات</p>\n"
+         "<p>قال المعلم للطلاب لا تتأخروا عن الصلاة</p>\n"
+         "</body></html>\n";
+  const fs::path pdf =
+      c.producer == rtest::Producer::WeasyPrint ? rtest::WeasyPrintPDF(source, dir) : rtest::ChromiumPDF(source, dir);
+  ExpectWordsAsWritten(source, pdf, {kArabic});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faces, ArabicLigatures,
+    ::testing::Values(ArabicFace{"weasyprint_naskh", rtest::Producer::WeasyPrint, "Noto Naskh Arabic"},
+                      ArabicFace{"weasyprint_kufi", rtest::Producer::WeasyPrint, "Noto Kufi Arabic"},
+                      ArabicFace{"weasyprint_sans", rtest::Producer::WeasyPrint, "Noto Sans Arabic"},
+                      ArabicFace{"weasyprint_dejavu", rtest::Producer::WeasyPrint, "DejaVu Sans"},
+                      ArabicFace{"chromium_naskh", rtest::Producer::Chromium, "Noto Naskh Arabic"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -148,7 +148,8 @@ std::string WithoutTables(std::string program, std::initializer_list<const char*
   return program;
 }
 
-std::string BuildTrueTypeFont(const std::string& family, const std::vector<std::pair<uint32_t, uint16_t>>& advances) {
+std::string BuildTrueTypeFont(const std::string& family, const std::vector<std::pair<uint32_t, uint16_t>>& advances,
+                              const std::vector<std::pair<std::string, std::string>>& moreTables) {
   const uint32_t glyphs = static_cast<uint32_t>(advances.size()) + 1;  // glyph 0 is the missing-glyph one
   std::vector<std::pair<std::string, std::string>> tables;             // by tag, in tag order
 
@@ -197,6 +198,8 @@ std::string BuildTrueTypeFont(const std::string& family, const std::vector<std::
       put16(name, 2 * static_cast<uint32_t>(family.size())), put16(name, 0);
   for (unsigned char c : family) put16(name, c);
   tables.emplace_back("name", name);
+  tables.insert(tables.end(), moreTables.begin(), moreTables.end());
+  std::sort(tables.begin(), tables.end());
 
   std::string font;
   const uint32_t n = static_cast<uint32_t>(tables.size());

@@ -76,8 +76,10 @@ std::string UndrawablePagesPDF(const std::vector<bool>& undrawable);
 
 // A TrueType font with one empty glyph per character of `advances` (advance
 // widths in thousandths of the font size) and `family` as its family name:
-// enough for FreeType to map and measure the characters.
-std::string BuildTrueTypeFont(const std::string& family, const std::vector<std::pair<uint32_t, uint16_t>>& advances);
+// enough for FreeType to map and measure the characters. `moreTables` adds
+// tables by tag (a GSUB table).
+std::string BuildTrueTypeFont(const std::string& family, const std::vector<std::pair<uint32_t, uint16_t>>& advances,
+                              const std::vector<std::pair<std::string, std::string>>& moreTables = {});
 
 // A TrueType program with these tables renamed, which hides them from every
 // reader (a subset that keeps no character map, or no glyph names).

@@ -1,5 +1,6 @@
 #include "platform/text/FontFace.h"
 
+#include "platform/text/GlyphSubstitutions.h"
 #include "platform/text/TextShaping.h"
 #include "platform/text/Utf8.h"
 
@@ -23,6 +24,7 @@
 #include FT_SFNT_NAMES_H
 #include FT_TRUETYPE_IDS_H
 #include FT_TRUETYPE_TABLES_H
+#include FT_TRUETYPE_TAGS_H
 #include FT_TYPE1_TABLES_H
 
 namespace vq::text {
@@ -122,6 +124,10 @@ struct FontFace::Impl {
     FT_BBox box{};
   };
   mutable std::optional<std::unordered_map<int, std::vector<GlyphBox>>> glyphBoxes;
+  // The glyphs each formed glyph is made from, read from the substitutions
+  // on first use, and the texts found through them (empty: none).
+  mutable std::optional<GlyphSources> glyphSources;
+  mutable std::unordered_map<uint32_t, std::u32string> formedTexts;
   // Advances of the one-byte characters, once each: the text interpreter
   // measures a font's blank for every glyph it shows. NaN until known; the
   // face never changes, so threads that race store the same value.
@@ -568,6 +574,64 @@ std::u32string FontFace::textOfGlyphParts(uint32_t glyph) const {
   };
   if (!partsOf(partsOf, glyph, 0)) return {};
   return text;
+}
+
+std::u32string FontFace::textOfFormedGlyph(uint32_t glyph) const {
+  std::lock_guard lock(impl_->mutex);
+  FT_Face f = impl_->face.get();
+  if (!impl_->glyphSources) {
+    std::string gsub;
+    FT_ULong length = 0;
+    if (FT_IS_SFNT(f) && FT_Load_Sfnt_Table(f, TTAG_GSUB, 0, nullptr, &length) == 0 && length > 0) {
+      gsub.resize(length);
+      if (FT_Load_Sfnt_Table(f, TTAG_GSUB, 0, reinterpret_cast<FT_Byte*>(gsub.data()), &length) != 0) gsub.clear();
+    }
+    impl_->glyphSources = ReadGlyphSources(gsub, static_cast<uint32_t>(std::max<FT_Long>(f->num_glyphs, 0)));
+  }
+  // A form of a form (a lam before alef, from the initial lam, from lam) is
+  // read a few steps back at most; each glyph's answer is kept, and a glyph
+  // still being read answers nothing, so a table whose substitutions run in
+  // a circle ends.
+  constexpr int kDepth = 6;
+  constexpr size_t kMostCharacters = 16;
+  auto rankOf = [](const std::u32string& text) {
+    int rank = 0;
+    for (char32_t c : text) rank = std::max(rank, textRank(c));
+    return rank;
+  };
+  auto textOf = [&](auto&& self, uint32_t g, int depth) -> std::u32string {
+    const Impl::Characters* found = impl_->characters(g);
+    std::u32string own;
+    if (found && found->text) own.push_back(static_cast<char32_t>(*found->text));
+    if (!own.empty() && textRank(own[0]) == 0) return own;
+    if (depth > kDepth) return own;
+    if (const auto known = impl_->formedTexts.find(g); known != impl_->formedTexts.end()) return known->second;
+    impl_->formedTexts[g] = own;
+    std::u32string best;
+    if (const auto sources = impl_->glyphSources->find(g); sources != impl_->glyphSources->end()) {
+      for (const std::vector<uint32_t>& parts : sources->second) {
+        std::u32string text;
+        for (uint32_t part : parts) {
+          const std::u32string partText = self(self, part, depth + 1);
+          if (partText.empty() || text.size() + partText.size() > kMostCharacters) {
+            text.clear();
+            break;
+          }
+          text += partText;
+        }
+        if (!text.empty() && (best.empty() || rankOf(text) < rankOf(best))) best = std::move(text);
+      }
+    }
+    // A glyph the map reaches by a letter another language adds to the
+    // Arabic alphabet, that the substitutions form from one of Arabic's own
+    // (Noto Naskh's word Allah ends in the final heh goal's glyph, formed
+    // there from the final heh), reads as Arabic's own letter, as
+    // unicodeOfGlyph ranks them.
+    if (!own.empty() && (best.empty() || rankOf(best) >= rankOf(own))) best = own;
+    impl_->formedTexts[g] = best;
+    return best;
+  };
+  return textOf(textOf, glyph, 0);
 }
 
 std::optional<uint32_t> FontFace::glyphOfCID(uint32_t cid) const {

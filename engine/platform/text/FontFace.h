@@ -91,6 +91,12 @@ class FontFace {
   // with its vowel built of the two marks. Empty when the glyph is no
   // composite or a part has no character.
   std::u32string textOfGlyphParts(uint32_t glyph) const;
+  // The characters of a glyph the font's substitutions form (a contextual
+  // form, a ligature of lam and alef, the word Allah drawn as one glyph),
+  // read back through them to the glyphs its Unicode map reaches: the
+  // glyph's own character where the map reaches it. Empty when neither
+  // tells.
+  std::u32string textOfFormedGlyph(uint32_t glyph) const;
   // The glyph that draws a CID: a CID-keyed CFF program inside an OpenType
   // wrapper numbers its glyphs apart from their CIDs (its charset pairs
   // them); any other program takes the CID as its glyph number. nullopt when
