@@ -7,12 +7,15 @@
 // columns) are read column by column, not as rows of a left line, a tab and
 // a right line. A slide's table of filled cells parted by white rules keeps
 // its cells and its rules, and a poster's grey paper stays behind its text.
-// LibreOffice lays each file out on its PDF's page count.
+// LibreOffice lays each file out on its PDF's page count, and the columns of
+// short lines line for line as the page has them.
 #include <gtest/gtest.h>
 
 #include <pugixml.hpp>
 
 #include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -128,6 +131,21 @@ TEST_P(DocxShortLineColumns, ReadColumnByColumnNotAsTabRows) {
   EXPECT_GE(rtest::WordOrder(words, out), 0.98) << check.describe();
   if (!rtest::Installed("soffice")) GTEST_SKIP() << "soffice is not installed: the layout is not checked";
   EXPECT_EQ(vqtest::libreOfficePageCounts({docx}, dir / "laid-out").front(), vqtest::pdfPageCount(pdf));
+  if (!rtest::Installed("pdftotext")) GTEST_SKIP() << "pdftotext is not installed: the lines are not checked";
+  // Each line of the page is a line as LibreOffice lays the columns out: a
+  // measure wider than the page's pulled the next line's first word up.
+  const auto linesOf = [](const fs::path& file) {
+    std::string text;
+    vqtest::runCommand("pdftotext " + rtest::Quoted(file) + " - 2> /dev/null", &text);
+    std::set<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+      if (!Squeezed(line).empty()) lines.insert(Squeezed(line));
+    return lines;
+  };
+  const std::set<std::string> laidOut = linesOf(dir / "laid-out" / "out" / "out.pdf");
+  for (const std::string& line : linesOf(pdf))
+    EXPECT_TRUE(laidOut.count(line)) << "the line \"" << line << "\" is not one as LibreOffice lays the DOCX out";
 }
 
 INSTANTIATE_TEST_SUITE_P(Producers, DocxShortLineColumns,

@@ -1119,9 +1119,26 @@ std::shared_ptr<VQDocxParagraph> VQDocxPageSection::mergeParagraphs(
     double wider = 0;
     for (const auto& group : merged->writeRunGroups())
       wider = std::max(wider, VQDocxParagraph::DroppedCondensingWidth(group));
-    const double room =
-        rightOf(merged->columnFrame) - (std::isfinite(textRight) ? textRight : rightOf(merged->contentFrame)) - wider;
-    const double slack = measureSlack(merged->writeRunGroups(), textAlign);
+    const double linesEnd = std::isfinite(textRight) ? textRight : rightOf(merged->contentFrame);
+    const double room = rightOf(merged->columnFrame) - linesEnd - wider;
+    double slack = measureSlack(merged->writeRunGroups(), textAlign);
+    // A ragged paragraph's lines end where the next word would not have
+    // fitted: the slack stops short of where the first word of a line
+    // would fit after the line above it, or the reader pulls it up (three
+    // narrow columns of short lines, a few points narrower than the slack).
+    // Where a word would have fitted within the lines' own measure the page
+    // broke its lines by choice, and the slack stays.
+    if (textAlign == 0) {
+      constexpr double kShortOfFit = 0.5;
+      double fits = std::numeric_limits<double>::infinity();
+      for (size_t j = 0; j + 1 < run.size(); ++j) {
+        if (run[j]->lineArray.empty() || !run[j]->lineArray.back() || !(run[j + 1]->firstWordWidth > 0)) continue;
+        const VQDocxRunTextLine& line = *run[j]->lineArray.back();
+        fits = std::min(fits, rightOf(line.lineFrame) + blankWidthOf(line) + run[j + 1]->firstWordWidth);
+      }
+      const double short_ = fits - linesEnd - kShortOfFit;
+      if (short_ > 0 && short_ < slack) slack = short_;
+    }
     if (room > slack && std::isfinite(room))
       p.ind.right = static_cast<float>(std::max(0.0, twentiethsDown(room - slack)));
   }
