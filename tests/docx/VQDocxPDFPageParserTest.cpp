@@ -190,7 +190,8 @@ TEST(VQDocxPDFPageParserCorpus, EveryPageOfEveryFile) {
       const double w = page->pageWidth(), h = page->pageHeight();
       EXPECT_LE(std::max(w, h), 1583.0 + 1e-3) << name << " " << n;
       EXPECT_GT(std::min(w, h), 0) << name << " " << n;
-      EXPECT_FLOAT_EQ(w, parser.currentPageCropBox().size.width) << name << " " << n;
+      // The crop box's width, or a paper's the page comes within a hair of.
+      EXPECT_NEAR(w, parser.currentPageCropBox().size.width, 0.5) << name << " " << n;
       const std::string xml =
           vqtest::writeXML([&](vq::XMLFileWriter& writer) { page->writePageWithXMLWriter(writer); });
       EXPECT_NE(xml.find("w:name=\"" + std::to_string(n + 1) + "\""), std::string::npos) << name << " " << n;

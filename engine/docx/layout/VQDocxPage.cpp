@@ -23,6 +23,40 @@
 #include "office/docx/VQDocxUtilities.h"
 
 namespace vq {
+namespace {
+
+// Paper sizes, in points, upright.
+struct Paper {
+  double width, height;
+};
+constexpr std::array<Paper, 5> kPapers{{
+    {595.276, 841.89},   // A4
+    {841.89, 1190.551},  // A3
+    {419.528, 595.276},  // A5
+    {612, 792},          // Letter
+    {612, 1008},         // Legal
+}};
+// How near a page must come to a paper size, each way, in points.
+constexpr double kPaperSlack = 0.5;
+constexpr double kPaperExact = 0.01;
+
+// A page a hair off a paper size (Chromium prints A4 a third of a point
+// narrow) is laid out by word processors on that paper itself; written as
+// the paper, the columns and right indents measured on it are those the
+// reader lays out, where the extra third of a point moved every column
+// right of the first off its text.
+std::pair<double, double> paperSize(double width, double height) {
+  for (const Paper& paper : kPapers)
+    for (const auto& [w, h] : {std::pair{paper.width, paper.height}, std::pair{paper.height, paper.width}})
+      if (std::fabs(width - w) <= kPaperSlack && std::fabs(height - h) <= kPaperSlack)
+        // A page that is the paper, to the hundredth of a point its figures
+        // are given in, keeps its own.
+        return std::fabs(width - w) < kPaperExact && std::fabs(height - h) < kPaperExact ? std::pair{width, height}
+                                                                                         : std::pair{w, h};
+  return {width, height};
+}
+
+}  // namespace
 
 VQDocxPage::VQDocxPage(double width, double height, const AffineTransform& pageTransform, int64_t pdfPageIndex,
                        int64_t wordPageIndex, bool isFirstPage, bool isLastPage)
@@ -37,8 +71,9 @@ VQDocxPage::VQDocxPage(double width, double height, const AffineTransform& pageT
   // Every page ends its own continuous section, so each keeps its size.
   sectProperty.shouldWrite = 1;
   sectProperty.type = 1;
-  sectProperty.pgSz.w = static_cast<float>(width);
-  sectProperty.pgSz.h = static_cast<float>(height);
+  const auto [paperWidth, paperHeight] = paperSize(width, height);
+  sectProperty.pgSz.w = static_cast<float>(paperWidth);
+  sectProperty.pgSz.h = static_cast<float>(paperHeight);
 }
 
 VQDocxPage::~VQDocxPage() = default;

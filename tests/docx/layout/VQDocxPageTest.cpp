@@ -113,6 +113,31 @@ TEST(VQDocxPageTest, NewPageAndItsCopy) {
   EXPECT_EQ(copy->localizedLanguage, "en-US");
 }
 
+// A page a hair off a paper size is laid out by word processors on the paper
+// itself, so it is written as the paper; a page further off, or of no paper's
+// shape, keeps its own size.
+TEST(VQDocxPageTest, APageAHairOffAPaperSizeIsWrittenAsThePaper) {
+  struct Case {
+    const char* name;
+    double width, height, expectWidth, expectHeight;
+  } cases[] = {
+      {"A4 as Chromium prints it", 594.96, 841.92, 595.276, 841.89},
+      {"the same on its side", 841.92, 594.96, 841.89, 595.276},
+      {"Letter as it is", 612, 792, 612, 792},
+      {"Letter a hair wide", 612.4, 791.7, 612, 792},
+      {"two points narrower than A4", 593, 841.89, 593, 841.89},
+      {"A4's height, Letter's width", 612, 841.89, 612, 841.89},
+      {"no paper at all", 300.5, 7, 300.5, 7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    VQDocxPage page(c.width, c.height, kTransform, 0, 0, true, true);
+    EXPECT_NEAR(page.pageWidth(), c.expectWidth, 1e-3);
+    EXPECT_NEAR(page.pageHeight(), c.expectHeight, 1e-3);
+    EXPECT_NEAR(page.clone()->pageWidth(), c.expectWidth, 1e-3);
+  }
+}
+
 TEST(VQDocxPageTest, CountersBelongToEachPage) {
   auto first = makePage(1, 1), second = makePage(2, 2);
   EXPECT_EQ(first.nextPictZIndex(), vq::VQDocxPictZIndexStart);
