@@ -145,8 +145,7 @@ const Layout kLayouts[] = {
     {"writer-newsletter.fodt", Producer::LibreOffice},
     {"writer-soil-survey.fodt", Producer::LibreOffice},
     {"latex-ruled-cells.tex", Producer::PdfLatex},
-    {"chromium-front-page.html", Producer::Chromium, nullptr,
-     "the second column's lines beside a picture at the top of the first are read before the first column"},
+    {"chromium-front-page.html", Producer::Chromium},
 };
 
 INSTANTIATE_TEST_SUITE_P(Layouts, ReadingOrderEndToEnd, testing::ValuesIn(kLayouts),

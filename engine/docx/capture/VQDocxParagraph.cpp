@@ -79,6 +79,10 @@ std::string firstUnbreakable(const std::string& text, const std::string& word) {
 // Twentieths of a point are what an exact line is written in.
 constexpr double kTwipsPerPoint = 20;
 
+// How far a line's glyphs may reach below the room the page gives the line
+// before they are taken to overhang the lines beside it, in points.
+constexpr double kOverhangSlack = 1;
+
 }  // namespace
 
 VQDocxParagraph::VQDocxParagraph()
@@ -226,9 +230,14 @@ double VQDocxParagraph::resolvePProperty(const VQDocxRunText* markRun) {
     const double h = first ? first->lineFrame.size.height : 0;
     p.spacing.word1LineHeight = static_cast<float>(w);
     if (first) p.ind.left = static_cast<float>(first->lineFrame.origin.x - columnFrame.origin.x);
+    // A line whose glyphs reach down past its room into the lines beside it
+    // (a drop capital sunk beside the first lines of its paragraph) keeps
+    // its room: a Word line of its tallest glyphs would push those lines
+    // down by what the capital overhangs.
+    const bool overhangs = h - yHeight_ > kOverhangSlack;
     if (total < 1) {
       line = 1;
-    } else if (w > 0 && w <= total && yBefore_ > blankTop) {
+    } else if (w > 0 && w <= total && yBefore_ > blankTop && !overhangs) {
       // The Word line is taller than the glyphs: its blank top comes out of
       // the room above, the rest of its height out of the room below.
       before = yBefore_ - blankTop;

@@ -457,7 +457,7 @@ bool columnGoesOnBelow(const Band& current, const Band& lower, double gap, doubl
 
 // Whether bands[first..h-1], already joined as `current`, may take band h
 // as well, joined as `extension`.
-bool mayExtend(const Band::Array& bands, size_t h, Band& current, Band& extension) {
+bool mayExtend(const Band::Array& bands, size_t first, size_t h, Band& current, Band& extension) {
   const Band& upper = *bands[h - 1];
   const Band& lower = *bands[h];
   const double gap = lower.columGroupFrame.origin.y - bottomOf(upper.columGroupFrame);
@@ -474,7 +474,16 @@ bool mayExtend(const Band::Array& bands, size_t h, Band& current, Band& extensio
   if (gap > threshold) return false;
   if (h + 2 < bands.size()) {
     const double nextGap = bands[h + 1]->columGroupFrame.origin.y - bottomOf(lower.columGroupFrame);
-    if (gap > nextGap) return false;
+    // A band that starts more columns than the set above starts a set of
+    // its own where it stands nearer the band below than the set. A band
+    // that the band below reaches into (a drop capital's lines, deeper than
+    // the line beside them) is no nearer to it for that: it goes on with
+    // the set where it follows at no more than the set's own white between
+    // its lines (a column that starts beside a picture at the top of the
+    // column left of it, the others starting under the picture).
+    const bool goesOn = nextGap < 0 && h >= first + 2 &&
+                        !(gap > upper.columGroupFrame.origin.y - bottomOf(bands[h - 2]->columGroupFrame));
+    if (gap > nextGap && !goesOn) return false;
   }
   return true;
 }
@@ -520,7 +529,7 @@ Band::Array columSetsOfBands(const Band::Array& bands) {
     for (size_t h = m + 1; h < bands.size(); ++h) {
       if (isHeadingBetweenColumnRuns(bands, h, *current)) break;
       auto extension = Band::Joined(*current, *bands[h], true);
-      if (!mayExtend(bands, h, *current, *extension)) break;
+      if (!mayExtend(bands, m, h, *current, *extension)) break;
       current = std::move(extension);
       covered = h - m + 1;
     }

@@ -320,6 +320,9 @@ TEST(VQDocxParagraph, SingleLineSpacingFromTheRoom) {
       {"blank top larger than the room above", 1, 12, 5, 12.5, 2, 1, 12, 5},
       {"no Word line: the line frame", 6, 10, 5, 0, 0, 6, 12, 3},
       {"no Word line, frame taller than the room", 0, 10, 5, 0, 0, 0, 10, 5},
+      // A drop capital's line, its glyphs reaching into the lines below:
+      // Word's line of the capital would push those lines down.
+      {"glyphs overhanging the room below", 20, 6, 0, 14, 1, 20, 6, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
