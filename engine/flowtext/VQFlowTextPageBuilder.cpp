@@ -565,6 +565,32 @@ bool isTable(std::vector<SectLine>& block, std::vector<BandColumn>& cut) {
   return 4 * rows >= 3 * block.size() || (narrowRows >= 2 && 4 * narrowRows >= 3 * narrowLines);
 }
 
+// Whether line `b` stands right of line `a`, beside it: their bottoms
+// within a third of the lower line's height (the rows of two tables set
+// beside one another, each on baselines of its own a point or two apart).
+bool standsBeside(const SectLine& a, const SectLine& b) {
+  if (rightX(a.back()) >= leftX(b.front())) return false;
+  const auto bottomOf = [](const SectLine& l) {
+    float v = maxBottom(l.front());
+    for (const Part& p : l) v = std::max(v, maxBottom(p));
+    return v;
+  };
+  const auto heightOf = [&](const SectLine& l) {
+    float t = minTop(l.front());
+    for (const Part& p : l) t = std::min(t, minTop(p));
+    return bottomOf(l) - t;
+  };
+  return std::fabs(bottomOf(a) - bottomOf(b)) * 3 < std::min(heightOf(a), heightOf(b));
+}
+
+// Lines side by side come top-down, the right one first when it stands a
+// little higher. Such a pair is put left to right, so that the row reads,
+// and opens, where its left part stands.
+void orderLinesSideBySide(std::vector<SectLine>& lines) {
+  for (size_t i = 1; i < lines.size(); ++i)
+    if (standsBeside(lines[i], lines[i - 1])) std::swap(lines[i - 1], lines[i]);
+}
+
 // 6. Columns of each block; bands of column blocks joined.
 std::vector<std::vector<Column>> columnsOfBlocks(std::vector<std::vector<SectLine>>& blocks) {
   std::vector<std::vector<Column>> blockColumns;
@@ -574,8 +600,11 @@ std::vector<std::vector<Column>> columnsOfBlocks(std::vector<std::vector<SectLin
     // its parts, which stay where they are when the block moves).
     std::vector<BandColumn> cut;
     if (isTable(block, cut)) {
-      for (auto& sl : block) {
-        std::vector<SectLine> row{std::move(sl)};
+      // Each line is a row; lines beside one another are one.
+      orderLinesSideBySide(block);
+      for (size_t i = 0; i < block.size();) {
+        std::vector<SectLine> row{std::move(block[i])};
+        for (++i; i < block.size() && standsBeside(row.back(), block[i]); ++i) row.push_back(std::move(block[i]));
         blockColumns.push_back(cutIntoColumns(blockParts(row)));
       }
       continue;
