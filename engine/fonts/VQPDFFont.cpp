@@ -10,6 +10,7 @@
 #include "fonts/VQPDFFontUtilities.h"
 #include "fonts/VQPDFSimple8BitFont.h"
 #include "fonts/VQPDFType0Font.h"
+#include "platform/text/FontFace.h"
 #include "platform/text/InstalledFonts.h"
 #include "platform/text/Utf8.h"
 
@@ -235,6 +236,20 @@ double VQPDFFont::widthOfSpaceFromDescriptor(double r) const {
   }
   if (r <= 0 || r >= 1) return fontDescriptor && fontDescriptor->isFixedWidth() ? 1.0 : 0.5;
   return r;
+}
+
+const text::FontFace* VQPDFFont::readableProgram() const {
+  if (!fontDescriptor || !fontDescriptor->embFont) return nullptr;
+  if (fontDescriptor->embFontNum != 2 && fontDescriptor->embFontNum != 3) return nullptr;
+  return fontDescriptor->embFont.get();
+}
+
+std::optional<uint32_t> VQPDFFont::installedGlyphDrawnAs(const text::FontFace& installed, uint32_t glyph) const {
+  const text::FontFace* program = readableProgram();
+  if (!program) return std::nullopt;
+  // How far a point of a subset's glyph may lie from the full font's.
+  constexpr int kOutlineTolerance = 2;
+  return installed.glyphDrawnAs(*program, glyph, kOutlineTolerance);
 }
 
 void VQPDFFont::nameFaceShowing(const std::set<uint32_t>& characters) {

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -145,6 +146,15 @@ class VQPDFFont {
   // `characters` where the font's own (a symbol face, which draws them only
   // at its own codes) is not installed or lacks one of them.
   void nameFaceShowing(const std::set<uint32_t>& characters);
+  // The embedded program whose glyphs tell their own characters (FontFile2,
+  // TrueType, or FontFile3, CFF or OpenType; a Type 1 program has no map of
+  // its own); null where the font embeds none of them.
+  const text::FontFace* readableProgram() const;
+  // The glyph of `installed` drawn as the embedded program's `glyph` is,
+  // point for point within what a subsetter that flattens composite glyphs
+  // moves them: the installed face then tells the character the page's glyph
+  // draws where the file says nothing of it.
+  std::optional<uint32_t> installedGlyphDrawnAs(const text::FontFace& installed, uint32_t glyph) const;
   void findReplaceNameByKeyword();
   // The fall-backs of widthOfSpace when the font's own space width r is not in (0, 1).
   double widthOfSpaceFromDescriptor(double r) const;

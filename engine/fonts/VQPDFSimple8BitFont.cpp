@@ -543,16 +543,13 @@ uint32_t VQPDFSimple8BitFont::symbolCodeCharacter(uint8_t code, uint32_t text) c
 }
 
 std::optional<uint32_t> VQPDFSimple8BitFont::installedCharacterOfCode(uint8_t code) const {
-  if (!fontDescriptor || !fontDescriptor->embFont || fontName.empty()) return std::nullopt;
-  if (fontDescriptor->embFontNum != 2 && fontDescriptor->embFontNum != 3) return std::nullopt;
+  const text::FontFace* program = readableProgram();
+  if (!program || fontName.empty()) return std::nullopt;
   const auto installed = text::InstalledFonts::loadExact(fontName);
   if (!installed) return std::nullopt;
-  const text::FontFace& program = *fontDescriptor->embFont;
-  const auto glyph = program.glyphForChar(code);
+  const auto glyph = program->glyphForChar(code);
   if (!glyph) return std::nullopt;
-  // A subsetter that flattens composite glyphs rounds their parts' points.
-  constexpr int kOutlineTolerance = 2;
-  const auto same = installed->glyphDrawnAs(program, *glyph, kOutlineTolerance);
+  const auto same = installedGlyphDrawnAs(*installed, *glyph);
   if (!same) return std::nullopt;
   return installed->unicodeOfGlyph(*same).value_or(0);
 }

@@ -385,31 +385,26 @@ int writeUTF16(std::u32string_view text, uint32_t* u, int uSize) {
   return count;
 }
 
-// How far a point of a subset's glyph may lie from the full font's: a
-// subsetter that flattens composite glyphs rounds their parts' points.
-constexpr int kOutlineTolerance = 2;
 // The most CIDs whose installed text a font keeps: a font has no more glyphs.
 constexpr size_t kMostInstalledTexts = 65536;
 
 }  // namespace
 
 int VQPDFType0Font::programText(uint32_t cid, uint32_t* u, int uSize) const {
-  if (!fontDescriptor || !fontDescriptor->embFont || uSize <= 0) return 0;
-  // FontFile2 (TrueType) or FontFile3 (CFF or OpenType); a CIDFont takes no
-  // Type 1 program.
-  if (fontDescriptor->embFontNum != 2 && fontDescriptor->embFontNum != 3) return 0;
-  const text::FontFace& program = *fontDescriptor->embFont;
+  // A CIDFont takes no Type 1 program.
+  const text::FontFace* program = readableProgram();
+  if (!program || uSize <= 0) return 0;
   const uint32_t glyph = cidTypeFont() ? cidTypeFont()->glyphForCID(cid) : cid;
-  auto c = program.unicodeOfGlyph(glyph);
+  auto c = program->unicodeOfGlyph(glyph);
   if (!c) return 0;
   return writeUTF16(std::u32string(1, static_cast<char32_t>(*c)), u, uSize);
 }
 
 int VQPDFType0Font::formedText(uint32_t cid, uint32_t* u, int uSize) const {
-  if (!fontDescriptor || !fontDescriptor->embFont || uSize <= 0) return 0;
-  if (fontDescriptor->embFontNum != 2 && fontDescriptor->embFontNum != 3) return 0;
+  const text::FontFace* program = readableProgram();
+  if (!program || uSize <= 0) return 0;
   const uint32_t glyph = cidTypeFont() ? cidTypeFont()->glyphForCID(cid) : cid;
-  return writeUTF16(fontDescriptor->embFont->textOfFormedGlyph(glyph), u, uSize);
+  return writeUTF16(program->textOfFormedGlyph(glyph), u, uSize);
 }
 
 int VQPDFType0Font::overrulingText(uint32_t cid, const uint32_t* entry, int count, uint32_t* own, int ownSize) const {
@@ -440,8 +435,8 @@ bool VQPDFType0Font::clusterTextsOverruled() const {
 }
 
 int VQPDFType0Font::installedText(uint32_t cid, uint32_t* u, int uSize) const {
-  if (!fontDescriptor || !fontDescriptor->embFont || uSize <= 0 || baseFontName_New.empty()) return 0;
-  if (fontDescriptor->embFontNum != 2 && fontDescriptor->embFontNum != 3) return 0;
+  const text::FontFace* program = readableProgram();
+  if (!program || uSize <= 0 || baseFontName_New.empty()) return 0;
   {
     std::lock_guard lock(installedTexts_->mutex);
     if (const auto it = installedTexts_->byCID.find(cid); it != installedTexts_->byCID.end())
@@ -453,10 +448,10 @@ int VQPDFType0Font::installedText(uint32_t cid, uint32_t* u, int uSize) const {
     // (Noto-Naskh-Arabic), which no installed font is called.
     const size_t plus = baseFontName_New.find('+');
     auto installed = text::InstalledFonts::loadExact(plus == 6 ? baseFontName_New.substr(plus + 1) : baseFontName_New);
-    if (!installed) installed = text::InstalledFonts::loadExact(fontDescriptor->embFont->postScriptName());
+    if (!installed) installed = text::InstalledFonts::loadExact(program->postScriptName());
     if (!installed) return {};
     const uint32_t glyph = cidTypeFont() ? cidTypeFont()->glyphForCID(cid) : cid;
-    const auto same = installed->glyphDrawnAs(*fontDescriptor->embFont, glyph, kOutlineTolerance);
+    const auto same = installedGlyphDrawnAs(*installed, glyph);
     if (!same) return {};
     if (const auto c = installed->unicodeOfGlyph(*same)) return std::u32string(1, *c);
     if (auto parts = installed->textOfGlyphParts(*same); !parts.empty()) return parts;
