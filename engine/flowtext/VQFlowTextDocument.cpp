@@ -204,8 +204,8 @@ std::vector<bidi::Direction> readingDirections(const std::vector<VQFlowTextParag
   std::vector<bidi::Direction> directions(paragraphs.size(), bidi::Direction::LeftToRight);
   if (std::none_of(rightToLeft.begin(), rightToLeft.end(), [](bool b) { return b; })) return directions;
   const auto sameLine = [&](size_t a, size_t b) {
-    const VQFlowTextRunText *x = paragraphs[a].lastRunText(), *y = paragraphs[b].lastRunText();
-    return x && y && std::fabs(x->bottom() - y->bottom()) <= 2;
+    const VQFlowTextRunText* x = paragraphs[a].lastRunText();
+    return x && paragraphs[b].lastRunText() && paragraphs[b].sharesLineEndingAt(x->bottom());
   };
   const auto alone = [&](size_t k) {
     return paragraphs[k].haveText() && !(k > 0 && sameLine(k - 1, k)) &&
@@ -302,7 +302,7 @@ void VQFlowTextDocument::writeParagraphs(std::vector<VQFlowTextParagraph>& parag
     for (size_t k = 1; k < paragraphs.size(); ++k) {
       auto& q = paragraphs[k];
       const VQFlowTextRunText* last = q.lastRunText();
-      if (prev && last && std::fabs(prev->bottom - last->bottom()) <= 2) w->writeIndentation();
+      if (prev && last && q.sharesLineEndingAt(prev->bottom)) w->writeIndentation();
       else w->writeLinebreak();
       write(k);
     }
@@ -318,7 +318,7 @@ void VQFlowTextDocument::writeParagraphs(std::vector<VQFlowTextParagraph>& parag
     const auto& q = paragraphs[k];
     const VQFlowTextRunText* last = q.lastRunText();
     const bool layoutBreak = setsColumns() && (!q.columnLefts.empty() || (q.breakColumn && inColumns));
-    return !layoutBreak && last && std::fabs(bottom - last->bottom()) <= 2;
+    return !layoutBreak && last && q.sharesLineEndingAt(bottom);
   };
   const auto columnedAt = [&](size_t k, bool before) {
     return paragraphs[k].columnLefts.empty() ? before : paragraphs[k].columnLefts.size() > 1;

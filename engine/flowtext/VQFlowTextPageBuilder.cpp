@@ -756,6 +756,7 @@ std::vector<VQFlowTextParagraph> paragraphsOfColumn(std::vector<std::vector<Part
         cell.resolveXColumnProperty();
         cell.pProperty.line = holder->pProperty.line;
         cell.ruledCell = true;
+        cell.continuesLine = true;
         list.push_back(std::move(cell));
         holder = &list.back();
         continue;
@@ -813,6 +814,24 @@ void readRowRightToLeft(std::vector<VQFlowTextParagraph>& output, size_t first, 
   output[first].lineLeft = left;
   output[first].xColumnPosition = 0;
   output[first].resolveXColumnProperty();
+}
+
+// The paragraphs from `first` on are the parts of a block of one line each
+// column, in the order they are read: each part that stands on the line of
+// the part before it (their bottoms or their baselines as close as the runs
+// of one line's) continues that output line, however low a letter of its
+// face reaches. Parts of lines a little apart (a column's heading beside
+// another's first line) keep to their own lines.
+void markPartsOfOneLine(std::vector<VQFlowTextParagraph>& output, size_t first) {
+  const VQFlowTextRunText* before = nullptr;
+  for (size_t k = first; k < output.size(); ++k) {
+    const VQFlowTextRunText* last = output[k].lastRunText();
+    if (!last) continue;
+    if (before && (std::fabs(before->bottom() - last->bottom()) < kSameBaseline ||
+                   std::fabs(before->base() - last->base()) < kSameBaseline))
+      output[k].continuesLine = true;
+    before = last;
+  }
 }
 
 // Whether a block's columns, each as its lines of parts, are read from the
@@ -922,7 +941,10 @@ void appendParagraphs(std::vector<std::vector<Column>>& blockColumns, const std:
       }
     }
     const bool columned = lefts.size() > 1 && multiLine;
-    if (lefts.size() > 1 && !multiLine) readRowRightToLeft(output, firstColumnAt, down);
+    if (lefts.size() > 1 && !multiLine) {
+      readRowRightToLeft(output, firstColumnAt, down);
+      markPartsOfOneLine(output, firstColumnAt);
+    }
     if (columned && firstColumnAt < output.size()) {
       output[firstColumnAt].columnLefts = lefts;
       output[firstColumnAt].columnsRightToLeft = fromTheRight;

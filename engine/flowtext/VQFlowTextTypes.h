@@ -141,6 +141,11 @@ struct VQFlowTextParagraph {
   // Goes on the line of the paragraph before, to its left (a line read
   // right to left).
   bool followsOnLeft = false;
+  // A part of the same line of the page as the paragraph before it, which a
+  // rule or a column gap parted from it: the two share an output line
+  // however far their bottoms lie apart (a letter of another face reaches
+  // lower than the rest of its row).
+  bool continuesLine = false;
 
   VQFlowTextParagraph() = default;
   explicit VQFlowTextParagraph(std::vector<VQFlowTextRunText*> runs);
@@ -157,6 +162,10 @@ struct VQFlowTextParagraph {
   const VQFlowTextRunText* firstRunText() const;
   const VQFlowTextRunText* lastRunText() const;
   VQFlowTextRunText* lastRunText();
+  // Whether the paragraph goes on the output line of text that ends at
+  // `bottom`: it continues that line, or its bottom lies within a couple of
+  // points of it. It has a run.
+  bool sharesLineEndingAt(double bottom) const;
   bool isHaveMainText() const { return !runArray.empty(); }
   bool haveText() const;
   double textWidth() const;

@@ -224,7 +224,7 @@ double VQRTFPapyrant::pageHeight(const std::vector<VQFlowTextParagraph>& paragra
       continue;
     }
     empties = 0;
-    if (!prev || std::fabs(prev->bottom() - last->bottom()) > 2) {
+    if (!prev || !p.sharesLineEndingAt(prev->bottom())) {
       start = p.openingLeft();
       room = columns.widths[column] / 20.0 - indentOf(p, columns, column);
       spacing = LineSpacing(p.pProperty.line, TypeSize(p), scale) / 20.0;

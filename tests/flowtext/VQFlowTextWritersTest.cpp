@@ -663,6 +663,68 @@ TEST(VQTextWriter, LinesPagesAndBlankRuns) {
   }
 }
 
+// A table whose first column is set in a face that reaches further down
+// than the others' (Cyrillic letters beside their typewriter transliteration,
+// on one baseline): each row stays one line, its cells parted by a wide gap
+// or by the rule between them, in every format. Each row's first cell
+// became a line of its own above the rest of its row, and in RTF a 34-page
+// manual laid out on 35.
+TEST(VQTextWriter, CellsOfAFaceReachingLowerStayOnTheirRow) {
+  vqtest::ScratchDir dir;
+  struct Row {
+    const char* letters;     // the first cell, set in the lower-reaching face
+    const char* lastLetter;  // its last letter as RTF writes it
+    const char* latin;       // the two cells after it
+  } rows[] = {{"\xD0\x96 \xD0\xB6", "\\u1078?", "Zh"},
+              {"\xD0\xA7 \xD1\x87", "\\u1095?", "Ch"},
+              {"\xD0\xA8 \xD1\x88", "\\u1096?", "Sh"}};
+  for (const bool ruled : {false, true}) {
+    SCOPED_TRACE(ruled ? "ruled" : "set apart by gaps");
+    std::vector<VQFlowTextRunText> runs;
+    for (int k = 0; k < 3; ++k) {
+      const double base = 120 + 13 * k;
+      runs.push_back(WithBase(MakeRun(rows[k].letters, 72, base + 2.5, 20), base));
+      runs.push_back(MakeRun(rows[k].latin, 108, base, 12, 9));
+      runs.push_back(MakeRun(rows[k].latin, 204, base + 0.4, 12, 9));
+    }
+    std::vector<vq::Rect> rules;
+    if (ruled) {
+      for (double x : {68.0, 100.0, 196.0, 240.0}) rules.push_back(vq::Rect{{x, 108}, {0.5, 39}});
+      for (int k = 0; k <= 3; ++k) rules.push_back(vq::Rect{{68, 108 + 13.0 * k}, {172, 0.5}});
+    }
+    for (const std::string type : {"txt", "html", "rtf"}) {
+      SCOPED_TRACE(type);
+      const std::filesystem::path path = dir / ("t." + type);
+      auto doc = VQFlowTextMakeDocument(type, path.string(), 1);
+      ASSERT_TRUE(doc && doc->writeDocumentBegin());
+      doc->writeDocumentBegin(612, 792);
+      doc->currentPage().allRunTextArray = runs;
+      doc->currentPage().rules = rules;
+      doc->writePageEnd();
+      ASSERT_TRUE(doc->packetZipFileIfNeed());
+      const std::string out = vqtest::readFile(path);
+      if (type == "txt") {
+        // The blank lines above the table stand for the white over it.
+        EXPECT_EQ(out.substr(out.find_first_not_of('\n')), std::string(rows[0].letters) + "    Zh    Zh\n" +
+                                                               rows[1].letters + "    Ch    Ch\n" + rows[2].letters +
+                                                               "    Sh    Sh")
+            << out;
+        continue;
+      }
+      for (const Row& row : rows) {
+        // From the first cell's last letter to the last cell, no line ends.
+        const size_t from = out.find(type == "rtf" ? row.lastLetter : row.letters);
+        ASSERT_NE(from, std::string::npos) << out;
+        const size_t to = out.find(row.latin, out.find(row.latin, from) + 2);
+        ASSERT_NE(to, std::string::npos) << out;
+        const std::string between = out.substr(from, to - from);
+        for (const char* lineEnd : {"\\par", "\\line", "</p>", "<br"})
+          EXPECT_EQ(between.find(lineEnd), std::string::npos) << lineEnd << " in " << between;
+      }
+    }
+  }
+}
+
 // Two tables set side by side, each row of the right one a point higher
 // than the left one's (its rows spaced apart by a taller cell above): a row
 // of the page reads, and opens, at its left table's row, then goes on into
