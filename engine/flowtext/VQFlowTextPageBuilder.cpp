@@ -591,8 +591,18 @@ void orderLinesSideBySide(std::vector<SectLine>& lines) {
     if (standsBeside(lines[i], lines[i - 1])) std::swap(lines[i - 1], lines[i]);
 }
 
-// 6. Columns of each block; bands of column blocks joined.
-std::vector<std::vector<Column>> columnsOfBlocks(std::vector<std::vector<SectLine>>& blocks) {
+// What a block's columns are, beyond where they stand.
+struct BlockKind {
+  bool cells = false;  // the cells of a ruled table's row, each cell's lines its text wrapped
+  // A table's row: one line, or lines that stand beside one another (two
+  // tables side by side, each row of one a little lower than the other's).
+  bool row = false;
+};
+
+// 6. Columns of each block; bands of column blocks joined. Each block's
+// kind is added to `kinds`.
+std::vector<std::vector<Column>> columnsOfBlocks(std::vector<std::vector<SectLine>>& blocks,
+                                                 std::vector<BlockKind>& kinds) {
   std::vector<std::vector<Column>> blockColumns;
   for (auto& block : blocks) {
     VQPageClock::Check();
@@ -606,10 +616,12 @@ std::vector<std::vector<Column>> columnsOfBlocks(std::vector<std::vector<SectLin
         std::vector<SectLine> row{std::move(block[i])};
         for (++i; i < block.size() && standsBeside(row.back(), block[i]); ++i) row.push_back(std::move(block[i]));
         blockColumns.push_back(cutIntoColumns(blockParts(row)));
+        kinds.push_back({.row = true});
       }
       continue;
     }
     blockColumns.push_back(cut.empty() ? cutIntoColumns(blockParts(block)) : movedColumns(cut));
+    kinds.emplace_back();
   }
   return blockColumns;
 }
@@ -817,17 +829,18 @@ void readRowRightToLeft(std::vector<VQFlowTextParagraph>& output, size_t first, 
 }
 
 // The paragraphs from `first` on are the parts of a block of one line each
-// column, in the order they are read: each part that stands on the line of
-// the part before it (their bottoms or their baselines as close as the runs
-// of one line's) continues that output line, however low a letter of its
-// face reaches. Parts of lines a little apart (a column's heading beside
-// another's first line) keep to their own lines.
-void markPartsOfOneLine(std::vector<VQFlowTextParagraph>& output, size_t first) {
+// column, in the order they are read: each part of a table's `row`, and
+// each part that stands on the line of the part before it (their bottoms or
+// their baselines as close as the runs of one line's), continues that
+// output line, however low a letter of its face reaches. Parts of lines a
+// little apart and no row (a column's heading beside another's first line)
+// keep to their own lines.
+void markPartsOfOneLine(std::vector<VQFlowTextParagraph>& output, size_t first, bool row) {
   const VQFlowTextRunText* before = nullptr;
   for (size_t k = first; k < output.size(); ++k) {
     const VQFlowTextRunText* last = output[k].lastRunText();
     if (!last) continue;
-    if (before && (std::fabs(before->bottom() - last->bottom()) < kSameBaseline ||
+    if (before && (row || std::fabs(before->bottom() - last->bottom()) < kSameBaseline ||
                    std::fabs(before->base() - last->base()) < kSameBaseline))
       output[k].continuesLine = true;
     before = last;
@@ -861,7 +874,7 @@ bool columnsReadRightToLeft(const std::vector<std::vector<std::vector<Part>>>& l
 
 // 7-9. Paragraphs of the blocks' columns, with blank paragraphs for the
 // gaps between blocks, added to `output`.
-void appendParagraphs(std::vector<std::vector<Column>>& blockColumns, const std::vector<bool>& cells,
+void appendParagraphs(std::vector<std::vector<Column>>& blockColumns, const std::vector<BlockKind>& kinds,
                       std::vector<VQFlowTextParagraph>& output, const DownRules& down) {
   VQFlowTextPPr P;
   VQFlowTextRPr R;
@@ -943,12 +956,12 @@ void appendParagraphs(std::vector<std::vector<Column>>& blockColumns, const std:
     const bool columned = lefts.size() > 1 && multiLine;
     if (lefts.size() > 1 && !multiLine) {
       readRowRightToLeft(output, firstColumnAt, down);
-      markPartsOfOneLine(output, firstColumnAt);
+      markPartsOfOneLine(output, firstColumnAt, kinds[bi].row);
     }
     if (columned && firstColumnAt < output.size()) {
       output[firstColumnAt].columnLefts = lefts;
       output[firstColumnAt].columnsRightToLeft = fromTheRight;
-      output[firstColumnAt].columnsAreCells = cells[bi];
+      output[firstColumnAt].columnsAreCells = kinds[bi].cells;
     } else if (previousColumned && blockStart < output.size()) output[blockStart].columnLefts = {lefts.front()};
     previousColumned = columned;
     if (output.size() > 1) output.back().sectionEnd = true;
@@ -1186,20 +1199,19 @@ VQFlowTextPageLayout VQFlowTextCreatParagraphs(std::vector<VQFlowTextRunText>&& 
   // 5-6. Bands of text columns over the page, read column by column; the
   // other lines in blocks, and the blocks' columns.
   std::vector<std::vector<Column>> blockColumns;
-  std::vector<bool> cells;  // each block's columns are the cells of a ruled table's row
+  std::vector<BlockKind> kinds;
   for (LineStretch& stretch : FindColumnBands(sectLines, withGutters, picturesClearOfText(pictures, runs, topDown))) {
     if (stretch.isBand()) {
       blockColumns.push_back(std::move(stretch.columns));
-      cells.push_back(stretch.cells);
+      kinds.push_back({.cells = stretch.cells});
       continue;
     }
     std::vector<std::vector<SectLine>> blocks = groupIntoBlocks(stretch.lines);
-    for (auto& columns : columnsOfBlocks(blocks)) blockColumns.push_back(std::move(columns));
-    cells.resize(blockColumns.size(), false);
+    for (auto& columns : columnsOfBlocks(blocks, kinds)) blockColumns.push_back(std::move(columns));
   }
 
   // 7-9. Paragraphs.
-  appendParagraphs(blockColumns, cells, out.paragraphs, downRulesOf(withGutters));
+  appendParagraphs(blockColumns, kinds, out.paragraphs, downRulesOf(withGutters));
   return out;
 }
 

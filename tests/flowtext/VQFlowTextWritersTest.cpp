@@ -725,35 +725,41 @@ TEST(VQTextWriter, CellsOfAFaceReachingLowerStayOnTheirRow) {
   }
 }
 
-// Two tables set side by side, each row of the right one a point higher
-// than the left one's (its rows spaced apart by a taller cell above): a row
-// of the page reads, and opens, at its left table's row, then goes on into
-// the right one's. Read top-down, the right row came first and the left one
-// after it on its line, and RTF opened that line at the page's middle, where
-// its text ran past the page's edge onto a second line.
+// Two tables set side by side, each row of the right one a point or more
+// higher than the left one's (its rows spaced apart by a taller cell above,
+// or by a little space after its head): a row of the page reads, and opens,
+// at its left table's row, then goes on into the right one's, on one line.
+// Read top-down, the right row came first and the left one after it on its
+// line, and RTF opened that line at the page's middle, where its text ran
+// past the page's edge onto a second line; rows 2.6 points apart were read
+// as two lines each, the tables' rows in turn, and RTF took two pages for
+// pdfLaTeX's one.
 TEST(VQTextWriter, TablesSideBySideReadFromTheLeft) {
   vqtest::ScratchDir dir;
-  std::vector<VQFlowTextRunText> runs;
-  for (int k = 0; k < 8; ++k) {
-    const double base = 100 + 16.6 * k;
-    const std::string n = std::to_string(k);
-    runs.push_back(MakeRun("00A" + n, 56, base + 1.15, 14, 9.5));
-    runs.push_back(MakeRun("Q Q Q", 80, base + 1.15, 30, 11.5));
-    runs.push_back(MakeRun("left" + n, 170, base + 1.15, 28, 9.5));
-    runs.push_back(MakeRun("00B" + n, 310, base, 14, 9.5));
-    runs.push_back(MakeRun("R R R", 332, base, 30, 11.5));
-    runs.push_back(MakeRun("right" + n, 423, base, 35, 9.5));
+  for (const double apart : {1.15, 2.6}) {
+    SCOPED_TRACE(apart);
+    std::vector<VQFlowTextRunText> runs;
+    for (int k = 0; k < 8; ++k) {
+      const double base = 100 + 16.6 * k;
+      const std::string n = std::to_string(k);
+      runs.push_back(MakeRun("00A" + n, 56, base + apart, 14, 9.5));
+      runs.push_back(MakeRun("Q Q Q", 80, base + apart, 30, 11.5));
+      runs.push_back(MakeRun("left" + n, 170, base + apart, 28, 9.5));
+      runs.push_back(MakeRun("00B" + n, 310, base, 14, 9.5));
+      runs.push_back(MakeRun("R R R", 332, base, 30, 11.5));
+      runs.push_back(MakeRun("right" + n, 423, base, 35, 9.5));
+    }
+    const std::string text = Convert("txt", dir / "t.txt", {runs});
+    std::istringstream lines(text);
+    int rows = 0;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find("00B") == std::string::npos) continue;
+      ++rows;
+      EXPECT_NE(line.find("00A"), std::string::npos) << line;
+      EXPECT_LT(line.find("00A"), line.find("00B")) << line;
+    }
+    EXPECT_EQ(rows, 8) << text;
   }
-  const std::string text = Convert("txt", dir / "t.txt", {runs});
-  std::istringstream lines(text);
-  int rows = 0;
-  for (std::string line; std::getline(lines, line);) {
-    if (line.find("00B") == std::string::npos) continue;
-    ++rows;
-    EXPECT_NE(line.find("00A"), std::string::npos) << line;
-    EXPECT_LT(line.find("00A"), line.find("00B")) << line;
-  }
-  EXPECT_EQ(rows, 8) << text;
 }
 
 TEST(VQFlowTextDocument, FailuresAndCancellation) {

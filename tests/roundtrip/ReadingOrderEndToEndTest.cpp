@@ -7,9 +7,10 @@
 // columns, tables boxed with rules down and a rule under the head only from
 // groff's tbl and ReportLab, a form whose last row holds a field on each side,
 // newsletter front pages from Writer and Chromium with bulleted teasers side by
-// side, a drop capital and a picture at a column's top, and tables ruled around
+// side, a drop capital and a picture at a column's top, tables ruled around
 // their cells whose narrow columns wrap the cells' text, from Writer and
-// pdfLaTeX),
+// pdfLaTeX, and a pdfLaTeX table whose rows are set in faces that reach down
+// differently),
 // converted to every text format: each word of the source must come out
 // once, and in the source's reading order (at least 0.98 of it, as twice
 // the longest common subsequence of words over both lengths). The sources
@@ -146,12 +147,58 @@ const Layout kLayouts[] = {
     {"writer-soil-survey.fodt", Producer::LibreOffice},
     {"latex-ruled-cells.tex", Producer::PdfLatex},
     {"chromium-front-page.html", Producer::Chromium},
+    {"latex-lower-face-table.tex", Producer::PdfLatex},
 };
 
 INSTANTIATE_TEST_SUITE_P(Layouts, ReadingOrderEndToEnd, testing::ValuesIn(kLayouts),
                          [](const testing::TestParamInfo<Layout>& info) {
                            return std::regex_replace(NameOf(info.param), std::regex("[^A-Za-z0-9]"), "_");
                          });
+
+// The line of a text that holds `word` first, or "" where none does.
+std::string LineHolding(const std::string& text, const std::string& word) {
+  const size_t at = text.find(word);
+  if (at == std::string::npos) return "";
+  const size_t start = text.rfind('\n', at);
+  const size_t from = start == std::string::npos ? 0 : start + 1;
+  return text.substr(from, text.find('\n', at) - from);
+}
+
+// A table's row reads as one line of the text, all its cells on it: where
+// the Cyrillic face of its first cell reaches lower than the rest of the
+// row, and where two tables stand side by side, the right one's rows 2.6
+// points lower than the left one's. Each row was two lines, the Cyrillic
+// cells above the rest, and the two tables' rows one under the other.
+TEST(ReadingOrderRowsEndToEnd, RowsOfCellsOnOneBaselineOrBesideOneAnotherAreLines) {
+  if (!Installed("pdflatex")) GTEST_SKIP() << "pdflatex is not installed";
+  vqtest::ScratchDir dir;
+  const fs::path lower = rtest::PdfLatexPDF(ReadingDir() / "latex-lower-face-table.tex", dir);
+  const std::string rows = vqtest::OutputText(Convert(lower, "txt", dir / "lower.txt"), "txt");
+  // Each pair: a cell of the table's right half, and the cells of its row
+  // that stand left of it (its Cyrillic cell, and the left half's row).
+  for (const auto& [cell, others] : {std::pair{"Kh", std::vector<const char*>{"Z z", "Z    z", "H h"}},
+                                     std::pair{"Shch", std::vector<const char*>{"M m", "M    m", "W w"}}}) {
+    const std::string line = LineHolding(rows, cell);
+    for (const char* other : others) EXPECT_NE(line.find(other), std::string::npos) << other << " in " << line;
+  }
+  const fs::path side = rtest::PdfLatexPDF(ReadingDir() / "latex-side-tables.tex", dir);
+  const std::string text = vqtest::OutputText(Convert(side, "txt", dir / "side.txt"), "txt");
+  for (int row = 1; row <= 34; ++row) {
+    const std::string line = LineHolding(text, fmt::format("M{:02d}", row));
+    EXPECT_NE(line.find(fmt::format("T{:02d}", row)), std::string::npos) << line;
+  }
+  // Every word once in every format. DOCX, which sets the tables side by
+  // side as the page does, reads each table whole: its order is its own.
+  const std::vector<std::string> source = SourceWords(ReadingDir() / "latex-side-tables.tex");
+  for (const std::string format : kFormats) {
+    const std::vector<std::string> words =
+        rtest::NormalisedWords(vqtest::OutputText(Convert(side, format, dir / ("side." + format)), format));
+    const rtest::WordCheck check = rtest::CompareWords({source}, words, false);
+    EXPECT_TRUE(check.missing.empty() && check.doubled.empty() && check.glued.empty()) << format << "\n"
+                                                                                       << check.describe();
+    if (format != "docx") EXPECT_GE(rtest::WordOrder(source, words), kLeastOrder) << format;
+  }
+}
 
 // A ruled table whose times stand in cells over one another, beside a cell
 // spanning both rows whose name stands centred on the rule between them, is
