@@ -93,12 +93,49 @@ bool HoldsWrappedLinesOfText(const std::vector<LineWords>& lines, double end) {
   return 2 * wrapped > lines.size() - 1 && 2 * goOn > lines.size() - 1;
 }
 
+namespace {
+
+// What a text holds of letters and decimal digits, of any script.
+struct LettersAndDigits {
+  bool letter = false, digit = false;
+};
+LettersAndDigits lettersAndDigitsOf(std::string_view text, bool stopAtLetter) {
+  LettersAndDigits held;
+  for (size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      held.letter = held.letter || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+      held.digit = held.digit || (c >= '0' && c <= '9');
+      ++i;
+    } else {
+      char32_t cp = 0;
+      i += std::max<size_t>(1, text::decodeUTF8At(text, i, &cp));
+      const auto u = static_cast<UChar32>(cp);
+      held.letter = held.letter || text::icu().u_isalpha(u);
+      held.digit = held.digit || text::icu().u_charType(u) == U_DECIMAL_DIGIT_NUMBER;
+    }
+    if (held.letter && stopAtLetter) break;
+  }
+  return held;
+}
+
+}  // namespace
+
+bool HoldsLetter(std::string_view text) { return lettersAndDigitsOf(text, true).letter; }
+
+bool HoldsFiguresAlone(std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i)
+    if ((text[i] == ',' || text[i] == ';') && (i + 1 == text.size() || text[i + 1] == ' ')) return false;
+  const LettersAndDigits held = lettersAndDigitsOf(text, true);
+  return held.digit && !held.letter;
+}
+
 bool HoldsRunningText(const TextColumnFill& s) {
   const double width = s.right - s.left;
   const auto full = static_cast<size_t>(
       std::count_if(s.widths.begin(), s.widths.end(), [&](double w) { return w >= kFilledWidth * width; }));
   return s.lines >= 2 && (!narrowerThanRunningText(s) || HoldsShortLinesOfText(s.words, s.right)) && full >= 2 &&
-         full >= kFilledLines * static_cast<double>(s.lines);
+         full >= kFilledLines * static_cast<double>(s.lines) && 2 * s.figureLines <= s.lines;
 }
 
 bool HoldRunningTextSideBySide(const TextColumnFill& a, const TextColumnFill& b) {

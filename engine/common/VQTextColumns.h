@@ -79,12 +79,24 @@ struct TextColumnFill {
   // The words of each line's text in the column, top-down, where they were
   // counted: none leaves the short-lines rule out.
   std::vector<LineWords> words;
+  // Of its lines, those whose text in the column is figures alone
+  // (HoldsFiguresAlone), as a table's amounts, counts and dates are set.
+  size_t figureLines = 0;
 };
 
+// Whether `text` (UTF-8) holds a letter of any script.
+bool HoldsLetter(std::string_view text);
+// Whether `text` is figures and signs alone: a digit, no letter, and no
+// list of figures (a comma or semicolon before a blank or at its end, as an
+// index's page numbers run on: 42, 47, 59).
+bool HoldsFiguresAlone(std::string_view text);
+
 // Whether the column holds running text: most of its lines reach across
-// most of it, where a table's cells hold words of every length. A column
-// narrower than kLeastColumnWidthEm does only where its lines are the
-// short lines of running text (HoldsShortLinesOfText of its `words`).
+// most of it, where a table's cells hold words of every length, and more
+// than half of them hold words, where a table's column of amounts holds
+// figures alone. A column narrower than kLeastColumnWidthEm does only where
+// its lines are the short lines of running text (HoldsShortLinesOfText of
+// its `words`).
 bool HoldsRunningText(const TextColumnFill& column);
 
 // Whether columns `a` and `b`, side by side, both hold running text. The

@@ -367,6 +367,7 @@ class BandFinder {
       size_t lastColumn = stats.size();
       double from = 0;
       size_t c = 0;
+      bool figures = true;  // the line's text in its last column met so far is figures alone
       for (const Part& p : *rows_[r].line) {
         // A line's parts come left to right: the search for the part's
         // column (as columnOf finds it) starts at the column of the part
@@ -381,13 +382,17 @@ class BandFinder {
         s.left = std::min(s.left, p.left), s.right = std::max(s.right, p.right);
         s.textSize = std::min(s.textSize, p.leastFontSize);
         if (c != lastColumn) {
+          if (lastColumn < stats.size() && figures) ++stats[lastColumn].figureLines;
           ++s.lines;
           s.widths.push_back(0);
           from = p.left;
+          figures = true;
         }
         s.widths.back() = p.right - from;
+        figures = figures && p.figures;
         lastColumn = c;
       }
+      if (lastColumn < stats.size() && figures) ++stats[lastColumn].figureLines;
     }
     countLineWords(first, last, cuts, band);
     return band;

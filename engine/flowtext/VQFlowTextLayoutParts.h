@@ -7,6 +7,7 @@
 #include <iterator>
 #include <limits>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "flowtext/VQFlowTextPageBuilder.h"
@@ -29,6 +30,11 @@ struct Part {
   double left = 0, right = 0;  // the first run's left edge, the last run's right
   double fontSize = 0;         // the largest type size
   double leastFontSize = 0;    // the smallest type size
+  bool figures = false;        // whether its text is figures alone (HoldsFiguresAlone)
+  // A column's edge parts it from the part before it on its line, closer
+  // though the two stand than words do (the cells of a table set without
+  // padding): the two are words apart at least.
+  bool apartFromBefore = false;
   void measure() {
     left = front().ctmInfo.topLeft.x;
     right = back().right();
@@ -36,12 +42,21 @@ struct Part {
     bottom = static_cast<float>(front().bottom());
     fontSize = 0;
     leastFontSize = std::numeric_limits<double>::infinity();
+    bool letters = false;
     for (const Run* r : runs) {
+      letters = letters || HoldsLetter(r->runText);
       top = std::min(top, static_cast<float>(r->top()));
       bottom = std::max(bottom, static_cast<float>(r->bottom()));
       const double size = std::fabs(r->ctmInfo.fontSize.width);
       fontSize = std::max(fontSize, size);
       leastFontSize = std::min(leastFontSize, size);
+    }
+    // Most parts hold a letter: only the others' text is gathered.
+    figures = false;
+    if (!letters) {
+      std::string text;
+      for (const Run* r : runs) text += r->runText;
+      figures = HoldsFiguresAlone(text);
     }
   }
   const Run& front() const { return *runs.front(); }

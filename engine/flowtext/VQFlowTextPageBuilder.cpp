@@ -458,6 +458,61 @@ std::vector<SectLine> cutLinesIntoParts(std::vector<Line>& lines, float& leftMos
   return sectLines;
 }
 
+// Where a table set without padding puts its cells nearly touching (12 and
+// 1,240.50 a point and a half apart at 11 pt, an item and its description
+// likewise), its columns still show in the rows around: their cells start
+// or end at the same x with a column's white beside them (or start their
+// line there). A part that stands closer to the part before it than words
+// do, where two such lines near it show an edge at either side of the
+// narrow gap, is marked apart from it. Running text's word gaps and line
+// ends show no such edge, however many of them a page has.
+void markTightColumnEdges(std::vector<SectLine>& lines) {
+  constexpr double kSameEdge = 0.5;  // edges of one column this close, in points
+  constexpr size_t kLeastLines = 2;  // lines near that show the edge
+  constexpr size_t kNear = 12;       // lines above and below looked at
+  const auto tight = [](const SectLine& line, size_t k) {
+    const double gap = line[k].left - line[k - 1].right;
+    return gap > 0 && !isWordGapBetween(line[k - 1].back(), line[k].front(), gap);
+  };
+  // Most pages have no parts so close: their edges are not gathered.
+  if (std::none_of(lines.begin(), lines.end(), [&](const SectLine& line) {
+        for (size_t k = 1; k < line.size(); ++k)
+          if (tight(line, k)) return true;
+        return false;
+      }))
+    return;
+  // Each line's edges with a column's white beside them, sorted, so that a
+  // page of many close parts (letter-spaced type) looks each up at a cost
+  // of its line's length's logarithm.
+  std::vector<std::vector<double>> rights(lines.size()), lefts(lines.size());
+  for (size_t j = 0; j < lines.size(); ++j) {
+    const SectLine& line = lines[j];
+    if (line.empty()) continue;
+    lefts[j].push_back(line.front().left);
+    for (size_t m = 1; m < line.size(); ++m)
+      if (line[m].left - line[m - 1].right >=
+          std::max(kColumnGap, kColumnSeparation * std::min(line[m - 1].fontSize, line[m].fontSize))) {
+        rights[j].push_back(line[m - 1].right);
+        lefts[j].push_back(line[m].left);
+      }
+    std::sort(rights[j].begin(), rights[j].end());
+    std::sort(lefts[j].begin(), lefts[j].end());
+  }
+  const auto near = [](const std::vector<double>& edges, double x) {
+    const auto at = std::lower_bound(edges.begin(), edges.end(), x - kSameEdge);
+    return at != edges.end() && *at <= x + kSameEdge;
+  };
+  for (size_t i = 0; i < lines.size(); ++i)
+    for (size_t k = 1; k < lines[i].size(); ++k) {
+      if (!tight(lines[i], k)) continue;
+      const double right = lines[i][k - 1].right, left = lines[i][k].left;
+      size_t shown = 0;
+      for (size_t j = i > kNear ? i - kNear : 0; j < std::min(lines.size(), i + kNear + 1) && shown < kLeastLines; ++j)
+        shown += j != i && (near(rights[j], right) || near(lefts[j], left));
+      lines[i][k].apartFromBefore = shown >= kLeastLines;
+    }
+}
+
 // 5. Blocks: consecutive lines whose tops reach into the lines above.
 std::vector<std::vector<SectLine>> groupIntoBlocks(std::vector<SectLine>& sectLines) {
   std::vector<std::vector<SectLine>> blocks;
@@ -775,7 +830,7 @@ std::vector<VQFlowTextParagraph> paragraphsOfColumn(std::vector<std::vector<Part
       }
       right = rightX(G);
       Run& T = *holder->runArray.back();
-      if (isWordGapBetween(T, G.front(), g)) {
+      if (G.apartFromBefore || isWordGapBetween(T, G.front(), g)) {
         T.runText += ' ';
         T.textWidth += g;
       }
@@ -1191,6 +1246,7 @@ VQFlowTextPageLayout VQFlowTextCreatParagraphs(std::vector<VQFlowTextRunText>&& 
   std::vector<Run*> inXOrder;
   std::vector<SectLine> sectLines = cutLinesIntoParts(lines, leftMost, inXOrder);
   out.textMargin.left = leftMost;
+  markTightColumnEdges(sectLines);
 
   // A table ruled across only has its gutters ruled down, so that its cells
   // stand apart as a fully ruled table's do.

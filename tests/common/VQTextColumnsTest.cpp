@@ -72,3 +72,29 @@ TEST(TableUnderBalancedColumns, FindsOnlyATableUnderColumnsThatEndTogether) {
 }
 
 }  // namespace
+
+// A table's column of amounts beside its descriptions is no column of
+// running text, however wide and however full its lines: most of its lines
+// are figures alone. An index's page numbers run on as lists, and a column
+// of text with a year or two on lines of their own is still text.
+TEST(HoldsRunningText, FiguresAloneAreATablesNotText) {
+  struct Case {
+    const char* text;
+    bool figures;
+  } texts[] = {
+      {"1,240.50", true},      {"12 1,240.50", true},      {"-3,210.75", true},
+      {"(95.00)", true},       {"\xD9\xA1\xD9\xA2", true},  // Arabic-Indic digits
+      {"42, 47,", false},      {"59; 61", false},          {"Amount", false},
+      {"A-100", false},        {"\xD0\x96 12", false},  // a Cyrillic letter beside a figure
+      {"\xE2\x80\x94", false},                          // a dash alone holds no figure
+  };
+  for (const auto& t : texts) EXPECT_EQ(vq::HoldsFiguresAlone(t.text), t.figures) << t.text;
+
+  // Nine ems wide at 11 pt, three lines across most of it.
+  vq::TextColumnFill column{.left = 244, .right = 343, .textSize = 11, .lines = 3, .widths = {99, 62, 62}};
+  EXPECT_TRUE(vq::HoldsRunningText(column));
+  column.figureLines = 2;  // "Quantity Amount", then "12 1,240.50" and "40 3,600.00"
+  EXPECT_FALSE(vq::HoldsRunningText(column));
+  column.lines = 4, column.widths.push_back(90);  // one more line of words
+  EXPECT_TRUE(vq::HoldsRunningText(column));
+}

@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <map>
 #include <regex>
+#include <sstream>
 
 #include <fmt/format.h>
 
@@ -155,6 +156,21 @@ INSTANTIATE_TEST_SUITE_P(Layouts, ReadingOrderEndToEnd, testing::ValuesIn(kLayou
                            return std::regex_replace(NameOf(info.param), std::regex("[^A-Za-z0-9]"), "_");
                          });
 
+// Every word of `source` once in each format `pdf` converts to; in reading
+// order too where `ordered` (but for DOCX, whose page layout reads side-by-side
+// blocks each whole).
+void ExpectEveryWordOnce(const fs::path& pdf, const std::vector<std::string>& source, const vqtest::ScratchDir& dir,
+                         bool ordered) {
+  for (const std::string format : kFormats) {
+    const std::vector<std::string> words =
+        rtest::NormalisedWords(vqtest::OutputText(Convert(pdf, format, dir / ("words." + format)), format));
+    const rtest::WordCheck check = rtest::CompareWords({source}, words, false);
+    EXPECT_TRUE(check.missing.empty() && check.doubled.empty() && check.glued.empty()) << format << "\n"
+                                                                                       << check.describe();
+    if (ordered && format != "docx") EXPECT_GE(rtest::WordOrder(source, words), kLeastOrder) << format;
+  }
+}
+
 // The line of a text that holds `word` first, or "" where none does.
 std::string LineHolding(const std::string& text, const std::string& word) {
   const size_t at = text.find(word);
@@ -189,15 +205,40 @@ TEST(ReadingOrderRowsEndToEnd, RowsOfCellsOnOneBaselineOrBesideOneAnotherAreLine
   }
   // Every word once in every format. DOCX, which sets the tables side by
   // side as the page does, reads each table whole: its order is its own.
-  const std::vector<std::string> source = SourceWords(ReadingDir() / "latex-side-tables.tex");
-  for (const std::string format : kFormats) {
-    const std::vector<std::string> words =
-        rtest::NormalisedWords(vqtest::OutputText(Convert(side, format, dir / ("side." + format)), format));
-    const rtest::WordCheck check = rtest::CompareWords({source}, words, false);
-    EXPECT_TRUE(check.missing.empty() && check.doubled.empty() && check.glued.empty()) << format << "\n"
-                                                                                       << check.describe();
-    if (format != "docx") EXPECT_GE(rtest::WordOrder(source, words), kLeastOrder) << format;
+  ExpectEveryWordOnce(side, SourceWords(ReadingDir() / "latex-side-tables.tex"), dir, true);
+}
+
+// A table printed without cell padding (Chromium's collapsed borders) keeps
+// its cells apart and its rows whole: each amount a word of its own beside
+// its quantity, each item beside its description, each row's figures on
+// the line of its item, every word once in every format. The quantity and
+// amount read as one figure (121,240.50), the item glued to its description,
+// and the figures of the first rows came after them as a column of text.
+TEST(ReadingOrderTightTableEndToEnd, CellsWithoutPaddingStayApartAndInTheirRows) {
+  if (!Installed("chromium")) GTEST_SKIP() << "chromium is not installed";
+  vqtest::ScratchDir dir;
+  const fs::path source = ReadingDir() / "chromium-tight-table.html";
+  const fs::path pdf = rtest::ChromiumPDF(source, dir);
+  ASSERT_TRUE(fs::exists(pdf) && fs::file_size(pdf) > 0);
+  const std::string text = vqtest::OutputText(Convert(pdf, "txt", dir / "out.txt"), "txt");
+  const auto words = [](const std::string& line) {
+    std::vector<std::string> out;
+    std::istringstream in(line);
+    for (std::string w; in >> w;) out.push_back(w);
+    return out;
+  };
+  for (const auto& [amount, row] : {std::pair{"1,240.50", std::vector<std::string>{"A-100", "12"}},
+                                    std::pair{"3,600.00", std::vector<std::string>{"A-220", "Oak", "planks", "40"}},
+                                    std::pair{"95.00", std::vector<std::string>{"C-005", "Delivery", "1"}},
+                                    std::pair{"5,448.25", std::vector<std::string>{"Total"}}}) {
+    const std::vector<std::string> line = words(LineHolding(text, amount));
+    for (const std::string& w : row) EXPECT_NE(std::find(line.begin(), line.end(), w), line.end()) << w << "\n" << text;
+    EXPECT_NE(std::find(line.begin(), line.end(), amount), line.end()) << text;
   }
+  const std::vector<std::string> heads = words(LineHolding(text, "Quantity"));
+  for (const char* head : {"Item", "Description", "Quantity", "Amount"})
+    EXPECT_NE(std::find(heads.begin(), heads.end(), head), heads.end()) << head << "\n" << text;
+  ExpectEveryWordOnce(pdf, SourceWords(source), dir, false);
 }
 
 // A ruled table whose times stand in cells over one another, beside a cell
