@@ -121,6 +121,24 @@ LettersAndDigits lettersAndDigitsOf(std::string_view text, bool stopAtLetter) {
 
 }  // namespace
 
+bool MayStartCell(std::string_view text) {
+  const size_t at = text.find_first_not_of(' ');
+  if (at == std::string_view::npos) return false;
+  char32_t cp = 0;
+  if (text::decodeUTF8At(text, at, &cp) == 0) return false;
+  switch (text::icu().u_charType(static_cast<UChar32>(cp))) {
+    case U_END_PUNCTUATION:
+    case U_FINAL_PUNCTUATION:
+    case U_OTHER_PUNCTUATION:
+    case U_NON_SPACING_MARK:
+    case U_ENCLOSING_MARK:
+    case U_COMBINING_SPACING_MARK:
+      return false;
+    default:
+      return true;
+  }
+}
+
 bool HoldsLetter(std::string_view text) { return lettersAndDigitsOf(text, true).letter; }
 
 bool HoldsFiguresAlone(std::string_view text) {

@@ -86,6 +86,11 @@ struct TextColumnFill {
 
 // Whether `text` (UTF-8) holds a letter of any script.
 bool HoldsLetter(std::string_view text);
+// Whether `text` may start a table's cell: its first character (after
+// blanks) is no closing bracket or quote, stop, comma or mark, which go on
+// the word before however close they are set (TeX sets a closing bracket a
+// point after an italic word).
+bool MayStartCell(std::string_view text);
 // Whether `text` is figures and signs alone: a digit, no letter, and no
 // list of figures (a comma or semicolon before a blank or at its end, as an
 // index's page numbers run on: 42, 47, 59).

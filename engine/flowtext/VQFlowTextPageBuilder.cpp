@@ -462,17 +462,20 @@ std::vector<SectLine> cutLinesIntoParts(std::vector<Line>& lines, float& leftMos
 // 1,240.50 a point and a half apart at 11 pt, an item and its description
 // likewise), its columns still show in the rows around: their cells start
 // or end at the same x with a column's white beside them (or start their
-// line there). A part that stands closer to the part before it than words
-// do, where two such lines near it show an edge at either side of the
-// narrow gap, is marked apart from it. Running text's word gaps and line
-// ends show no such edge, however many of them a page has.
+// line there), or with as narrow a gap (every row of the table set so). A
+// part that stands closer to the part before it than words do, where two
+// such lines near it show an edge at either side of the narrow gap, is
+// marked apart from it. Running text's word gaps and line ends show no such
+// edge, however many of them a page has; a line of letter-spaced type,
+// narrow gaps between all its letters, is no table's row and shows none.
 void markTightColumnEdges(std::vector<SectLine>& lines) {
   constexpr double kSameEdge = 0.5;  // edges of one column this close, in points
   constexpr size_t kLeastLines = 2;  // lines near that show the edge
   constexpr size_t kNear = 12;       // lines above and below looked at
   const auto tight = [](const SectLine& line, size_t k) {
     const double gap = line[k].left - line[k - 1].right;
-    return gap > 0 && !isWordGapBetween(line[k - 1].back(), line[k].front(), gap);
+    return gap > 0 && !isWordGapBetween(line[k - 1].back(), line[k].front(), gap) &&
+           MayStartCell(line[k].front().runText);
   };
   // Most pages have no parts so close: their edges are not gathered.
   if (std::none_of(lines.begin(), lines.end(), [&](const SectLine& line) {
@@ -484,14 +487,20 @@ void markTightColumnEdges(std::vector<SectLine>& lines) {
   // Each line's edges with a column's white beside them, sorted, so that a
   // page of many close parts (letter-spaced type) looks each up at a cost
   // of its line's length's logarithm.
+  constexpr size_t kMostTightInRow = 3;  // narrow gaps a table's row holds at most
   std::vector<std::vector<double>> rights(lines.size()), lefts(lines.size());
+  std::vector<bool> row(lines.size());  // whether the line's narrow gaps may be a row's
   for (size_t j = 0; j < lines.size(); ++j) {
     const SectLine& line = lines[j];
     if (line.empty()) continue;
+    size_t narrow = 0;
+    for (size_t m = 1; m < line.size() && narrow <= kMostTightInRow; ++m) narrow += tight(line, m);
+    row[j] = narrow <= kMostTightInRow;
     lefts[j].push_back(line.front().left);
     for (size_t m = 1; m < line.size(); ++m)
-      if (line[m].left - line[m - 1].right >=
-          std::max(kColumnGap, kColumnSeparation * std::min(line[m - 1].fontSize, line[m].fontSize))) {
+      if ((row[j] && tight(line, m)) ||
+          line[m].left - line[m - 1].right >=
+              std::max(kColumnGap, kColumnSeparation * std::min(line[m - 1].fontSize, line[m].fontSize))) {
         rights[j].push_back(line[m - 1].right);
         lefts[j].push_back(line[m].left);
       }
@@ -503,7 +512,7 @@ void markTightColumnEdges(std::vector<SectLine>& lines) {
     return at != edges.end() && *at <= x + kSameEdge;
   };
   for (size_t i = 0; i < lines.size(); ++i)
-    for (size_t k = 1; k < lines[i].size(); ++k) {
+    for (size_t k = 1; k < lines[i].size() && row[i]; ++k) {
       if (!tight(lines[i], k)) continue;
       const double right = lines[i][k - 1].right, left = lines[i][k].left;
       size_t shown = 0;

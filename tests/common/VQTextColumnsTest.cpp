@@ -98,3 +98,13 @@ TEST(HoldsRunningText, FiguresAloneAreATablesNotText) {
   column.lines = 4, column.widths.push_back(90);  // one more line of words
   EXPECT_TRUE(vq::HoldsRunningText(column));
 }
+
+// A closing bracket, stop or comma set a point after a word (TeX's italic
+// correction) goes on that word; a word, a figure or an opening bracket may
+// start a table's cell set that close.
+TEST(MayStartCell, ClosingPunctuationGoesOnTheWordBefore) {
+  for (const char* text : {"Steel", " Oak", "1,240.50", "(95.00)", "$12", "-3", "\xD7\xA9"})
+    EXPECT_TRUE(vq::MayStartCell(text)) << text;
+  for (const char* text : {"\xE2\x9F\xA9", ")", "]", ",", ".", ";", "\xE2\x80\x9D", "\xCC\x81", "", " "})
+    EXPECT_FALSE(vq::MayStartCell(text)) << text;
+}

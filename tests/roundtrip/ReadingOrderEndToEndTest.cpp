@@ -208,37 +208,45 @@ TEST(ReadingOrderRowsEndToEnd, RowsOfCellsOnOneBaselineOrBesideOneAnotherAreLine
   ExpectEveryWordOnce(side, SourceWords(ReadingDir() / "latex-side-tables.tex"), dir, true);
 }
 
-// A table printed without cell padding (Chromium's collapsed borders) keeps
-// its cells apart and its rows whole: each amount a word of its own beside
-// its quantity, each item beside its description, each row's figures on
-// the line of its item, every word once in every format. The quantity and
-// amount read as one figure (121,240.50), the item glued to its description,
-// and the figures of the first rows came after them as a column of text.
+// A table printed without cell padding (Chromium's collapsed borders, and
+// wkhtmltopdf's) keeps its cells apart and its rows whole: each amount a
+// word of its own beside its quantity, each item beside its description,
+// each row's figures on the line of its item, every word once in every
+// format. The quantity and amount read as one figure (121,240.50), the item
+// glued to its description (A-100Steel), and Chromium's figures of the rows
+// beside wrapped descriptions came after those rows as a column of text.
 TEST(ReadingOrderTightTableEndToEnd, CellsWithoutPaddingStayApartAndInTheirRows) {
-  if (!Installed("chromium")) GTEST_SKIP() << "chromium is not installed";
-  vqtest::ScratchDir dir;
   const fs::path source = ReadingDir() / "chromium-tight-table.html";
-  const fs::path pdf = rtest::ChromiumPDF(source, dir);
-  ASSERT_TRUE(fs::exists(pdf) && fs::file_size(pdf) > 0);
-  const std::string text = vqtest::OutputText(Convert(pdf, "txt", dir / "out.txt"), "txt");
   const auto words = [](const std::string& line) {
     std::vector<std::string> out;
     std::istringstream in(line);
     for (std::string w; in >> w;) out.push_back(w);
     return out;
   };
-  for (const auto& [amount, row] : {std::pair{"1,240.50", std::vector<std::string>{"A-100", "12"}},
-                                    std::pair{"3,600.00", std::vector<std::string>{"A-220", "Oak", "planks", "40"}},
-                                    std::pair{"95.00", std::vector<std::string>{"C-005", "Delivery", "1"}},
-                                    std::pair{"5,448.25", std::vector<std::string>{"Total"}}}) {
-    const std::vector<std::string> line = words(LineHolding(text, amount));
-    for (const std::string& w : row) EXPECT_NE(std::find(line.begin(), line.end(), w), line.end()) << w << "\n" << text;
-    EXPECT_NE(std::find(line.begin(), line.end(), amount), line.end()) << text;
+  for (const Producer producer : {Producer::Chromium, Producer::Wkhtmltopdf}) {
+    SCOPED_TRACE(rtest::ProgramOf(producer));
+    if (!Installed(rtest::ProgramOf(producer))) {
+      std::printf("  %s is not installed: skipped\n", rtest::ProgramOf(producer));
+      continue;
+    }
+    vqtest::ScratchDir dir;
+    const fs::path pdf = rtest::MakePDF(producer, source, dir);
+    ASSERT_TRUE(fs::exists(pdf) && fs::file_size(pdf) > 0);
+    const std::string text = vqtest::OutputText(Convert(pdf, "txt", dir / "out.txt"), "txt");
+    for (const auto& [amount, row] : {std::pair{"1,240.50", std::vector<std::string>{"A-100", "12"}},
+                                      std::pair{"3,600.00", std::vector<std::string>{"A-220", "Oak", "planks", "40"}},
+                                      std::pair{"95.00", std::vector<std::string>{"C-005", "Delivery", "1"}},
+                                      std::pair{"5,448.25", std::vector<std::string>{"Total"}}}) {
+      const std::vector<std::string> line = words(LineHolding(text, amount));
+      for (const std::string& w : row)
+        EXPECT_NE(std::find(line.begin(), line.end(), w), line.end()) << w << "\n" << text;
+      EXPECT_NE(std::find(line.begin(), line.end(), amount), line.end()) << text;
+    }
+    const std::vector<std::string> heads = words(LineHolding(text, "Quantity"));
+    for (const char* head : {"Item", "Description", "Quantity", "Amount"})
+      EXPECT_NE(std::find(heads.begin(), heads.end(), head), heads.end()) << head << "\n" << text;
+    ExpectEveryWordOnce(pdf, SourceWords(source), dir, false);
   }
-  const std::vector<std::string> heads = words(LineHolding(text, "Quantity"));
-  for (const char* head : {"Item", "Description", "Quantity", "Amount"})
-    EXPECT_NE(std::find(heads.begin(), heads.end(), head), heads.end()) << head << "\n" << text;
-  ExpectEveryWordOnce(pdf, SourceWords(source), dir, false);
 }
 
 // A ruled table whose times stand in cells over one another, beside a cell
