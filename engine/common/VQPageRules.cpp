@@ -352,3 +352,157 @@ std::vector<VQPageRule> VQGutterRulesOfRowsRuledAcross(const std::vector<VQPageR
 }
 
 }  // namespace vq
+
+namespace vq {
+
+namespace {
+// The cells of one column start (or end) this close: producers place them
+// at one x, up to the rounding of their figures.
+constexpr double kSameCellEdge = 0.1;
+// Lines with text on either side of a shared edge that make it a column's,
+// and of them those whose gap there is surely no blank between words.
+constexpr size_t kUnruledColumnRows = 3, kCellGapRows = 2;
+// Lines of a column's cells follow one another this closely at most (in
+// lines): cells farther apart down the page are no one table's.
+constexpr size_t kMostLinesBetweenCells = 8;
+// Narrower than this, a gap is glyphs of one word set a little apart
+// (kerned, in points, or in blanks of the line's type).
+constexpr double kLeastCellGap = 0.25;
+constexpr double kLeastCellGapBlanks = 0.2;
+// A blank between words is this many blanks of the type wide at the least
+// (a justified line's shrunk blank).
+constexpr double kLeastWordGapBlanks = 0.5;
+
+// A line's ink by where it starts, with the farthest any of it reaches up
+// to each piece: where the line is white is found by halving.
+class InkLine {
+ public:
+  explicit InkLine(const VQInkBand& band) : ink_(band.ink) {
+    double reach = -std::numeric_limits<double>::infinity();
+    for (const auto& piece : ink_) reach_.push_back(reach = std::max(reach, piece.second));
+  }
+  // The white around x `at`: from the ink before to the ink after (infinite
+  // where there is none on a side); none when ink covers `at`.
+  std::optional<std::pair<double, double>> whiteAround(double at) const {
+    const auto after = std::lower_bound(ink_.begin(), ink_.end(), at,
+                                        [](const std::pair<double, double>& p, double x) { return p.first < x; });
+    const size_t before = static_cast<size_t>(after - ink_.begin());
+    const double left = before == 0 ? -std::numeric_limits<double>::infinity() : reach_[before - 1];
+    if (left > at) return std::nullopt;
+    return std::pair(left, after == ink_.end() ? std::numeric_limits<double>::infinity() : after->first);
+  }
+
+ private:
+  const std::vector<std::pair<double, double>>& ink_;
+  std::vector<double> reach_;
+};
+
+struct CellEdge {
+  double at = 0;
+  size_t line = 0;
+  bool cellGap = false;  // its gap is no blank between words
+};
+}  // namespace
+
+std::vector<VQPageRule> VQGutterRulesOfUnruledColumns(const std::vector<VQInkBand>& lines) {
+  std::vector<InkLine> inkLines;
+  inkLines.reserve(lines.size());
+  for (const auto& band : lines) inkLines.emplace_back(band);
+  // The edges of the cells that have text on either side along their line:
+  // the start of the ink after each gap, and the end of the ink before it.
+  // A gap is surely no blank between words where it is narrower than half
+  // a blank of the line's type (two pieces the producer drew apart, which
+  // the line's words never are), or on a line that draws its blanks as
+  // glyphs; any other may be a word gap as well as a cell's padding.
+  std::vector<CellEdge> starts, ends;
+  for (size_t b = 0; b < lines.size(); ++b) {
+    const auto& ink = lines[b].ink;
+    std::vector<std::pair<double, double>> gaps;  // from, to
+    double reach = ink.empty() ? 0 : ink.front().second;
+    const auto leader = [&](const std::pair<double, double>& piece) {
+      return std::find(lines[b].leaders.begin(), lines[b].leaders.end(), piece) != lines[b].leaders.end();
+    };
+    for (size_t k = 1; k < ink.size(); ++k) {
+      // A gap beside a leader's dots parts no cells.
+      if (ink[k].first - reach > kLeastCellGap && !leader(ink[k]) && !leader(ink[k - 1]))
+        gaps.emplace_back(reach, ink[k].first);
+      reach = std::max(reach, ink[k].second);
+    }
+    const double blank = std::isfinite(lines[b].blank) ? lines[b].blank : 0;
+    for (const auto& [from, to] : gaps) {
+      if (to - from < kLeastCellGapBlanks * blank) continue;
+      const bool cellGap = lines[b].drawsBlanks || to - from < kLeastWordGapBlanks * blank;
+      starts.push_back({to, b, cellGap});
+      ends.push_back({from, b, cellGap});
+    }
+  }
+  std::vector<VQPageRule> added;
+  for (const bool flushLeft : {true, false}) {
+    std::vector<CellEdge>& edges = flushLeft ? starts : ends;
+    std::stable_sort(edges.begin(), edges.end(), [](const CellEdge& a, const CellEdge& b) { return a.at < b.at; });
+    for (size_t i = 0; i < edges.size();) {
+      // The edges within reach of the first of them.
+      size_t j = i + 1;
+      while (j < edges.size() && edges[j].at - edges[i].at <= kSameCellEdge) ++j;
+      std::vector<CellEdge> shared(edges.begin() + static_cast<std::ptrdiff_t>(i),
+                                   edges.begin() + static_cast<std::ptrdiff_t>(j));
+      // The white is looked for just off the edges, on their gap's side.
+      const double probe = flushLeft ? edges[i].at - 2 * kSameCellEdge : edges[j - 1].at + 2 * kSameCellEdge;
+      i = j;
+      if (shared.size() < kUnruledColumnRows || std::count_if(shared.begin(), shared.end(), [](const CellEdge& e) {
+                                                  return e.cellGap;
+                                                }) < static_cast<std::ptrdiff_t>(kCellGapRows))
+        continue;
+      std::stable_sort(shared.begin(), shared.end(),
+                       [](const CellEdge& a, const CellEdge& b) { return a.line < b.line; });
+      // Runs of those lines with none across the edge between them: the
+      // white they all leave there, the lines that have the edge and of
+      // them those whose gap is no word gap.
+      size_t first = 0, count = 0, last = 0, cellGaps = 0;
+      double from = -std::numeric_limits<double>::infinity(), to = std::numeric_limits<double>::infinity();
+      const auto close = [&] {
+        if (count >= kUnruledColumnRows && cellGaps >= kCellGapRows && to - from > kLeastCellGap &&
+            std::isfinite(from) && std::isfinite(to))
+          added.push_back({false, (from + to) / 2, lines[first].top, lines[last].bottom});
+        count = cellGaps = 0;
+        from = -std::numeric_limits<double>::infinity(), to = std::numeric_limits<double>::infinity();
+      };
+      for (const CellEdge& edge : shared) {
+        if (count > 0 && edge.line == last) {
+          cellGaps += edge.cellGap ? 1 : 0;
+          continue;
+        }
+        if (count > 0 && edge.line - last > kMostLinesBetweenCells) close();
+        // The lines since the last with the edge, and this one.
+        for (size_t b = count == 0 ? edge.line : last + 1; b <= edge.line; ++b) {
+          const auto white = inkLines[b].whiteAround(probe);
+          if (!white) {
+            close();
+            continue;
+          }
+          from = std::max(from, white->first), to = std::min(to, white->second);
+        }
+        if (count == 0) first = edge.line;
+        ++count;
+        cellGaps += edge.cellGap ? 1 : 0;
+        last = edge.line;
+      }
+      close();
+    }
+  }
+  // A table has columns on either side of two gutters at least, beside one
+  // another down the same rows: one gutter alone is as often the gap after
+  // the labels of a list or the marks of footnotes, whose texts line up.
+  std::vector<VQPageRule> kept;
+  for (const VQPageRule& gutter : added) {
+    const bool besideAnother = std::any_of(added.begin(), added.end(), [&](const VQPageRule& other) {
+      const double shared = std::min(gutter.to, other.to) - std::max(gutter.from, other.from);
+      return std::fabs(other.at - gutter.at) > kLeastCellGap &&
+             2 * shared >= std::min(gutter.to - gutter.from, other.to - other.from);
+    });
+    if (besideAnother) kept.push_back(gutter);
+  }
+  return kept;
+}
+
+}  // namespace vq

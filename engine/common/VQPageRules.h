@@ -58,6 +58,11 @@ struct VQInkBand {
   double top = 0, bottom = 0, base = 0, lastBase = 0, left = 0, right = 0;
   std::vector<std::pair<double, double>> ink;  // from left to right
   double blank = std::numeric_limits<double>::infinity();
+  // The line parts some of its words by blank glyphs: a gap without one
+  // is no blank between its words.
+  bool drawsBlanks = false;
+  // The pieces of `ink` that are a leader's dots.
+  std::vector<std::pair<double, double>> leaders;
 };
 
 // The rules down the gutters of each table ruled across only, between every
@@ -70,5 +75,22 @@ struct VQInkBand {
 // leaves them clear, each then closed by a rule across on its open side.
 std::vector<VQPageRule> VQGutterRulesOfRowsRuledAcross(const std::vector<VQPageRule>& rules,
                                                        const std::vector<VQInkBand>& lines);
+
+// The rules down the gutters of tables set without rules, over the lines
+// `lines` (top-down): where the cells of a column start at one x (set flush
+// left) or end at one x (set flush right), to a producer's rounding, in
+// three lines or more that have text on either side of that x, with no line
+// between them that has ink across it. A table printed with little or no
+// cell padding leaves its columns no farther apart than the words of a
+// line, or closer; the edges its cells share down the rows tell them
+// apart. In two of those lines at least the gap must be surely no blank
+// between words: narrower than half a blank of the line's type, or left
+// open on a line that draws its blanks as glyphs (a paragraph's words line
+// up so by chance now and then, a typewriter's always, a leader's dots on
+// their grid, and are left out). A gutter stands beside another down the
+// same lines: one alone is as often the gap after the labels of a list or
+// the marks of footnotes. Each rule runs down the middle of the white all
+// those lines leave there, from the first such line to the last.
+std::vector<VQPageRule> VQGutterRulesOfUnruledColumns(const std::vector<VQInkBand>& lines);
 
 }  // namespace vq

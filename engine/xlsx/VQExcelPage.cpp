@@ -296,6 +296,12 @@ bool onBaseLine(const VQExcelRunText& line, const std::vector<double>& bases) {
   return std::any_of(bases.begin(), bases.end(), [&](double b) { return std::fabs(line.yBase() - b) <= kSameLine; });
 }
 
+// Whether `text` is a figure: an amount or a count, one word.
+bool isFigure(const std::string& text) {
+  return text.find(' ') == std::string::npos &&
+         (VQExcelNumber(text, ",", true).isNumber || VQExcelNumber(text, ".", true).isNumber);
+}
+
 // True when `line` cannot be the line that `above` wrapped onto in a box
 // whose right edge is at `right`: its first word would have fitted after
 // `above`, or the two stand flush right from different starts, as values
@@ -305,11 +311,7 @@ bool startsAfresh(const VQExcelRunText& above, const VQExcelRunText& line, doubl
     if (std::fabs(above.xLeft() - line.xLeft()) > kSameLine) return true;
     // Two figures of one width, one under the other: a figure is a word
     // of its own, which a cell's text does not wrap below another.
-    const auto figure = [](const VQExcelRunText& r) {
-      return r.text.find(' ') == std::string::npos &&
-             (VQExcelNumber(r.text, ",", true).isNumber || VQExcelNumber(r.text, ".", true).isNumber);
-    };
-    if (figure(above) && figure(line)) return true;
+    if (isFigure(above.text) && isFigure(line.text)) return true;
   }
   const size_t characters = text::utf8CharacterCount(line.text);
   const size_t firstWord = line.text.find(' ');
@@ -383,13 +385,24 @@ VQInkBand inkBandOf(const VQExcelRuns& runs) {
       return seam.blankGlyph && seam.end > 0 && seam.at < t.size() && t[seam.end - 1] != ' ' && t[seam.at] != ' ' &&
              VQPDFClassifyGap(seam.rightStart - seam.leftEnd, r->gapFont) != VQPDFGapKind::Wide;
     };
+    // (A piece of a leader's dots is told apart: its dots stand on a grid
+    // down the page, which makes no column.)
     double start = r->xLeft();
+    size_t from = 0;
+    const auto piece = [&](double right, size_t end) {
+      band.ink.emplace_back(start, right);
+      const std::string_view text = std::string_view(r->text).substr(from, end > from ? end - from : 0);
+      if (text.find('.') != std::string_view::npos && text.find_first_not_of(". ") == std::string_view::npos)
+        band.leaders.emplace_back(start, right);
+    };
     for (const auto& seam : seams) {
+      band.drawsBlanks = band.drawsBlanks || loneBlank(seam);
       if (!(seam.rightStart > seam.leftEnd) || loneBlank(seam)) continue;
-      if (seam.leftEnd > start) band.ink.emplace_back(start, seam.leftEnd);
+      if (seam.leftEnd > start) piece(seam.leftEnd, std::min(seam.end, r->text.size()));
       start = std::max(start, seam.rightStart);
+      from = std::min(std::max(from, seam.at), r->text.size());
     }
-    if (r->xRight() > start) band.ink.emplace_back(start, r->xRight());
+    if (r->xRight() > start) piece(r->xRight(), r->text.size());
     double blank = VQPDFCredibleBlankWidth(r->gapFont);
     if (blank <= 0) blank = kVQTypicalBlankEm * std::max(r->rPr.sz, 1.0);
     band.blank = std::min(band.blank, blank);
@@ -400,15 +413,19 @@ VQInkBand inkBandOf(const VQExcelRuns& runs) {
 
 }  // namespace
 
-void VQExcelPage::ruleColumnsOfRowsRuledAcross() {
-  if (rules.empty()) return;
+std::vector<VQInkBand> VQExcelPage::inkLines() const {
   VQExcelRuns upright;
   for (const auto& r : allRunTextArray)
     if (r->ctmInfo.rotation == 0 && !r->ctmInfo.flip) upright.push_back(r);
   std::vector<VQInkBand> bands;
   for (const auto& band : cutBands(S::SortRunTextsByY(S::SortRunTextsByX(upright))))
     bands.push_back(inkBandOf(band.runTexts));
-  const std::vector<VQPageRule> added = VQGutterRulesOfRowsRuledAcross(rules, bands);
+  return bands;
+}
+
+void VQExcelPage::ruleColumnsOfRowsRuledAcross(const std::vector<VQInkBand>& lines) {
+  if (rules.empty()) return;
+  const std::vector<VQPageRule> added = VQGutterRulesOfRowsRuledAcross(rules, lines);
   rules.insert(rules.end(), added.begin(), added.end());
 }
 
@@ -569,7 +586,7 @@ std::vector<Cut> blankColumnGaps(const VQExcelRunText& run) {
 }  // namespace
 
 void VQExcelPage::splitRunsAtGaps() {
-  const VQExcelUprightRules downs(rules);
+  const VQExcelUprightRules downs = cellEdges();
   VQExcelRuns out;
   out.reserve(allRunTextArray.size());
   for (auto& run : allRunTextArray) {
@@ -1026,6 +1043,73 @@ std::optional<std::vector<VQExcelTempGroup>> sideBySideColumns(const VQExcelRuns
   return regions;
 }
 
+// How much closer, in points, a cell's lines stand than the rows of its
+// table at the least: the room of a row's padding.
+constexpr double kRowRoomAtLeast = 1;
+// The farthest apart, in type sizes, two lines of one cell stand.
+constexpr double kMostCellLinePitchEm = 2;
+// Cells of a row set on the middle of its tallest: at least this many
+// beside the wrapped one.
+constexpr size_t kCentredCells = 2;
+// Characters a line of one word holds at the least where it is a cell's
+// text wrapped (a word of Chinese).
+constexpr size_t kLeastWrappedCharacters = 4;
+
+// Joins into one run the lines of each block of `band` (a band of the row
+// pass, cut into its blocks) that are one cell's text wrapped, where the
+// band is a row of a table whose other cells a producer centred on it:
+// two or more cells of one line each, their base lines between the
+// block's first and last, and the block's lines each of one piece,
+// starting where its first does, in one type, one after another at a
+// line's pitch, each going on from the one before. A row whose cells are
+// set at its top has them on the first line; a paragraph's lines beside a
+// picture or a formula stand in no such row.
+void joinCellsBesideCentredRow(VQExcelTempGroup& band) {
+  if (band.subGroups.size() < kCentredCells + 1) return;
+  for (auto& block : band.subGroups) {
+    if (block.subGroups.size() < 2) continue;
+    VQExcelRuns lines;
+    for (const auto& inner : block.subGroups)
+      if (inner.runTexts.size() == 1 && inner.subGroups.size() <= 1) lines.push_back(inner.runTexts.front());
+    if (lines.size() != block.subGroups.size()) continue;
+    const double first = lines.front()->yBase(), last = lines.back()->yBase();
+    size_t beside = 0;
+    bool centred = true;
+    for (const auto& other : band.subGroups) {
+      if (&other == &block) continue;
+      if (!other.isLeaf() || other.runTexts.size() != 1) {
+        centred = false;
+        break;
+      }
+      const VQExcelRunText& cell = *other.runTexts.front();
+      if (!(cell.lines == 1 && cell.yBase() > first + kSameLine && cell.yBase() < last - kSameLine)) {
+        centred = false;
+        break;
+      }
+      ++beside;
+    }
+    if (!centred || beside < kCentredCells) continue;
+    double right = -HUGE_VAL;
+    for (const auto& l : lines) right = std::max(right, l->xRight());
+    bool flows = true;
+    for (size_t k = 1; k < lines.size() && flows; ++k) {
+      const VQExcelRunText &above = *lines[k - 1], &line = *lines[k];
+      // (A line wraps where a word ends: one of a word or two glyphs, a
+      // fraction's numerator over its denominator, is none.)
+      flows = (above.text.find(' ') != std::string::npos ||
+               text::utf8CharacterCount(above.text) >= kLeastWrappedCharacters) &&
+              line.lines == 1 && above.lines == 1 && line.rPr.isSameToRPr(above.rPr) &&
+              std::fabs(line.xLeft() - lines.front()->xLeft()) <= SameStartTolerance(line, *lines.front()) &&
+              line.yBase() - above.yBase() < kMostCellLinePitchEm * line.rPr.sz &&
+              !startsAfresh(above, line, right + kRuleReach - line.rPr.sz);
+    }
+    if (!flows) continue;
+    trimWrappedLineEnds(lines);
+    block.runTexts = {S::MergeRunTextsInHeight(lines)};
+    block.subGroups.clear();
+  }
+}
+
 // The row pass over one region of the page (the page itself, or one column
 // of side-by-side columns), given as its bands (`cutBands` of its runs
 // sorted by y, ties by x): blocks
@@ -1077,19 +1161,15 @@ std::vector<VQExcelTempGroup> rowPassOf(std::vector<VQExcelTempGroup> bands, int
         inner.subGroups = cutBlocks(inner.runTexts);
       }
     }
+    joinCellsBesideCentredRow(band);
   }
   return bands;
 }
 
-// How much closer, in points, a cell's lines stand than the rows of its
-// table at the least: the room of a row's padding.
-constexpr double kRowRoomAtLeast = 1;
-// The farthest apart, in type sizes, two lines of one cell stand.
-constexpr double kMostCellLinePitchEm = 2;
-
 // The pieces of a band of the row pass, left to right, where each is one
-// line's piece alone in its block and all stand on one base line; none
-// otherwise (columns set side by side, a cell of several lines).
+// piece alone in its block and all stand on one base line, but for cells of
+// several lines that stand across it; none otherwise (columns set side by
+// side, lines of several cells).
 std::optional<VQExcelRuns> piecesOfOneLine(const VQExcelTempGroup& band) {
   VQExcelRuns pieces;
   const std::function<bool(const VQExcelTempGroup&)> single = [&](const VQExcelTempGroup& g) {
@@ -1101,11 +1181,24 @@ std::optional<VQExcelRuns> piecesOfOneLine(const VQExcelTempGroup& band) {
     return std::all_of(g.subGroups.begin(), g.subGroups.end(), single);
   };
   if (!single(band) || pieces.empty()) return std::nullopt;
+  // (A cell of several lines stands across its row's line: the row's other
+  // cells set at its top, or centred on it.)
+  const auto line = std::find_if(pieces.begin(), pieces.end(), [](const auto& p) { return p->lines == 1; });
+  if (line == pieces.end()) return std::nullopt;
+  const double base = (*line)->yBase();
   for (const auto& p : pieces)
-    if (p->lines != 1 || p->ctmInfo.rotation != 0 || p->ctmInfo.flip ||
-        std::fabs(p->yBase() - pieces.front()->yBase()) > kSameLine)
+    if (p->ctmInfo.rotation != 0 || p->ctmInfo.flip ||
+        (p->lines == 1 ? std::fabs(p->yBase() - base) > kSameLine : !(p->yTop() < base && p->yBase() > base)))
       return std::nullopt;
   return S::SortRunTextsByX(std::move(pieces));
+}
+
+// The base line of a line's pieces (`piecesOfOneLine`): that of its pieces
+// of one line.
+double baseOfLine(const VQExcelRuns& pieces) {
+  for (const auto& p : pieces)
+    if (p->lines == 1) return p->yBase();
+  return pieces.front()->yBase();
 }
 
 // Where the widest text of a column ends, the column told by where its
@@ -1130,17 +1223,29 @@ class ColumnEnds {
   std::vector<std::pair<double, double>> starts_;  // left and right edges, by left edge
 };
 
+// Figures a row of a table has, at the least, where a line below it set
+// at the pitch of the rows may still be its cell's wrapped line: the rows
+// of an invoice, not a listing's numbered lines beside a paragraph.
+constexpr size_t kFiguresOfARow = 2;
+
 // Joins into the cells of a table's row the lines their text wrapped onto,
 // and takes those lines out of `bands`. A line goes on a row of the table
 // (a line of two cells or more) when it stands closer below it than the
 // row stands below the row before (a row's padding sets rows apart, a
-// cell's lines follow at their line pitch), no rule runs across between,
-// and each of its pieces starts where one of the row's cells does, its
-// first word too long to have ended that cell's last line (as wide as the
-// column's widest text reaches), while some cell of the row has nothing
-// under it. A line of a paragraph beside another, set at the same pitch as
-// the lines before, and a row whose first cell is left empty under the one
-// above, its text fitting where it stands, stay rows of their own.
+// cell's lines follow at their line pitch), or no farther where the row
+// has two figures or more in cells the line leaves empty (a table set
+// without room between its rows; a listing's numbered lines beside a
+// paragraph have one), no rule runs across between, and each of its pieces starts where
+// one of the row's cells does, its first word too long to have ended that
+// cell's last line (as wide as the column's widest text reaches), while
+// some cell of the row has nothing under it. Lines just above a row go on
+// its cells likewise, where they stand closer above it than below the line
+// before them and the cell's text in the row runs on from them: a producer
+// that centres a row's cells on its tallest one sets the other cells' text
+// on that one's middle line. A line of a paragraph beside another, set at
+// the same pitch as the lines before, and a row whose first cell is left
+// empty under the one above, its text fitting where it stands, stay rows
+// of their own.
 void joinWrappedLinesOfRows(std::vector<VQExcelTempGroup>& bands, const std::vector<VQExcelRule>& rules) {
   std::vector<std::optional<VQExcelRuns>> lines;
   VQExcelRuns all;
@@ -1154,67 +1259,141 @@ void joinWrappedLinesOfRows(std::vector<VQExcelTempGroup>& bands, const std::vec
       return r.across && r.at > top && r.at < bottom && r.from < right && r.to > left;
     });
   };
-  const auto baseOf = [](const VQExcelTempGroup& band) {
+  // Each band's base line (its line's, or its lowest), its lowest, its top
+  // and its bottom.
+  std::vector<double> bases, lowBases, tops, bottoms;
+  for (size_t i = 0; i < bands.size(); ++i) {
     VQExcelRuns leaves;
-    collectLeaves(band, leaves);
-    double base = -HUGE_VAL;
-    for (const auto& r : leaves) base = std::max(base, r->yBase());
-    return base;
+    collectLeaves(bands[i], leaves);
+    double base = -HUGE_VAL, top = HUGE_VAL, bottom = -HUGE_VAL;
+    for (const auto& r : leaves)
+      base = std::max(base, r->yBase()), top = std::min(top, r->yTop()), bottom = std::max(bottom, r->yBottom());
+    bases.push_back(lines[i] ? baseOfLine(*lines[i]) : base);
+    lowBases.push_back(base);
+    tops.push_back(top);
+    bottoms.push_back(bottom);
+  }
+  // A cell that takes lines: the row's run, which keeps the cell's text,
+  // and its lines top down.
+  struct Cell {
+    VQExcelRunPtr kept;
+    VQExcelRuns lines;
   };
-  // The row being read (its first line's pieces), how far below the row
-  // before it stands and where its last line is; the cells of the page
-  // that take lines, with those lines, and those of the row by their piece.
+  std::vector<Cell> cells;
+  std::map<const VQExcelRunText*, size_t> cellOf;  // of the row being read, by its run
+  // The pieces of `line` (above or below `row`) each with the cell of the
+  // row it goes on, when each starts where a cell of its own does and
+  // wraps onto the text below it in that cell (its next line, or the
+  // row's) or on from the text above it; none otherwise.
+  const auto intoCells = [&](const VQExcelRuns& row, const VQExcelRuns& line, bool above) {
+    std::vector<std::pair<VQExcelRunPtr, VQExcelRunPtr>> into;  // cell, piece
+    for (const VQExcelRunPtr& piece : line) {
+      const auto cell = std::find_if(row.begin(), row.end(), [&](const VQExcelRunPtr& r) {
+        return std::fabs(r->xLeft() - piece->xLeft()) <= SameStartTolerance(*r, *piece);
+      });
+      if (cell == row.end() || (!into.empty() && into.back().first == *cell)) return decltype(into){};
+      // A line above stands within its cell's column: one across the
+      // row's next cells is a line of its own (a head over the row).
+      const auto nextCell = std::next(cell);
+      if (above && nextCell != row.end() && piece->xRight() > (*nextCell)->xLeft()) return decltype(into){};
+      const auto at = cellOf.find(cell->get());
+      const VQExcelRunText& next = at == cellOf.end() ? **cell
+                                   : above            ? *cells[at->second].lines.front()
+                                                      : *cells[at->second].lines.back();
+      const VQExcelRunText& upper = above ? *piece : next;
+      const VQExcelRunText& lower = above ? next : *piece;
+      // (The column's widest text ends short of its cell's edge, and a
+      // word's width is told from its line's: a word an em short of that
+      // text's end may still not have fitted.)
+      if (!lower.rPr.isSameToRPr(upper.rPr) ||
+          startsAfresh(upper, lower, columns.widestFrom(**cell) + kRuleReach - lower.rPr.sz))
+        return decltype(into){};
+      into.emplace_back(*cell, piece);
+    }
+    return into;
+  };
+  const auto take = [&](const std::vector<std::pair<VQExcelRunPtr, VQExcelRunPtr>>& into, bool above) {
+    for (const auto& [cell, piece] : into) {
+      const auto [at, added] = cellOf.try_emplace(cell.get(), cells.size());
+      if (added) cells.push_back({cell, {cell}});
+      VQExcelRuns& cellLines = cells[at->second].lines;
+      cellLines.insert(above ? cellLines.begin() : cellLines.end(), piece);
+    }
+  };
+  // The row being read (its first line's pieces), how far below the band
+  // before it its top stands, and where its last line is (its lowest base
+  // line and its bottom).
   const VQExcelRuns* row = nullptr;
-  double rowPitch = NAN, lastBase = NAN;
-  std::vector<VQExcelRuns> cells;
-  std::map<const VQExcelRunText*, size_t> cellOf;
-  std::vector<bool> joined(bands.size(), false);
+  double rowGap = NAN, lastBase = NAN, lastBottom = NAN;
+  std::vector<bool> joined(bands.size(), false), tookLines(bands.size(), false);
+  size_t rowBand = 0;
   for (size_t i = 0; i < bands.size(); ++i) {
     VQPageClock::Check();
-    const double base = lines[i] ? lines[i]->front()->yBase() : baseOf(bands[i]);
     if (row && lines[i] && row->size() >= 2 && lines[i]->size() < row->size()) {
       const VQExcelRuns& line = *lines[i];
-      const double pitch = base - lastBase;
-      bool wraps = pitch > 0 && pitch + kRowRoomAtLeast < rowPitch &&
-                   pitch < kMostCellLinePitchEm * line.front()->rPr.sz &&
-                   !ruledBetween(lastBase, line.front()->yTop(), line.front()->xLeft(), line.back()->xRight());
-      std::vector<std::pair<VQExcelRunPtr, VQExcelRunPtr>> into;  // cell, piece
-      for (size_t k = 0; k < line.size() && wraps; ++k) {
-        const VQExcelRunPtr& piece = line[k];
-        const auto cell = std::find_if(row->begin(), row->end(), [&](const VQExcelRunPtr& r) {
-          return std::fabs(r->xLeft() - piece->xLeft()) <= SameStartTolerance(*r, *piece);
-        });
-        wraps = cell != row->end() && (into.empty() || into.back().first != *cell);
-        if (!wraps) break;
-        const auto at = cellOf.find(cell->get());
-        const VQExcelRunText& above = at == cellOf.end() ? **cell : *cells[at->second].back();
-        // (The column's widest text ends short of its cell's edge, and a
-        // word's width is told from its line's: a word an em short of
-        // that text's end may still not have fitted.)
-        wraps = piece->rPr.isSameToRPr(above.rPr) &&
-                !startsAfresh(above, *piece, columns.widestFrom(**cell) + kRuleReach - piece->rPr.sz);
-        into.emplace_back(*cell, piece);
-      }
-      if (wraps) {
-        for (auto& [cell, piece] : into) {
-          const auto [at, added] = cellOf.try_emplace(cell.get(), cells.size());
-          if (added) cells.push_back({cell});
-          cells[at->second].push_back(piece);
-        }
+      const double gap = tops[i] - lastBottom;
+      const bool figureAlone =
+          std::count_if(row->begin(), row->end(), [&](const VQExcelRunPtr& cell) {
+            return isFigure(cell->text) && std::none_of(line.begin(), line.end(), [&](const VQExcelRunPtr& p) {
+                     return p->xLeft() < cell->xRight() && p->xRight() > cell->xLeft();
+                   });
+          }) >= static_cast<std::ptrdiff_t>(kFiguresOfARow);
+      // (A line that the band after it stands closer above is the first of
+      // that band's cell, the next row's other cells centred on it.)
+      const bool nextCloser = i + 1 < bands.size() && lines[i + 1] && lines[i + 1]->size() > line.size() &&
+                              tops[i + 1] - bottoms[i] + kRowRoomAtLeast < gap;
+      const bool near = bases[i] > lastBase && !nextCloser &&
+                        (gap + kRowRoomAtLeast < rowGap || (figureAlone && gap <= rowGap + kRowRoomAtLeast)) &&
+                        bases[i] - lastBase < kMostCellLinePitchEm * line.front()->rPr.sz &&
+                        !ruledBetween(lastBase, line.front()->yTop(), line.front()->xLeft(), line.back()->xRight());
+      if (const auto into = near ? intoCells(*row, line, false) : decltype(intoCells(*row, line, false)){};
+          !into.empty()) {
+        take(into, false);
         joined[i] = true;
-        lastBase = base;
+        tookLines[rowBand] = true;
+        lastBase = lowBases[i], lastBottom = bottoms[i];
         continue;
       }
     }
-    // The band starts a row of its own.
-    rowPitch = base - lastBase;
+    // The band starts a row of its own; the lines just above it that its
+    // cells run on from go on those cells, nearest first: closer above it
+    // than below the band before them.
     row = lines[i] ? &*lines[i] : nullptr;
+    rowBand = i;
     cellOf.clear();
-    lastBase = base;
+    size_t top = i;
+    // (Lines one cell's line pitch apart go on it while the gap above the
+    // first of them is wider, a row's padding.)
+    std::vector<std::pair<size_t, VQExcelRunPtr>> undecided;  // line, piece taken
+    for (size_t j = i; row && row->size() >= 2 && j-- > 1;) {
+      if (!lines[j] || joined[j] || tookLines[j] || lines[j]->size() >= row->size()) break;
+      const VQExcelRuns& line = *lines[j];
+      const double below = tops[top] - bottoms[j], above = tops[j] - bottoms[j - 1];
+      if (!(tops[top] > tops[j] && tops[top] - tops[j] < kMostCellLinePitchEm * line.front()->rPr.sz &&
+            below <= above + kSameLine) ||
+          ruledBetween(line.front()->yBottom(), tops[top], line.front()->xLeft(), line.back()->xRight()))
+        break;
+      const auto into = intoCells(*row, line, true);
+      if (into.empty()) break;
+      take(into, true);
+      joined[j] = true;
+      top = j;
+      for (const auto& taken : into) undecided.emplace_back(j, taken.second);
+      if (below + kRowRoomAtLeast < above) undecided.clear();
+    }
+    for (const auto& [j, piece] : undecided) {
+      joined[j] = false;
+      for (auto& cell : cells) std::erase(cell.lines, piece);
+      top = std::max(top, j + 1);
+    }
+    rowGap = top > 0 ? tops[top] - bottoms[top - 1] : NAN;
+    lastBase = lowBases[i], lastBottom = bottoms[i];
   }
-  for (const VQExcelRuns& cell : cells) {
-    trimWrappedLineEnds(cell);
-    S::MergeRunTextsInHeight(cell);
+  for (const Cell& cell : cells) {
+    trimWrappedLineEnds(cell.lines);
+    const VQExcelRunPtr merged = S::MergeRunTextsInHeight(cell.lines);
+    // The row keeps the cell's run where the lines were read.
+    if (merged != cell.kept) *cell.kept = *merged;
   }
   size_t kept = 0;
   for (size_t i = 0; i < bands.size(); ++i) {
@@ -1228,11 +1407,15 @@ void joinWrappedLinesOfRows(std::vector<VQExcelTempGroup>& bands, const std::vec
 
 void VQExcelPage::typesetRunTexts() {
   const int option = manager_.OverlapTextOption();
-  ruleColumnsOfRowsRuledAcross();
+  {
+    const std::vector<VQInkBand> lines = inkLines();
+    ruleColumnsOfRowsRuledAcross(lines);
+    unruledGutters = VQGutterRulesOfUnruledColumns(lines);
+  }
   splitRunsAtGaps();
   joinRuledCells();
   VQExcelRuns runs = S::SortRunTextsByY(S::SortRunTextsByX(allRunTextArray));
-  std::vector<VQExcelTempGroup> rowPass = rowPassOf(cutBands(runs), option, VQExcelUprightRules(rules));
+  std::vector<VQExcelTempGroup> rowPass = rowPassOf(cutBands(runs), option, cellEdges());
   joinWrappedLinesOfRows(rowPass, rules);
   allRunTextArray.clear();
   for (const auto& band : rowPass) collectLeaves(band, allRunTextArray);
@@ -1271,6 +1454,12 @@ void VQExcelPage::typesetRunTexts() {
   correctColumnNumber(0);
   readRowsRightToLeft();
   caculateRunTextMergeLength();
+}
+
+VQExcelUprightRules VQExcelPage::cellEdges() const {
+  VQExcelUprightRules edges(rules);
+  for (const auto& gutter : unruledGutters) edges.add(gutter);
+  return edges;
 }
 
 VQExcelRunPtr VQExcelPage::runTextAtRow(uint64_t row, uint64_t column) const {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/VQPageRules.h"
 #include "pdf/VQPDFOverprint.h"
 #include "platform/graphics/VQPath.h"
 #include "xlsx/VQExcelTypes.h"
@@ -82,7 +83,16 @@ class VQExcelPage {
   // Rules down the gutters of a table ruled across only, between every two
   // rows: its columns stand as far apart as its cells' padding, which may
   // be no wider than a word gap and a half, but no row has text in them.
-  void ruleColumnsOfRowsRuledAcross();
+  // `lines` are the page's lines of upright text (`inkLines`).
+  void ruleColumnsOfRowsRuledAcross(const std::vector<VQInkBand>& lines);
+  // The page's lines of upright text, top down, with where their ink is.
+  std::vector<VQInkBand> inkLines() const;
+  // The gutters between the columns of tables set without rules, where
+  // their cells' edges line up down the rows (found by typesetRunTexts):
+  // no text joins across them, as across a rule, but they close no cell.
+  std::vector<VQExcelRule> unruledGutters;
+  // The rules down the page and the gutters of its unruled tables.
+  VQExcelUprightRules cellEdges() const;
 
   // Numbers every run's row, column and spans.
   void typesetRunTexts();

@@ -115,3 +115,65 @@ TEST(VQPageRules, RulesAHairApartJoinTheSameInAnyOrder) {
   const auto line = std::count_if(first.begin(), first.end(), [](const VQPageRule& r) { return r.at >= 299; });
   EXPECT_EQ(line, 1);
 }
+
+// Gutters of tables set without rules: an invoice whose cells nearly touch
+// (blank 3 wide): item 10 to 30, description from 31.5, quantity set flush
+// right to 80, amount from 81.5 to 120. `drawsBlanks` marks lines whose
+// words stand apart by blank glyphs, as the description's do.
+VQInkBand Drawn(double top, std::vector<std::pair<double, double>> ink, bool drawsBlanks = true) {
+  VQInkBand band = Line(top, std::move(ink));
+  band.drawsBlanks = drawsBlanks;
+  return band;
+}
+
+struct UnruledCase {
+  const char* name;
+  std::vector<VQInkBand> lines;
+  std::vector<double> gutters;  // where rules go down, left to right
+};
+
+std::vector<UnruledCase> UnruledCases() {
+  const std::vector<VQInkBand> invoice = {
+      Drawn(0, {{10, 20}, {31.5, 55}, {65, 80}, {81.5, 110}}, false),  // head
+      Drawn(14, {{10, 30}, {31.5, 60}, {72, 80}, {81.5, 120}}),
+      Drawn(28, {{10, 30}, {31.5, 50}, {75, 80}, {90, 120}}),
+      Drawn(42, {{10, 29}, {31.5, 45}, {75, 80}, {95, 120}}),
+  };
+  std::vector<VQInkBand> wrapped = invoice;
+  // A description's second line under its first, nothing else on it.
+  wrapped.insert(wrapped.begin() + 2, Drawn(21, {{31.5, 58}}));
+  std::vector<VQInkBand> crossed = invoice;
+  // A title across the whole table between its rows.
+  crossed.insert(crossed.begin() + 2, Drawn(21, {{10, 120}}));
+  // A justified paragraph whose word gaps (no blank glyphs, three wide
+  // and alike) happen to start words at 40 and 70 on every line.
+  std::vector<VQInkBand> prose;
+  for (int k = 0; k < 4; ++k) prose.push_back(Drawn(k * 14, {{10, 37}, {40, 67}, {70, 100}}, false));
+  // A list: labels, then their items' text from one x, one gap alone.
+  std::vector<VQInkBand> list;
+  for (int k = 0; k < 4; ++k) list.push_back(Drawn(k * 14, {{10, 14}, {15, 90}}, false));
+  return {
+      {"invoice", invoice, {30.75, 80.75}},
+      {"wrapped_description", wrapped, {30.75, 80.75}},
+      {"title_across_parts_the_rows", crossed, {}},
+      {"paragraph_word_gaps", prose, {}},
+      {"list_labels", list, {}},
+  };
+}
+
+TEST(VQPageRules, GuttersOfUnruledTables) {
+  for (const auto& c : UnruledCases()) {
+    std::vector<VQPageRule> added = vq::VQGutterRulesOfUnruledColumns(c.lines);
+    std::sort(added.begin(), added.end(), [](const auto& a, const auto& b) { return a.at < b.at; });
+    std::vector<double> at;
+    for (const auto& rule : added) {
+      EXPECT_FALSE(rule.across) << c.name;
+      // From the first line with the edge to the last.
+      EXPECT_LE(rule.from, c.lines.front().top + 14) << c.name;
+      EXPECT_GE(rule.to, c.lines.back().bottom) << c.name;
+      at.push_back(rule.at);
+    }
+    ASSERT_EQ(at.size(), c.gutters.size()) << c.name;
+    for (size_t k = 0; k < at.size(); ++k) EXPECT_NEAR(at[k], c.gutters[k], 0.01) << c.name;
+  }
+}

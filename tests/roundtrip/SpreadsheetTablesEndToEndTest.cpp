@@ -18,7 +18,10 @@
 // price lists in Arabic-Indic digits (Chromium's <table dir="rtl">,
 // Writer's right-to-left table) and a ledger of whole losses in
 // parentheses beside counts are read cell by cell in their columns: every
-// value under its head, empty cells kept, no row of the page two.
+// value under its head, empty cells kept, no row of the page two. So is an
+// invoice set without rules or padding, its cells a point or two apart,
+// its descriptions wrapped (the other cells centred on them by the
+// browsers, set at their top by ReportLab and pdfLaTeX).
 //
 // Every row of the page must be a row of the sheet, every cell a cell of
 // its own, every word once and in order. Every amount must be a numeric
@@ -299,6 +302,28 @@ const Rows kArabicDigits = {
      "\u0627\u0644\u0648\u0642\u0648\u062F"},
     {"\u0661\u0660\u066C\u0666\u0663\u0667\u066B\u0663\u0660", "", "", "\u0627\u0644\u0645\u062C\u0645\u0648\u0639"}};
 
+// sheet-tight-invoice.*: an invoice without rules whose cells nearly touch
+// (a quantity a point and a half before its amount), its descriptions
+// wrapped in their column, the total row leaving the item and quantity
+// empty. The HTML has a second one, narrower, on a page of its own, whose
+// descriptions wrap onto two to five lines.
+const Rows kTightInvoice = {
+    {"Invoice 2041"},
+    {"Item", "Description", "Quantity", "Amount"},
+    {"A-100", "Steel hinges for the east gate, galvanised, with screws and plates", "12", "1,240.50"},
+    {"A-220", "Oak planks", "40", "3,600.00"},
+    {"B-310", "Paint for the railings, two coats, marine grade and slow drying in cold weather", "8", "512.75"},
+    {"C-005", "Delivery", "1", "95.00"},
+    {"", "Total", "", "5,448.25"}};
+const Rows kTightInvoices =
+    With({kTightInvoice,
+          {{"Item", "Description", "Quantity", "Amount"},
+           {"D-410", "Brass padlocks with two keys each", "6", "87.30"},
+           {"E-120", "Gravel for the yard path, washed and graded, delivered in bulk bags", "3", "264.00"},
+           {"F-007", "Labour", "14", "560.00"},
+           {"G-330", "Hinge pins, stainless, in assorted lengths for the old doors of the barn", "25", "1,012.50"},
+           {"", "Total", "", "1,923.80"}}});
+
 // sheet-losses.py: a loss every year, whole numbers in parentheses, beside
 // grouped counts.
 const Rows kLosses = {{"Region", "Visitors", "Change"}, {"North", "77,145", "(725)"}, {"South", "61,310", "(357)"},
@@ -361,6 +386,22 @@ std::vector<Case> Cases() {
       {"chromium_arabic_indic_digits", "sheet-arabic-digits.html", Producer::Chromium, kArabicDigits, true},
       {"writer_arabic_indic_digits", "sheet-arabic-digits.fodt", Producer::LibreOffice, kArabicDigits, true},
       {"reportlab_whole_losses_in_parentheses", "sheet-losses.py", Producer::ReportLab, kLosses, true},
+      // Chromium and WeasyPrint centre a row's cells on its wrapped
+      // description, ReportLab sets them at its top.
+      {"chromium_tight_invoice_wrapped", "sheet-tight-invoice.html", Producer::Chromium, kTightInvoices, true},
+      {"weasyprint_tight_invoice_wrapped", "sheet-tight-invoice.html", Producer::WeasyPrint, kTightInvoices, true},
+      {"reportlab_tight_invoice_wrapped", "sheet-tight-invoice.py", Producer::ReportLab, kTightInvoice, true},
+      {"pdflatex_tight_invoice_wrapped",
+       "sheet-tight-invoice.tex",
+       Producer::PdfLatex,
+       kTightInvoice,
+       false,
+       {"pdfLaTeX's head over a paragraph column joins the head before it, and a cell keeps its line-end hyphen",
+        [](Rows rows) {
+          rows[1] = {"Item Description", "Quantity", "Amount"};
+          rows[2][1] = "Steel hinges for the east gate, gal-vanised, with screws and plates";
+          return rows;
+        }}},
   };
 }
 
