@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <span>
 
 #include "common/VQAccents.h"
@@ -580,6 +581,33 @@ std::vector<Part> blockParts(std::vector<SectLine>& block) {
   return parts;
 }
 
+// Whether a block's columns are one row of a table whose cells a browser
+// sets in the middle of the row's height: one cell's text wrapped onto
+// lines above and below the line of the row's other cells, among them
+// figures alone (a quantity, an amount). Read column by column, the
+// row's figures came after the wrapped cell's last line, apart from the
+// item beside them on their line.
+bool rowBesideWrappedCell(const std::vector<BandColumn>& columns) {
+  size_t wrapped = columns.size();
+  double first = 0, last = 0;  // the wrapped column's first and last baselines
+  std::optional<double> row;   // the baseline every other column's text stands on
+  bool figures = false;
+  for (size_t c = 0; c < columns.size(); ++c) {
+    double top = columns[c].front()->front().base(), bottom = top;
+    for (const Part* p : columns[c])
+      top = std::min(top, p->front().base()), bottom = std::max(bottom, p->front().base());
+    if (bottom - top >= kSameBaseline) {
+      if (wrapped < columns.size()) return false;
+      wrapped = c, first = top, last = bottom;
+      continue;
+    }
+    if (row && std::fabs(*row - top) >= kSameBaseline) return false;
+    row = top;
+    figures = figures || std::all_of(columns[c].begin(), columns[c].end(), [](const Part* p) { return p->figures; });
+  }
+  return wrapped < columns.size() && row && figures && *row > first && *row < last;
+}
+
 // Lines set as close as the type is high touch one another and make one
 // block; a table so set (rows one type size apart) would be cut into its
 // cell columns and read column by column. Where the block's columns are
@@ -598,6 +626,7 @@ bool isTable(std::vector<SectLine>& block, std::vector<BandColumn>& cut) {
     for (auto& p : sl) parts.push_back(&p);
   cut = cutIntoColumns(std::move(parts));
   const auto& columns = cut;
+  if (columns.size() >= 2 && rowBesideWrappedCell(columns)) return true;
   if (columns.size() < 2 || holdsRunningText(columns)) return false;
   // Each column's extent is read once: measured again for every part, a
   // block of many parts took time cubic in them.

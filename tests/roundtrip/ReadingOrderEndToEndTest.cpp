@@ -215,6 +215,9 @@ TEST(ReadingOrderRowsEndToEnd, RowsOfCellsOnOneBaselineOrBesideOneAnotherAreLine
 // format. The quantity and amount read as one figure (121,240.50), the item
 // glued to its description (A-100Steel), and Chromium's figures of the rows
 // beside wrapped descriptions came after those rows as a column of text.
+// WeasyPrint sets a row's cells in the middle of a description wrapped onto
+// two lines, between them: its item and figures read each on a line of its
+// own, apart from one another.
 TEST(ReadingOrderTightTableEndToEnd, CellsWithoutPaddingStayApartAndInTheirRows) {
   const fs::path source = ReadingDir() / "chromium-tight-table.html";
   const auto words = [](const std::string& line) {
@@ -223,7 +226,7 @@ TEST(ReadingOrderTightTableEndToEnd, CellsWithoutPaddingStayApartAndInTheirRows)
     for (std::string w; in >> w;) out.push_back(w);
     return out;
   };
-  for (const Producer producer : {Producer::Chromium, Producer::Wkhtmltopdf}) {
+  for (const Producer producer : {Producer::Chromium, Producer::Wkhtmltopdf, Producer::WeasyPrint}) {
     SCOPED_TRACE(rtest::ProgramOf(producer));
     if (!Installed(rtest::ProgramOf(producer))) {
       std::printf("  %s is not installed: skipped\n", rtest::ProgramOf(producer));
@@ -235,6 +238,7 @@ TEST(ReadingOrderTightTableEndToEnd, CellsWithoutPaddingStayApartAndInTheirRows)
     const std::string text = vqtest::OutputText(Convert(pdf, "txt", dir / "out.txt"), "txt");
     for (const auto& [amount, row] : {std::pair{"1,240.50", std::vector<std::string>{"A-100", "12"}},
                                       std::pair{"3,600.00", std::vector<std::string>{"A-220", "Oak", "planks", "40"}},
+                                      std::pair{"512.75", std::vector<std::string>{"B-310", "8"}},
                                       std::pair{"95.00", std::vector<std::string>{"C-005", "Delivery", "1"}},
                                       std::pair{"5,448.25", std::vector<std::string>{"Total"}}}) {
       const std::vector<std::string> line = words(LineHolding(text, amount));
