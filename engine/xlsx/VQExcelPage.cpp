@@ -1105,7 +1105,7 @@ void joinCellsBesideCentredRow(VQExcelTempGroup& band) {
     }
     if (!flows) continue;
     trimWrappedLineEnds(lines);
-    block.runTexts = {S::MergeRunTextsInHeight(lines)};
+    block.runTexts = {S::MergeWrappedLines(lines)};
     block.subGroups.clear();
   }
 }
@@ -1391,7 +1391,7 @@ void joinWrappedLinesOfRows(std::vector<VQExcelTempGroup>& bands, const std::vec
   }
   for (const Cell& cell : cells) {
     trimWrappedLineEnds(cell.lines);
-    const VQExcelRunPtr merged = S::MergeRunTextsInHeight(cell.lines);
+    const VQExcelRunPtr merged = S::MergeWrappedLines(cell.lines);
     // The row keeps the cell's run where the lines were read.
     if (merged != cell.kept) *cell.kept = *merged;
   }

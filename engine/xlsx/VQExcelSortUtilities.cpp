@@ -143,6 +143,9 @@ constexpr double kSameGapShare = 0.02;
 constexpr double kLooseShare = 0.75;
 // Pieces of two lines whose edges are this close stand in one column.
 constexpr double kColumnEdge = 1;
+// Cells of one column start this close: producers place them at one x, up
+// to the rounding of their figures.
+constexpr double kSameCellStart = 0.1;
 // Type sizes this close (a share of the size) are one size, up to rounding.
 constexpr double kSameSizeShare = 0.02;
 // Words of two scripts on one base line are often set in sizes a point
@@ -320,6 +323,42 @@ bool lineGoesOnInColumns(VQExcelRunSpan line, double base, double reach, double 
   };
   if (leftEdges && rightEdges && amount(after.text) && amount(next->text)) return true;
   return (leftEdges || rightEdges) && !setLoosely(line, base, reach, before->xRight(), next->xLeft());
+}
+
+// True when `after`, the text after a gap from `left` to `right` as wide as
+// columns are, heads a column of the lines `next` and `beyond` on the side
+// of its line that no line runs across the gap (the nearest and the one
+// past it): a word that starts where a piece of each of them starts, to a
+// producer's rounding, the nearest's a column gap after its text before.
+// Its column's cells may be set loosely (a paragraph wrapped in one, the
+// gaps of other columns) and its line's other heads far apart; the words
+// after a paragraph's blanks hardly ever start so in two lines running.
+// A leader's dots stand on a grid, and a typewriter's marks too: a head
+// starts with a letter.
+bool headsColumn(const VQExcelRunText& after, double left, double right, double reach, double base,
+                 const VQExcelRuns* next, const VQExcelRuns* beyond) {
+  if (!next || !beyond || after.text.empty() || !std::isalpha(static_cast<unsigned char>(after.text.front())) ||
+      after.text.find(". .") != std::string::npos)
+    return false;
+  const auto startsThere = [&](const VQExcelRunText& r) {
+    return std::fabs(r.xLeft() - after.xLeft()) <= kSameCellStart && r.rPr.sz == after.rPr.sz && !leaderDots(r.text) &&
+           r.text.find(". .") == std::string::npos;
+  };
+  const double middle = (left + right) / 2;
+  const VQExcelRunText *before = nullptr, *under = nullptr;
+  for (const auto& r : *next) {
+    if (std::fabs(r->yBase() - base) > reach) continue;
+    if (r->xLeft() < middle && r->xRight() > middle) return false;
+    if (r->xRight() <= middle && (!before || r->xRight() > before->xRight())) before = r.get();
+    if (startsThere(*r)) under = r.get();
+  }
+  if (!before || !under ||
+      VQPDFClassifyGap(under->xLeft() - before->xRight(), VQExcelSortUtilities::GapFontBetween(*before, *under)) !=
+          VQPDFGapKind::Wide)
+    return false;
+  return std::any_of(beyond->begin(), beyond->end(), [&](const VQExcelRunPtr& r) {
+    return std::fabs(r->yBase() - base) <= 2 * reach && startsThere(*r);
+  });
 }
 
 // True when `line`, whose text runs across the middle of the gap between
@@ -525,10 +564,12 @@ VQExcelRuns VQExcelSortUtilities::FindRunTextsMergedInWidth(VQExcelRunSpan runs,
       bool columns = false;
       if (crosses[0] != crosses[1]) {
         const VQExcelRuns* other = next[crosses[0] ? 1 : 0];
+        const size_t open = crosses[0] ? 1 : 0;
         columns =
-            other &&
-            (goesOn[crosses[0] ? 1 : 0] || lineGoesOnInColumns(*other, lead->yBase(), reach, right, r->xLeft(), *r)) &&
-            !setLoosely(runs, lead->yBase(), 1, right, r->xLeft());
+            other && (((goesOn[open] || lineGoesOnInColumns(*other, lead->yBase(), reach, right, r->xLeft(), *r)) &&
+                       !setLoosely(runs, lead->yBase(), 1, right, r->xLeft())) ||
+                      headsColumn(*r, right, r->xLeft(), reach, lead->yBase(), other,
+                                  open == 1 ? around.below[1] : around.above[1]));
       }
       if (columns) word = false;
       // As wide as the blank the line's last word was taken at: a blank of
@@ -651,19 +692,50 @@ VQExcelRunPtr joinLines(const VQExcelRuns& runs, Between between) {
 }
 }  // namespace
 
-VQExcelRunPtr VQExcelSortUtilities::MergeRunTextsInHeight(const VQExcelRuns& runs) {
-  return joinLines(runs, [](const VQExcelRunText& first, const VQExcelRunText& r) {
+namespace {
+// Takes the last character off `run`'s text, with whatever of its styles,
+// seams and line starts lay past the text left.
+void dropLastCharacter(VQExcelRunText& run) {
+  size_t end = run.text.size();
+  while (end > 0 && (static_cast<unsigned char>(run.text[end - 1]) & 0xC0) == 0x80) --end;
+  if (end > 0) --end;
+  run.text.resize(end);
+  std::erase_if(run.restyles, [end](const auto& r) { return r.at >= end; });
+  std::erase_if(run.seams, [end](const auto& s) { return s.at > end; });
+  std::erase_if(run.lineStarts, [end](size_t at) { return at >= end; });
+}
+
+// Joins the others into the first run as lines of one text: a blank between
+// two lines in one size and colour (none between Chinese lines), a line
+// break between others. A hyphen at a line's end is told by the line-end
+// rule every format shares (in a table cell, where `inTableCell` says so):
+// it stays, the words either side of it joined, or, where it breaks a
+// word, goes.
+VQExcelRunPtr joinTextLines(const VQExcelRuns& runs, bool inTableCell) {
+  return joinLines(runs, [inTableCell](VQExcelRunText& first, const VQExcelRunText& r) -> std::string_view {
     if (!r.rPr.isSameToRPr(first.rPr)) return "\n";
-    // A cell's hyphen at a line end stays, the words either side of it
-    // joined, as in every format.
-    if (!first.text.empty() && VQConverterUtilities::IsWordHyphen(text::utf8LastCodePoint(first.text)) &&
-        VQConverterUtilities::LineEndHyphenJoin(text::utf8ToCodePoints(first.text), text::utf8ToCodePoints(r.text),
-                                                true) != VQConverterUtilities::HyphenJoin::None)
-      return "";
+    if (!first.text.empty() && VQConverterUtilities::IsWordHyphen(text::utf8LastCodePoint(first.text))) {
+      const auto join = VQConverterUtilities::LineEndHyphenJoin(text::utf8ToCodePoints(first.text),
+                                                                text::utf8ToCodePoints(r.text), inTableCell);
+      if (join == VQConverterUtilities::HyphenJoin::Drop) {
+        dropLastCharacter(first);
+        return "";
+      }
+      if (join == VQConverterUtilities::HyphenJoin::Keep) return "";
+    }
     // Chinese lines run on without a blank between them.
-    return HaveNoneEnglishString(first.text) ? "" : " ";
+    return VQExcelSortUtilities::HaveNoneEnglishString(first.text) ? "" : " ";
   });
 }
+}  // namespace
+
+VQExcelRunPtr VQExcelSortUtilities::MergeRunTextsInHeight(const VQExcelRuns& runs) {
+  // A cell's hyphen at a line end stays, the words either side of it
+  // joined, as in every format.
+  return joinTextLines(runs, true);
+}
+
+VQExcelRunPtr VQExcelSortUtilities::MergeWrappedLines(const VQExcelRuns& runs) { return joinTextLines(runs, false); }
 
 VQExcelRunPtr VQExcelSortUtilities::MergeRunTextsAsLines(const VQExcelRuns& runs) {
   return joinLines(runs, [](const VQExcelRunText&, const VQExcelRunText&) { return "\n"; });

@@ -51,6 +51,10 @@ class VQExcelSortUtilities {
   // Joins the others into the first run and answers it.
   static VQExcelRunPtr MergeRunTextsInWidth(const VQExcelRuns& runs);
   static VQExcelRunPtr MergeRunTextsInHeight(const VQExcelRuns& runs);
+  // The same for the lines a cell's paragraph wraps onto: a hyphen at a
+  // line's end that breaks a word (as the text formats tell it in a
+  // paragraph) goes, the word joined.
+  static VQExcelRunPtr MergeWrappedLines(const VQExcelRuns& runs);
   // Joins the others into the first run as lines of their own, a line break
   // between each two.
   static VQExcelRunPtr MergeRunTextsAsLines(const VQExcelRuns& runs);

@@ -21,7 +21,7 @@
 // value under its head, empty cells kept, no row of the page two. So is an
 // invoice set without rules or padding, its cells a point or two apart,
 // its descriptions wrapped (the other cells centred on them by the
-// browsers, set at their top by ReportLab and pdfLaTeX).
+// browsers, set at their top by ReportLab, Writer and pdfLaTeX).
 //
 // Every row of the page must be a row of the sheet, every cell a cell of
 // its own, every word once and in order. Every amount must be a numeric
@@ -315,6 +315,13 @@ const Rows kTightInvoice = {
     {"B-310", "Paint for the railings, two coats, marine grade and slow drying in cold weather", "8", "512.75"},
     {"C-005", "Delivery", "1", "95.00"},
     {"", "Total", "", "5,448.25"}};
+// The .tex spells it the way its dictionary knows, which pdfLaTeX breaks
+// at a line's end with a hyphen ("galva-" / "nized").
+const Rows kTightInvoiceHyphenated = [] {
+  Rows rows = kTightInvoice;
+  rows[2][1] = "Steel hinges for the east gate, galvanized, with screws and plates";
+  return rows;
+}();
 const Rows kTightInvoices =
     With({kTightInvoice,
           {{"Item", "Description", "Quantity", "Amount"},
@@ -391,17 +398,8 @@ std::vector<Case> Cases() {
       {"chromium_tight_invoice_wrapped", "sheet-tight-invoice.html", Producer::Chromium, kTightInvoices, true},
       {"weasyprint_tight_invoice_wrapped", "sheet-tight-invoice.html", Producer::WeasyPrint, kTightInvoices, true},
       {"reportlab_tight_invoice_wrapped", "sheet-tight-invoice.py", Producer::ReportLab, kTightInvoice, true},
-      {"pdflatex_tight_invoice_wrapped",
-       "sheet-tight-invoice.tex",
-       Producer::PdfLatex,
-       kTightInvoice,
-       false,
-       {"pdfLaTeX's head over a paragraph column joins the head before it, and a cell keeps its line-end hyphen",
-        [](Rows rows) {
-          rows[1] = {"Item Description", "Quantity", "Amount"};
-          rows[2][1] = "Steel hinges for the east gate, gal-vanised, with screws and plates";
-          return rows;
-        }}},
+      {"writer_tight_invoice_wrapped", "sheet-tight-invoice.fodt", Producer::LibreOffice, kTightInvoice, true},
+      {"pdflatex_tight_invoice_wrapped", "sheet-tight-invoice.tex", Producer::PdfLatex, kTightInvoiceHyphenated, true},
   };
 }
 
