@@ -419,8 +419,10 @@ std::vector<VQPageRule> VQGutterRulesOfUnruledColumns(const std::vector<VQInkBan
     const auto& ink = lines[b].ink;
     std::vector<std::pair<double, double>> gaps;  // from, to
     double reach = ink.empty() ? 0 : ink.front().second;
+    std::vector<std::pair<double, double>> leaders = lines[b].leaders;
+    std::sort(leaders.begin(), leaders.end());
     const auto leader = [&](const std::pair<double, double>& piece) {
-      return std::find(lines[b].leaders.begin(), lines[b].leaders.end(), piece) != lines[b].leaders.end();
+      return std::binary_search(leaders.begin(), leaders.end(), piece);
     };
     for (size_t k = 1; k < ink.size(); ++k) {
       // A gap beside a leader's dots parts no cells.

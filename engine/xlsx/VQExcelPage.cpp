@@ -1223,6 +1223,11 @@ class ColumnEnds {
   std::vector<std::pair<double, double>> starts_;  // left and right edges, by left edge
 };
 
+// Lines of a cell that a row's other cells are centred on stand above them
+// this many at the most (a cell of twice as many lines): a walk up through
+// lines that run on from one another ends there.
+constexpr size_t kMostLinesAboveRow = 8;
+
 // Figures a row of a table has, at the least, where a line below it set
 // at the pitch of the rows may still be its cell's wrapped line: the rows
 // of an invoice, not a listing's numbered lines beside a paragraph.
@@ -1365,7 +1370,7 @@ void joinWrappedLinesOfRows(std::vector<VQExcelTempGroup>& bands, const std::vec
     // (Lines one cell's line pitch apart go on it while the gap above the
     // first of them is wider, a row's padding.)
     std::vector<std::pair<size_t, VQExcelRunPtr>> undecided;  // line, piece taken
-    for (size_t j = i; row && row->size() >= 2 && j-- > 1;) {
+    for (size_t j = i; row && row->size() >= 2 && j-- > 1 && i - j <= kMostLinesAboveRow;) {
       if (!lines[j] || joined[j] || tookLines[j] || lines[j]->size() >= row->size()) break;
       const VQExcelRuns& line = *lines[j];
       const double below = tops[top] - bottoms[j], above = tops[j] - bottoms[j - 1];
