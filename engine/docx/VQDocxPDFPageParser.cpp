@@ -485,7 +485,7 @@ void VQDocxPDFPageParser::didScanTextTextOffset(VQPDFConentParser* parser, const
   const VQPDF_CTMInfo& cur = glyph.placement();
   if (!isFinite(cur)) return;
   const double size = glyph.fontSize().width;
-  if (!(size >= 3)) return;
+  if (!(size >= VQPageLeastReadTypeSize(capture_.pageSetup()))) return;
   if (!RectIntersectsRect(cur.frame, visible) && !runsOnPastPageEdge(glyph, visible)) return;
   if (!(static_cast<float>(s.currentFillAlpha()) >= 0.01f)) return;
   if (s.textRenderMode == 3) return;
@@ -592,8 +592,7 @@ void VQDocxPDFPageParser::setGlyphRProperty(VQDocxRun& run, const Glyph& glyph) 
   // What currentRProperty makes the record of, but for the font's own
   // fields, compared by their text.
   const VQPDFFont& font = *s.font;
-  float size = static_cast<float>(glyph.fontSize().width);
-  if (!(size >= 3.0f)) size = 3.0f;
+  const float size = VQPageWrittenTypeSize(capture_.pageSetup(), glyph.fontSize().width);
   const bool boldMode = s.textRenderMode == 2 || s.textRenderMode == 6;
   const bool slanted = glyph.isSlanted();
   const VQPDFRGB rgb = s.currentFillRGBColor();
@@ -627,8 +626,7 @@ VQDocx_RPr VQDocxPDFPageParser::currentRProperty(const Glyph& glyph) {
   const VQPDFFont& font = *s.font;
   const auto& descriptor = font.fontDescriptor;
 
-  float size = static_cast<float>(glyph.fontSize().width);
-  if (!(size >= 3.0f)) size = 3.0f;  // also a size that is not a number
+  const float size = VQPageWrittenTypeSize(capture_.pageSetup(), glyph.fontSize().width);
   if (currentPage_) currentPage_->pg_minFontSize = std::min(currentPage_->pg_minFontSize, static_cast<double>(size));
 
   const VQPDFRGB rgb = s.currentFillRGBColor();

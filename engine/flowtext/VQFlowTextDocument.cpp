@@ -17,6 +17,7 @@
 #include "common/VQPDFPathUtilities.h"
 #include "common/VQPageClock.h"
 #include "common/VQRandomString.h"
+#include "pdf/capture/VQPageSetup.h"
 #include "platform/text/Utf8.h"
 
 namespace vq::flowtext {
@@ -154,9 +155,43 @@ void VQFlowTextDocument::writePageEnd() {
   auto layout = VQFlowTextCreatParagraphs(std::move(page_.allRunTextArray), page_.rules, page_.pictures);
   // A page past its time is written nowhere, not half.
   VQPageClock::Check();
+  if (keepsOfficePageSize()) {
+    const double factor = VQPageSizeLimitFactor(page_.pageSize.width, page_.pageSize.height);
+    if (factor != 1) {
+      ScaleLayout(layout, factor);
+      page_.pageSize = Size{page_.pageSize.width * factor, page_.pageSize.height * factor};
+    }
+  }
   writeParagraphs(layout.paragraphs, layout.textMargin, layout.mayHoldRightToLeft);
   page_.allRunTextArray = std::move(layout.runs);
   page_.allRunTextArray.clear();
+}
+
+void VQFlowTextDocument::ScaleLayout(VQFlowTextPageLayout& layout, double factor) {
+  const auto point = [factor](Point& p) { p.x *= factor, p.y *= factor; };
+  // Type comes down with the page, but to no less than office applications
+  // set (unless the page's own is less): a page many times the limit's
+  // length runs onto further pages rather than losing its type.
+  const auto type = [factor](double& size) { size = std::max(size * factor, std::min(size, VQOfficeLeastTypeSize)); };
+  for (VQFlowTextRunText& r : layout.runs) {
+    type(r.rProperty.sz);
+    point(r.ctmInfo.topLeft);
+    point(r.ctmInfo.bottomLeft);
+    r.ctmInfo.fontSize.width *= factor, r.ctmInfo.fontSize.height *= factor;
+    if (r.ctmInfo.base) *r.ctmInfo.base *= factor;
+    r.textWidth *= factor;
+    r.spaceWidth *= factor;
+    r.gapFont.fontSize *= factor;
+  }
+  for (VQFlowTextParagraph& p : layout.paragraphs) {
+    p.pProperty.line *= factor, p.pProperty.indLeft *= factor;
+    p.sameLineReach *= factor;
+    type(p.rProperty.sz);
+    p.xColumnPosition *= factor;
+    for (double& left : p.columnLefts) left *= factor;
+    if (p.lineLeft) *p.lineLeft *= factor;
+  }
+  layout.textMargin.top *= factor, layout.textMargin.left *= factor;
 }
 
 void VQFlowTextDocument::writeParagraph(const VQFlowTextParagraph& p, bidi::Direction direction,

@@ -98,6 +98,9 @@ class VQFlowTextDocument {
   // text.
   void writeParagraphs(std::vector<VQFlowTextParagraph>& paragraphs, const VQFlowTextMargin& margin,
                        bool mayHoldRightToLeft = true);
+  // Every length of a laid-out page (its runs' places and sizes, its
+  // paragraphs' spacing, indents and columns, its margin) times `factor`.
+  static void ScaleLayout(VQFlowTextPageLayout& layout, double factor);
 
  protected:
   VQFlowTextDocument(std::string destinationPath, int64_t totalPages);
@@ -133,6 +136,11 @@ class VQFlowTextDocument {
   bool opensRightToLeftLine() const { return rightToLeftLine_; }
   virtual void closePage() {}
   virtual void resetStyles() {}
+  // A format whose pages are read in an office application, which takes
+  // pages only within its size limits (VQPageSizeLimitFactor): the page is
+  // laid out in its own points, then its size and everything placed on it
+  // are scaled by that factor before they are written.
+  virtual bool keepsOfficePageSize() const { return false; }
 
   // A fresh work folder for body files inside the private temporary root,
   // removed with the document.

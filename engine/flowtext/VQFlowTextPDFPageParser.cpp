@@ -15,12 +15,24 @@ namespace vq {
 using flowtext::VQFlowTextGlyph;
 using flowtext::VQFlowTextRPr;
 
+namespace {
+// The text is laid out in the page's own points, however long the page:
+// the layout's tolerances are made for type as the page sets it, and a
+// 10-point line on a page scaled down to the office limit would stand two
+// points from the next. A writer with a page of its own (RTF) scales what
+// it writes.
+VQPDFPageCaptureSettings InPagePoints(VQPDFPageCaptureSettings settings) {
+  settings.limitPageSize = false;
+  return settings;
+}
+}  // namespace
+
 VQFlowTextPDFPageParser::VQFlowTextPDFPageParser(flowtext::VQFlowTextDocument& document,
                                                  VQPDFPageCaptureSettings settings, bool stylesFromRendering,
                                                  const std::atomic<bool>& isShouldCancel)
     : document_(document),
       text_(document),
-      capture_(std::move(settings)),
+      capture_(InPagePoints(std::move(settings))),
       stylesFromRendering_(stylesFromRendering),
       writesRunStyles_(document.writesRunStyles()),
       measuresBlankWidths_(document.measuresBlankWidths()),

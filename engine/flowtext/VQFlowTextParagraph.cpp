@@ -59,10 +59,7 @@ const VQFlowTextRunText* VQFlowTextParagraph::lastRunText() const {
   return runArray.empty() ? nullptr : runArray.back();
 }
 bool VQFlowTextParagraph::sharesLineEndingAt(double bottom) const {
-  // Lines of one type size stand further apart than this; the parts of one
-  // line of text come closer, whatever face each is set in.
-  constexpr double kSameOutputLine = 2;
-  return continuesLine || std::fabs(bottom - lastRunText()->bottom()) <= kSameOutputLine;
+  return continuesLine || std::fabs(bottom - lastRunText()->bottom()) <= sameLineReach;
 }
 
 VQFlowTextRunText* VQFlowTextParagraph::lastRunText() { return runArray.empty() ? nullptr : runArray.back(); }

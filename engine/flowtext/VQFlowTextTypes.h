@@ -146,6 +146,10 @@ struct VQFlowTextParagraph {
   // however far their bottoms lie apart (a letter of another face reaches
   // lower than the rest of its row).
   bool continuesLine = false;
+  // Lines of one type size stand further apart than this; the parts of one
+  // line of text come closer, whatever face each is set in. Two points as
+  // the page sets its type, scaled with the page where a writer scales it.
+  double sameLineReach = 2;
 
   VQFlowTextParagraph() = default;
   explicit VQFlowTextParagraph(std::vector<VQFlowTextRunText*> runs);
@@ -163,8 +167,8 @@ struct VQFlowTextParagraph {
   const VQFlowTextRunText* lastRunText() const;
   VQFlowTextRunText* lastRunText();
   // Whether the paragraph goes on the output line of text that ends at
-  // `bottom`: it continues that line, or its bottom lies within a couple of
-  // points of it. It has a run.
+  // `bottom`: it continues that line, or its bottom lies within
+  // sameLineReach of it. It has a run.
   bool sharesLineEndingAt(double bottom) const;
   bool isHaveMainText() const { return !runArray.empty(); }
   bool haveText() const;

@@ -44,6 +44,7 @@ class VQRTFPapyrant : public VQFlowTextDocument {
   void writeRun(const VQFlowTextRunText& run) override;
   void closePage() override;
   void resetStyles() override;
+  bool keepsOfficePageSize() const override { return true; }
 
  private:
   // Paper and margins, in points.

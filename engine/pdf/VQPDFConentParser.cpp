@@ -62,10 +62,15 @@ struct VQPDFConentParser::RunContext {
   // exponentially stops here instead of exhausting the stack or the clock.
   static constexpr int kMaxFormDepth = 28;
   static constexpr int kMaxFormRuns = 50000;
-  // Glyphs a page reports at most. The densest real pages hold tens of
-  // thousands; a small file showing a string of millions of characters
-  // would otherwise make every exporter hold a record per glyph.
+  // Glyphs a page reports at most, for every kGlyphsPageSide-point square of
+  // its area. The densest real pages hold tens of thousands; a small file
+  // showing a string of millions of characters would otherwise make every
+  // exporter hold a record per glyph (a few hundred bytes each). A long
+  // page (a web page printed as one, a till receipt) holds as much text as
+  // the pages its area makes, up to kMostPageSquares of them.
   static constexpr int64_t kMostGlyphs = 100000;
+  static constexpr double kGlyphsPageSide = 1600, kMostPageSquares = 8;
+  int64_t mostGlyphs = kMostGlyphs;
   int64_t glyphs = 0;
   // Outline pieces a page paints for glyphs that are pieces of pictures, at
   // most: each such glyph paints its whole outline, so that a short string
@@ -156,6 +161,12 @@ VQPDFConentParser::VQPDFConentParser(const Object& contentDict, std::shared_ptr<
 std::unique_ptr<VQPDFConentParser> VQPDFConentParser::ParserWithPage(const pdf::Page& page) {
   auto parser = std::make_unique<VQPDFConentParser>(page.dictionary(), pdf::ContentStream::createWithPage(page));
   parser->setPageIndex(page.number());
+  const Rect crop = RectStandardize(page.box(pdf::PageBox::Crop));
+  const double squares =
+      crop.size.width * crop.size.height / (RunContext::kGlyphsPageSide * RunContext::kGlyphsPageSide);
+  if (std::isfinite(squares) && squares > 1)
+    parser->context_->mostGlyphs =
+        static_cast<int64_t>(RunContext::kMostGlyphs * std::min(squares, RunContext::kMostPageSquares));
   return parser;
 }
 
@@ -400,8 +411,8 @@ bool VQPDFConentParser::showGlyph(const std::string& text, const Size& offset, c
 }
 
 bool VQPDFConentParser::countGlyph() {
-  if (context_ && ++context_->glyphs > RunContext::kMostGlyphs) {
-    if (context_->glyphs == RunContext::kMostGlyphs + 1)
+  if (context_ && ++context_->glyphs > context_->mostGlyphs) {
+    if (context_->glyphs == context_->mostGlyphs + 1)
       VQDiagnose(VQDiagnosticCategory::PDF, "The page shows more glyphs than are kept; the rest is skipped.");
     return false;
   }

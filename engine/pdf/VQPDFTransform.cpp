@@ -67,7 +67,8 @@ float VQPDFTwoPointDirectionAngle(double x1, double y1, double x2, double y2) {
   return WholeDegrees(static_cast<float>(x2 - x1), static_cast<float>(y2 - y1));
 }
 
-VQPDFGlyphMeasures VQPDFTransformGetFontMeasures(double s, double ascent, double descent, const AffineTransform& m) {
+VQPDFGlyphMeasures VQPDFTransformGetFontMeasures(double s, double ascent, double descent, const AffineTransform& m,
+                                                 double leastSize) {
   NormaliseAscentDescent(&ascent, &descent);
   // A line's glyphs share their size and turn, which only the linear part
   // of the transform and the type's measures give: the last ones asked for
@@ -76,15 +77,16 @@ VQPDFGlyphMeasures VQPDFTransformGetFontMeasures(double s, double ascent, double
     float rotation = 0;
     Size fontSize;
   };
-  thread_local VQPDFLastAnswer<7, Measured> lastMeasured;
-  const Measured& last = lastMeasured.get({s, ascent, descent, m.a, m.b, m.c, m.d}, [&] {
+  thread_local VQPDFLastAnswer<8, Measured> lastMeasured;
+  const Measured& last = lastMeasured.get({s, ascent, descent, m.a, m.b, m.c, m.d, leastSize}, [&] {
     const Size size = VQPDFTransformGetFontSize(s, ascent, descent, m);
-    auto atLeast3 = [](double v) {
+    const auto least = static_cast<float>(leastSize);
+    auto atLeast = [least](double v) {
       float f = static_cast<float>(v);
-      if (std::isnan(f) || f < 3.0f) f = 3.0f;
+      if (std::isnan(f) || f < least) f = least;
       return static_cast<double>(f);
     };
-    return Measured{VQPDFTransformGetRotation(m), {atLeast3(size.width), atLeast3(size.height)}};
+    return Measured{VQPDFTransformGetRotation(m), {atLeast(size.width), atLeast(size.height)}};
   });
   return VQPDFGlyphMeasures{
       // Display space turns y downwards, so a glyph drawn as the reader

@@ -62,8 +62,10 @@ struct VQPDFGlyphMeasures {
   // the size times the normalised ascent and descent.
   double top = 0, bottom = 0;
 };
+// The size is taken as `leastSize` display points where it is less (or not
+// a number): 3, or the least as a page scaled down sets it.
 VQPDFGlyphMeasures VQPDFTransformGetFontMeasures(double fontSize, double ascent, double descent,
-                                                 const AffineTransform& m);
+                                                 const AffineTransform& m, double leastSize = 3);
 VQPDFGlyphCorners VQPDFTransformGetFontCorners(const VQPDFGlyphMeasures& measures, const AffineTransform& m);
 VQPDF_CTMInfo VQPDFTransformGetFontCTMInfo(const VQPDFGlyphMeasures& measures, const AffineTransform& m);
 // The top-left corner alone of that placement, as it computes it (for the

@@ -161,8 +161,7 @@ VQPPTX_RunPr VQPPTXPDFPageParser::currentRProperty(const Glyph& glyph) {
     return r;
   }
   const auto& font = *s.font;
-  float size = static_cast<float>(glyph.fontSize().width);
-  if (!(size >= 3)) size = 3;
+  const float size = VQPageWrittenTypeSize(capture_.pageSetup(), glyph.fontSize().width);
 
   const std::string ownFace = !font.fontName.empty()         ? font.fontName
                               : !font.fontFamilyName.empty() ? font.fontFamilyName

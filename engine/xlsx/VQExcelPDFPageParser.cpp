@@ -36,6 +36,9 @@ VQExcelPDFPageParser::VQExcelPDFPageParser(VQExcelDocument& document, const std:
         VQPDFPageCaptureSettings settings;
         settings.fontCache = std::move(fontCache);
         settings.cancel = &isShouldCancel;
+        // A sheet has no page: its cells keep the type size the page sets,
+        // however long the page.
+        settings.limitPageSize = false;
         return settings;
       }()),
       overprints_(std::move(overprints)) {}

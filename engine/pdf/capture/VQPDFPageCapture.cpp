@@ -67,7 +67,7 @@ VQPDFPageCapture::VQPDFPageCapture(VQPDFPageCaptureSettings settings) : settings
 VQPDFPageCapture::~VQPDFPageCapture() = default;
 
 void VQPDFPageCapture::beginPage(const pdf::Page& page, long long extraAngle) {
-  beginPage(VQPageSetupForPage(page, extraAngle));
+  beginPage(VQPageSetupForPage(page, extraAngle, settings_.limitPageSize));
   page_ = page;
 }
 
@@ -151,7 +151,8 @@ VQPDFPageCapture::Glyph VQPDFPageCapture::glyph(const Size& offset) const {
       r.movedLinear = VQDisplayTextTransform(t, ctm, setup_.transform, Size{0, 0});
       r.advancedLinear = AffineTransformConcat(orientation, r.movedLinear);
     }
-    r.measures = VQPDFTransformGetFontMeasures(state.fontSize, metricsAscent_, metricsDescent_, r.transform);
+    r.measures = VQPDFTransformGetFontMeasures(state.fontSize, metricsAscent_, metricsDescent_, r.transform,
+                                               VQPageLeastReadTypeSize(setup_));
     r.fontSize = VQPDFTransformGetFontSize(state.fontSize, metricsAscent_, metricsDescent_, r.transform);
     r.directionLength = std::hypot(r.transform.a, r.transform.b);
     r.direction = Point{r.transform.a / r.directionLength, r.transform.b / r.directionLength};

@@ -52,6 +52,11 @@ struct VQPDFPageCaptureSettings {
   // every page anew. A cache belongs to one thread: only pages parsed on the
   // thread of the capture's first parse use it.
   std::shared_ptr<VQPDFFontCache> fontCache;
+  // Bring the page within the size office applications accept
+  // (VQPageDisplaySizeMax, VQPageDisplaySizeMin). Off, the page is captured
+  // in its own points: its type keeps the size the layout's tolerances are
+  // made for, and the writer scales what it writes where its format needs.
+  bool limitPageSize = true;
 };
 
 class VQPDFPageCapture {

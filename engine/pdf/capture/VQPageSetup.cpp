@@ -30,8 +30,8 @@ double VQPageSizeLimitFactor(double width, double height) {
   return factor;
 }
 
-VQPageSetup VQPageSetupMake(const Rect& mediaBoxIn, const Rect& cropBoxIn, long long pageRotation,
-                            long long extraAngle) {
+VQPageSetup VQPageSetupMake(const Rect& mediaBoxIn, const Rect& cropBoxIn, long long pageRotation, long long extraAngle,
+                            bool limitSize) {
   VQPageSetup s;
   s.rotationAngle = VQPageNormalizeAngle(pageRotation - extraAngle);
   const int r = s.rotationAngle;
@@ -66,7 +66,7 @@ VQPageSetup VQPageSetupMake(const Rect& mediaBoxIn, const Rect& cropBoxIn, long 
   }
 
   const double dw = rotatedCrop.size.width, dh = rotatedCrop.size.height;
-  const double f = VQPageSizeLimitFactor(dw, dh);
+  const double f = limitSize ? VQPageSizeLimitFactor(dw, dh) : 1;
   if (f != 1) {
     // Scaling after the turn, in display space, keeps the page's top-left
     // corner at the origin whatever the rotation and crop offset.

@@ -5,8 +5,9 @@
 
 namespace vq {
 
-inline VQPageSetup VQPageSetupForPage(const pdf::Page& page, long long extraAngle = 0) {
-  return VQPageSetupMake(page.box(pdf::PageBox::Media), page.box(pdf::PageBox::Crop), page.rotation(), extraAngle);
+inline VQPageSetup VQPageSetupForPage(const pdf::Page& page, long long extraAngle = 0, bool limitSize = true) {
+  return VQPageSetupMake(page.box(pdf::PageBox::Media), page.box(pdf::PageBox::Crop), page.rotation(), extraAngle,
+                         limitSize);
 }
 
 }  // namespace vq

@@ -18,6 +18,8 @@ struct PageCase {
   // Where the crop box's PDF bottom-left corner lands on the display page,
   // as a fraction of the display size.
   double bottomLeftU, bottomLeftV;
+  // Brought within the office size limits; without, in its own points.
+  bool limitSize = true;
 };
 
 const PageCase kPages[] = {
@@ -33,12 +35,18 @@ const PageCase kPages[] = {
     {"oversized offset rotated", RectMake(-500, 300, 1000, 2000), 90, 1583, 791.5, 0, 0},
     {"tiny", RectMake(3, 3, 5, 50), 0, 7, 70, 0, 1},
     {"exactly max", RectMake(0, 0, 1000, 1583), 0, 1000, 1583, 0, 1},
+    {"oversized in its own points", RectMake(0, 0, 1000, 20000), 0, 1000, 20000, 0, 1, false},
+    {"oversized rotated in its own points", RectMake(-500, 300, 1000, 2000), 90, 2000, 1000, 0, 0, false},
+    {"tiny in its own points", RectMake(3, 3, 5, 50), 0, 5, 50, 0, 1, false},
 };
 
 TEST(VQPageSetup, CropBoxCornersLandOnTheDisplayPage) {
   for (const auto& c : kPages) {
     SCOPED_TRACE(c.name);
-    const auto s = vq::VQPageSetupMake(RectMake(-1000, -1000, 5000, 5000), c.crop, c.rotate);
+    const auto s = vq::VQPageSetupMake(RectMake(-1000, -1000, 5000, 5000), c.crop, c.rotate, 0, c.limitSize);
+    if (!c.limitSize) {
+      EXPECT_EQ(s.scale, 1);
+    }
     EXPECT_NEAR(s.cropBox.size.width, c.displayW, 1e-6);
     EXPECT_NEAR(s.cropBox.size.height, c.displayH, 1e-6);
     const double x0 = c.crop.origin.x, y0 = c.crop.origin.y;
@@ -74,6 +82,31 @@ TEST(VQPageSetup, AnglesAndBoxes) {
   EXPECT_EQ(s.mediaBox, RectMake(2, 1, 400, 300));
   EXPECT_EQ(s.cropBox.origin.x, 6);
   EXPECT_EQ(s.cropBox.origin.y, 5);
+}
+
+// Type is read down to 3 points as the page sets it, on a page scaled down
+// too, and written at no less than 1 point; a page scaled up keeps 3.
+TEST(VQPageSetup, LeastTypeFollowsAPageScaledDown) {
+  struct Case {
+    double scale, size;
+    double leastRead;
+    float written;
+  };
+  const Case cases[] = {
+      {1, 2, 3, 3},         {1, 11, 3, 11},     {1, NAN, 3, 3},         {0.5, 1.49999, 1.5, 1.5},
+      {0.5, 2.5, 1.5, 2.5}, {0.1, 0.5, 0.3, 1}, {0.1, 1.25, 0.3, 1.25}, {1.4, 2, 3, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.scale << " " << c.size);
+    vq::VQPageSetup s;
+    s.scale = c.scale;
+    EXPECT_NEAR(vq::VQPageLeastReadTypeSize(s), c.leastRead, 1e-6);
+    EXPECT_FLOAT_EQ(vq::VQPageWrittenTypeSize(s, c.size), c.written);
+  }
+  // A glyph of exactly the least as a page scaled down sets it is read.
+  vq::VQPageSetup s;
+  s.scale = 1583.0 / 6000;
+  EXPECT_GE(3 * (1583.0 / 6000), vq::VQPageLeastReadTypeSize(s));
 }
 
 TEST(VQPageSetup, SizeLimitFactor) {
