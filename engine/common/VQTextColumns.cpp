@@ -95,11 +95,12 @@ bool HoldsWrappedLinesOfText(const std::vector<LineWords>& lines, double end) {
 
 namespace {
 
-// What a text holds of letters and decimal digits, of any script.
+// Whether a text holds a letter, and whether a decimal digit before its
+// first letter, of any script.
 struct LettersAndDigits {
   bool letter = false, digit = false;
 };
-LettersAndDigits lettersAndDigitsOf(std::string_view text, bool stopAtLetter) {
+LettersAndDigits lettersAndDigitsOf(std::string_view text) {
   LettersAndDigits held;
   for (size_t i = 0; i < text.size();) {
     const auto c = static_cast<unsigned char>(text[i]);
@@ -114,7 +115,7 @@ LettersAndDigits lettersAndDigitsOf(std::string_view text, bool stopAtLetter) {
       held.letter = held.letter || text::icu().u_isalpha(u);
       held.digit = held.digit || text::icu().u_charType(u) == U_DECIMAL_DIGIT_NUMBER;
     }
-    if (held.letter && stopAtLetter) break;
+    if (held.letter) break;
   }
   return held;
 }
@@ -139,12 +140,12 @@ bool MayStartCell(std::string_view text) {
   }
 }
 
-bool HoldsLetter(std::string_view text) { return lettersAndDigitsOf(text, true).letter; }
+bool HoldsLetter(std::string_view text) { return lettersAndDigitsOf(text).letter; }
 
 bool HoldsFiguresAlone(std::string_view text) {
   for (size_t i = 0; i < text.size(); ++i)
     if ((text[i] == ',' || text[i] == ';') && (i + 1 == text.size() || text[i + 1] == ' ')) return false;
-  const LettersAndDigits held = lettersAndDigitsOf(text, true);
+  const LettersAndDigits held = lettersAndDigitsOf(text);
   return held.digit && !held.letter;
 }
 

@@ -78,11 +78,6 @@ bool ruledBetween(const std::vector<double>& ruleXs, double lo, double hi) {
                      [&](double x) { return x >= lo - kOverRule && x <= hi + kOverRule; });
 }
 
-// Parts of type sizes `a` and `b` closer than this are one stretch of text:
-// their gap is a word gap, wider in large type (a heading beside a column
-// of smaller text is set apart by the smaller text's gutter).
-double gutterFloor(double a, double b) { return std::max(kColumnGap, kColumnSeparation * std::min(a, b)); }
-
 // With `ruleXs`, a rule between two parts keeps them apart however close
 // they stand (a column rule in a narrow gutter).
 Spans textOf(const SectLine& line, const std::vector<double>& ruleXs = {}) {

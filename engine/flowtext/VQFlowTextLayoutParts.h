@@ -110,6 +110,11 @@ using Column = std::vector<Part>;    // parts of a block that overlap horizontal
 inline const Part& asPart(const Part& p) { return p; }
 inline const Part& asPart(const Part* p) { return *p; }
 
+// Parts of type sizes `a` and `b` closer than this are one stretch of text:
+// their gap is a word gap, wider in large type (a heading beside a column
+// of smaller text is set apart by the smaller text's gutter).
+inline double gutterFloor(double a, double b) { return std::max(kColumnGap, kColumnSeparation * std::min(a, b)); }
+
 inline float minTop(const Part& p) { return p.top; }
 inline float maxBottom(const Part& p) { return p.bottom; }
 inline double leftX(const Part& p) { return p.left; }

@@ -470,41 +470,43 @@ std::vector<SectLine> cutLinesIntoParts(std::vector<Line>& lines, float& leftMos
 // edge, however many of them a page has; a line of letter-spaced type,
 // narrow gaps between all its letters, is no table's row and shows none.
 void markTightColumnEdges(std::vector<SectLine>& lines) {
-  constexpr double kSameEdge = 0.5;  // edges of one column this close, in points
-  constexpr size_t kLeastLines = 2;  // lines near that show the edge
-  constexpr size_t kNear = 12;       // lines above and below looked at
-  const auto tight = [](const SectLine& line, size_t k) {
-    const double gap = line[k].left - line[k - 1].right;
-    return gap > 0 && !isWordGapBetween(line[k - 1].back(), line[k].front(), gap) &&
-           MayStartCell(line[k].front().runText);
-  };
-  // Most pages have no parts so close: their edges are not gathered.
-  if (std::none_of(lines.begin(), lines.end(), [&](const SectLine& line) {
-        for (size_t k = 1; k < line.size(); ++k)
-          if (tight(line, k)) return true;
-        return false;
-      }))
-    return;
-  // Each line's edges with a column's white beside them, sorted, so that a
-  // page of many close parts (letter-spaced type) looks each up at a cost
-  // of its line's length's logarithm.
+  constexpr double kSameEdge = 0.5;      // edges of one column this close, in points
+  constexpr size_t kLeastLines = 2;      // lines near that show the edge
+  constexpr size_t kNear = 12;           // lines above and below looked at
   constexpr size_t kMostTightInRow = 3;  // narrow gaps a table's row holds at most
+  // Each line's narrow gaps, by the part after each, found once.
+  std::vector<std::vector<size_t>> narrow(lines.size());
+  bool any = false;
+  for (size_t j = 0; j < lines.size(); ++j) {
+    const SectLine& line = lines[j];
+    for (size_t k = 1; k < line.size(); ++k) {
+      const double gap = line[k].left - line[k - 1].right;
+      if (gap > 0 && !isWordGapBetween(line[k - 1].back(), line[k].front(), gap) &&
+          MayStartCell(line[k].front().runText))
+        narrow[j].push_back(k);
+    }
+    any = any || !narrow[j].empty();
+  }
+  // Most pages have no parts so close: their edges are not gathered.
+  if (!any) return;
+  // Whether a line's narrow gaps may be a row's, and each line's edges with
+  // a column's white (or a row's narrow gap) beside them, sorted, so that a
+  // page of many close parts looks each up at a cost of its line's length's
+  // logarithm.
+  const auto row = [&](size_t j) { return narrow[j].size() <= kMostTightInRow; };
   std::vector<std::vector<double>> rights(lines.size()), lefts(lines.size());
-  std::vector<bool> row(lines.size());  // whether the line's narrow gaps may be a row's
   for (size_t j = 0; j < lines.size(); ++j) {
     const SectLine& line = lines[j];
     if (line.empty()) continue;
-    size_t narrow = 0;
-    for (size_t m = 1; m < line.size() && narrow <= kMostTightInRow; ++m) narrow += tight(line, m);
-    row[j] = narrow <= kMostTightInRow;
     lefts[j].push_back(line.front().left);
+    const auto edge = [&](size_t m) {
+      rights[j].push_back(line[m - 1].right);
+      lefts[j].push_back(line[m].left);
+    };
     for (size_t m = 1; m < line.size(); ++m)
-      if ((row[j] && tight(line, m)) ||
-          line[m].left - line[m - 1].right >=
-              std::max(kColumnGap, kColumnSeparation * std::min(line[m - 1].fontSize, line[m].fontSize))) {
-        rights[j].push_back(line[m - 1].right);
-        lefts[j].push_back(line[m].left);
-      }
+      if (line[m].left - line[m - 1].right >= gutterFloor(line[m - 1].fontSize, line[m].fontSize)) edge(m);
+    if (row(j))
+      for (size_t m : narrow[j]) edge(m);
     std::sort(rights[j].begin(), rights[j].end());
     std::sort(lefts[j].begin(), lefts[j].end());
   }
@@ -512,15 +514,16 @@ void markTightColumnEdges(std::vector<SectLine>& lines) {
     const auto at = std::lower_bound(edges.begin(), edges.end(), x - kSameEdge);
     return at != edges.end() && *at <= x + kSameEdge;
   };
-  for (size_t i = 0; i < lines.size(); ++i)
-    for (size_t k = 1; k < lines[i].size() && row[i]; ++k) {
-      if (!tight(lines[i], k)) continue;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (!row(i)) continue;
+    for (size_t k : narrow[i]) {
       const double right = lines[i][k - 1].right, left = lines[i][k].left;
       size_t shown = 0;
       for (size_t j = i > kNear ? i - kNear : 0; j < std::min(lines.size(), i + kNear + 1) && shown < kLeastLines; ++j)
         shown += j != i && (near(rights[j], right) || near(lefts[j], left));
       lines[i][k].apartFromBefore = shown >= kLeastLines;
     }
+  }
 }
 
 // 5. Blocks: consecutive lines whose tops reach into the lines above.

@@ -24,7 +24,6 @@
 #include <cstdio>
 #include <map>
 #include <regex>
-#include <sstream>
 
 #include <fmt/format.h>
 
@@ -220,12 +219,6 @@ TEST(ReadingOrderRowsEndToEnd, RowsOfCellsOnOneBaselineOrBesideOneAnotherAreLine
 // own, apart from one another.
 TEST(ReadingOrderTightTableEndToEnd, CellsWithoutPaddingStayApartAndInTheirRows) {
   const fs::path source = ReadingDir() / "chromium-tight-table.html";
-  const auto words = [](const std::string& line) {
-    std::vector<std::string> out;
-    std::istringstream in(line);
-    for (std::string w; in >> w;) out.push_back(w);
-    return out;
-  };
   for (const Producer producer : {Producer::Chromium, Producer::Wkhtmltopdf, Producer::WeasyPrint}) {
     SCOPED_TRACE(rtest::ProgramOf(producer));
     if (!Installed(rtest::ProgramOf(producer))) {
@@ -241,12 +234,12 @@ TEST(ReadingOrderTightTableEndToEnd, CellsWithoutPaddingStayApartAndInTheirRows)
                                       std::pair{"512.75", std::vector<std::string>{"B-310", "8"}},
                                       std::pair{"95.00", std::vector<std::string>{"C-005", "Delivery", "1"}},
                                       std::pair{"5,448.25", std::vector<std::string>{"Total"}}}) {
-      const std::vector<std::string> line = words(LineHolding(text, amount));
+      const std::vector<std::string> line = vqtest::SplitWords(LineHolding(text, amount));
       for (const std::string& w : row)
         EXPECT_NE(std::find(line.begin(), line.end(), w), line.end()) << w << "\n" << text;
       EXPECT_NE(std::find(line.begin(), line.end(), amount), line.end()) << text;
     }
-    const std::vector<std::string> heads = words(LineHolding(text, "Quantity"));
+    const std::vector<std::string> heads = vqtest::SplitWords(LineHolding(text, "Quantity"));
     for (const char* head : {"Item", "Description", "Quantity", "Amount"})
       EXPECT_NE(std::find(heads.begin(), heads.end(), head), heads.end()) << head << "\n" << text;
     ExpectEveryWordOnce(pdf, SourceWords(source), dir, false);

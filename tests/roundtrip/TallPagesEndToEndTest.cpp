@@ -52,15 +52,7 @@ std::string TallPagePDF(const Case& c) {
     y -= 1.2 * c.typeSize;
   }
   content += "ET";
-  return vqtest::BuildPDF({
-      "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      fmt::format("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 {} {}] /Resources << /Font << /F1 4 0 R >> >> "
-                  "/Contents 5 0 R >>",
-                  c.width, c.height),
-      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
-      vqtest::PDFStream(content),
-  });
+  return vqtest::OneHelveticaPagePDF(content, "", {}, "", c.width, c.height);
 }
 
 // The output's lines that hold text, their white space evened out (a cell's

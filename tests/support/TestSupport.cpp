@@ -60,12 +60,14 @@ std::string PDFStream(const std::string& content) {
 }
 
 std::string OneHelveticaPagePDF(const std::string& content, const std::string& catalogExtra,
-                                const std::vector<std::string>& extraObjects, const std::string& resourcesExtra) {
+                                const std::vector<std::string>& extraObjects, const std::string& resourcesExtra,
+                                double width, double height) {
   std::vector<std::string> objects = {
       "<< /Type /Catalog /Pages 2 0 R " + catalogExtra + " >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> " + resourcesExtra +
-          " >> /Contents 5 0 R >>",
+      fmt::format("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 {} {}] /Resources << /Font << /F1 4 0 R >> {} >> "
+                  "/Contents 5 0 R >>",
+                  width, height, resourcesExtra),
       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
       PDFStream(content),
   };

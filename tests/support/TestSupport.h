@@ -54,12 +54,13 @@ std::string BuildNumberedPDF(const std::vector<std::pair<int64_t, std::string>>&
 // precedes "endstream".
 std::string PDFStream(const std::string& content);
 
-// A one-page 612 x 792 PDF with Helvetica as /F1 and the given content
-// stream. `catalogExtra` goes into the catalog (object 1), `resourcesExtra`
-// into the page's resources; `extraObjects` are numbered from 6 on.
+// A one-page PDF, 612 x 792 unless `width` and `height` say otherwise, with
+// Helvetica as /F1 and the given content stream. `catalogExtra` goes into
+// the catalog (object 1), `resourcesExtra` into the page's resources;
+// `extraObjects` are numbered from 6 on.
 std::string OneHelveticaPagePDF(const std::string& content, const std::string& catalogExtra = "",
                                 const std::vector<std::string>& extraObjects = {},
-                                const std::string& resourcesExtra = "");
+                                const std::string& resourcesExtra = "", double width = 612, double height = 792);
 
 // A one-page PDF of 4 KB that takes a renderer minutes to draw: seven
 // levels of forms, each drawing the next ten times, a million filled
